@@ -1,0 +1,116 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace App {
+
+const char* UsageText() {
+    return "usage: printshop [--headless] [--frames N | --seconds S] [--dt S] [--seed N] [--scene FILE]\n"
+           "                 [--input-script FILE] [--dump FILE] [--watch LIST --trace FILE]\n"
+           "                 [--screenshot FILE] [--size WxH] [--autoplay] [--help]\n";
+}
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--frames") {
+            int64_t n = 0;
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, n) || n < 0) {
+                error = "--frames needs a whole number of frames, got \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (a == "--seconds" || a == "--dt") {
+            double s = 0;
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0 || (a == "--dt" && (s <= 0 || s > 1))) {
+                error = a + (a == "--dt" ? " needs a number of seconds above 0 and at most 1" : " needs a number of seconds") +
+                        ", got \"" + v + "\"";
+                return std::nullopt;
+            }
+            if (a == "--dt")
+                o.dt = s;
+            else
+                o.seconds = s;
+        } else if (a == "--seed") {
+            uint64_t n = 0;
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, n)) {
+                error = "--seed needs a whole number, got \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.seed = n;
+        } else if (a == "--size") {
+            if (!value(v)) return std::nullopt;
+            size_t x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+                w < 64 || h < 64 || w > 8192 || h > 8192) {
+                error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), got \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.width = w;
+            o.height = h;
+            o.sizeGiven = true;
+        } else if (a == "--scene") {
+            if (!value(o.scene)) return std::nullopt;
+        } else if (a == "--input-script") {
+            if (!value(o.inputScript)) return std::nullopt;
+        } else if (a == "--dump") {
+            if (!value(o.dump)) return std::nullopt;
+        } else if (a == "--watch") {
+            if (!value(o.watch)) return std::nullopt;
+        } else if (a == "--trace") {
+            if (!value(o.trace)) return std::nullopt;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return std::nullopt;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    if (o.watch.empty() != o.trace.empty()) {
+        error = "--watch and --trace go together";
+        return std::nullopt;
+    }
+    if (o.frames && o.seconds) {
+        error = "give --frames or --seconds, not both";
+        return std::nullopt;
+    }
+    if (o.headless && !o.frames && !o.seconds && !o.help) {
+        error = "a headless run needs --frames N or --seconds S";
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace App

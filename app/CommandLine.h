@@ -1,0 +1,34 @@
+#pragma once
+// The printshop command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace App {
+
+struct Options {
+    bool headless = false;
+    std::optional<int64_t> frames;
+    std::optional<double> seconds;
+    double dt = 1.0 / 60.0;
+    std::optional<uint64_t> seed;
+    std::string scene;
+    std::string inputScript;
+    std::string dump;
+    std::string watch;
+    std::string trace;
+    std::string screenshot;
+    int width = 540;
+    int height = 960;
+    bool sizeGiven = false;
+    bool autoplay = false;
+    bool help = false;
+};
+
+// Parses argv; on a wrong option returns nothing and sets `error`.
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+const char* UsageText();
+
+}  // namespace App

@@ -1,0 +1,19 @@
+#include <iostream>
+
+#include "app/CommandLine.h"
+#include "app/Run.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = App::ParseCommandLine(args, error);
+    if (!options) {
+        std::cerr << "printshop: " << error << '\n' << App::UsageText();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << App::UsageText();
+        return 0;
+    }
+    return App::Run(*options);
+}

@@ -1,0 +1,133 @@
+#include "app/Run.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/InputScript.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/Dump.h"
+#include "engine/input/Input.h"
+
+namespace App {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path AssetsFolder() {
+    if (const char* env = std::getenv("PRINTSHOP_ASSETS"); env && *env) return env;
+    return PRINTSHOP_ASSETS_DIR;
+}
+
+int Fail(const std::string& message) {
+    Engine::Log::Error(message);
+    return 2;
+}
+
+}  // namespace
+
+int Run(const Options& o) {
+    if (!o.headless)
+        return Fail("the windowed game is not part of this build yet; run with --headless and --frames N or --seconds S");
+    if (!o.screenshot.empty()) return Fail("--screenshot needs the renderer, which is not part of this build yet");
+    if (o.autoplay) return Fail("--autoplay is not part of this build yet");
+
+    uint64_t seed = o.seed ? *o.seed
+                           : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    Engine::World world(seed);
+    auto& assets = world.GetService<Engine::AssetDatabase>();
+    assets.AddRoot(AssetsFolder());
+    if (!o.scene.empty()) {
+        // Templates and assets next to a scene given on the command line are found too.
+        fs::path dir = fs::path(o.scene).parent_path();
+        if (!dir.empty()) assets.AddRoot(dir);
+    }
+
+    std::vector<Engine::LoadError> errors;
+    if (!assets.LoadProject("project.json", errors)) {
+        Engine::ReportErrors(errors);
+        return 2;
+    }
+
+    InputScript script;
+    if (!o.inputScript.empty() && !script.Load(o.inputScript, errors)) {
+        for (auto& e : errors) Engine::Log::Error(e.ToString());
+        return 2;
+    }
+
+    Engine::Watcher watcher;
+    std::ofstream trace;
+    if (!o.watch.empty()) {
+        std::string why;
+        if (!watcher.Parse(o.watch, why)) return Fail(why);
+        trace.open(o.trace);
+        if (!trace) return Fail("cannot write the trace file " + o.trace);
+    }
+
+    // Every scene the run can reach is checked before anything starts: a broken file stops
+    // the run with all its errors and nothing runs.
+    std::unordered_map<int, std::string> overrides;
+    if (!o.scene.empty()) overrides[1] = o.scene;
+    auto loader = Engine::MakeSceneLoader(overrides);
+    {
+        const auto& scenes = assets.Project().scenes;
+        bool ok = true;
+        for (int index = 0; index < static_cast<int>(std::max<size_t>(scenes.size(), 2)); ++index) {
+            Engine::World probe(0);
+            auto& probeAssets = probe.GetService<Engine::AssetDatabase>();
+            probeAssets.SetRoots(assets.Roots());
+            probeAssets.MutableProject() = assets.Project();
+            std::string file;
+            if (auto it = overrides.find(index); it != overrides.end()) file = it->second;
+            else if (index < static_cast<int>(scenes.size())) file = scenes[index];
+            else break;
+            fs::path path = file;
+            std::error_code ec;
+            if (!fs::is_regular_file(path, ec)) {
+                std::string why;
+                path = probeAssets.Resolve(file, why);
+                if (path.empty()) {
+                    errors.push_back({file, "", why.empty() ? "cannot open the scene file" : why});
+                    ok = false;
+                    continue;
+                }
+            }
+            std::vector<Engine::GameObject*> roots;
+            if (!probeAssets.BuildScene(path, file, roots, errors)) ok = false;
+        }
+        Engine::World::Current();  // the probes are gone; the run's world is current again
+        if (!ok) {
+            Engine::ReportErrors(errors);
+            return 2;
+        }
+    }
+
+    world.SetSceneLoader(loader);
+    auto& input = world.GetService<Engine::Input>();
+    input.SetFeeder([&](Engine::Input& in) { script.Feed(in, world.GetTime().elapsed); });
+
+    if (!world.LoadSceneNow(0)) return 2;
+
+    const float dt = static_cast<float>(o.dt);
+    int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
+    for (int64_t f = 0; f < frames; ++f) {
+        world.Step(dt);
+        if (world.SceneLoadFailed()) return 2;
+        if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
+    }
+
+    if (!o.dump.empty()) {
+        std::ofstream out(o.dump);
+        if (!out) return Fail("cannot write the dump file " + o.dump);
+        out << Engine::DumpWorld(world).dump(1) << '\n';
+        if (!out) return Fail("writing the dump file " + o.dump + " failed");
+    }
+    return 0;
+}
+
+}  // namespace App

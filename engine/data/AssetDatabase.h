@@ -1,0 +1,71 @@
+#pragma once
+// Finds, loads and caches the game's data files: the project settings, object templates (kept as
+// detached prototype hierarchies) and data assets. One per world.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/data/LoadContext.h"
+#include "engine/data/Project.h"
+
+namespace Engine {
+
+class AssetDatabase final : public Service {
+public:
+    explicit AssetDatabase(World& world);
+
+    // Folders searched in order for "templates/x.json", "data/x.json", "scenes/x.json".
+    void SetRoots(std::vector<std::filesystem::path> roots) { m_roots = std::move(roots); }
+    void AddRoot(std::filesystem::path root) { m_roots.push_back(std::move(root)); }
+    const std::vector<std::filesystem::path>& Roots() const { return m_roots; }
+    // The file a data path names, or empty after explaining why in `why`.
+    std::filesystem::path Resolve(std::string_view path, std::string& why) const;
+
+    bool LoadProject(std::string_view path, std::vector<LoadError>& errors);
+    const ProjectSettings& Project() const { return m_project; }
+    ProjectSettings& MutableProject() { return m_project; }
+
+    // Builds the objects of a scene file detached from the world; on errors nothing is kept.
+    bool BuildScene(const std::filesystem::path& file, const std::string& displayName,
+                    std::vector<GameObject*>& roots, std::vector<LoadError>& errors);
+
+    // Prototype root of a template, loaded once; null (and errors) when it cannot be loaded.
+    GameObject* Template(std::string_view path, std::vector<LoadError>& errors);
+    std::shared_ptr<Asset> LoadAsset(std::string_view path, std::vector<LoadError>& errors);
+    // "templates/x.json" for a prototype root, "templates/x.json/Child" below it, "" otherwise.
+    std::string TemplateName(const GameObject& object) const;
+
+private:
+    World& m_world;
+    std::vector<std::filesystem::path> m_roots;
+    ProjectSettings m_project;
+    std::unordered_map<std::string, Ref<GameObject>> m_templates;
+    std::unordered_map<const GameObject*, std::string> m_templateNames;
+    std::unordered_map<std::string, std::shared_ptr<Asset>> m_assets;
+    std::unordered_set<std::string> m_failed;   // reported once
+    std::unordered_set<std::string> m_loading;  // cycle guard
+};
+
+// Reads a JSON file; parse errors name the line and column.
+bool ReadJsonFile(const std::filesystem::path& file, const std::string& displayName, nlohmann::json& out,
+                  std::vector<LoadError>& errors);
+
+// Builds one OBJECT (or template instance) of a scene or template file, detached.
+GameObject* BuildObject(const nlohmann::json& j, LoadContext& ctx, const std::string& pointer, Transform* parent);
+
+// Reads the fields of a component from its JSON object (everything but "type" and "enabled").
+void ReadComponentFields(Component& c, const nlohmann::json& j, LoadContext& ctx, const std::string& pointer);
+
+// The world's scene loader over project.json's list; `overrides` replaces files by build index.
+World::SceneLoader MakeSceneLoader(std::unordered_map<int, std::string> overrides = {});
+
+// Prints every error, one per line, to the log.
+void ReportErrors(const std::vector<LoadError>& errors);
+
+}  // namespace Engine

@@ -1,0 +1,648 @@
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/Instantiate.h"
+
+namespace Engine {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+// --- Errors ----------------------------------------------------------------------------------
+
+std::string LoadError::ToString() const {
+    std::string s = file;
+    if (!pointer.empty()) s += ": " + pointer;
+    return s + ": " + message;
+}
+
+std::string PointerKey(std::string_view key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void ReportErrors(const std::vector<LoadError>& errors) {
+    for (auto& e : errors) Log::Error(e.ToString());
+    if (!errors.empty())
+        Log::Error(std::to_string(errors.size()) + (errors.size() == 1 ? " error" : " errors") +
+                   " in the scene data; nothing was started");
+}
+
+// --- Load context ----------------------------------------------------------------------------
+
+LoadContext::LoadContext(World& world, AssetDatabase& assets, std::string file, std::vector<LoadError>& errors)
+    : m_world(world), m_assets(assets), m_file(std::move(file)), m_errors(errors) {}
+
+void LoadContext::Error(const std::string& pointer, std::string message) {
+    m_errors.push_back(LoadError{m_file, pointer, std::move(message)});
+}
+
+void LoadContext::RunDeferred() {
+    // Fix-ups may queue more fix-ups (an event list inside a record): drain until empty.
+    for (size_t i = 0; i < m_deferred.size(); ++i) {
+        auto fn = std::move(m_deferred[i]);
+        fn();
+    }
+    m_deferred.clear();
+}
+
+void LoadContext::DefineId(const std::string& id, GameObject& object, const std::string& pointer) {
+    if (id.empty()) {
+        Error(pointer, "expected a non-empty id");
+        return;
+    }
+    if (!m_ids.emplace(id, &object).second) Error(pointer, "the id \"" + id + "\" is used twice in this file");
+}
+
+GameObject* LoadContext::ResolveObject(std::string_view text, const std::string& pointer) {
+    if (text.empty() || text[0] != '#') {
+        Error(pointer, "expected a reference starting with '#', got \"" + std::string(text) + "\"");
+        return nullptr;
+    }
+    text.remove_prefix(1);
+    size_t slash = text.find('/');
+    std::string id(text.substr(0, slash));
+    auto it = m_ids.find(id);
+    if (it == m_ids.end() || !it->second) {
+        Error(pointer, "no object with the id \"" + id + "\" in this file");
+        return nullptr;
+    }
+    GameObject* go = it->second.Get();
+    if (slash == std::string_view::npos) return go;
+    std::string_view path = text.substr(slash + 1);
+    Transform* t = go->GetTransform().Find(path);
+    if (!t) {
+        Error(pointer, "the object #" + id + " has no descendant \"" + std::string(path) + "\"");
+        return nullptr;
+    }
+    return &t->GetGameObject();
+}
+
+GameObject* LoadContext::LoadTemplate(std::string_view path, const std::string& pointer) {
+    size_t before = m_errors.size();
+    // "templates/x.json/Child/Path" names an object inside a template.
+    std::string file(path);
+    std::string inner;
+    if (size_t pos = file.find(".json/"); pos != std::string::npos) {
+        inner = file.substr(pos + 6);
+        file = file.substr(0, pos + 5);
+    }
+    GameObject* proto = m_assets.Template(file, m_errors);
+    if (!proto) {
+        if (m_errors.size() == before) Error(pointer, "the template \"" + file + "\" could not be loaded (see above)");
+        else Error(pointer, "the template \"" + file + "\" could not be loaded");
+        return nullptr;
+    }
+    if (inner.empty()) return proto;
+    Transform* t = proto->GetTransform().Find(inner);
+    if (!t) {
+        Error(pointer, "the template \"" + file + "\" has no object \"" + inner + "\"");
+        return nullptr;
+    }
+    return &t->GetGameObject();
+}
+
+std::shared_ptr<Asset> LoadContext::LoadAsset(std::string_view path, const std::string& pointer) {
+    size_t before = m_errors.size();
+    auto asset = m_assets.LoadAsset(path, m_errors);
+    if (!asset) {
+        if (m_errors.size() == before) Error(pointer, "the asset \"" + std::string(path) + "\" could not be loaded (see above)");
+        else Error(pointer, "the asset \"" + std::string(path) + "\" could not be loaded");
+    }
+    return asset;
+}
+
+namespace {
+
+std::shared_ptr<Asset> ReadAssetObject(const Json& j, LoadContext& ctx, const std::string& pointer) {
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+        ctx.Error(pointer, "expected an asset object with a \"type\"");
+        return nullptr;
+    }
+    std::string typeName = j["type"].get<std::string>();
+    const TypeInfo* type = Registry::Instance().Find(typeName);
+    if (!type || type->kind != TypeKind::Asset || !type->createAsset) {
+        ctx.Error(pointer + "/type", "unknown data asset type \"" + typeName + "\"");
+        return nullptr;
+    }
+    std::shared_ptr<Asset> asset = type->createAsset();
+    asset->SetAssetType(type);
+    Json fields = j;
+    fields.erase("type");
+    codec::ReadRecord(*type, static_cast<Asset*>(asset.get()), fields, ctx, pointer);
+    return asset;
+}
+
+}  // namespace
+
+std::shared_ptr<Asset> LoadContext::ReadInlineAsset(const Json& value, const std::string& pointer) {
+    return ReadAssetObject(value, *this, pointer);
+}
+
+// --- Project settings ------------------------------------------------------------------------
+
+ENGINE_REGISTER(NavigationSettings) {
+    t.Field("agentRadius", &NavigationSettings::agentRadius);
+    t.Field("agentHeight", &NavigationSettings::agentHeight);
+    t.Field("agentMaxClimb", &NavigationSettings::agentMaxClimb);
+    t.Field("agentMaxSlope", &NavigationSettings::agentMaxSlope);
+    t.Field("cellSize", &NavigationSettings::cellSize);
+    t.Field("cellHeight", &NavigationSettings::cellHeight);
+}
+
+ENGINE_REGISTER(WindowSettings) {
+    t.Field("title", &WindowSettings::title);
+    t.Field("width", &WindowSettings::width);
+    t.Field("height", &WindowSettings::height);
+}
+
+ENGINE_REGISTER(ProjectSettings) {
+    t.Field("scenes", &ProjectSettings::scenes).Required();
+    t.Field("tags", &ProjectSettings::tags);
+    t.Field("layers", &ProjectSettings::layers);
+    t.Field("layerCollisionMatrix", &ProjectSettings::layerCollisionMatrix);
+    t.Field("gravity", &ProjectSettings::gravity);
+    t.Field("queriesHitTriggers", &ProjectSettings::queriesHitTriggers);
+    t.Field("navigation", &ProjectSettings::navigation);
+    t.Field("fonts", &ProjectSettings::fonts);
+    t.Field("window", &ProjectSettings::window);
+}
+
+int ProjectSettings::LayerIndex(std::string_view name) const {
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+bool ProjectSettings::HasTag(std::string_view tag) const {
+    return tag == "Untagged" || std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+bool ProjectSettings::LayersMeet(int a, int b) const {
+    auto allows = [&](int from, int to) {
+        if (from < 0 || from >= static_cast<int>(layers.size())) return true;
+        const auto* list = layerCollisionMatrix.Find(layers[from]);
+        if (!list) return true;
+        if (to < 0 || to >= static_cast<int>(layers.size())) return false;
+        return std::find(list->begin(), list->end(), layers[to]) != list->end();
+    };
+    return allows(a, b) && allows(b, a);
+}
+
+// --- Files -----------------------------------------------------------------------------------
+
+bool ReadJsonFile(const fs::path& file, const std::string& displayName, Json& out, std::vector<LoadError>& errors) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        errors.push_back({displayName, "", "cannot open the file"});
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    try {
+        out = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < std::min(static_cast<size_t>(e.byte), text.size()); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string what = e.what();
+        if (auto pos = what.find("; "); pos != std::string::npos) what = what.substr(pos + 2);
+        errors.push_back({displayName, "", "invalid JSON at line " + std::to_string(line) + ", column " +
+                                               std::to_string(column > 1 ? column - 1 : 1) + ": " + what});
+        return false;
+    }
+    return true;
+}
+
+AssetDatabase::AssetDatabase(World& world) : m_world(world) {}
+
+fs::path AssetDatabase::Resolve(std::string_view path, std::string& why) const {
+    fs::path p(path);
+    if (path.empty()) {
+        why = "empty file name";
+        return {};
+    }
+    if (p.is_absolute()) {
+        why = "data files are named relative to the assets folder, not by absolute paths";
+        return {};
+    }
+    for (auto& part : p)
+        if (part == "..") {
+            why = "data file names may not leave the assets folder (\"..\")";
+            return {};
+        }
+    for (auto& root : m_roots) {
+        fs::path candidate = root / p;
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) return candidate;
+    }
+    why = "no such file under the assets folder";
+    return {};
+}
+
+bool AssetDatabase::LoadProject(std::string_view path, std::vector<LoadError>& errors) {
+    std::string why;
+    fs::path file = Resolve(path, why);
+    std::string name(path);
+    if (file.empty()) {
+        errors.push_back({name, "", why});
+        return false;
+    }
+    Json j;
+    if (!ReadJsonFile(file, name, j, errors)) return false;
+    LoadContext ctx(m_world, *this, name, errors);
+    size_t before = errors.size();
+    ProjectSettings settings;
+    codec::ReadRecord(TypeOf<ProjectSettings>(), &settings, j, ctx, "");
+    if (settings.layers.size() > 32) ctx.Error("/layers", "at most 32 layers");
+    for (size_t i = 0; i < settings.layerCollisionMatrix.entries.size(); ++i) {
+        auto& [layer, meets] = settings.layerCollisionMatrix.entries[i];
+        std::string p = "/layerCollisionMatrix/" + std::to_string(i);
+        if (settings.LayerIndex(layer) < 0) ctx.Error(p + "/0", "unknown layer \"" + layer + "\"");
+        for (size_t k = 0; k < meets.size(); ++k)
+            if (settings.LayerIndex(meets[k]) < 0)
+                ctx.Error(p + "/1/" + std::to_string(k), "unknown layer \"" + meets[k] + "\"");
+    }
+    if (errors.size() != before) return false;
+    m_project = std::move(settings);
+    return true;
+}
+
+GameObject* AssetDatabase::Template(std::string_view path, std::vector<LoadError>& errors) {
+    std::string key(path);
+    if (auto it = m_templates.find(key); it != m_templates.end()) return it->second.Get();
+    if (m_failed.count(key)) return nullptr;
+    if (m_loading.count(key)) {
+        errors.push_back({key, "", "the template contains itself (a cycle of template instances)"});
+        return nullptr;
+    }
+    std::string why;
+    fs::path file = Resolve(path, why);
+    if (file.empty()) {
+        errors.push_back({key, "", why});
+        m_failed.insert(key);
+        return nullptr;
+    }
+    Json j;
+    if (!ReadJsonFile(file, key, j, errors)) {
+        m_failed.insert(key);
+        return nullptr;
+    }
+    size_t before = errors.size();
+    LoadContext ctx(m_world, *this, key, errors);
+    GameObject* root = nullptr;
+    m_loading.insert(key);
+    if (!j.is_object() || !j.contains("object")) {
+        ctx.Error("", "expected a template {\"object\": {...}}");
+    } else {
+        for (auto& [k, v] : j.items())
+            if (k != "object") ctx.Error("/" + PointerKey(k), "unknown key \"" + k + "\" of a template file");
+        root = BuildObject(j["object"], ctx, "/object", nullptr);
+        ctx.RunDeferred();
+    }
+    m_loading.erase(key);
+    if (errors.size() != before || !root) {
+        if (root) {
+            GameObject* roots[] = {root};
+            m_world.Discard(roots);
+        }
+        m_failed.insert(key);
+        return nullptr;
+    }
+    m_templates[key] = root;
+    m_templateNames[root] = key;
+    return root;
+}
+
+std::string AssetDatabase::TemplateName(const GameObject& object) const {
+    std::string inner;
+    for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
+        const GameObject& go = t->GetGameObject();
+        if (auto it = m_templateNames.find(&go); it != m_templateNames.end())
+            return inner.empty() ? it->second : it->second + "/" + inner;
+        inner = inner.empty() ? go.Name() : go.Name() + "/" + inner;
+    }
+    return {};
+}
+
+std::shared_ptr<Asset> AssetDatabase::LoadAsset(std::string_view path, std::vector<LoadError>& errors) {
+    std::string key(path);
+    if (auto it = m_assets.find(key); it != m_assets.end()) return it->second;
+    if (m_failed.count(key)) return nullptr;
+    if (m_loading.count(key)) {
+        errors.push_back({key, "", "the asset refers to itself"});
+        return nullptr;
+    }
+    std::string why;
+    fs::path file = Resolve(path, why);
+    if (file.empty()) {
+        errors.push_back({key, "", why});
+        m_failed.insert(key);
+        return nullptr;
+    }
+    Json j;
+    if (!ReadJsonFile(file, key, j, errors)) {
+        m_failed.insert(key);
+        return nullptr;
+    }
+    size_t before = errors.size();
+    LoadContext ctx(m_world, *this, key, errors);
+    m_loading.insert(key);
+    auto asset = ReadAssetObject(j, ctx, "");
+    ctx.RunDeferred();
+    m_loading.erase(key);
+    if (!asset || errors.size() != before) {
+        m_failed.insert(key);
+        return nullptr;
+    }
+    asset->SetAssetPath(key);
+    m_assets[key] = asset;
+    return asset;
+}
+
+// --- Objects ---------------------------------------------------------------------------------
+
+namespace {
+
+bool ReadVec3(const Json& j, const char* key, glm::vec3& out, LoadContext& ctx, const std::string& ptr) {
+    if (!j.contains(key)) return false;
+    float f[3];
+    if (!codec::ReadFloats(j[key], f, 3, ctx, ptr + "/" + key, "an array of 3 numbers")) return false;
+    out = {f[0], f[1], f[2]};
+    return true;
+}
+
+void ReadCommon(const Json& j, GameObject& go, LoadContext& ctx, const std::string& ptr) {
+    const ProjectSettings& project = ctx.Assets().Project();
+    if (j.contains("name")) {
+        if (j["name"].is_string())
+            go.SetName(j["name"].get<std::string>());
+        else
+            codec::TypeError(ctx, ptr + "/name", "a string", j["name"]);
+    }
+    if (j.contains("tag")) {
+        const Json& tag = j["tag"];
+        if (!tag.is_string())
+            codec::TypeError(ctx, ptr + "/tag", "a tag name", tag);
+        else if (!project.HasTag(tag.get<std::string>()))
+            ctx.Error(ptr + "/tag", "unknown tag \"" + tag.get<std::string>() + "\" (add it to the tags of project.json)");
+        else
+            go.SetTag(tag.get<std::string>());
+    }
+    if (j.contains("layer")) {
+        const Json& layer = j["layer"];
+        if (layer.is_number_integer() && layer.get<int>() >= 0 && layer.get<int>() < 32)
+            go.SetLayer(layer.get<int>());
+        else if (layer.is_string() && project.LayerIndex(layer.get<std::string>()) >= 0)
+            go.SetLayer(project.LayerIndex(layer.get<std::string>()));
+        else
+            ctx.Error(ptr + "/layer", "expected a layer number 0 to 31 or a layer name of project.json, got " + codec::Describe(layer));
+    }
+    if (j.contains("active")) {
+        if (j["active"].is_boolean())
+            go.SetActive(j["active"].get<bool>());
+        else
+            codec::TypeError(ctx, ptr + "/active", "true or false", j["active"]);
+    }
+    Transform& t = go.GetTransform();
+    glm::vec3 v;
+    if (ReadVec3(j, "position", v, ctx, ptr)) t.SetLocalPosition(v);
+    if (ReadVec3(j, "euler", v, ctx, ptr)) t.SetLocalEulerAngles(v);
+    if (ReadVec3(j, "scale", v, ctx, ptr)) t.SetLocalScale(v);
+    if (j.contains("id")) {
+        if (j["id"].is_string())
+            ctx.DefineId(j["id"].get<std::string>(), go, ptr + "/id");
+        else
+            codec::TypeError(ctx, ptr + "/id", "a string", j["id"]);
+    }
+}
+
+void ApplyOverride(GameObject& root, const std::string& key, const Json& value, LoadContext& ctx, const std::string& ptr) {
+    // "<child path>/<Type>.<field>", the child path relative to the instance's root.
+    size_t slash = key.rfind('/');
+    std::string path = slash == std::string::npos ? "" : key.substr(0, slash);
+    std::string member = slash == std::string::npos ? key : key.substr(slash + 1);
+    size_t dot = member.find('.');
+    if (dot == std::string::npos) {
+        ctx.Error(ptr, "expected an override key \"<child path>/<Type>.<field>\", got \"" + key + "\"");
+        return;
+    }
+    std::string typeName = member.substr(0, dot);
+    std::string field = member.substr(dot + 1);
+    Transform* target = root.GetTransform().Find(path);
+    if (!target) {
+        ctx.Error(ptr, "the template has no object \"" + path + "\"");
+        return;
+    }
+    GameObject& go = target->GetGameObject();
+    if (typeName == "GameObject" || typeName == "Transform") {
+        static const char* objectKeys[] = {"name", "tag", "layer", "active"};
+        static const char* transformKeys[] = {"position", "euler", "scale"};
+        bool ok = false;
+        if (typeName == "GameObject")
+            for (const char* k : objectKeys) ok |= field == k;
+        else
+            for (const char* k : transformKeys) ok |= field == k;
+        if (!ok) {
+            ctx.Error(ptr, "unknown field \"" + field + "\" of " + typeName);
+            return;
+        }
+        // Reuse the object reader on a one-key object; its pointer is the override's own.
+        Json one = Json::object();
+        one[field] = value;
+        std::vector<LoadError> local;
+        LoadContext sub(ctx.GetWorld(), ctx.Assets(), ctx.File(), local);
+        ReadCommon(one, go, sub, "");
+        for (auto& e : local) ctx.Error(ptr, e.message);
+        return;
+    }
+    Component* c = codec::FindComponent(go, typeName, ctx, ptr);
+    if (!c) return;
+    void* owner = static_cast<Component*>(c);
+    const FieldInfo* f = c->Type() ? c->Type()->FindField(field, &owner) : nullptr;
+    if (!f) {
+        ctx.Error(ptr, "unknown field \"" + field + "\" of " + typeName);
+        return;
+    }
+    if (f->dumpOnly) {
+        ctx.Error(ptr, "\"" + field + "\" of " + typeName + " is working state and cannot be set in a file");
+        return;
+    }
+    f->Read(owner, value, ctx, ptr);
+}
+
+GameObject* BuildInstance(const Json& j, LoadContext& ctx, const std::string& ptr, Transform* parent) {
+    static const char* allowed[] = {"template", "id", "name", "tag", "layer", "active", "position", "euler", "scale", "overrides"};
+    for (auto& [key, value] : j.items())
+        if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* a) { return key == a; }))
+            ctx.Error(ptr + "/" + PointerKey(key), "unknown key \"" + key + "\" of a template instance");
+    if (!j["template"].is_string()) {
+        codec::TypeError(ctx, ptr + "/template", "a template file name", j["template"]);
+        return nullptr;
+    }
+    GameObject* proto = ctx.LoadTemplate(j["template"].get<std::string>(), ptr + "/template");
+    if (!proto) return nullptr;
+    GameObject& go = CloneDetached(*proto, parent);
+    ReadCommon(j, go, ctx, ptr);
+    if (j.contains("overrides")) {
+        const Json& ov = j["overrides"];
+        if (!ov.is_object()) {
+            codec::TypeError(ctx, ptr + "/overrides", "an object of \"<child path>/<Type>.<field>\": value", ov);
+        } else {
+            for (auto& [key, value] : ov.items())
+                ApplyOverride(go, key, value, ctx, ptr + "/overrides/" + PointerKey(key));
+        }
+    }
+    return &go;
+}
+
+}  // namespace
+
+void ReadComponentFields(Component& c, const Json& j, LoadContext& ctx, const std::string& ptr) {
+    const TypeInfo& type = *c.Type();
+    Json fields = j;
+    fields.erase("type");
+    fields.erase("enabled");
+    codec::ReadRecord(type, static_cast<Component*>(&c), fields, ctx, ptr);
+}
+
+GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr, Transform* parent) {
+    if (!j.is_object()) {
+        codec::TypeError(ctx, ptr, "an object {\"name\", \"components\", \"children\", ...}", j);
+        return nullptr;
+    }
+    if (j.contains("template")) return BuildInstance(j, ctx, ptr, parent);
+    static const char* allowed[] = {"id", "name", "tag", "layer", "active", "position", "euler", "scale", "components", "children"};
+    for (auto& [key, value] : j.items())
+        if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* a) { return key == a; }))
+            ctx.Error(ptr + "/" + PointerKey(key), "unknown key \"" + key + "\" of an object");
+    if (!j.contains("name")) ctx.Error(ptr, "an object needs a \"name\"");
+    GameObject& go = ctx.GetWorld().CreateDetachedObject("", parent);
+    ReadCommon(j, go, ctx, ptr);
+    if (j.contains("components")) {
+        const Json& comps = j["components"];
+        if (!comps.is_array()) {
+            codec::TypeError(ctx, ptr + "/components", "an array of components", comps);
+        } else {
+            for (size_t i = 0; i < comps.size(); ++i) {
+                const Json& cj = comps[i];
+                std::string p = ptr + "/components/" + std::to_string(i);
+                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+                    ctx.Error(p, "expected a component {\"type\": \"Name\", ...}");
+                    continue;
+                }
+                std::string typeName = cj["type"].get<std::string>();
+                if (typeName == "Transform") {
+                    ctx.Error(p + "/type", "every object has its Transform; set \"position\", \"euler\" and \"scale\" on the object");
+                    continue;
+                }
+                const TypeInfo* type = Registry::Instance().Find(typeName);
+                if (!type || type->kind != TypeKind::Component) {
+                    ctx.Error(p + "/type", "unknown component type \"" + typeName + "\"");
+                    continue;
+                }
+                if (!type->createComponent) {
+                    ctx.Error(p + "/type", "\"" + typeName + "\" is abstract; use one of its concrete types");
+                    continue;
+                }
+                Component& c = go.AttachComponent(type->createComponent(), type, type->tickFlags);
+                if (cj.contains("enabled")) {
+                    if (cj["enabled"].is_boolean())
+                        c.SetEnabled(cj["enabled"].get<bool>());
+                    else
+                        codec::TypeError(ctx, p + "/enabled", "true or false", cj["enabled"]);
+                }
+                ReadComponentFields(c, cj, ctx, p);
+            }
+        }
+    }
+    if (j.contains("children")) {
+        const Json& children = j["children"];
+        if (!children.is_array()) {
+            codec::TypeError(ctx, ptr + "/children", "an array of objects", children);
+        } else {
+            for (size_t i = 0; i < children.size(); ++i)
+                BuildObject(children[i], ctx, ptr + "/children/" + std::to_string(i), &go.GetTransform());
+        }
+    }
+    return &go;
+}
+
+bool AssetDatabase::BuildScene(const fs::path& file, const std::string& displayName, std::vector<GameObject*>& roots,
+                               std::vector<LoadError>& errors) {
+    Json j;
+    if (!ReadJsonFile(file, displayName, j, errors)) return false;
+    size_t before = errors.size();
+    LoadContext ctx(m_world, *this, displayName, errors);
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+        ctx.Error("", "expected a scene {\"objects\": [...]}");
+        return false;
+    }
+    for (auto& [k, v] : j.items())
+        if (k != "objects") ctx.Error("/" + PointerKey(k), "unknown key \"" + k + "\" of a scene file");
+    const Json& objects = j["objects"];
+    roots.clear();
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (GameObject* go = BuildObject(objects[i], ctx, "/objects/" + std::to_string(i), nullptr)) roots.push_back(go);
+    ctx.RunDeferred();
+    if (errors.size() != before) {
+        m_world.Discard(roots);
+        roots.clear();
+        return false;
+    }
+    return true;
+}
+
+World::SceneLoader MakeSceneLoader(std::unordered_map<int, std::string> overrides) {
+    return [overrides = std::move(overrides)](World& world, int index) {
+        AssetDatabase& db = world.GetService<AssetDatabase>();
+        const auto& scenes = db.Project().scenes;
+        std::vector<LoadError> errors;
+        fs::path file;
+        std::string name;
+        if (auto it = overrides.find(index); it != overrides.end()) {
+            name = it->second;
+            file = it->second;
+            std::error_code ec;
+            if (!fs::is_regular_file(file, ec)) {
+                std::string why;
+                file = db.Resolve(it->second, why);
+                if (file.empty()) errors.push_back({name, "", "cannot open the scene file"});
+            }
+        } else if (index < 0 || index >= static_cast<int>(scenes.size())) {
+            errors.push_back({"project.json", "/scenes", "no scene with build index " + std::to_string(index)});
+        } else {
+            name = scenes[index];
+            std::string why;
+            file = db.Resolve(name, why);
+            if (file.empty()) errors.push_back({name, "", why});
+        }
+        std::vector<GameObject*> roots;
+        if (errors.empty() && db.BuildScene(file, name, roots, errors)) {
+            world.Adopt(roots);
+            return true;
+        }
+        ReportErrors(errors);
+        return false;
+    };
+}
+
+}  // namespace Engine

@@ -1,0 +1,12 @@
+#include "game/core/FPSSetter.h"
+
+#include "engine/core/Time.h"
+#include "engine/data/Codecs.h"
+
+namespace Orvane {
+
+ENGINE_REGISTER(FPSSetter) { t.Field("targetFrameRate", &FPSSetter::targetFrameRate); }
+
+void FPSSetter::Awake() { Engine::Time::SetTargetFrameRate(targetFrameRate); }
+
+}  // namespace Orvane

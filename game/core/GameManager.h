@@ -1,0 +1,37 @@
+#pragma once
+// The game's global state: money, patterns per printing run, what a sale earns, and the two
+// switches between the idle and the printing mode.
+
+#include <cstdint>
+
+#include <glm/glm.hpp>
+
+#include "engine/data/TypeDecl.h"
+#include "game/core/GloballyAccessibleBase.h"
+
+namespace Orvane {
+
+class GameManager : public GloballyAccessibleBase<GameManager> {
+    ENGINE_TYPE(GameManager)
+public:
+    int32_t money = 0;
+    int32_t patternsCount = 1;
+    glm::ivec2 moneyGainRange{0, 0};  // x inclusive, y exclusive (x when equal)
+
+    // Earns one sale's money and refreshes the money label and the upgrade buttons.
+    void ItemSold();
+    // Earns one sale's money without any refresh.
+    void GetMoney();
+    // Starts the fade into the printing mode.
+    void GoToPrinting();
+    // Hands the design to the chosen printer and starts the fade back to the idle mode.
+    void GoToIdle();
+
+    // Adds to money, stopping at the limits of a signed 32-bit count instead of wrapping.
+    void AddMoney(int64_t amount);
+
+private:
+    void EarnSale();
+};
+
+}  // namespace Orvane
