@@ -109,6 +109,7 @@ int Run(const Options& o) {
 
     world.SetSceneLoader(loader);
     auto& input = world.GetService<Engine::Input>();
+    input.SetScreenSize({o.width, o.height});
     input.SetFeeder([&](Engine::Input& in) { script.Feed(in, world.GetTime().elapsed); });
 
     if (!world.LoadSceneNow(0)) return 2;

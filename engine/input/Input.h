@@ -38,6 +38,9 @@ public:
     bool KeyHeld(Key key) const { return m_keyHeld[static_cast<size_t>(key)]; }
     // Axes from an on-screen stick, a script or the keys, each clamped to -1..1.
     glm::vec2 StickAxes() const;
+    // Size of the window's drawable area or of the headless canvas, pixels.
+    glm::ivec2 ScreenSize() const { return m_screenSize; }
+    void SetScreenSize(glm::ivec2 size) { m_screenSize = size; }
     bool CursorVisible() const { return m_cursorVisible; }
     void SetCursorVisible(bool visible) { m_cursorVisible = visible; }
 
@@ -60,6 +63,7 @@ private:
     std::function<void(Input&)> m_feeder;
     glm::vec2 m_pointerPosition{0.0f};
     glm::vec2 m_stick{0.0f};
+    glm::ivec2 m_screenSize{540, 960};
     bool m_pointerDown = false;
     bool m_pointerPressed = false;
     bool m_pointerReleased = false;

@@ -1,0 +1,44 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+
+#include "engine/data/Codecs.h"
+
+namespace Engine {
+
+ENGINE_REGISTER(Texture2D) {
+    t.Property("width", &Texture2D::Width);
+    t.Property("height", &Texture2D::Height);
+}
+
+namespace {
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+}  // namespace
+
+Texture2D::Texture2D(int width, int height, Color fill) { Resize(width, height, fill); }
+
+void Texture2D::Resize(int width, int height, Color fill) {
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    m_pixels.resize(static_cast<size_t>(m_width) * m_height * 4);
+    const uint8_t px[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
+    for (size_t i = 0; i < m_pixels.size(); i += 4) std::copy(px, px + 4, m_pixels.begin() + i);
+    MarkChanged();
+}
+
+Color Texture2D::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return {0, 0, 0, 0};
+    const uint8_t* p = &m_pixels[(static_cast<size_t>(y) * m_width + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Texture2D::SetPixel(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
+    uint8_t* p = &m_pixels[(static_cast<size_t>(y) * m_width + x) * 4];
+    p[0] = ToByte(c.r);
+    p[1] = ToByte(c.g);
+    p[2] = ToByte(c.b);
+    p[3] = ToByte(c.a);
+}
+
+}  // namespace Engine
