@@ -507,8 +507,14 @@ GameObject* BuildInstance(const Json& j, LoadContext& ctx, const std::string& pt
         if (!ov.is_object()) {
             codec::TypeError(ctx, ptr + "/overrides", "an object of \"<child path>/<Type>.<field>\": value", ov);
         } else {
-            for (auto& [key, value] : ov.items())
-                ApplyOverride(go, key, value, ctx, ptr + "/overrides/" + PointerKey(key));
+            // Renames go last so that the other keys can still use the template's names.
+            auto isRename = [](const std::string& key) {
+                return key.size() >= 15 && key.compare(key.size() - 15, 15, "GameObject.name") == 0;
+            };
+            for (int pass = 0; pass < 2; ++pass)
+                for (auto& [key, value] : ov.items())
+                    if (isRename(key) == (pass == 1))
+                        ApplyOverride(go, key, value, ctx, ptr + "/overrides/" + PointerKey(key));
         }
     }
     return &go;
