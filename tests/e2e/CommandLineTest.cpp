@@ -1,0 +1,118 @@
+// The printshop program as a user runs it: dumps, traces, input scripts and bad input.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/TestScene.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string output;  // standard output and standard error together
+};
+
+Result RunPrintshop(const std::string& args) {
+    std::string command = std::string(PRINTSHOP_BINARY) + " " + args + " 2>&1";
+    Result r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
+    int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+Json ReadJson(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return Json::parse(in);
+}
+
+TEST(CommandLine, HeadlessDumpShowsTheGameSceneWithItsManagers) {
+    TestSupport::TempDir dir;
+    auto dump = dir.Path() / "out.json";
+    Result r = RunPrintshop("--headless --frames 3 --seed 1 --dump " + dump.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Json d = ReadJson(dump);
+    EXPECT_EQ(d["frame"], 3);
+    std::set<std::string> types;
+    bool bootGone = true;
+    for (auto& o : d["objects"]) {
+        if (o["path"] == "Boot") bootGone = false;
+        for (auto& c : o["components"]) types.insert(c["type"].get<std::string>());
+    }
+    EXPECT_TRUE(bootGone);
+    for (const char* t : {"GameManager", "FPSSetter", "EventManager"}) EXPECT_TRUE(types.count(t)) << t;
+}
+
+TEST(CommandLine, WrongOptionsPrintUsageAndExit2) {
+    const char* cases[] = {"--bogus", "--headless", "--headless --frames -1", "--headless --frames 2 --dt 0",
+                           "--headless --frames 2 --watch A:GameManager.money", "--headless --frames 2 --seconds 1",
+                           "--headless --frames 2 --size 10"};
+    for (const char* args : cases) {
+        SCOPED_TRACE(args);
+        Result r = RunPrintshop(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.output.find("usage: printshop"), std::string::npos) << r.output;
+    }
+}
+
+TEST(CommandLine, BrokenSceneExitsWithEveryFaultNamedAndRunsNothing) {
+    TestSupport::TempDir dir;
+    auto scene = dir.Write("broken.json", R"({"objects": [
+        {"name": "GM", "components": [{"type": "GameManager", "money": "lots", "colour": 1}]},
+        {"name": "Q", "components": [{"type": "QuickerNubraInit", "x": 1}]},
+        {"name": "R", "components": [{"type": "FPSSetter", "targetFrameRate": 30}], "children": [{"template": "#nowhere"}]}
+    ]})");
+    auto dump = dir.Path() / "never.json";
+    Result r = RunPrintshop("--headless --frames 3 --scene " + scene.string() + " --dump " + dump.string());
+    EXPECT_EQ(r.exitCode, 2);
+    for (const char* where : {"/objects/0/components/0/money", "/objects/0/components/0/colour",
+                              "/objects/1/components/0/x"})
+        EXPECT_NE(r.output.find(scene.string() + ": " + where), std::string::npos) << where << "\n" << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dump));
+}
+
+TEST(CommandLine, WatchWritesOneTraceLinePerFrame) {
+    TestSupport::TempDir dir;
+    auto trace = dir.Path() / "trace.jsonl";
+    Result r = RunPrintshop("--headless --frames 4 --seed 1 --watch Managers/GameManager:GameManager.money,"
+                            "Managers:Transform.position --trace " + trace.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(trace);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        Json j = Json::parse(line);
+        EXPECT_EQ(j["frame"], n + 1);
+        // The game scene replaces the boot scene after the first frame.
+        if (n >= 1) {
+            EXPECT_EQ(j["Managers/GameManager:GameManager.money"], 0);
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, 4);
+}
+
+TEST(CommandLine, BrokenInputScriptIsRejectedWithItsPointer) {
+    TestSupport::TempDir dir;
+    auto script = dir.Write("script.json", R"([{"t": 0.5, "stick": [0, 1]}, {"t": 1, "tap": [1]}, {"stick": [0, 0]},
+        {"t": 2, "key": "NoSuchKey"}, {"t": 3, "jump": true}])");
+    Result r = RunPrintshop("--headless --frames 3 --input-script " + script.string());
+    EXPECT_EQ(r.exitCode, 2);
+    for (const char* where : {"/1/tap", "/2/t", "/3/key", "/4/jump"})
+        EXPECT_NE(r.output.find(std::string(": ") + where + ": "), std::string::npos) << where << "\n" << r.output;
+}
+
+}  // namespace
