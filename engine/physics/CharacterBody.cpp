@@ -66,6 +66,7 @@ struct SweepResult {
     bool hit = false;
     float distance = 0;
     glm::vec3 normal{0.0f};
+    glm::vec3 point{0.0f};
 };
 
 }  // namespace
@@ -98,6 +99,7 @@ uint8_t CharacterBody::Move(const glm::vec3& displacement) {
             r.hit = true;
             r.distance = cb.m_closestHitFraction * len;
             r.normal = glm::normalize(ToGlm(cb.m_hitNormalWorld));
+            r.point = ToGlm(cb.m_hitPointWorld);
         }
         return r;
     };
@@ -117,62 +119,75 @@ uint8_t CharacterBody::Move(const glm::vec3& displacement) {
     const glm::vec3 horizontal{displacement.x, 0.0f, displacement.z};
     const float vertical = displacement.y;
     const bool walking = glm::length(horizontal) > 1e-6f;
+    const float footY = pos.y - e.dimensions.y * 0.5f * e.scale.y;
+    const glm::vec3 before = pos;
 
-    // Step up first so that low obstacles pass under the capsule.
-    float climb = 0.0f;
-    if (walking && stepOffset > 0.0f) {
-        SweepResult s = sweep(pos, pos + up * stepOffset);
-        climb = s.hit ? std::max(0.0f, s.distance - skin) : stepOffset;
-        pos.y += climb;
-    }
-
-    // Slide along what is in the way, keeping the push on the horizontal plane.
-    glm::vec3 remaining = horizontal;
-    for (int i = 0; i < 4 && glm::length(remaining) > 1e-6f; ++i) {
-        SweepResult s = sweep(pos, pos + remaining);
-        if (!s.hit) {
-            pos += remaining;
-            break;
+    // One try at the move; with `climbing` the body first rises by up to stepOffset so that low
+    // obstacles pass under it. Returns false when that climb landed on something too high.
+    auto attempt = [&](bool climbing) {
+        pos = before;
+        uint8_t flags = COLLIDED_NONE;
+        float climb = 0.0f;
+        if (climbing) {
+            SweepResult s = sweep(pos, pos + up * stepOffset);
+            climb = s.hit ? std::max(0.0f, s.distance - skin) : stepOffset;
+            pos.y += climb;
         }
-        float len = glm::length(remaining);
-        glm::vec3 dir = remaining / len;
-        float advance = std::max(0.0f, s.distance - skin);
-        pos += dir * advance;
-        m_flags |= COLLIDED_SIDES;
-        glm::vec3 left = dir * (len - advance);
-        glm::vec3 flat{s.normal.x, 0.0f, s.normal.z};
-        if (glm::length(flat) < 1e-4f) break;
-        flat = glm::normalize(flat);
-        left -= flat * glm::dot(left, flat);
-        if (glm::dot(left, horizontal) <= 1e-7f) break;
-        remaining = left;
-    }
 
-    if (vertical > 0.0f) {
-        SweepResult s = sweep(pos, pos + up * vertical);
-        pos.y += s.hit ? std::max(0.0f, s.distance - skin) : vertical;
-        if (s.hit) m_flags |= COLLIDED_ABOVE;
-    }
-
-    // Come down by the climb plus the fall, and look a little further for ground underfoot.
-    m_isGrounded = false;
-    if (vertical <= 0.0f) {
-        const float drop = climb - vertical;
-        const float reach = 2.0f * skin + 0.01f;
-        SweepResult s = sweep(pos, pos - up * (drop + reach));
-        if (s.hit) {
-            float descend = std::min(drop, std::max(0.0f, s.distance - skin));
-            pos.y -= descend;
-            float gap = s.distance - descend;
-            float minNormalY = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
-            if (gap <= reach && s.normal.y >= minNormalY - 1e-4f) {
-                m_isGrounded = true;
-                m_flags |= COLLIDED_BELOW;
+        // Slide along what is in the way, keeping the push on the horizontal plane.
+        glm::vec3 remaining = horizontal;
+        for (int i = 0; i < 4 && glm::length(remaining) > 1e-6f; ++i) {
+            SweepResult s = sweep(pos, pos + remaining);
+            if (!s.hit) {
+                pos += remaining;
+                break;
             }
-        } else {
-            pos.y -= drop;
+            float len = glm::length(remaining);
+            glm::vec3 dir = remaining / len;
+            float advance = std::max(0.0f, s.distance - skin);
+            pos += dir * advance;
+            flags |= COLLIDED_SIDES;
+            glm::vec3 left = dir * (len - advance);
+            glm::vec3 flat{s.normal.x, 0.0f, s.normal.z};
+            if (glm::length(flat) < 1e-4f) break;
+            flat = glm::normalize(flat);
+            left -= flat * glm::dot(left, flat);
+            if (glm::dot(left, horizontal) <= 1e-7f) break;
+            remaining = left;
         }
-    }
+
+        if (vertical > 0.0f) {
+            SweepResult s = sweep(pos, pos + up * vertical);
+            pos.y += s.hit ? std::max(0.0f, s.distance - skin) : vertical;
+            if (s.hit) flags |= COLLIDED_ABOVE;
+        }
+
+        // Come down by the climb plus the fall, and look a little further for ground underfoot.
+        bool grounded = false;
+        if (vertical <= 0.0f) {
+            const float drop = climb - vertical;
+            const float reach = 2.0f * skin + 0.01f;
+            SweepResult s = sweep(pos, pos - up * (drop + reach));
+            if (s.hit) {
+                // A rounded bottom can ride onto the edge of a step too high to climb.
+                if (climb > 0.0f && s.point.y > footY + stepOffset + 1e-3f) return false;
+                float descend = std::min(drop, std::max(0.0f, s.distance - skin));
+                pos.y -= descend;
+                float gap = s.distance - descend;
+                float minNormalY = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
+                if (gap <= reach && s.normal.y >= minNormalY - 1e-4f) {
+                    grounded = true;
+                    flags |= COLLIDED_BELOW;
+                }
+            } else {
+                pos.y -= drop;
+            }
+        }
+        m_isGrounded = grounded;
+        m_flags = flags;
+        return true;
+    };
+    if (!(walking && stepOffset > 0.0f && attempt(true))) attempt(false);
 
     glm::vec3 moved = pos - start;
     t.SetPosition(t.Position() + moved);
