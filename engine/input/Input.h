@@ -41,6 +41,10 @@ public:
     // Size of the window's drawable area or of the headless canvas, pixels.
     glm::ivec2 ScreenSize() const { return m_screenSize; }
     void SetScreenSize(glm::ivec2 size) { m_screenSize = size; }
+    // The press in progress (from its frame to the frame of its release) was taken by a UI
+    // element; it is still a pointer press, so world-tap code decides whether to ignore it.
+    bool PressTakenByUi() const { return m_pressTakenByUi; }
+    void SetPressTakenByUi(bool taken) { m_pressTakenByUi = taken; }
     bool CursorVisible() const { return m_cursorVisible; }
     void SetCursorVisible(bool visible) { m_cursorVisible = visible; }
 
@@ -69,6 +73,7 @@ private:
     bool m_pointerReleased = false;
     bool m_pointerWasDown = false;
     bool m_cursorVisible = true;
+    bool m_pressTakenByUi = false;
     std::array<bool, static_cast<size_t>(Key::COUNT)> m_keyHeld{};
     std::array<bool, static_cast<size_t>(Key::COUNT)> m_keyPressed{};
     std::vector<std::string> m_clicks;

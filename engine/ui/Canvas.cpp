@@ -1,0 +1,32 @@
+#include "engine/ui/Canvas.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/data/Codecs.h"
+#include "engine/ui/UiSystem.h"
+
+namespace Engine {
+
+ENGINE_REGISTER(Canvas) {
+    t.Field("referenceResolution", &Canvas::referenceResolution);
+    t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    t.Field("sortOrder", &Canvas::sortOrder);
+    t.Property("ScaleFactor", &Canvas::ScaleFactor);
+}
+
+float Canvas::ScaleFor(glm::vec2 reference, float match, glm::ivec2 screen) {
+    if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    // Blending the logarithms keeps the result between the two pure scales on any aspect.
+    const float logWidth = std::log2(screen.x / reference.x);
+    const float logHeight = std::log2(screen.y / reference.y);
+    const float m = std::clamp(match, 0.0f, 1.0f);
+    return std::exp2(logWidth + (logHeight - logWidth) * m);
+}
+
+void Canvas::Awake() { GetWorld().GetService<UiSystem>(); }
+void Canvas::OnEnable() { GetWorld().GetService<UiSystem>().AddCanvas(*this); }
+void Canvas::OnDisable() { GetWorld().GetService<UiSystem>().RemoveCanvas(*this); }
+
+}  // namespace Engine

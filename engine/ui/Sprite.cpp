@@ -1,0 +1,211 @@
+#include "engine/ui/Sprite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace Engine {
+
+namespace {
+
+// Procedural corner textures are drawn at two texture pixels per canvas unit so that corners
+// stay smooth on screens larger than the reference.
+constexpr float PROCEDURAL_PPU = 2.0f;
+
+using Coverage = float (*)(float x, float y, int size, const float* params);
+
+// A white texture whose alpha is the coverage function sampled at pixel centres (4x4 samples).
+std::shared_ptr<Texture2D> Rasterize(int size, Coverage coverage, const float* params) {
+    auto tex = std::make_shared<Texture2D>(size, size, Color{1, 1, 1, 0});
+    uint8_t* px = tex->Data();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float sum = 0.0f;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                    sum += coverage(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f, size, params);
+            px[(static_cast<size_t>(y) * size + x) * 4 + 3] =
+                static_cast<uint8_t>(std::clamp(sum / 16.0f, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    tex->MarkChanged();
+    return tex;
+}
+
+float RoundedRectCoverage(float x, float y, int size, const float* p) {
+    float r = p[0], h = size * 0.5f;
+    glm::vec2 q = glm::abs(glm::vec2(x, y) - glm::vec2(h)) - glm::vec2(h - r);
+    float d = glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - r;
+    return d <= 0.0f ? 1.0f : 0.0f;
+}
+
+float RingCoverage(float x, float y, int size, const float* p) {
+    float h = size * 0.5f;
+    float d = glm::length(glm::vec2(x, y) - glm::vec2(h));
+    return d <= h && d >= h * (1.0f - p[0]) ? 1.0f : 0.0f;
+}
+
+// An upward arrow in a unit square; p[0] is the direction as quarter turns clockwise.
+float ArrowCoverage(float x, float y, int size, const float* p) {
+    float u = x / size, v = y / size;
+    for (int i = 0; i < static_cast<int>(p[0]); ++i) {  // rotate the sample back to "up"
+        float t = u;
+        u = v;
+        v = 1.0f - t;
+    }
+    if (v >= 0.06f && v <= 0.52f) {  // head: apex at the top, base across the middle
+        float half = 0.44f * (v - 0.06f) / 0.46f;
+        return std::abs(u - 0.5f) <= half ? 1.0f : 0.0f;
+    }
+    if (v > 0.52f && v <= 0.94f) return std::abs(u - 0.5f) <= 0.16f ? 1.0f : 0.0f;  // shaft
+    return 0.0f;
+}
+
+std::map<std::string, std::shared_ptr<Sprite>>& Cache() {
+    static std::map<std::string, std::shared_ptr<Sprite>> s_cache;
+    return s_cache;
+}
+
+int ArrowTurns(std::string_view direction) {
+    if (direction == "up") return 0;
+    if (direction == "right") return 1;
+    if (direction == "down") return 2;
+    if (direction == "left") return 3;
+    return -1;
+}
+
+}  // namespace
+
+glm::vec4 Sprite::UV() const {
+    if (!texture || texture->Width() == 0 || texture->Height() == 0) return {0, 0, 1, 1};
+    float w = static_cast<float>(texture->Width()), h = static_cast<float>(texture->Height());
+    return {rect.x / w, rect.y / h, (rect.x + rect.z) / w, (rect.y + rect.w) / h};
+}
+
+std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<Texture2D> texture, glm::vec4 rect,
+                                            glm::vec4 border) {
+    auto s = std::make_shared<Sprite>();
+    if (rect.z <= 0 || rect.w <= 0)
+        rect = {0, 0, texture ? texture->Width() : 0, texture ? texture->Height() : 0};
+    s->texture = std::move(texture);
+    s->rect = rect;
+    s->border = border;
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::RoundedRect(float radius) {
+    std::string why;
+    return FromDescription({{"shape", "roundedRect"}, {"radius", radius}}, why);
+}
+std::shared_ptr<Sprite> Sprite::Circle() {
+    std::string why;
+    return FromDescription({{"shape", "circle"}}, why);
+}
+std::shared_ptr<Sprite> Sprite::Ring(float thickness) {
+    std::string why;
+    return FromDescription({{"shape", "ring"}, {"thickness", thickness}}, why);
+}
+std::shared_ptr<Sprite> Sprite::Arrow(std::string_view direction) {
+    std::string why;
+    return FromDescription({{"shape", "arrow"}, {"direction", direction}}, why);
+}
+
+std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::string& why) {
+    if (!j.is_object() || !j.contains("shape") || !j["shape"].is_string()) {
+        why = "expected {\"shape\": \"roundedRect\" | \"circle\" | \"ring\" | \"arrow\", ...}";
+        return nullptr;
+    }
+    const std::string shape = j["shape"].get<std::string>();
+    // Each shape's parameters with their defaults; anything else in the object is a mistake.
+    nlohmann::json canonical = {{"shape", shape}};
+    auto number = [&](const char* key, float def, float lo, float hi, float& out) {
+        out = def;
+        if (!j.contains(key)) return true;
+        if (!j[key].is_number() || j[key].get<float>() < lo || j[key].get<float>() > hi) {
+            why = std::string("\"") + key + "\" of a " + shape + " sprite is a number from " +
+                  nlohmann::json(lo).dump() + " to " + nlohmann::json(hi).dump();
+            return false;
+        }
+        out = j[key].get<float>();
+        return true;
+    };
+    std::vector<std::string> allowed{"shape"};
+    float radius = 0, thickness = 0;
+    std::string direction = "up";
+    if (shape == "roundedRect") {
+        allowed.push_back("radius");
+        if (!number("radius", 24.0f, 0.0f, 512.0f, radius)) return nullptr;
+        canonical["radius"] = radius;
+    } else if (shape == "circle") {
+    } else if (shape == "ring") {
+        allowed.push_back("thickness");
+        if (!number("thickness", 0.2f, 0.01f, 1.0f, thickness)) return nullptr;
+        canonical["thickness"] = thickness;
+    } else if (shape == "arrow") {
+        allowed.push_back("direction");
+        if (j.contains("direction")) {
+            if (!j["direction"].is_string() || ArrowTurns(j["direction"].get<std::string>()) < 0) {
+                why = "\"direction\" of an arrow sprite is \"up\", \"down\", \"left\" or \"right\"";
+                return nullptr;
+            }
+            direction = j["direction"].get<std::string>();
+        }
+        canonical["direction"] = direction;
+    } else {
+        why = "unknown sprite shape \"" + shape +
+              "\"; expected \"roundedRect\", \"circle\", \"ring\" or \"arrow\"";
+        return nullptr;
+    }
+    for (auto& [key, value] : j.items())
+        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
+            std::string list;
+            for (size_t i = 1; i < allowed.size(); ++i) list += (i > 1 ? ", " : "") + allowed[i];
+            why = "unknown key \"" + key + "\" for a " + shape + " sprite" +
+                  (list.empty() ? " (it takes no parameters)" : " (it takes " + list + ")");
+            return nullptr;
+        }
+
+    std::string key = canonical.dump();
+    auto& cache = Cache();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+
+    auto s = std::make_shared<Sprite>();
+    s->m_description = canonical;
+    if (shape == "roundedRect") {
+        float rpx = radius * PROCEDURAL_PPU;
+        float border = std::ceil(rpx);
+        int size = static_cast<int>(border) * 2 + 4;
+        float params[1] = {rpx};
+        s->texture = Rasterize(size, RoundedRectCoverage, params);
+        s->border = glm::vec4(border);
+        s->pixelsPerUnit = PROCEDURAL_PPU;
+    } else if (shape == "circle") {
+        float params[1] = {1.0f};
+        s->texture = Rasterize(128, RingCoverage, params);
+    } else if (shape == "ring") {
+        float params[1] = {thickness};
+        s->texture = Rasterize(256, RingCoverage, params);
+    } else {
+        float params[1] = {static_cast<float>(ArrowTurns(direction))};
+        s->texture = Rasterize(128, ArrowCoverage, params);
+    }
+    s->rect = {0, 0, s->texture->Width(), s->texture->Height()};
+    cache.emplace(std::move(key), s);
+    return s;
+}
+
+void Codec<std::shared_ptr<Sprite>>::Read(const Json& v, std::shared_ptr<Sprite>& out,
+                                          LoadContext& ctx, const std::string& ptr) {
+    out.reset();
+    if (v.is_null()) return;
+    std::string why;
+    out = Sprite::FromDescription(v, why);
+    if (!out) ctx.Error(ptr, why + ", got " + codec::Describe(v));
+}
+
+Json Codec<std::shared_ptr<Sprite>>::Write(const std::shared_ptr<Sprite>& s, DumpContext&) {
+    if (!s) return nullptr;
+    if (!s->Description().is_null()) return s->Description();
+    return "(sprite of a texture made at run time)";
+}
+
+}  // namespace Engine

@@ -1,0 +1,128 @@
+#pragma once
+// The UI overlay of a world: lays out every canvas, routes the pointer to buttons, drives the
+// on-screen thumb-sticks and fills the draw list the renderer draws after the 3D pass.
+//
+// Each frame, in the input phase: the press goes to the topmost element under the pointer that
+// takes presses (buttons; images with raycastTarget); a release over the pressed button clicks
+// it. The press still counts as a pointer press for the world: PressTakenByUi() (also mirrored in
+// Input::PressTakenByUi()) tells world-tap code and the thumb-stick that the UI had it. Script
+// clicks (Input::PendingClicks) are pressed and released at the centre of the named button
+// through the same path. In the render phase the draw list is built for Input::ScreenSize().
+
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/UiDrawList.h"
+
+namespace Engine {
+
+class Input;
+class Canvas;
+class RectTransform;
+class Button;
+class Image;
+class Text;
+class SpriteRenderer;
+class WorldText;
+class Joystick;
+class Transform;
+
+class UiSystem final : public Service {
+public:
+    explicit UiSystem(World& world);
+    ~UiSystem() override;
+    // The current world's UI.
+    static UiSystem& Get();
+
+    // --- Drawing -------------------------------------------------------------------------------
+    // Lays out and fills the draw list for a screen of this size, pixels. The render phase does
+    // this itself once a frame; a renderer that draws earlier in that phase calls it first (a
+    // second call in the same frame with the same size does nothing).
+    void Build(glm::ivec2 screenSize);
+    const UiDrawList& DrawList() const { return m_drawList; }
+    // Lays out every canvas without drawing (rectangles, Transforms), e.g. before hit tests.
+    void Layout(glm::ivec2 screenSize);
+    // The camera that world-space sprites and texts with faceCamera turn to.
+    void SetViewCamera(glm::vec3 position, glm::quat rotation);
+
+    // --- Pointer -------------------------------------------------------------------------------
+    // True from a press that an element took until the frame the pointer is released.
+    bool PressTakenByUi() const { return m_pressTaken; }
+    // The topmost element taking presses at this screen point (pixels, y down), as of the
+    // latest layout; null when there is none.
+    RectTransform* HitTest(glm::vec2 screenPoint) const;
+    // A press and a release at a screen point through the pointer path, now; true when a button
+    // was clicked.
+    bool ClickAt(glm::vec2 screenPoint);
+    // Clicks the button at this object path ("Canvas/Panel/Button") at the centre of its
+    // rectangle; false (with a warning that says why) when no button was clicked.
+    bool ClickPath(std::string_view path);
+    // The world position a UI element needs to sit at a screen point (pixels, y down).
+    glm::vec3 ScreenToUiWorld(glm::vec2 screenPoint) const;
+
+    // The overlay's font, opened on first use from project.json's "fonts"; null (reported
+    // once) when none of the files opens.
+    Font* GetFont();
+
+    // --- Used by the UI components --------------------------------------------------------------
+    void AddCanvas(Canvas& canvas);
+    void RemoveCanvas(Canvas& canvas);
+    void AddSprite(SpriteRenderer& sprite);
+    void RemoveSprite(SpriteRenderer& sprite);
+    void AddWorldText(WorldText& text);
+    void RemoveWorldText(WorldText& text);
+    void AddJoystick(Joystick& stick);
+    void RemoveJoystick(Joystick& stick);
+    // Screen pixels per reference unit for an element outside any canvas (the default canvas).
+    float DefaultScale() const;
+
+    void Step(FramePhase phase, float dt) override;
+    void OnSceneUnloading() override;
+
+private:
+    struct Frame;
+    void LayoutAll(glm::ivec2 screenSize, bool draw);
+    void LayoutCanvas(Canvas& canvas, bool draw);
+    void LayoutChildren(Transform& parent, RectTransform* parentRect, const Frame& frame, bool draw);
+    void LayoutElement(RectTransform& rt, const Frame& parent, Frame& self);
+    void DrawImage(const Image& image, const RectTransform& rt);
+    void DrawText(Text& text, const RectTransform& rt);
+    void DrawWorld();
+    void DrawJoysticks();
+    void RoutePointer();
+    void RouteScriptClicks();
+    Button* ButtonOf(RectTransform* rt) const;
+
+    World& m_world;
+    Input& m_input;
+    UiDrawList m_drawList;
+    glm::ivec2 m_screen{0};
+    int64_t m_builtFrame = -1;
+    glm::ivec2 m_builtSize{0};
+    int64_t m_layoutFrame = -1;
+    glm::vec3 m_cameraPosition{0.0f};
+    glm::quat m_cameraRotation{1.0f, 0.0f, 0.0f, 0.0f};
+
+    std::vector<Canvas*> m_canvases;
+    std::vector<SpriteRenderer*> m_sprites;
+    std::vector<WorldText*> m_worldTexts;
+    std::vector<Joystick*> m_joysticks;
+    std::vector<RectTransform*> m_hitTargets;  // in draw order, as of the latest layout
+    uint32_t m_canvasCounter = 0;
+
+    Ref<Button> m_pressedButton;
+    bool m_pressTaken = false;
+
+    Font m_font;
+    bool m_fontTried = false;
+    std::shared_ptr<Sprite> m_circle;  // the thumb-stick's base and knob
+};
+
+}  // namespace Engine
