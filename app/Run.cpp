@@ -12,6 +12,7 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Dump.h"
 #include "engine/input/Input.h"
+#include "engine/platform/WindowedLoop.h"
 
 namespace App {
 
@@ -29,12 +30,31 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+// --- Windowed runs ------------------------------------------------------------------------------
+// The window, the GLES context and the frame loop live in engine/platform; this hands them the
+// run's limits, its input script and its trace.
+int RunWindowedFrames(Engine::World& world, const Options& o, InputScript& script,
+                      Engine::Watcher& watcher, std::ofstream& trace) {
+    const auto& window = world.GetService<Engine::AssetDatabase>().Project().window;
+    Engine::WindowedRun run;
+    run.title = window.title;
+    run.size = o.sizeGiven ? glm::ivec2(o.width, o.height) : glm::ivec2(window.width, window.height);
+    run.frames = o.frames;
+    run.seconds = o.seconds;
+    run.screenshot = o.screenshot;
+    run.feeder = [&](Engine::Input& in) { script.Feed(in, world.GetTime().elapsed); };
+    run.afterFrame = [&] {
+        if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
+        return true;
+    };
+    return Engine::RunWindowed(world, run);
+}
+
 }  // namespace
 
 int Run(const Options& o) {
-    if (!o.headless)
-        return Fail("the windowed game is not part of this build yet; run with --headless and --frames N or --seconds S");
-    if (!o.screenshot.empty()) return Fail("--screenshot needs the renderer, which is not part of this build yet");
+    if (o.headless && !o.screenshot.empty())
+        return Fail("--screenshot needs a picture: run without --headless (SDL_VIDEODRIVER=offscreen draws without a screen)");
     if (o.autoplay) return Fail("--autoplay is not part of this build yet");
 
     uint64_t seed = o.seed ? *o.seed
@@ -114,12 +134,16 @@ int Run(const Options& o) {
 
     if (!world.LoadSceneNow(0)) return 2;
 
-    const float dt = static_cast<float>(o.dt);
-    int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
-    for (int64_t f = 0; f < frames; ++f) {
-        world.Step(dt);
-        if (world.SceneLoadFailed()) return 2;
-        if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
+    if (!o.headless) {
+        if (int code = RunWindowedFrames(world, o, script, watcher, trace); code != 0) return code;
+    } else {
+        const float dt = static_cast<float>(o.dt);
+        int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
+        for (int64_t f = 0; f < frames; ++f) {
+            world.Step(dt);
+            if (world.SceneLoadFailed()) return 2;
+            if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
+        }
     }
 
     if (!o.dump.empty()) {

@@ -17,6 +17,32 @@ uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) 
 
 Texture2D::Texture2D(int width, int height, Color fill) { Resize(width, height, fill); }
 
+Texture2D::Texture2D(const Texture2D& other)
+    : Asset(other),
+      filter(other.filter),
+      wrap(other.wrap),
+      mipmaps(other.mipmaps),
+      m_width(other.m_width),
+      m_height(other.m_height),
+      m_pixels(other.m_pixels) {}
+
+Texture2D& Texture2D::operator=(const Texture2D& other) {
+    if (this == &other) return *this;
+    Asset::operator=(other);
+    filter = other.filter;
+    wrap = other.wrap;
+    mipmaps = other.mipmaps;
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_pixels = other.m_pixels;
+    MarkChanged();
+    return *this;
+}
+
+Texture2D::~Texture2D() {
+    if (gpuHandle && s_releaseGpu) s_releaseGpu(*this);
+}
+
 void Texture2D::Resize(int width, int height, Color fill) {
     m_width = std::max(width, 0);
     m_height = std::max(height, 0);

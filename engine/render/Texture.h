@@ -20,6 +20,10 @@ public:
 
     Texture2D() = default;
     Texture2D(int width, int height, Color fill = {1, 1, 1, 1});
+    ~Texture2D() override;
+    // Copies take the pixels and settings, never the GPU object.
+    Texture2D(const Texture2D& other);
+    Texture2D& operator=(const Texture2D& other);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -39,6 +43,9 @@ public:
     // Owned by the renderer: the GPU object and the version it holds.
     mutable uint32_t gpuHandle = 0;
     mutable uint32_t gpuVersion = 0;
+    mutable uint32_t gpuGeneration = 0;  // which GPU context the handle belongs to
+    // Set by the renderer: frees a GPU texture whose CPU side is gone (called from the destructor).
+    static inline void (*s_releaseGpu)(const Texture2D& texture) = nullptr;
 
 private:
     int m_width = 0;

@@ -1,0 +1,36 @@
+#version 300 es
+// Instanced meshes: the model matrix and colour come per instance.
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec4 a_model0;
+layout(location = 5) in vec4 a_model1;
+layout(location = 6) in vec4 a_model2;
+layout(location = 7) in vec4 a_model3;
+layout(location = 8) in vec4 a_instanceColor;
+
+uniform mat4 u_viewProj;
+uniform mat4 u_lightViewProj;
+uniform vec4 u_uvScaleOffset;  // xy scale, zw offset
+
+out vec3 v_worldPos;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_shadowPos;
+
+void main() {
+    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    vec4 world = model * vec4(a_position, 1.0);
+    mat3 m = mat3(model);
+    // Cofactor matrix: the inverse transpose up to a scale, which normalising removes.
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    float handed = sign(dot(m[0], cross(m[1], m[2])));
+    v_normal = cof * a_normal * handed;
+    v_worldPos = world.xyz;
+    v_uv = a_uv * u_uvScaleOffset.xy + u_uvScaleOffset.zw;
+    v_color = a_color * a_instanceColor;
+    v_shadowPos = u_lightViewProj * world;
+    gl_Position = u_viewProj * world;
+}

@@ -1,0 +1,201 @@
+#include "engine/platform/Window.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+
+namespace Engine {
+
+namespace {
+
+int s_sdlUsers = 0;
+
+Key KeyOf(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9)
+        return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+    switch (k) {
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN: return Key::Enter;
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_F1: return Key::F1;
+        case SDLK_F2: return Key::F2;
+        case SDLK_F3: return Key::F3;
+        case SDLK_F4: return Key::F4;
+        default: return Key::Unknown;
+    }
+}
+
+bool DriverChosen() {
+    const char* d = std::getenv("SDL_VIDEODRIVER");
+    return d && *d;
+}
+
+const char* RUN_WITHOUT_DISPLAY =
+    "run with SDL_VIDEODRIVER=offscreen to draw without a screen (for example with --frames N "
+    "--screenshot out.png), or with --headless for no graphics at all";
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& error,
+                                       Failure* failure) {
+    auto fail = [&](Failure f, std::string why) {
+        if (failure) *failure = f;
+        error = std::move(why);
+        return nullptr;
+    };
+    if (failure) *failure = Failure::None;
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches are read as touches
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (s_sdlUsers == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(Failure::NoDisplay, std::string("no display could be opened (") + SDL_GetError() +
+                                            "); " + RUN_WITHOUT_DISPLAY);
+    ++s_sdlUsers;
+    std::unique_ptr<Window> w(new Window());
+    w->m_ownsSdl = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!o.hidden && !DriverChosen() && driver && std::strcmp(driver, "offscreen") == 0)
+        return fail(Failure::NoDisplay, std::string("there is no display to open a window on; ") +
+                                            RUN_WITHOUT_DISPLAY);
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    w->m_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   o.size.x, o.size.y, flags);
+    if (!w->m_window)
+        return fail(Failure::NoDisplay, std::string("cannot open a window (") + SDL_GetError() + "); " +
+                                            RUN_WITHOUT_DISPLAY);
+    w->m_context = SDL_GL_CreateContext(w->m_window);
+    if (!w->m_context)
+        return fail(Failure::NoContext,
+                    std::string("no OpenGL ES 3.0 context could be made (") + SDL_GetError() +
+                        "); the game draws with GLES 3.0 only: install Mesa's EGL/GLES drivers "
+                        "(libegl-mesa0, libgles2) or run with --headless");
+    SDL_GL_MakeCurrent(w->m_window, static_cast<SDL_GLContext>(w->m_context));
+    SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+    return w;
+}
+
+std::unique_ptr<Window> Window::CreateOffscreen(glm::ivec2 size, std::string& error) {
+    if (!DriverChosen()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WindowOptions o;
+    o.size = size;
+    o.hidden = true;
+    o.vsync = false;
+    return Create(o, error);
+}
+
+Window::~Window() {
+    if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_ownsSdl && --s_sdlUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 Window::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 Window::WindowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    return {w, h};
+}
+
+const char* Window::VideoDriver() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "";
+}
+
+bool Window::IsOffscreen() const { return std::strcmp(VideoDriver(), "offscreen") == 0; }
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(m_window); }
+
+bool Window::PumpEvents(Input& input, World& world) {
+    glm::ivec2 ws = WindowSize(), ds = DrawableSize();
+    // Mouse coordinates come in screen points; the engine works in drawable pixels.
+    glm::vec2 scale(ws.x > 0 ? static_cast<float>(ds.x) / ws.x : 1.0f,
+                    ws.y > 0 ? static_cast<float>(ds.y) / ws.y : 1.0f);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: m_quit = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world.BroadcastFocus(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world.BroadcastFocus(false);
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) m_quit = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                m_pointer.push_back({e.type == SDL_MOUSEBUTTONDOWN, glm::vec2(e.button.x, e.button.y) * scale});
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                if (m_pointer.empty()) input.FeedPointerPosition(glm::vec2(e.motion.x, e.motion.y) * scale);
+                else m_pointer.push_back({m_pointer.back().down, glm::vec2(e.motion.x, e.motion.y) * scale});
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                long long id = static_cast<long long>(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERDOWN && m_finger < 0) m_finger = id;
+                if (id != m_finger) break;
+                glm::vec2 p(e.tfinger.x * ds.x, e.tfinger.y * ds.y);
+                bool down = e.type != SDL_FINGERUP;
+                m_pointer.push_back({down, p});
+                if (!down) m_finger = -1;
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (e.key.repeat) break;
+                if (Key k = KeyOf(e.key.keysym.sym); k != Key::Unknown) input.FeedKey(k, e.type == SDL_KEYDOWN);
+                break;
+            default: break;
+        }
+    }
+    input.SetScreenSize(ds);
+    if (input.CursorVisible() != m_cursorVisible) {
+        m_cursorVisible = input.CursorVisible();
+        SDL_ShowCursor(m_cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    }
+    return !m_quit;
+}
+
+void Window::FeedPointer(Input& input) {
+    size_t used = 0;
+    bool changed = false;
+    for (; used < m_pointer.size(); ++used) {
+        const PointerEvent& e = m_pointer[used];
+        if (e.down != m_down) {
+            if (changed) break;  // the second change waits for the next frame
+            changed = true;
+            m_down = e.down;
+        }
+        input.FeedPointer(e.down, e.position);
+    }
+    m_pointer.erase(m_pointer.begin(), m_pointer.begin() + static_cast<long>(used));
+}
+
+}  // namespace Engine

@@ -1,0 +1,71 @@
+#pragma once
+// The SDL2 window with its OpenGL ES 3.0 context. Portrait by default, resizable, high-DPI aware
+// (sizes handed to the engine are drawable pixels). With SDL_VIDEODRIVER=offscreen it renders
+// through EGL without any display, which is how pictures and render tests are made here.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+struct SDL_Window;
+
+namespace Engine {
+
+class Input;
+class World;
+
+struct WindowOptions {
+    std::string title = "Print Shop";
+    glm::ivec2 size{540, 960};  // window size, screen points
+    bool hidden = false;        // tests and benchmarks
+    bool vsync = true;
+};
+
+class Window {
+public:
+    enum class Failure { None, NoDisplay, NoContext };
+
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // A window with a current GLES 3.0 context, or null with the reason (and what to do) in
+    // `error`.
+    static std::unique_ptr<Window> Create(const WindowOptions& options, std::string& error,
+                                          Failure* failure = nullptr);
+    // For tests and benchmarks: a hidden window, offscreen unless a video driver was chosen.
+    static std::unique_ptr<Window> CreateOffscreen(glm::ivec2 size, std::string& error);
+
+    glm::ivec2 DrawableSize() const;  // pixels
+    glm::ivec2 WindowSize() const;    // screen points
+    const char* VideoDriver() const;
+    bool IsOffscreen() const;
+    void SwapBuffers();
+
+    // Reads every pending window event: pointer, touch and keys go to the input (pointer in
+    // drawable pixels), focus changes to the world. Returns false once the window was closed.
+    bool PumpEvents(Input& input, World& world);
+    // Hands queued pointer changes to the input, at most one press or release per frame so a
+    // quick tap between two frames is still seen as a press.
+    void FeedPointer(Input& input);
+    bool QuitRequested() const { return m_quit; }
+
+private:
+    Window() = default;
+    SDL_Window* m_window = nullptr;
+    void* m_context = nullptr;
+    bool m_quit = false;
+    bool m_ownsSdl = false;
+    bool m_cursorVisible = true;
+    struct PointerEvent {
+        bool down;
+        glm::vec2 position;
+    };
+    std::vector<PointerEvent> m_pointer;
+    long long m_finger = -1;  // the touch that drives the primary pointer
+    bool m_down = false;
+};
+
+}  // namespace Engine

@@ -1,0 +1,105 @@
+#include "engine/platform/WindowedLoop.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Png.h"
+#include "engine/platform/Window.h"
+#include "engine/render/RenderSystem.h"
+
+namespace Engine {
+
+int RunWindowed(World& world, const WindowedRun& run) {
+    WindowOptions wo;
+    wo.title = run.title;
+    wo.size = run.size;
+    std::string error;
+    Window::Failure failure = Window::Failure::None;
+    auto window = Window::Create(wo, error, &failure);
+    if (!window) {
+        Log::Error("printshop: " + error);
+        return 2;
+    }
+    if (window->IsOffscreen() && !run.frames && !run.seconds) {
+        Log::Error("printshop: drawing offscreen needs an end: give --frames N or --seconds S");
+        return 2;
+    }
+    RenderSystem& renderer = world.GetService<RenderSystem>();
+    if (!renderer.InitializeGpu(error)) {
+        Log::Error("printshop: " + error);
+        return 2;
+    }
+    Input& input = world.GetService<Input>();
+    auto sync = [&] {
+        glm::ivec2 ds = window->DrawableSize();
+        renderer.SetFramebufferSize(ds);
+        input.SetScreenSize(ds);
+    };
+    sync();
+    input.SetFeeder([&](Input& in) {
+        window->PumpEvents(in, world);
+        window->FeedPointer(in);
+        sync();
+        if (run.feeder) run.feeder(in);
+    });
+
+    using Clock = std::chrono::steady_clock;
+    int code = 0;
+    int64_t frames = 0;
+    double gameTime = 0.0;
+    auto last = Clock::now();
+    bool first = true;
+    bool shotTaken = false;
+    auto takeShot = [&] {
+        std::vector<uint8_t> px;
+        glm::ivec2 size;
+        if (!renderer.ReadPixels(px, size) || !WritePng(run.screenshot, px, size, error)) {
+            Log::Error("printshop: " + error);
+            code = 2;
+        }
+        shotTaken = true;
+    };
+    while (!window->QuitRequested()) {
+        auto start = Clock::now();
+        float dt = first ? 1.0f / 60.0f : std::chrono::duration<float>(start - last).count();
+        dt = std::clamp(dt, 0.0f, MAX_FRAME_DELTA);
+        first = false;
+        last = start;
+        bool lastFrame = (run.frames && frames + 1 >= *run.frames) ||
+                         (run.seconds && gameTime + dt >= *run.seconds - 1e-9);
+        world.Step(dt);
+        ++frames;
+        gameTime += dt;
+        if (world.SceneLoadFailed()) {
+            code = 2;
+            break;
+        }
+        if (run.afterFrame && !run.afterFrame()) {
+            code = 2;
+            break;
+        }
+        if (lastFrame && !run.screenshot.empty()) takeShot();
+        window->SwapBuffers();
+        if (lastFrame) break;
+        int target = world.GetTime().targetFrameRate;
+        if (target > 0) {
+            auto next = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+            std::this_thread::sleep_until(next);
+        }
+    }
+    if (code == 0 && !run.screenshot.empty() && !shotTaken) {
+        renderer.RenderFrame();  // the window was closed: draw the final state once more
+        takeShot();
+    }
+    input.SetFeeder(nullptr);
+    renderer.ReleaseGpu();
+    return code;
+}
+
+}  // namespace Engine

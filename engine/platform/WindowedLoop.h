@@ -1,0 +1,35 @@
+#pragma once
+// The windowed frame loop: variable delta time clamped to 1/3 s, capped by the target frame
+// rate, input from the window, the renderer drawing each frame, a screenshot of the last one.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <glm/glm.hpp>
+
+namespace Engine {
+
+class Input;
+class World;
+
+struct WindowedRun {
+    std::string title = "Print Shop";
+    glm::ivec2 size{540, 960};
+    std::optional<int64_t> frames;  // stop after this many frames
+    std::optional<double> seconds;  // stop after this much game time
+    std::string screenshot;         // PNG of the last frame, when set
+    // Called in the input phase after the window's events (input scripts).
+    std::function<void(Input&)> feeder;
+    // Called after each frame (traces); returning false stops the run with exit code 2.
+    std::function<bool()> afterFrame;
+};
+
+constexpr float MAX_FRAME_DELTA = 1.0f / 3.0f;  // seconds
+
+// Runs until the window closes or the frame/time limit; returns the exit code (2: no window,
+// no GLES 3.0 context, a failed scene load or an unwritable screenshot).
+int RunWindowed(World& world, const WindowedRun& run);
+
+}  // namespace Engine

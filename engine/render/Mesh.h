@@ -1,0 +1,77 @@
+#pragma once
+// Procedural meshes. A MeshSpec (scene data: {"shape": "box", "size": [x, y, z]}) describes a
+// shape or a composition of shapes; Mesh::Get builds it once and shares it between every renderer
+// with an equal spec, which is what lets the renderer draw repeated meshes in one instanced call.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Color.h"
+#include "engine/data/TypeDecl.h"
+
+namespace Engine {
+
+enum class MeshShape : uint8_t {
+    Box, RoundedBox, Sphere, Capsule, Cylinder, Cone, Plane, Torus, Compound
+};
+
+struct MeshSpec {
+    ENGINE_TYPE(MeshSpec)
+public:
+    MeshShape shape = MeshShape::Box;
+    glm::vec3 size{1.0f};    // box, rounded box and plane (x, z) extents, metres
+    float radius = 0.5f;     // sphere, capsule, cylinder, cone; torus: centre of the tube, metres
+    float height = 1.0f;     // capsule (end to end), cylinder, cone, metres
+    float thickness = 0.15f; // torus tube radius, metres
+    float bevel = 0.1f;      // rounded box corner radius, metres
+    int segments = 16;       // divisions around round shapes (kept low for the faceted look)
+    glm::vec3 offset{0.0f};  // placement inside a composition, metres
+    glm::vec3 euler{0.0f};   // rotation inside a composition, degrees
+    Color color;             // vertex colour, multiplied with the material colour
+    std::vector<MeshSpec> parts;  // a composition: the parts are merged into one mesh
+
+    // A text that is equal for equal specs (the cache key).
+    std::string Key() const;
+};
+
+struct MeshVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 uv;  // v = 0 at the top of the texture
+    glm::vec4 color;
+};
+
+class Mesh {
+public:
+    Mesh();
+    ~Mesh();
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    // The shared mesh of a spec, built on first use.
+    static std::shared_ptr<const Mesh> Get(const MeshSpec& spec);
+    // Builds the geometry of a spec into vertices and triangle indices.
+    static void Build(const MeshSpec& spec, std::vector<MeshVertex>& vertices,
+                      std::vector<uint32_t>& indices);
+
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;  // triangles; (b - a) x (c - a) points out of the surface
+    glm::vec3 boundsCenter{0.0f};   // bounding sphere, mesh space
+    float boundsRadius = 0.0f;
+    uint32_t Id() const { return m_id; }  // unique per mesh, for draw sorting
+    void ComputeBounds();
+
+    // Owned by the renderer.
+    mutable uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
+    mutable uint32_t gpuGeneration = 0;  // which GPU context the handles belong to
+    static inline void (*s_releaseGpu)(const Mesh& mesh) = nullptr;
+
+private:
+    uint32_t m_id;
+};
+
+}  // namespace Engine

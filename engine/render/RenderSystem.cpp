@@ -1,0 +1,905 @@
+#include "engine/render/RenderSystem.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/render/UiDrawSource.h"
+
+namespace Engine {
+
+// =============================================================================================
+// GPU object lifetime
+// =============================================================================================
+// Textures and meshes carry their GL names; when their CPU side dies the names are queued and
+// freed at the start of the next frame on the GL thread. A context generation tells names of a
+// context that is gone (tests make several) from live ones.
+
+namespace {
+
+uint32_t s_generation = 1;
+bool s_contextLive = false;
+std::vector<GLuint> s_deadTextures;
+std::vector<GLuint> s_deadBuffers;
+std::vector<GLuint> s_deadVaos;
+
+void QueueTexture(const Texture2D& t) {
+    if (s_contextLive && t.gpuGeneration == s_generation) s_deadTextures.push_back(t.gpuHandle);
+}
+
+void QueueMesh(const Mesh& m) {
+    if (!s_contextLive || m.gpuGeneration != s_generation) return;
+    s_deadVaos.push_back(m.gpuVao);
+    s_deadBuffers.push_back(m.gpuVbo);
+    s_deadBuffers.push_back(m.gpuIbo);
+}
+
+void FlushDead() {
+    if (!s_deadTextures.empty())
+        glDeleteTextures(static_cast<GLsizei>(s_deadTextures.size()), s_deadTextures.data());
+    if (!s_deadBuffers.empty())
+        glDeleteBuffers(static_cast<GLsizei>(s_deadBuffers.size()), s_deadBuffers.data());
+    if (!s_deadVaos.empty())
+        glDeleteVertexArrays(static_cast<GLsizei>(s_deadVaos.size()), s_deadVaos.data());
+    s_deadTextures.clear();
+    s_deadBuffers.clear();
+    s_deadVaos.clear();
+}
+
+// =============================================================================================
+// Draw states: what besides the mesh decides whether two renderers can share an instanced call
+// =============================================================================================
+
+struct DrawState {
+    const Texture2D* texture = nullptr;
+    ShaderKind kind = ShaderKind::Lit;
+    int fresnel = 0;
+    float arc = 0.0f;
+    glm::vec4 uvScaleOffset{1, 1, 0, 0};
+    Color rim;
+    bool transparent = false;
+};
+
+std::vector<DrawState> s_states(1);  // id 0: the default white lit material
+std::unordered_map<std::string, uint32_t> s_stateIds;
+
+uint32_t StateOf(const Material* m) {
+    if (!m) return 0;
+    if (m->stateId && m->stateVersion == m->Version()) return m->stateId;
+    DrawState s;
+    s.texture = m->mainTexture.get();
+    s.kind = m->Kind();
+    s.fresnel = m->GetInt("_ActiveFresnel");
+    s.arc = s.kind == ShaderKind::Arc ? static_cast<float>(m->GetInt("_Arc1")) : 0.0f;
+    s.uvScaleOffset = {m->mainTextureScale, m->mainTextureOffset};
+    s.rim = s.fresnel ? m->rimColor : Color{};
+    s.transparent = m->IsTransparent();
+    char key[128];
+    int n = std::snprintf(key, sizeof key, "%p|%d|%d|%g|%g,%g,%g,%g|%g,%g,%g,%g|%d",
+                          static_cast<const void*>(s.texture), static_cast<int>(s.kind), s.fresnel,
+                          s.arc, s.uvScaleOffset.x, s.uvScaleOffset.y, s.uvScaleOffset.z,
+                          s.uvScaleOffset.w, s.rim.r, s.rim.g, s.rim.b, s.rim.a, s.transparent);
+    auto [it, added] = s_stateIds.emplace(std::string(key, static_cast<size_t>(n)), 0);
+    if (added) {
+        it->second = static_cast<uint32_t>(s_states.size());
+        s_states.push_back(s);
+    }
+    m->stateId = it->second;
+    m->stateVersion = m->Version();
+    return m->stateId;
+}
+
+std::filesystem::path ShaderFolder() {
+    if (const char* env = std::getenv("PRINTSHOP_ASSETS"); env && *env)
+        return std::filesystem::path(env) / "shaders";
+    return std::filesystem::path(PRINTSHOP_ASSETS_DIR) / "shaders";
+}
+
+bool ReadText(const std::filesystem::path& p, std::string& out, std::string& error) {
+    std::ifstream in(p);
+    if (!in) {
+        error = "cannot read the shader " + p.string();
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+GLuint Compile(GLenum type, const std::string& src, const std::string& name, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* text = src.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = "shader " + name + " does not compile: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint LoadProgram(const std::string& name, std::string& error) {
+    std::string vs, fs;
+    auto dir = ShaderFolder();
+    if (!ReadText(dir / (name + ".vert"), vs, error) || !ReadText(dir / (name + ".frag"), fs, error))
+        return 0;
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, name + ".vert", error);
+    if (!v) return 0;
+    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name + ".frag", error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = "shader program " + name + " does not link: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+constexpr int INSTANCE_FLOATS = 20;  // model matrix (16) and colour (4)
+
+struct QuadVertex {
+    glm::vec3 position;
+    glm::vec2 uv;
+    glm::vec4 color;
+};
+
+struct Item {
+    uint64_t key;
+    const glm::mat4* model;
+    Color color;
+    const Mesh* mesh;
+    uint32_t state;
+    bool receiveShadows;
+};
+
+}  // namespace
+
+// =============================================================================================
+// GL state of one context
+// =============================================================================================
+
+struct RenderSystem::Gpu {
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint viewProj, lightViewProj, uvScaleOffset, mainTex, shadowMap, mode, receiveShadows,
+            fresnel, rimColor, arc, lightDir, lightColor, ambient, shadowStrength, shadowTexel,
+            cameraPos;
+    } mesh;
+    GLuint shadowProgram = 0;
+    GLint shadowViewProj = -1;
+    GLuint quadProgram = 0;
+    GLint quadViewProj = -1, quadTex = -1;
+
+    GLuint instanceVbo = 0;
+    size_t instanceCapacity = 0;
+    GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+    size_t quadCapacity = 0;  // quads the index buffer covers
+    size_t quadVboBytes = 0;
+    GLuint shadowFbo = 0, shadowDepth = 0;
+    int shadowSize = 0;
+    GLuint whiteTexture = 0, dotTexture = 0;
+
+    std::vector<Item> items, casters;
+    std::vector<float> instanceData;
+    std::vector<QuadVertex> quads;
+
+    GLuint TextureOf(const Texture2D* t);
+    void UploadMesh(const Mesh& m);
+    void BindInstances(size_t firstInstance);
+    void EnsureQuadCapacity(size_t quads);
+    void DrawQuads(const QuadVertex* v, size_t count, GLuint texture, RenderStats& stats);
+};
+
+GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
+    if (!t || t->Width() <= 0 || t->Height() <= 0) return whiteTexture;
+    if (t->gpuGeneration != s_generation) {
+        t->gpuHandle = 0;
+        t->gpuVersion = 0;
+    }
+    if (!t->gpuHandle) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        t->gpuHandle = id;
+        t->gpuGeneration = s_generation;
+    }
+    glBindTexture(GL_TEXTURE_2D, t->gpuHandle);
+    if (t->gpuVersion != t->Version()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, t->Data());
+        bool linear = t->filter == Texture2D::Filter::Linear;
+        if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        t->mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                                   : (linear ? GL_LINEAR : GL_NEAREST));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        GLint wrap = t->wrap == Texture2D::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        t->gpuVersion = t->Version();
+    }
+    return t->gpuHandle;
+}
+
+void RenderSystem::Gpu::UploadMesh(const Mesh& m) {
+    if (m.gpuGeneration == s_generation && m.gpuVao) return;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshVertex)),
+                 m.vertices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    for (GLuint a = 4; a <= 8; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
+                 m.indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    m.gpuVao = vao;
+    m.gpuVbo = vbo;
+    m.gpuIbo = ibo;
+    m.gpuGeneration = s_generation;
+}
+
+void RenderSystem::Gpu::BindInstances(size_t firstInstance) {
+    // No base-instance draws in GLES 3.0: the per-instance attributes are re-pointed instead.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
+    const size_t base = firstInstance * stride;
+    for (GLuint i = 0; i < 5; ++i)
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+}
+
+void RenderSystem::Gpu::EnsureQuadCapacity(size_t count) {
+    if (!quadVao) {
+        glGenVertexArrays(1, &quadVao);
+        glGenBuffers(1, &quadVbo);
+        glGenBuffers(1, &quadIbo);
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+        const GLsizei stride = sizeof(QuadVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+    }
+    glBindVertexArray(quadVao);
+    if (count <= quadCapacity) return;
+    size_t cap = std::max<size_t>(quadCapacity * 2, std::max<size_t>(count, 1024));
+    std::vector<uint32_t> idx(cap * 6);
+    for (size_t q = 0; q < cap; ++q) {
+        uint32_t b = static_cast<uint32_t>(q * 4);
+        uint32_t* p = &idx[q * 6];
+        p[0] = b, p[1] = b + 1, p[2] = b + 2, p[3] = b, p[4] = b + 2, p[5] = b + 3;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
+                 idx.data(), GL_STATIC_DRAW);
+    quadCapacity = cap;
+}
+
+void RenderSystem::Gpu::DrawQuads(const QuadVertex* v, size_t count, GLuint texture,
+                                  RenderStats& stats) {
+    if (count == 0) return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<size_t>(v - quads.data()) / 4 * 6 *
+                                           sizeof(uint32_t)));
+    ++stats.drawCalls;
+}
+
+// =============================================================================================
+// Service
+// =============================================================================================
+
+RenderSystem::RenderSystem(World& world) : m_world(world) {
+    world.Subscribe(FramePhase::Render, this);
+}
+
+RenderSystem::~RenderSystem() {
+    // The platform releases the GPU first; this is only the safety net for tests that forget.
+    if (m_gpu) ReleaseGpu();
+    m_world.Unsubscribe(this);
+}
+
+bool RenderSystem::InitializeGpu(std::string& error) {
+    if (m_gpu) return true;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || std::strstr(version, "OpenGL ES 3") == nullptr) {
+        error = std::string("the renderer needs an OpenGL ES 3 context, got ") +
+                (version ? version : "no context");
+        return false;
+    }
+    auto gpu = std::make_unique<Gpu>();
+    gpu->mesh.id = LoadProgram("mesh", error);
+    if (!gpu->mesh.id) return false;
+    gpu->shadowProgram = LoadProgram("shadow", error);
+    if (!gpu->shadowProgram) return false;
+    gpu->quadProgram = LoadProgram("quad", error);
+    if (!gpu->quadProgram) return false;
+
+    auto& m = gpu->mesh;
+    auto loc = [&](const char* n) { return glGetUniformLocation(m.id, n); };
+    m.viewProj = loc("u_viewProj");
+    m.lightViewProj = loc("u_lightViewProj");
+    m.uvScaleOffset = loc("u_uvScaleOffset");
+    m.mainTex = loc("u_mainTex");
+    m.shadowMap = loc("u_shadowMap");
+    m.mode = loc("u_mode");
+    m.receiveShadows = loc("u_receiveShadows");
+    m.fresnel = loc("u_fresnel");
+    m.rimColor = loc("u_rimColor");
+    m.arc = loc("u_arc");
+    m.lightDir = loc("u_lightDir");
+    m.lightColor = loc("u_lightColor");
+    m.ambient = loc("u_ambient");
+    m.shadowStrength = loc("u_shadowStrength");
+    m.shadowTexel = loc("u_shadowTexel");
+    m.cameraPos = loc("u_cameraPos");
+    gpu->shadowViewProj = glGetUniformLocation(gpu->shadowProgram, "u_lightViewProj");
+    gpu->quadViewProj = glGetUniformLocation(gpu->quadProgram, "u_viewProj");
+    gpu->quadTex = glGetUniformLocation(gpu->quadProgram, "u_tex");
+
+    glGenBuffers(1, &gpu->instanceVbo);
+
+    // A white texel for untextured surfaces and a soft dot for particles.
+    auto makeTexture = [](int size, auto pixel) {
+        std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) pixel(x, y, &px[(static_cast<size_t>(y) * size + x) * 4]);
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return id;
+    };
+    gpu->whiteTexture = makeTexture(1, [](int, int, uint8_t* p) { p[0] = p[1] = p[2] = p[3] = 255; });
+    gpu->dotTexture = makeTexture(32, [](int x, int y, uint8_t* p) {
+        float dx = (x + 0.5f) / 16.0f - 1.0f, dy = (y + 0.5f) / 16.0f - 1.0f;
+        float d = std::sqrt(dx * dx + dy * dy);
+        float a = std::clamp((1.0f - d) * 2.5f, 0.0f, 1.0f);
+        p[0] = p[1] = p[2] = 255;
+        p[3] = static_cast<uint8_t>(a * a * 255.0f);
+    });
+
+    ++s_generation;
+    s_contextLive = true;
+    s_deadTextures.clear();
+    s_deadBuffers.clear();
+    s_deadVaos.clear();
+    Texture2D::s_releaseGpu = &QueueTexture;
+    Mesh::s_releaseGpu = &QueueMesh;
+    m_gpu = std::move(gpu);
+    return true;
+}
+
+void RenderSystem::ReleaseGpu() {
+    if (!m_gpu) return;
+    FlushDead();
+    Gpu& g = *m_gpu;
+    glDeleteProgram(g.mesh.id);
+    glDeleteProgram(g.shadowProgram);
+    glDeleteProgram(g.quadProgram);
+    GLuint buffers[] = {g.instanceVbo, g.quadVbo, g.quadIbo};
+    glDeleteBuffers(3, buffers);
+    if (g.quadVao) glDeleteVertexArrays(1, &g.quadVao);
+    if (g.shadowFbo) glDeleteFramebuffers(1, &g.shadowFbo);
+    GLuint textures[] = {g.shadowDepth, g.whiteTexture, g.dotTexture};
+    glDeleteTextures(3, textures);
+    // Meshes and textures still alive keep names of this context; the generation marks them stale
+    // and the next context uploads them again.
+    ++s_generation;
+    s_contextLive = false;
+    m_gpu.reset();
+}
+
+void RenderSystem::Step(FramePhase phase, float) {
+    if (phase == FramePhase::Render && m_gpu) RenderFrame();
+}
+
+// --- lists ------------------------------------------------------------------------------------
+
+namespace {
+template <class T>
+void AddUnique(std::vector<T*>& list, T& item) {
+    if (std::find(list.begin(), list.end(), &item) == list.end()) list.push_back(&item);
+}
+template <class T>
+void RemoveKeepOrder(std::vector<T*>& list, T& item) {
+    auto it = std::find(list.begin(), list.end(), &item);
+    if (it != list.end()) list.erase(it);
+}
+}  // namespace
+
+void RenderSystem::AddRenderer(Renderer& r) {
+    if (r.renderIndex >= 0) return;
+    r.renderIndex = static_cast<int>(m_renderers.size());
+    m_renderers.push_back(&r);
+}
+
+void RenderSystem::RemoveRenderer(Renderer& r) {
+    if (r.renderIndex < 0) return;
+    // Swap-remove: draw order does not depend on list order (items are sorted every frame).
+    size_t i = static_cast<size_t>(r.renderIndex);
+    m_renderers[i] = m_renderers.back();
+    m_renderers[i]->renderIndex = static_cast<int>(i);
+    m_renderers.pop_back();
+    r.renderIndex = -1;
+}
+
+void RenderSystem::AddCamera(Camera& c) { AddUnique(m_cameras, c); }
+void RenderSystem::RemoveCamera(Camera& c) { RemoveKeepOrder(m_cameras, c); }
+void RenderSystem::AddLight(Light& l) { AddUnique(m_lights, l); }
+void RenderSystem::RemoveLight(Light& l) { RemoveKeepOrder(m_lights, l); }
+void RenderSystem::AddParticles(ParticleSystem& p) { AddUnique(m_particles, p); }
+void RenderSystem::RemoveParticles(ParticleSystem& p) { RemoveKeepOrder(m_particles, p); }
+
+Camera* RenderSystem::MainCamera() const {
+    for (Camera* c : m_cameras)
+        if (c->isMain) return c;
+    return m_cameras.empty() ? nullptr : m_cameras.front();
+}
+
+Light* RenderSystem::MainLight() const { return m_lights.empty() ? nullptr : m_lights.front(); }
+
+// --- the frame --------------------------------------------------------------------------------
+
+namespace {
+
+// Planes of a view-projection matrix (normals inwards), for sphere culling.
+void FrustumPlanes(const glm::mat4& m, glm::vec4 planes[6]) {
+    glm::mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (int i = 0; i < 6; ++i) planes[i] /= glm::length(glm::vec3(planes[i]));
+}
+
+bool SphereVisible(const glm::vec4 planes[6], const glm::vec3& c, float r) {
+    for (int i = 0; i < 6; ++i)
+        if (glm::dot(glm::vec3(planes[i]), c) + planes[i].w < -r) return false;
+    return true;
+}
+
+void PushInstance(std::vector<float>& out, const Item& it) {
+    const float* m = glm::value_ptr(*it.model);
+    out.insert(out.end(), m, m + 16);
+    out.push_back(it.color.r);
+    out.push_back(it.color.g);
+    out.push_back(it.color.b);
+    out.push_back(it.color.a);
+}
+
+}  // namespace
+
+void RenderSystem::RenderFrame() {
+    if (!m_gpu) return;
+    Gpu& g = *m_gpu;
+    FlushDead();
+    m_stats = {};
+    const glm::ivec2 fb = glm::max(m_framebuffer, glm::ivec2(1));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, fb.x, fb.y);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    Camera* cam = MainCamera();
+    glm::mat4 viewProj(1.0f);
+    glm::vec3 camPos(0.0f), camRight(1, 0, 0), camUp(0, 1, 0);
+    if (cam) {
+        Color cc = cam->clearColor;
+        glClearColor(cc.r, cc.g, cc.b, 1.0f);
+        glm::mat4 view = cam->ViewMatrix();
+        glm::mat4 proj = cam->ProjectionMatrix(static_cast<float>(fb.x) / static_cast<float>(fb.y));
+        viewProj = proj * view;
+        const Transform& ct = cam->GetTransform();
+        camPos = ct.Position();
+        camRight = ct.Right();
+        camUp = ct.Up();
+    } else {
+        glClearColor(0.2f, 0.2f, 0.22f, 1.0f);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (cam) {
+        // ---- gather ----------------------------------------------------------------------
+        glm::vec4 planes[6];
+        FrustumPlanes(viewProj, planes);
+        Light* light = MainLight();
+        const bool shadows = light && light->shadows && light->shadowStrength > 0.0f;
+        g.items.clear();
+        g.casters.clear();
+        for (Renderer* r : m_renderers) {
+            const Mesh* mesh = r->RenderMesh();
+            if (!mesh || mesh->indices.empty()) continue;
+            const Material* mat = r->SharedMaterial().get();
+            const glm::mat4& model = r->GetTransform().LocalToWorld();
+            uint32_t state = StateOf(mat);
+            Item it{0, &model, mat ? mat->color : Color{}, mesh, state, r->receiveShadows};
+            if (shadows && r->castShadows && !s_states[state].transparent) {
+                it.key = mesh->Id();
+                g.casters.push_back(it);
+            }
+            float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                    glm::length(glm::vec3(model[2]))});
+            glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->boundsCenter, 1.0f));
+            if (!SphereVisible(planes, centre, mesh->boundsRadius * scale)) {
+                ++m_stats.culled;
+                continue;
+            }
+            it.key = (static_cast<uint64_t>(s_states[state].transparent) << 63) |
+                     (static_cast<uint64_t>(r->receiveShadows) << 62) |
+                     (static_cast<uint64_t>(state & 0x3FFFFFFF) << 32) | mesh->Id();
+            g.items.push_back(it);
+        }
+        auto byKey = [](const Item& a, const Item& b) { return a.key < b.key; };
+        std::sort(g.items.begin(), g.items.end(), byKey);
+        std::sort(g.casters.begin(), g.casters.end(), byKey);
+        g.instanceData.clear();
+        for (auto& it : g.items) PushInstance(g.instanceData, it);
+        for (auto& it : g.casters) PushInstance(g.instanceData, it);
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+        size_t bytes = g.instanceData.size() * sizeof(float);
+        if (bytes > g.instanceCapacity) {
+            g.instanceCapacity = std::max(bytes, g.instanceCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity), nullptr,
+                         GL_STREAM_DRAW);
+        }
+        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), g.instanceData.data());
+
+        // ---- shadow map ------------------------------------------------------------------
+        glm::mat4 lightViewProj(1.0f);
+        float texel = 0.0f;
+        if (shadows) {
+            int size = std::clamp(shadowMapSize, 256, 4096);
+            if (g.shadowSize != size) {
+                if (!g.shadowFbo) glGenFramebuffers(1, &g.shadowFbo);
+                if (g.shadowDepth) glDeleteTextures(1, &g.shadowDepth);
+                glGenTextures(1, &g.shadowDepth);
+                glBindTexture(GL_TEXTURE_2D, g.shadowDepth);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                             GL_UNSIGNED_INT, nullptr);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+                glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowDepth, 0);
+                GLenum none = GL_NONE;
+                glDrawBuffers(1, &none);
+                glReadBuffer(GL_NONE);
+                g.shadowSize = size;
+            }
+            // An orthographic box around the part of the view that receives shadows, its centre
+            // snapped to whole texels so edges do not crawl as the camera moves.
+            float dist = std::max(light->shadowDistance, 1.0f);
+            glm::vec3 fwd = cam->GetTransform().Forward();
+            glm::vec3 centre = camPos + fwd * (dist * 0.5f);
+            float radius = dist * 0.6f;
+            glm::vec3 dir = glm::normalize(light->Direction());
+            glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+            glm::mat4 lightView = glm::lookAtLH(glm::vec3(0), dir, up);
+            glm::vec3 lc = glm::vec3(lightView * glm::vec4(centre, 1.0f));
+            float step = 2.0f * radius / static_cast<float>(size);
+            lc.x = std::floor(lc.x / step) * step;
+            lc.y = std::floor(lc.y / step) * step;
+            float depth = radius * 4.0f;
+            glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                             lc.z - depth, lc.z + depth);
+            lightViewProj = proj * lightView;
+            texel = light->shadowSoftness / static_cast<float>(size);
+
+            glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+            glViewport(0, 0, size, size);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            glDisable(GL_CULL_FACE);
+            glDisable(GL_BLEND);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.0f);
+            glUseProgram(g.shadowProgram);
+            glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+            size_t base = g.items.size();
+            for (size_t i = 0; i < g.casters.size();) {
+                size_t j = i;
+                while (j < g.casters.size() && g.casters[j].mesh == g.casters[i].mesh) ++j;
+                const Mesh& mesh = *g.casters[i].mesh;
+                g.UploadMesh(mesh);
+                glBindVertexArray(mesh.gpuVao);
+                g.BindInstances(base + i);
+                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()),
+                                        GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+                ++m_stats.drawCalls;
+                m_stats.shadowCasters += static_cast<int>(j - i);
+                i = j;
+            }
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, fb.x, fb.y);
+        }
+
+        // ---- meshes ------------------------------------------------------------------------
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW);  // left-handed world: outward faces wind clockwise on screen
+        glDisable(GL_BLEND);
+        auto& mp = g.mesh;
+        glUseProgram(mp.id);
+        glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(mp.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        glUniform1i(mp.mainTex, 0);
+        glUniform1i(mp.shadowMap, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowDepth : 0);
+        glm::vec3 ldir = light ? glm::normalize(light->Direction()) : glm::normalize(glm::vec3(0.3f, -1, 0.5f));
+        Color lc = light ? light->color : Color{1, 1, 1, 1};
+        float li = light ? light->intensity : 1.0f;
+        Color amb = light ? light->ambient : Color{0.6f, 0.6f, 0.65f, 1};
+        glUniform3f(mp.lightDir, ldir.x, ldir.y, ldir.z);
+        glUniform3f(mp.lightColor, lc.r * li, lc.g * li, lc.b * li);
+        glUniform3f(mp.ambient, amb.r, amb.g, amb.b);
+        glUniform1f(mp.shadowStrength, shadows ? light->shadowStrength : 0.0f);
+        glUniform2f(mp.shadowTexel, texel, texel);
+        glUniform3f(mp.cameraPos, camPos.x, camPos.y, camPos.z);
+        uint32_t boundState = UINT32_MAX;
+        int boundReceive = -1;
+        bool blending = false;
+        for (size_t i = 0; i < g.items.size();) {
+            size_t j = i;
+            while (j < g.items.size() && g.items[j].key == g.items[i].key) ++j;
+            const Item& it = g.items[i];
+            const DrawState& st = s_states[it.state];
+            if (st.transparent != blending) {
+                blending = st.transparent;
+                if (blending) {
+                    glEnable(GL_BLEND);
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                    glDepthMask(GL_FALSE);
+                }
+            }
+            if (it.state != boundState) {
+                boundState = it.state;
+                glUniform1i(mp.mode, static_cast<int>(st.kind));
+                glUniform1i(mp.fresnel, st.fresnel);
+                glUniform4f(mp.rimColor, st.rim.r, st.rim.g, st.rim.b, st.rim.a);
+                glUniform1f(mp.arc, st.arc);
+                glUniform4fv(mp.uvScaleOffset, 1, glm::value_ptr(st.uvScaleOffset));
+                glActiveTexture(GL_TEXTURE0);
+                GLuint tex = g.TextureOf(st.texture);
+                glBindTexture(GL_TEXTURE_2D, tex);
+                if (st.texture && st.uvScaleOffset != glm::vec4(1, 1, 0, 0)) {
+                    // Tiled textures repeat whatever their own wrap setting says.
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+                }
+            }
+            if (static_cast<int>(it.receiveShadows) != boundReceive) {
+                boundReceive = it.receiveShadows;
+                glUniform1i(mp.receiveShadows, shadows && it.receiveShadows ? 1 : 0);
+            }
+            g.UploadMesh(*it.mesh);
+            glBindVertexArray(it.mesh->gpuVao);
+            g.BindInstances(i);
+            GLsizei count = static_cast<GLsizei>(j - i);
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices.size()),
+                                    GL_UNSIGNED_INT, nullptr, count);
+            ++m_stats.drawCalls;
+            m_stats.instances += count;
+            m_stats.triangles += count * static_cast<int>(it.mesh->indices.size() / 3);
+            i = j;
+        }
+        glBindVertexArray(0);
+    }
+
+    // ---- quads: particles, world-space UI, screen UI --------------------------------------------
+    g.quads.clear();
+    size_t alphaParticles = 0;
+    if (cam) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (ParticleSystem* ps : m_particles) {
+                if (ps->additive != (pass == 1)) continue;
+                for (const auto& p : ps->Particles()) {
+                    float fade = 1.0f - p.age / p.lifetime;
+                    glm::vec4 c(p.color.r, p.color.g, p.color.b, p.color.a * std::min(1.0f, fade * 3.0f));
+                    glm::vec3 r = camRight * (p.size * 0.5f), u = camUp * (p.size * 0.5f);
+                    g.quads.push_back({p.position - r + u, {0, 0}, c});
+                    g.quads.push_back({p.position + r + u, {1, 0}, c});
+                    g.quads.push_back({p.position + r - u, {1, 1}, c});
+                    g.quads.push_back({p.position - r - u, {0, 1}, c});
+                }
+                if (pass == 0) alphaParticles = g.quads.size() / 4;
+            }
+    }
+    const size_t particleQuads = g.quads.size() / 4;
+    m_stats.particles = static_cast<int>(particleQuads);
+
+    const UiDrawList* ui = nullptr;
+    if (auto* slot = m_world.FindService<UiDrawSlot>(); slot && slot->Get())
+        ui = &slot->Get()->DrawList(fb);
+    const size_t worldStart = g.quads.size() / 4;
+    if (ui && cam)
+        for (const WorldQuad& q : ui->world) {
+            glm::vec4 c(q.color.r, q.color.g, q.color.b, q.color.a);
+            g.quads.push_back({q.corners[0], {q.uv.x, q.uv.y}, c});
+            g.quads.push_back({q.corners[1], {q.uv.z, q.uv.y}, c});
+            g.quads.push_back({q.corners[2], {q.uv.z, q.uv.w}, c});
+            g.quads.push_back({q.corners[3], {q.uv.x, q.uv.w}, c});
+        }
+    const size_t screenStart = g.quads.size() / 4;
+    if (ui)
+        for (const UiQuad& q : ui->screen) {
+            glm::vec4 c(q.color.r, q.color.g, q.color.b, q.color.a);
+            g.quads.push_back({{q.min.x, q.min.y, 0}, {q.uv.x, q.uv.y}, c});
+            g.quads.push_back({{q.max.x, q.min.y, 0}, {q.uv.z, q.uv.y}, c});
+            g.quads.push_back({{q.max.x, q.max.y, 0}, {q.uv.z, q.uv.w}, c});
+            g.quads.push_back({{q.min.x, q.max.y, 0}, {q.uv.x, q.uv.w}, c});
+        }
+    const size_t totalQuads = g.quads.size() / 4;
+    m_stats.uiQuads = static_cast<int>(totalQuads - worldStart);
+    if (totalQuads == 0) return;
+
+    g.EnsureQuadCapacity(totalQuads);
+    glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
+    size_t qbytes = g.quads.size() * sizeof(QuadVertex);
+    if (qbytes > g.quadVboBytes) {
+        g.quadVboBytes = std::max(qbytes, g.quadVboBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.quadVboBytes), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(qbytes), g.quads.data());
+    glUseProgram(g.quadProgram);
+    glUniform1i(g.quadTex, 0);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+
+    if (cam) {
+        glEnable(GL_DEPTH_TEST);
+        glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        g.DrawQuads(g.quads.data(), alphaParticles, g.dotTexture, m_stats);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        g.DrawQuads(g.quads.data() + alphaParticles * 4, particleQuads - alphaParticles, g.dotTexture,
+                    m_stats);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        // World quads in runs of one texture.
+        for (size_t i = 0; ui && i < ui->world.size();) {
+            size_t j = i;
+            while (j < ui->world.size() && ui->world[j].texture == ui->world[i].texture) ++j;
+            GLuint tex = g.TextureOf(ui->world[i].texture);
+            g.DrawQuads(g.quads.data() + (worldStart + i) * 4, j - i, tex, m_stats);
+            i = j;
+        }
+    }
+
+    if (ui && !ui->screen.empty()) {
+        glDisable(GL_DEPTH_TEST);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        // Pixels with the origin at the top left.
+        glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(fb.x), static_cast<float>(fb.y), 0.0f, -1.0f, 1.0f);
+        glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(ortho));
+        const auto& sq = ui->screen;
+        bool scissor = false;
+        for (size_t i = 0; i < sq.size();) {
+            size_t j = i;
+            while (j < sq.size() && sq[j].texture == sq[i].texture && sq[j].clip == sq[i].clip) ++j;
+            const glm::vec4& clip = sq[i].clip;
+            bool wantClip = clip.z > clip.x && clip.w > clip.y;
+            if (wantClip) {
+                if (!scissor) glEnable(GL_SCISSOR_TEST);
+                scissor = true;
+                int x0 = static_cast<int>(std::floor(clip.x)), x1 = static_cast<int>(std::ceil(clip.z));
+                int y0 = static_cast<int>(std::floor(clip.y)), y1 = static_cast<int>(std::ceil(clip.w));
+                glScissor(x0, fb.y - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+            } else if (scissor) {
+                glDisable(GL_SCISSOR_TEST);
+                scissor = false;
+            }
+            GLuint tex = g.TextureOf(sq[i].texture);
+            g.DrawQuads(g.quads.data() + (screenStart + i) * 4, j - i, tex, m_stats);
+            i = j;
+        }
+        if (scissor) glDisable(GL_SCISSOR_TEST);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) const {
+    if (!m_gpu) return false;
+    size = glm::max(m_framebuffer, glm::ivec2(1));
+    rgba.resize(static_cast<size_t>(size.x) * size.y * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL's rows start at the bottom.
+    const size_t row = static_cast<size_t>(size.x) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < size.y / 2; ++y) {
+        uint8_t* a = &rgba[static_cast<size_t>(y) * row];
+        uint8_t* b = &rgba[static_cast<size_t>(size.y - 1 - y) * row];
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    return true;
+}
+
+}  // namespace Engine

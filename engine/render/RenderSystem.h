@@ -1,0 +1,86 @@
+#pragma once
+// The renderer: a world service that draws the frame in FramePhase::Render through GLES 3.0.
+// Without a GPU (headless runs) it keeps its lists and draws nothing. The platform makes a
+// context current, calls InitializeGpu, and tells it the framebuffer size.
+//
+// Per frame: shadow map from the key light, then the main camera's view with renderers grouped
+// by mesh and draw state into instanced calls (colour travels per instance, so renderers that
+// differ only in colour still share a call), particles, world-space UI quads, screen UI quads.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/World.h"
+
+namespace Engine {
+
+class Renderer;
+class Camera;
+class Light;
+class ParticleSystem;
+
+struct RenderStats {
+    int drawCalls = 0;    // every glDraw* of the frame, shadow pass included
+    int instances = 0;    // mesh instances drawn in the main pass
+    int triangles = 0;    // main pass
+    int culled = 0;       // renderers outside the view
+    int shadowCasters = 0;
+    int particles = 0;
+    int uiQuads = 0;
+};
+
+class RenderSystem final : public Service {
+public:
+    explicit RenderSystem(World& world);
+    ~RenderSystem() override;
+
+    // --- GPU --------------------------------------------------------------------------------
+    // Needs a current GLES 3.0 context. Loads the shaders from the assets folder; false with the
+    // reason in `error` when that fails.
+    bool InitializeGpu(std::string& error);
+    // Frees every GPU object while the context is still current.
+    void ReleaseGpu();
+    bool HasGpu() const { return m_gpu != nullptr; }
+    void SetFramebufferSize(glm::ivec2 pixels) { m_framebuffer = pixels; }
+    glm::ivec2 FramebufferSize() const { return m_framebuffer; }
+    // Draws the frame now (Step does this in FramePhase::Render).
+    void RenderFrame();
+    // Reads the framebuffer back, RGBA, top row first; false without a GPU.
+    bool ReadPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) const;
+    const RenderStats& Stats() const { return m_stats; }
+
+    int shadowMapSize = 2048;  // texels per side
+
+    // --- Scene lists (components keep themselves listed while enabled) --------------------------
+    void AddRenderer(Renderer& r);
+    void RemoveRenderer(Renderer& r);
+    void AddCamera(Camera& c);
+    void RemoveCamera(Camera& c);
+    void AddLight(Light& l);
+    void RemoveLight(Light& l);
+    void AddParticles(ParticleSystem& p);
+    void RemoveParticles(ParticleSystem& p);
+    Camera* MainCamera() const;
+    Light* MainLight() const;
+    size_t RendererCount() const { return m_renderers.size(); }
+
+    void Step(FramePhase phase, float dt) override;
+
+    struct Gpu;  // GL objects, in RenderSystem.cpp
+
+private:
+    World& m_world;
+    std::unique_ptr<Gpu> m_gpu;
+    glm::ivec2 m_framebuffer{540, 960};
+    RenderStats m_stats;
+    std::vector<Renderer*> m_renderers;
+    std::vector<Camera*> m_cameras;
+    std::vector<Light*> m_lights;
+    std::vector<ParticleSystem*> m_particles;
+};
+
+}  // namespace Engine

@@ -1,0 +1,55 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/data/Codecs.h"
+#include "engine/render/RenderSystem.h"
+
+namespace Engine {
+
+ENGINE_REGISTER(Renderer) {
+    t.Abstract();
+    t.Field("material", &Renderer::material);
+    t.Field("castShadows", &Renderer::castShadows);
+    t.Field("receiveShadows", &Renderer::receiveShadows);
+}
+
+ENGINE_REGISTER(MeshRenderer) {
+    t.Base<Renderer>();
+    t.Field("mesh", &MeshRenderer::mesh);
+}
+
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
+    material = std::move(m);
+    m_ownsMaterial = false;
+}
+
+void Renderer::SetMaterial(std::shared_ptr<Material> m) {
+    material = std::move(m);
+    m_ownsMaterial = material != nullptr;
+}
+
+std::shared_ptr<Material> Renderer::MaterialInstance() {
+    if (!m_ownsMaterial || !material) {
+        // The copy flag is not a field: a renderer copied by Instantiate shares the original's
+        // material until it asks for its own.
+        material = material ? material->Clone() : std::make_shared<Material>();
+        m_ownsMaterial = true;
+    }
+    return material;
+}
+
+void Renderer::OnEnable() { GetWorld().GetService<RenderSystem>().AddRenderer(*this); }
+void Renderer::OnDisable() { GetWorld().GetService<RenderSystem>().RemoveRenderer(*this); }
+
+void MeshRenderer::SetMesh(const MeshSpec& spec) {
+    mesh = spec;
+    m_mesh.reset();
+}
+
+const Mesh* MeshRenderer::RenderMesh() {
+    if (!m_mesh) m_mesh = Mesh::Get(mesh);  // SetMesh drops it when the spec changes
+    return m_mesh.get();
+}
+
+}  // namespace Engine
