@@ -106,7 +106,7 @@ private:
     glm::ivec2 m_screen{0};
     int64_t m_builtFrame = -1;
     glm::ivec2 m_builtSize{0};
-    int64_t m_layoutFrame = -1;
+    int64_t m_layoutFrame = 0;  // counts layout passes; elements start at -1 (never laid out)
     glm::vec3 m_cameraPosition{0.0f};
     glm::quat m_cameraRotation{1.0f, 0.0f, 0.0f, 0.0f};
 

@@ -1,0 +1,173 @@
+// The draw list: order of canvases and elements, sliced sprites, procedural sprites, world-space
+// sprites and text, and sprite descriptions in scene data.
+
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/WorldDisplay.h"
+
+using namespace Engine;
+using UiTest::UiWorld;
+
+namespace {
+
+TEST(DrawList, CanvasesBySortOrderThenHierarchyParentsBeforeChildren) {
+    UiWorld w({540, 960});
+    w.LoadOk(R"({"objects": [
+        {"name": "Top", "components": [{"type": "Canvas", "sortOrder": 1}], "children": [
+            {"name": "Red", "components": [{"type": "RectTransform"}, {"type": "Image", "color": [1, 0, 0, 1]}]}]},
+        {"name": "Bottom", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Parent", "components": [{"type": "RectTransform"}, {"type": "Image", "color": [0, 0, 1, 1]}], "children": [
+                {"name": "Kid", "components": [{"type": "RectTransform"}, {"type": "Image", "color": [0, 1, 1, 1]}]}]},
+            {"name": "Off", "active": false, "components": [{"type": "RectTransform"}, {"type": "Image", "color": [1, 1, 0, 1]}]},
+            {"name": "Sibling", "components": [{"type": "RectTransform", "sizeDelta": [400, 100]},
+                {"type": "Image", "color": [0, 1, 0, 1]}, {"type": "Text", "text": "x", "color": [0.5, 0.5, 0.5, 1]}]},
+            {"name": "Clear", "components": [{"type": "RectTransform"}, {"type": "Image", "color": [1, 1, 1, 0]}]}]}
+    ]})");
+    const auto& list = w.Build();
+    const std::vector<Color> want = {{0, 0, 1, 1}, {0, 1, 1, 1}, {0, 1, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 1}};
+    ASSERT_EQ(list.screen.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(list.screen[i].color, want[i]) << "quad " << i;
+    EXPECT_EQ(list.screen[3].texture, &w.ui.GetFont()->Atlas());
+
+    // A disabled image leaves its children drawn; sortOrder changes take effect at once.
+    w.Get<Image>("Bottom/Parent").SetEnabled(false);
+    w.Get<Canvas>("Top").sortOrder = -1;
+    const auto& again = w.Build();
+    ASSERT_EQ(again.screen.size(), 4u);
+    EXPECT_EQ(again.screen[0].color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(again.screen[1].color, (Color{0, 1, 1, 1}));
+}
+
+TEST(DrawList, SlicedSpritesKeepTheirCornersAtAnySize) {
+    UiWorld w({540, 960});
+    w.LoadOk(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Panel", "components": [{"type": "RectTransform", "sizeDelta": [600, 300]},
+            {"type": "Image", "sprite": {"shape": "roundedRect", "radius": 24}}]},
+        {"name": "Tiny", "components": [{"type": "RectTransform", "anchoredPosition": [0, 600], "sizeDelta": [30, 30]},
+            {"type": "Image", "sprite": {"shape": "roundedRect", "radius": 24}}]}]}]})");
+    const auto& list = w.Build();
+    ASSERT_EQ(list.screen.size(), 9u + 4u);
+    // Panel: (120, 405)-(420, 555) on screen; corners 24 units = 12 pixels at scale 0.5.
+    const UiQuad& corner = list.screen[0];
+    EXPECT_EQ(corner.min, glm::vec2(120, 405));
+    EXPECT_EQ(corner.max, glm::vec2(132, 417));
+    const Sprite& sprite = *w.Get<Image>("Canvas/Panel").sprite;
+    EXPECT_EQ(corner.texture, sprite.texture.get());
+    EXPECT_NEAR(corner.uv.z, sprite.border.x / sprite.texture->Width(), 1e-6f);
+    const UiQuad& centre = list.screen[4];
+    EXPECT_EQ(centre.min, glm::vec2(132, 417));
+    EXPECT_EQ(centre.max, glm::vec2(408, 543));
+    EXPECT_EQ(list.screen[8].max, glm::vec2(420, 555));
+    // Tiny (15 x 15 pixels) cannot hold two 12-pixel corners: four corners shrink to meet in
+    // the middle and the empty middle slices are left out.
+    float covered = 0;
+    for (size_t i = 9; i < 13; ++i) {
+        const UiQuad& q = list.screen[i];
+        EXPECT_GE(q.max.x - q.min.x, 0.0f);
+        covered += (q.max.x - q.min.x) * (q.max.y - q.min.y);
+    }
+    EXPECT_NEAR(covered, 15.0f * 15.0f, 1e-3f);
+}
+
+TEST(Sprites, ProceduralShapesAreDrawnAndShared) {
+    struct Probe {
+        glm::vec2 at;  // fraction of the texture
+        bool filled;
+    };
+    struct Case {
+        const char* description;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {R"({"shape": "roundedRect", "radius": 24})", {{{0.5f, 0.5f}, true}, {{0.0f, 0.0f}, false}, {{0.5f, 0.01f}, true}}},
+        {R"({"shape": "circle"})", {{{0.5f, 0.5f}, true}, {{0.03f, 0.03f}, false}, {{0.5f, 0.02f}, true}}},
+        {R"({"shape": "ring", "thickness": 0.2})", {{{0.5f, 0.5f}, false}, {{0.5f, 0.05f}, true}, {{0.02f, 0.02f}, false}}},
+        {R"({"shape": "arrow"})", {{{0.5f, 0.15f}, true}, {{0.5f, 0.8f}, true}, {{0.1f, 0.8f}, false}, {{0.1f, 0.1f}, false}}},
+        {R"({"shape": "arrow", "direction": "right"})", {{{0.85f, 0.5f}, true}, {{0.2f, 0.5f}, true}, {{0.2f, 0.1f}, false}}},
+        {R"({"shape": "arrow", "direction": "down"})", {{{0.5f, 0.85f}, true}, {{0.1f, 0.2f}, false}}},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        auto sprite = Sprite::FromDescription(nlohmann::json::parse(c.description), why);
+        ASSERT_NE(sprite, nullptr) << c.description << ": " << why;
+        EXPECT_EQ(sprite, Sprite::FromDescription(nlohmann::json::parse(c.description), why)) << "shared";
+        const Texture2D& t = *sprite->texture;
+        for (const Probe& p : c.probes) {
+            const Color px = t.GetPixel(static_cast<int>(p.at.x * (t.Width() - 1)), static_cast<int>(p.at.y * (t.Height() - 1)));
+            EXPECT_EQ(px.a > 0.5f, p.filled) << c.description << " at " << p.at.x << "," << p.at.y;
+        }
+    }
+    std::string why;
+    EXPECT_EQ(Sprite::RoundedRect(24), Sprite::FromDescription(nlohmann::json::parse(R"({"shape": "roundedRect"})"), why))
+        << "the default radius is 24";
+}
+
+TEST(Sprites, WrongDescriptionsInSceneDataAreClearErrors) {
+    struct Case {
+        const char* sprite;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"shape": "hexagon"})", "unknown sprite shape \"hexagon\""},
+        {R"({"shape": "ring", "thickness": 5})", "\"thickness\" of a ring sprite is a number from"},
+        {R"({"shape": "circle", "radius": 3})", "unknown key \"radius\" for a circle sprite"},
+        {R"({"shape": "arrow", "direction": "up-left"})", "\"direction\" of an arrow sprite"},
+        {R"("roundedRect")", "expected {\"shape\""},
+    };
+    for (const Case& c : cases) {
+        UiWorld w;
+        auto errors = w.Load(std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "I", "components": [{"type": "RectTransform"}, {"type": "Image", "sprite": )") + c.sprite + "}]}]}]}");
+        ASSERT_EQ(errors.size(), 1u) << c.sprite;
+        EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].ToString();
+        EXPECT_EQ(errors[0].pointer, "/objects/0/children/0/components/1/sprite");
+        EXPECT_EQ(w.world.ObjectCount(), 0u) << "nothing of a broken scene is kept";
+    }
+}
+
+TEST(WorldDisplay, SpritesLieInTheObjectPlaneOrFaceTheCamera) {
+    UiWorld w;
+    w.LoadOk(R"({"objects": [
+        {"name": "Tag", "position": [1, 2, 3], "components": [{"type": "SpriteRenderer", "size": [2, 1], "color": [1, 0, 0, 1]}]},
+        {"name": "Turned", "position": [0, 0, 5], "euler": [0, 90, 0], "components": [{"type": "SpriteRenderer", "faceCamera": true}]},
+        {"name": "Price", "position": [0, 1, 0], "components": [{"type": "WorldText", "text": "$12", "fontSize": 0.5}]}]})");
+    const glm::quat camera = Rotation::FromEuler({30, 45, 0});
+    w.ui.SetViewCamera({0, 10, -10}, camera);
+    const auto& list = w.Build();
+    ASSERT_GE(list.world.size(), 2u + 3u);
+    const WorldQuad& tag = list.world[0];
+    const glm::vec3 want[4] = {{0, 2.5f, 3}, {2, 2.5f, 3}, {2, 1.5f, 3}, {0, 1.5f, 3}};
+    for (int i = 0; i < 4; ++i)
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(tag.corners[i][a], want[i][a], 1e-5f) << "corner " << i;
+    EXPECT_EQ(tag.color, (Color{1, 0, 0, 1}));
+
+    // The billboard ignores the object's own turn: its edges are square to the view direction.
+    const WorldQuad& board = list.world[1];
+    const glm::vec3 forward = camera * glm::vec3(0, 0, 1);
+    EXPECT_NEAR(glm::dot(board.corners[1] - board.corners[0], forward), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::dot(board.corners[0] - board.corners[3], forward), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(board.corners[1] - board.corners[0]), 1.0f, 1e-5f);
+
+    // The price tag: three glyph quads from the atlas, centred on the object.
+    glm::vec3 sum(0.0f);
+    size_t glyphs = 0;
+    for (size_t i = 2; i < list.world.size(); ++i) {
+        EXPECT_EQ(list.world[i].texture, &w.ui.GetFont()->Atlas());
+        for (const glm::vec3& c : list.world[i].corners) sum += c;
+        ++glyphs;
+    }
+    EXPECT_EQ(glyphs, 3u);
+    const glm::vec3 centre = sum / (4.0f * glyphs);
+    EXPECT_NEAR(glm::distance(centre, glm::vec3(0, 1, 0)), 0.0f, 0.2f);
+
+    // Disabled components leave the list.
+    w.Find("Tag")->GetComponent<SpriteRenderer>()->SetEnabled(false);
+    w.Find("Price")->SetActive(false);
+    EXPECT_EQ(w.Build().world.size(), 1u);
+}
+
+}  // namespace
