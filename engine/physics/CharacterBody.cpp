@@ -32,9 +32,11 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return blockers.Blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                               r.m_hitNormalLocal;
         // Surfaces the body moves away from or along do not stop it.
         if (n.dot(dir) >= -1e-3f) return 1;
         return ClosestConvexResultCallback::addSingleResult(r, true);
@@ -55,7 +57,8 @@ struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
         if (d < deepest) {
             deepest = d;
             // The normal on B points towards A.
-            btVector3 n = a->getCollisionObject() == blockers.self ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+            btVector3 n = a->getCollisionObject() == blockers.self ? cp.m_normalWorldOnB
+                                                                   : -cp.m_normalWorldOnB;
             push = n * -d;
         }
         return 0;
@@ -92,7 +95,8 @@ uint8_t CharacterBody::Move(const glm::vec3& displacement) {
         SweepResult r;
         float len = glm::length(to - from);
         if (len < 1e-6f) return r;
-        btTransform a(btQuaternion::getIdentity(), ToBt(from)), b(btQuaternion::getIdentity(), ToBt(to));
+        btTransform a(btQuaternion::getIdentity(), ToBt(from)),
+            b(btQuaternion::getIdentity(), ToBt(to));
         SweepCallback cb(blockers, a.getOrigin(), b.getOrigin());
         im.world.convexSweepTest(shape, a, b, cb, 0.0f);
         if (cb.hasHit()) {

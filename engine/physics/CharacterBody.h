@@ -7,16 +7,21 @@
 
 namespace Engine {
 
-enum CollisionFlags : uint8_t { COLLIDED_NONE = 0, COLLIDED_SIDES = 1, COLLIDED_ABOVE = 2, COLLIDED_BELOW = 4 };
+enum CollisionFlags : uint8_t {
+    COLLIDED_NONE = 0,
+    COLLIDED_SIDES = 1,
+    COLLIDED_ABOVE = 2,
+    COLLIDED_BELOW = 4
+};
 
 class CharacterBody final : public Collider {
     ENGINE_TYPE(CharacterBody)
 public:
-    float radius = 0.5f;      // metres
-    float height = 2.0f;      // end to end, metres
-    float stepOffset = 0.3f;  // highest step climbed without help, metres
-    float skinWidth = 0.02f;  // gap kept to other colliders, metres
-    float slopeLimit = 45.0f; // steepest ground that counts as floor, degrees
+    float radius = 0.5f;       // metres
+    float height = 2.0f;       // end to end, metres
+    float stepOffset = 0.3f;   // highest step climbed without help, metres
+    float skinWidth = 0.02f;   // gap kept to other colliders, metres
+    float slopeLimit = 45.0f;  // steepest ground that counts as floor, degrees
 
     CharacterBody() = default;
 

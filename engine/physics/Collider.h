@@ -40,8 +40,8 @@ private:
     friend class PhysicsWorld;
     friend class CharacterBody;
     PhysicsWorld* m_physics = nullptr;
-    int m_slot = -1;          // entry in the physics scene, -1 when outside
-    uint64_t m_serial = 0;    // creation order, gives queries and events a stable order
+    int m_slot = -1;        // entry in the physics scene, -1 when outside
+    uint64_t m_serial = 0;  // creation order, gives queries and events a stable order
     static inline uint64_t s_nextSerial = 1;
 
 protected:

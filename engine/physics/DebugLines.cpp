@@ -19,12 +19,13 @@ void Circle(const glm::vec3& c, const glm::vec3& u, const glm::vec3& v, float r,
     const float step = 6.2831853f / CIRCLE_SEGMENTS;
     for (int i = from; i < to; ++i) {
         float a0 = step * i, a1 = step * (i + 1);
-        out.push_back({c + r * (std::cos(a0) * u + std::sin(a0) * v), c + r * (std::cos(a1) * u + std::sin(a1) * v), col});
+        out.push_back({c + r * (std::cos(a0) * u + std::sin(a0) * v),
+                       c + r * (std::cos(a1) * u + std::sin(a1) * v), col});
     }
 }
 
 void Outline(const Collider& c, std::vector<DebugLine>& out) {
-    Color col = c.isTrigger ? DebugColors::TRIGGER
+    Color col = c.isTrigger                              ? DebugColors::TRIGGER
                 : dynamic_cast<const CharacterBody*>(&c) ? DebugColors::CHARACTER
                                                          : DebugColors::SOLID;
     const Transform& t = c.GetTransform();
@@ -36,7 +37,8 @@ void Outline(const Collider& c, std::vector<DebugLine>& out) {
         case ColliderShape::Box: {
             glm::vec3 h = e * 0.5f;
             auto corner = [&](int i) {
-                return center + ax * (i & 1 ? h.x : -h.x) + ay * (i & 2 ? h.y : -h.y) + az * (i & 4 ? h.z : -h.z);
+                return center + ax * (i & 1 ? h.x : -h.x) + ay * (i & 2 ? h.y : -h.y) +
+                       az * (i & 4 ? h.z : -h.z);
             };
             for (int i = 0; i < 8; ++i)
                 for (int bit = 1; bit < 8; bit <<= 1)
@@ -57,7 +59,8 @@ void Outline(const Collider& c, std::vector<DebugLine>& out) {
             Circle(top, az, ay, r, col, out, 0, CIRCLE_SEGMENTS / 2);
             Circle(bottom, ax, -ay, r, col, out, 0, CIRCLE_SEGMENTS / 2);
             Circle(bottom, az, -ay, r, col, out, 0, CIRCLE_SEGMENTS / 2);
-            for (glm::vec3 side : {ax, -ax, az, -az}) out.push_back({top + side * r, bottom + side * r, col});
+            for (glm::vec3 side : {ax, -ax, az, -az})
+                out.push_back({top + side * r, bottom + side * r, col});
             break;
         }
     }

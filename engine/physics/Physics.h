@@ -54,12 +54,14 @@ public:
 
     // Colliders overlapping the sphere on the layers of layerMask, in creation order. Clears `out`.
     void OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out,
-                       int layerMask = ALL_LAYERS, QueryTriggers triggers = QueryTriggers::UseGlobal);
+                       int layerMask = ALL_LAYERS,
+                       QueryTriggers triggers = QueryTriggers::UseGlobal);
     // Nearest hit along a ray within maxDistance (metres); direction need not be unit length.
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
                  float maxDistance = std::numeric_limits<float>::infinity());
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
-                 float maxDistance, int layerMask, QueryTriggers triggers = QueryTriggers::UseGlobal);
+                 float maxDistance, int layerMask,
+                 QueryTriggers triggers = QueryTriggers::UseGlobal);
 
     // Colliders currently in the scene (enabled and active), in no particular order.
     const std::vector<Collider*>& Colliders() const { return m_colliders; }

@@ -16,9 +16,15 @@ namespace Engine {
 inline constexpr int GROUP_SOLID = 1;
 inline constexpr int GROUP_TRIGGER = 2;
 
-inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline btVector3 ToBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
 
 inline Collider* ColliderOf(const btCollisionObject* o) {
     return static_cast<Collider*>(o->getUserPointer());

@@ -19,7 +19,9 @@ const ProjectSettings& SettingsOf(World& world) {
     return s_defaults;
 }
 
-int LayerOf(const Collider& c) { return c.GetGameObject().Layer() & 31; }
+int LayerOf(const Collider& c) {
+    return c.GetGameObject().Layer() & 31;
+}
 
 bool TriggersWanted(QueryTriggers q, bool global) {
     return q == QueryTriggers::UseGlobal ? global : q == QueryTriggers::Collide;
@@ -98,20 +100,27 @@ std::unique_ptr<btConvexShape> MakeShape(ColliderShape kind, const glm::vec3& e)
 
 // --- Collider ----------------------------------------------------------------------------------
 
-glm::vec3 Collider::WorldCenter() const { return GetTransform().TransformPoint(center); }
+glm::vec3 Collider::WorldCenter() const {
+    return GetTransform().TransformPoint(center);
+}
 
 glm::vec3 Collider::WorldExtents() const {
     glm::vec3 s = glm::abs(GetTransform().LossyScale());
     glm::vec3 d = Dimensions();
     switch (Shape()) {
-        case ColliderShape::Box: return d * s;
-        case ColliderShape::Sphere: return {d.x * std::max({s.x, s.y, s.z}), 0.0f, 0.0f};
-        case ColliderShape::Capsule: return {d.x * std::max(s.x, s.z), d.y * s.y, 0.0f};
+        case ColliderShape::Box:
+            return d * s;
+        case ColliderShape::Sphere:
+            return {d.x * std::max({s.x, s.y, s.z}), 0.0f, 0.0f};
+        case ColliderShape::Capsule:
+            return {d.x * std::max(s.x, s.z), d.y * s.y, 0.0f};
     }
     return d;
 }
 
-void Collider::OnEnable() { GetWorld().GetService<PhysicsWorld>().Add(*this); }
+void Collider::OnEnable() {
+    GetWorld().GetService<PhysicsWorld>().Add(*this);
+}
 
 void Collider::OnDisable() {
     if (m_physics) m_physics->Remove(*this);
@@ -150,9 +159,15 @@ void PhysicsWorld::ReloadSettings() {
     m_queriesHitTriggers = s.queriesHitTriggers;
 }
 
-glm::vec3 PhysicsWorld::Gravity() const { return SettingsOf(m_world).gravity; }
-bool PhysicsWorld::QueriesHitTriggers() const { return m_queriesHitTriggers; }
-bool PhysicsWorld::LayersMeet(int a, int b) const { return (m_layerMeets[a & 31] >> (b & 31)) & 1u; }
+glm::vec3 PhysicsWorld::Gravity() const {
+    return SettingsOf(m_world).gravity;
+}
+bool PhysicsWorld::QueriesHitTriggers() const {
+    return m_queriesHitTriggers;
+}
+bool PhysicsWorld::LayersMeet(int a, int b) const {
+    return (m_layerMeets[a & 31] >> (b & 31)) & 1u;
+}
 
 void PhysicsWorld::Add(Collider& c) {
     if (c.m_slot >= 0) return;
@@ -173,7 +188,8 @@ void PhysicsWorld::Add(Collider& c) {
     e.object = std::make_unique<btCollisionObject>();
     e.object->setUserPointer(&c);
     e.object->setUserIndex(slot);
-    e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
     UpdateEntry(slot, true);
 }
 
@@ -189,7 +205,8 @@ void PhysicsWorld::Remove(Collider& c) {
     c.m_slot = -1;
     c.m_physics = nullptr;
     // A volume that goes away (disabled, deactivated, destroyed) sends no leave event.
-    std::erase_if(m_pairs, [&](const Pair& p) { return p.first == c.m_serial || p.second == c.m_serial; });
+    std::erase_if(m_pairs,
+                  [&](const Pair& p) { return p.first == c.m_serial || p.second == c.m_serial; });
 }
 
 void PhysicsWorld::UpdateEntry(int slot, bool force) {
@@ -211,9 +228,11 @@ void PhysicsWorld::UpdateEntry(int slot, bool force) {
         e.trigger = c.isTrigger;
         e.version = t.Version();
         e.center = c.center;
-        e.object->setWorldTransform(btTransform(ToBt(t.Rotation()), ToBt(t.TransformPoint(c.center))));
+        e.object->setWorldTransform(
+            btTransform(ToBt(t.Rotation()), ToBt(t.TransformPoint(c.center))));
         if (c.isTrigger)
-            m_impl->world.addCollisionObject(e.object.get(), GROUP_TRIGGER, GROUP_SOLID | GROUP_TRIGGER);
+            m_impl->world.addCollisionObject(e.object.get(), GROUP_TRIGGER,
+                                             GROUP_SOLID | GROUP_TRIGGER);
         else
             m_impl->world.addCollisionObject(e.object.get(), GROUP_SOLID, GROUP_TRIGGER);
         return;
@@ -309,7 +328,8 @@ void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::vec
     im.queryObject.setWorldTransform(tr);
     OverlapCallback cb(layerMask, TriggersWanted(triggers, m_queriesHitTriggers), im, out);
     im.world.contactTest(&im.queryObject, cb);
-    std::sort(out.begin(), out.end(), [](Collider* x, Collider* y) { return x->m_serial < y->m_serial; });
+    std::sort(out.begin(), out.end(),
+              [](Collider* x, Collider* y) { return x->m_serial < y->m_serial; });
 }
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
@@ -335,6 +355,8 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     return true;
 }
 
-PhysicsWorld& Physics::Get() { return World::Current().GetService<PhysicsWorld>(); }
+PhysicsWorld& Physics::Get() {
+    return World::Current().GetService<PhysicsWorld>();
+}
 
 }  // namespace Engine

@@ -160,8 +160,12 @@ TEST_F(PhysicsTest, CharacterClimbsOnlyStepsBelowItsStepOffset) {
 
 struct TriggerLog : Component {
     std::vector<std::string> events;
-    void OnTriggerEnter(Collider& other) override { events.push_back("enter " + other.GetGameObject().Name()); }
-    void OnTriggerExit(Collider& other) override { events.push_back("exit " + other.GetGameObject().Name()); }
+    void OnTriggerEnter(Collider& other) override {
+        events.push_back("enter " + other.GetGameObject().Name());
+    }
+    void OnTriggerExit(Collider& other) override {
+        events.push_back("exit " + other.GetGameObject().Name());
+    }
 };
 
 class TriggerTest : public PhysicsTest {
@@ -236,7 +240,8 @@ TEST_F(TriggerTest, NoLeaveEventForAVolumeThatGoesAway) {
         CharacterBody& c = Walker(Layer("Player"));
         world.Step(DT);
         WalkFrames(c, 5, 30);
-        ASSERT_EQ(std::count(walkerLog->events.begin(), walkerLog->events.end(), "enter Volume"), 1);
+        ASSERT_EQ(std::count(walkerLog->events.begin(), walkerLog->events.end(), "enter Volume"),
+                  1);
         if (how == Removal::Destroy) world.Destroy(vol);
         if (how == Removal::Deactivate) vol.SetActive(false);
         if (how == Removal::DisableCollider) vol.GetComponent<BoxCollider>()->SetEnabled(false);
@@ -272,7 +277,8 @@ TEST_F(PhysicsTest, OverlapFindsExactlyTheCollidersInRangeOnTheMask) {
         float angle = 0.2618f * i;
         float dist = 0.5f + 0.25f * i;  // 0.5 .. 6.25 m
         int layer = i % 3 == 0 ? customers : shirts;
-        all.push_back(&Sphere("S" + std::to_string(i), {dist * std::cos(angle), 0, dist * std::sin(angle)}, 0.1f, layer));
+        all.push_back(&Sphere("S" + std::to_string(i),
+                              {dist * std::cos(angle), 0, dist * std::sin(angle)}, 0.1f, layer));
     }
     // A box scaled up by its parent reaches into range only through its scale.
     GameObject& parent = world.CreateObject("Parent");
@@ -293,10 +299,12 @@ TEST_F(PhysicsTest, OverlapFindsExactlyTheCollidersInRangeOnTheMask) {
         std::vector<Collider*> expected;
         for (SphereCollider* s : all) {
             bool inRange = glm::length(s->WorldCenter()) < k.radius + 0.1f;
-            if (inRange && ((static_cast<uint32_t>(k.mask) >> s->GetGameObject().Layer()) & 1)) expected.push_back(s);
+            if (inRange && ((static_cast<uint32_t>(k.mask) >> s->GetGameObject().Layer()) & 1))
+                expected.push_back(s);
         }
         // The scaled box spans z = -5.5 .. -1.5, so radius 2 and more reach it.
-        if (k.radius >= 2.0f && ((static_cast<uint32_t>(k.mask) >> shirts) & 1)) expected.push_back(&scaled);
+        if (k.radius >= 2.0f && ((static_cast<uint32_t>(k.mask) >> shirts) & 1))
+            expected.push_back(&scaled);
         std::vector<Collider*> found;
         Physics::OverlapSphere({0, 0, 0}, k.radius, found, k.mask);
         EXPECT_EQ(found, expected);
@@ -338,7 +346,8 @@ TEST_F(PhysicsTest, RayHitsNearestOnlyAndHonoursLayersDistanceAndTriggers) {
         float distance;
     };
     const Case cases[] = {
-        {"default layers skip Ignore Raycast; triggers count", 100, 0, QueryTriggers::UseGlobal, &trigger, 2.9f},
+        {"default layers skip Ignore Raycast; triggers count", 100, 0, QueryTriggers::UseGlobal,
+         &trigger, 2.9f},
         {"triggers left out", 100, 0, QueryTriggers::Ignore, &near, 4.5f},
         {"every layer", 100, ALL_LAYERS, QueryTriggers::Ignore, &ignored, 1.9f},
         {"too short", 4.4f, 0, QueryTriggers::Ignore, nullptr, 0},
@@ -346,11 +355,13 @@ TEST_F(PhysicsTest, RayHitsNearestOnlyAndHonoursLayersDistanceAndTriggers) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        bool got = k.mask == 0 && k.triggers == QueryTriggers::UseGlobal
-                       ? Physics::Raycast({0, 0, 0}, {0, 0, 2}, hit, k.maxDistance)
-                       : Physics::Raycast({0, 0, 0}, {0, 0, 2}, hit, k.maxDistance,
-                                          k.mask ? k.mask : world.GetService<PhysicsWorld>().DefaultRaycastLayers(),
-                                          k.triggers);
+        bool got =
+            k.mask == 0 && k.triggers == QueryTriggers::UseGlobal
+                ? Physics::Raycast({0, 0, 0}, {0, 0, 2}, hit, k.maxDistance)
+                : Physics::Raycast(
+                      {0, 0, 0}, {0, 0, 2}, hit, k.maxDistance,
+                      k.mask ? k.mask : world.GetService<PhysicsWorld>().DefaultRaycastLayers(),
+                      k.triggers);
         ASSERT_EQ(got, k.expected != nullptr);
         if (!got) continue;
         EXPECT_EQ(hit.collider, k.expected);
@@ -409,7 +420,8 @@ TEST_F(PhysicsTest, SceneFileBuildsTheComponents) {
     EXPECT_TRUE(body->InPhysicsScene());
 
     auto errors = tw.Load(R"({"objects": [{"name": "Bad", "components": [
-        {"type": "CharacterBody", "m_isGrounded": true}]}]})", "bad.json");
+        {"type": "CharacterBody", "m_isGrounded": true}]}]})",
+                          "bad.json");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].ToString().find("m_isGrounded"), std::string::npos) << errors[0].ToString();
 }

@@ -1,0 +1,654 @@
+// Navigation mesh building (Recast), path planning and crowd movement (Detour).
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/nav/Nav.h"
+#include "engine/physics/Collider.h"
+
+namespace Engine {
+
+namespace {
+
+constexpr float ARRIVAL_TOLERANCE =
+    0.1f;                            // metres; the crowd slows down without ever quite arriving
+constexpr float PUSHED_AWAY = 0.5f;  // metres beyond the stop that make an arrived agent walk back
+constexpr float MAX_AGENT_RADIUS = 2.0f;
+constexpr float STALL_TIME =
+    0.3f;  // seconds without progress near the target that count as arrival
+constexpr int MAX_QUERY_NODES = 4096;
+constexpr unsigned short WALK_FLAG = 1;
+const float INF = std::numeric_limits<float>::infinity();
+
+const NavigationSettings& SettingsOf(World& world) {
+    static const NavigationSettings s_defaults;
+    if (auto* assets = world.FindService<AssetDatabase>()) return assets->Project().navigation;
+    return s_defaults;
+}
+
+float Flat(const glm::vec3& a, const glm::vec3& b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+}  // namespace
+
+struct NavigationWorld::Impl {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    int capacity = 64;
+    dtQueryFilter filter;
+    // Build input, kept to reuse its memory.
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+
+    Impl() {
+        filter.setIncludeFlags(WALK_FLAG);
+        filter.setExcludeFlags(0);
+    }
+    ~Impl() { Clear(); }
+    void Clear() {
+        dtFreeCrowd(crowd);
+        crowd = nullptr;
+        dtFreeNavMeshQuery(query);
+        query = nullptr;
+        dtFreeNavMesh(mesh);
+        mesh = nullptr;
+    }
+    bool Nearest(const glm::vec3& p, float reach, dtPolyRef& ref, glm::vec3& out) const {
+        if (!query) return false;
+        const float ext[3] = {reach, reach * 2.0f, reach};
+        float nearest[3];
+        ref = 0;
+        if (dtStatusFailed(query->findNearestPoly(&p.x, ext, &filter, &ref, nearest)) || !ref)
+            return false;
+        out = {nearest[0], nearest[1], nearest[2]};
+        return true;
+    }
+};
+
+// --- Components ----------------------------------------------------------------------------------
+
+void NavVolume::LocalBox(glm::vec3& boxCenter, glm::vec3& boxSize) const {
+    if (size.x > 0 && size.y > 0 && size.z > 0) {
+        boxCenter = center;
+        boxSize = size;
+        return;
+    }
+    const auto& list = GetGameObject().Components();
+    for (const auto& c : list) {
+        if (auto* box = dynamic_cast<const BoxCollider*>(c.get())) {
+            boxCenter = box->center;
+            boxSize = box->size;
+            return;
+        }
+        if (auto* sphere = dynamic_cast<const SphereCollider*>(c.get())) {
+            boxCenter = sphere->center;
+            boxSize = glm::vec3(2.0f * sphere->radius);
+            return;
+        }
+        if (auto* capsule = dynamic_cast<const CapsuleCollider*>(c.get())) {
+            boxCenter = capsule->center;
+            boxSize = {2.0f * capsule->radius, capsule->height, 2.0f * capsule->radius};
+            return;
+        }
+    }
+    boxCenter = center;
+    boxSize = glm::vec3(1.0f);
+}
+
+void NavVolume::OnEnable() {
+    GetWorld().GetService<NavigationWorld>().AddVolume(*this);
+}
+void NavVolume::OnDisable() {
+    if (m_nav) m_nav->RemoveVolume(*this);
+}
+
+void NavAgent::OnEnable() {
+    GetWorld().GetService<NavigationWorld>().AddAgent(*this);
+}
+void NavAgent::OnDisable() {
+    if (m_nav) m_nav->RemoveAgent(*this);
+}
+
+void NavAgent::SetDestination(const glm::vec3& worldPoint) {
+    destination = worldPoint;
+    m_lastDestination = worldPoint;
+    m_hasDestination = true;
+    m_requestPending = true;
+    m_targetKnown = false;
+    m_arrived = false;
+    m_reached = false;
+    m_pending = true;
+    m_remaining = INF;
+}
+
+void NavAgent::ResetPath() {
+    m_hasDestination = false;
+    m_requestPending = false;
+    m_arrived = false;
+    m_reached = false;
+    m_pending = false;
+    m_remaining = INF;
+}
+
+void NavAgent::Warp(const glm::vec3& worldPoint) {
+    m_warp = true;
+    m_warpTo = worldPoint;
+    GetTransform().SetPosition(worldPoint);
+}
+
+// --- Service -------------------------------------------------------------------------------------
+
+NavigationWorld::NavigationWorld(World& world) : m_world(world), m_impl(std::make_unique<Impl>()) {
+    m_world.Subscribe(FramePhase::Navigation, this);
+}
+
+NavigationWorld::~NavigationWorld() {
+    m_world.Unsubscribe(this);
+    for (NavVolume* v : m_volumes) v->m_nav = nullptr;
+    for (NavAgent* a : m_agents) {
+        a->m_nav = nullptr;
+        a->m_index = -1;
+    }
+}
+
+void NavigationWorld::OnSceneUnloading() {
+    m_dirty = true;
+}
+
+bool NavigationWorld::HasMesh() const {
+    return m_impl->mesh != nullptr;
+}
+
+int NavigationWorld::PolygonCount() const {
+    if (!m_impl->mesh) return 0;
+    const dtNavMesh& mesh = *m_impl->mesh;
+    int count = 0;
+    for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh.getTile(i);
+        if (tile && tile->header) count += tile->header->polyCount;
+    }
+    return count;
+}
+
+void NavigationWorld::AddVolume(NavVolume& v) {
+    if (v.m_nav) return;
+    v.m_nav = this;
+    m_volumes.push_back(&v);
+    // Later changes wait for Rescan; only a missing mesh is built by itself.
+    if (!m_impl->mesh) m_dirty = true;
+}
+
+void NavigationWorld::RemoveVolume(NavVolume& v) {
+    std::erase(m_volumes, &v);
+    v.m_nav = nullptr;
+}
+
+void NavigationWorld::AddAgent(NavAgent& a) {
+    if (a.m_nav) return;
+    a.m_nav = this;
+    a.m_index = -1;
+    a.m_targetSet = false;
+    if (a.m_hasDestination && !a.m_arrived) a.m_requestPending = true;
+    m_agents.push_back(&a);
+}
+
+void NavigationWorld::RemoveAgent(NavAgent& a) {
+    UnplaceAgent(a);
+    std::erase(m_agents, &a);
+    a.m_nav = nullptr;
+}
+
+bool NavigationWorld::Rescan() {
+    bool ok = Build();
+    m_dirty = false;
+    return ok;
+}
+
+bool NavigationWorld::Build() {
+    Impl& im = *m_impl;
+    for (NavAgent* a : m_agents) a->m_index = -1;  // the crowd goes with the old mesh
+    im.Clear();
+
+    const NavigationSettings& s = SettingsOf(m_world);
+    const float minUp = std::cos(glm::radians(std::clamp(s.agentMaxSlope, 0.0f, 89.0f)));
+    im.verts.clear();
+    im.tris.clear();
+    im.areas.clear();
+    bool anyWalkable = false;
+    // Each box: 8 corners, 6 faces of 2 triangles; a face is walked on when it is a surface's
+    // and faces up steeply enough.
+    static const int FACES[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                    {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    static const glm::vec3 NORMALS[6] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                         {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+    for (NavVolume* v : m_volumes) {
+        glm::vec3 c, size;
+        v->LocalBox(c, size);
+        if (!(size.x > 0 && size.y > 0 && size.z > 0)) continue;
+        const glm::mat4& m = v->GetTransform().LocalToWorld();
+        int base = static_cast<int>(im.verts.size() / 3);
+        for (int i = 0; i < 8; ++i) {
+            glm::vec3 local =
+                c + size * 0.5f * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+            glm::vec3 w = glm::vec3(m * glm::vec4(local, 1.0f));
+            im.verts.insert(im.verts.end(), {w.x, w.y, w.z});
+        }
+        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
+        for (int f = 0; f < 6; ++f) {
+            glm::vec3 n = glm::normalize(normalMatrix * NORMALS[f]);
+            unsigned char area = v->Walkable() && n.y >= minUp ? RC_WALKABLE_AREA : RC_NULL_AREA;
+            anyWalkable |= area == RC_WALKABLE_AREA;
+            const int* q = FACES[f];
+            im.tris.insert(im.tris.end(), {base + q[0], base + q[1], base + q[2], base + q[0],
+                                           base + q[2], base + q[3]});
+            im.areas.insert(im.areas.end(), {area, area});
+        }
+    }
+    if (!anyWalkable) {
+        RecreateCrowd(im.capacity);
+        return false;
+    }
+
+    rcConfig cfg{};
+    cfg.cs = std::max(s.cellSize, 0.01f);
+    cfg.ch = std::max(s.cellHeight, 0.01f);
+    cfg.walkableSlopeAngle = s.agentMaxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = cfg.cs * 6.0f;
+    cfg.detailSampleMaxError = cfg.ch;
+    const int nverts = static_cast<int>(im.verts.size() / 3);
+    const int ntris = static_cast<int>(im.areas.size());
+    rcCalcBounds(im.verts.data(), nverts, cfg.bmin, cfg.bmax);
+    // Surface tops round up to the next cell; aligning the grid just below whole cells keeps
+    // floors at heights that are multiples of the cell height where they are (1 mm above).
+    cfg.bmin[1] = std::floor(cfg.bmin[1] / cfg.ch) * cfg.ch - cfg.ch + 0.001f;
+    cfg.bmax[1] += s.agentHeight;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+    rcContext ctx(false);
+    struct Scratch {
+        rcHeightfield* hf = rcAllocHeightfield();
+        rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+        rcContourSet* cset = rcAllocContourSet();
+        rcPolyMesh* pmesh = rcAllocPolyMesh();
+        rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
+        ~Scratch() {
+            rcFreeHeightField(hf);
+            rcFreeCompactHeightfield(chf);
+            rcFreeContourSet(cset);
+            rcFreePolyMesh(pmesh);
+            rcFreePolyMeshDetail(dmesh);
+        }
+    } sc;
+    auto fail = [&](const char* step) {
+        Log::Error(std::string("navigation mesh: ") + step + " failed");
+        RecreateCrowd(im.capacity);
+        return false;
+    };
+    if (!rcCreateHeightfield(&ctx, *sc.hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
+                             cfg.ch))
+        return fail("heightfield");
+    if (!rcRasterizeTriangles(&ctx, im.verts.data(), nverts, im.tris.data(), im.areas.data(), ntris,
+                              *sc.hf, cfg.walkableClimb))
+        return fail("rasterizing");
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *sc.hf);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *sc.hf);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *sc.hf);
+    if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *sc.hf, *sc.chf))
+        return fail("compact heightfield");
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *sc.chf)) return fail("erosion");
+    if (!rcBuildDistanceField(&ctx, *sc.chf)) return fail("distance field");
+    if (!rcBuildRegions(&ctx, *sc.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+        return fail("regions");
+    if (!rcBuildContours(&ctx, *sc.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *sc.cset))
+        return fail("contours");
+    if (!rcBuildPolyMesh(&ctx, *sc.cset, cfg.maxVertsPerPoly, *sc.pmesh)) return fail("polygons");
+    if (sc.pmesh->npolys == 0) {
+        RecreateCrowd(im.capacity);
+        return false;
+    }
+    if (!rcBuildPolyMeshDetail(&ctx, *sc.pmesh, *sc.chf, cfg.detailSampleDist,
+                               cfg.detailSampleMaxError, *sc.dmesh))
+        return fail("detail mesh");
+    for (int i = 0; i < sc.pmesh->npolys; ++i)
+        sc.pmesh->flags[i] = sc.pmesh->areas[i] == RC_WALKABLE_AREA ? WALK_FLAG : 0;
+
+    dtNavMeshCreateParams params{};
+    params.verts = sc.pmesh->verts;
+    params.vertCount = sc.pmesh->nverts;
+    params.polys = sc.pmesh->polys;
+    params.polyAreas = sc.pmesh->areas;
+    params.polyFlags = sc.pmesh->flags;
+    params.polyCount = sc.pmesh->npolys;
+    params.nvp = sc.pmesh->nvp;
+    params.detailMeshes = sc.dmesh->meshes;
+    params.detailVerts = sc.dmesh->verts;
+    params.detailVertsCount = sc.dmesh->nverts;
+    params.detailTris = sc.dmesh->tris;
+    params.detailTriCount = sc.dmesh->ntris;
+    params.walkableHeight = s.agentHeight;
+    params.walkableRadius = s.agentRadius;
+    params.walkableClimb = s.agentMaxClimb;
+    rcVcopy(params.bmin, sc.pmesh->bmin);
+    rcVcopy(params.bmax, sc.pmesh->bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("navigation data");
+    im.mesh = dtAllocNavMesh();
+    if (!im.mesh || dtStatusFailed(im.mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        dtFreeNavMesh(im.mesh);
+        im.mesh = nullptr;
+        return fail("navigation mesh init");
+    }
+    im.query = dtAllocNavMeshQuery();
+    if (!im.query || dtStatusFailed(im.query->init(im.mesh, MAX_QUERY_NODES))) {
+        im.Clear();
+        return fail("query init");
+    }
+    RecreateCrowd(im.capacity);
+    return true;
+}
+
+void NavigationWorld::RecreateCrowd(int capacity) {
+    Impl& im = *m_impl;
+    dtFreeCrowd(im.crowd);
+    im.crowd = nullptr;
+    im.capacity = capacity;
+    for (NavAgent* a : m_agents) a->m_index = -1;
+    if (!im.mesh) return;
+    im.crowd = dtAllocCrowd();
+    if (!im.crowd || !im.crowd->init(capacity, MAX_AGENT_RADIUS, im.mesh)) {
+        dtFreeCrowd(im.crowd);
+        im.crowd = nullptr;
+        Log::Error("navigation crowd: init failed");
+        return;
+    }
+    dtObstacleAvoidanceParams oa = *im.crowd->getObstacleAvoidanceParams(0);
+    oa.velBias = 0.5f;
+    oa.adaptiveDivs = 5;
+    oa.adaptiveRings = 2;
+    oa.adaptiveDepth = 2;
+    im.crowd->setObstacleAvoidanceParams(0, &oa);
+    for (NavAgent* a : m_agents) {
+        a->m_targetSet = false;
+        // The way, or the nearest reachable point, may differ on the new mesh.
+        if (a->m_hasDestination) {
+            a->m_requestPending = true;
+            a->m_arrived = false;
+        }
+        if (a->m_index < 0) PlaceAgent(*a, a->m_warp ? a->m_warpTo : a->GetTransform().Position());
+        a->m_warp = false;
+    }
+}
+
+void NavigationWorld::PlaceAgent(NavAgent& a, const glm::vec3& at) {
+    Impl& im = *m_impl;
+    a.m_onMesh = false;
+    if (!im.crowd) return;
+    dtPolyRef ref;
+    glm::vec3 pos;
+    if (!im.Nearest(at, 2.0f, ref, pos)) return;
+    const NavigationSettings& s = SettingsOf(m_world);
+    dtCrowdAgentParams p{};
+    p.radius = a.radius;
+    p.height = s.agentHeight;
+    p.maxAcceleration = a.acceleration;
+    p.maxSpeed = a.speed;
+    p.collisionQueryRange = a.radius * 12.0f;
+    p.pathOptimizationRange = a.radius * 30.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.separationWeight = 2.0f;
+    p.obstacleAvoidanceType = 0;
+    p.queryFilterType = 0;
+    a.m_paramSpeed = a.speed;
+    a.m_paramAccel = a.acceleration;
+    a.m_paramRadius = a.radius;
+    int idx = im.crowd->addAgent(&pos.x, &p);
+    if (idx < 0) {  // full: a crowd twice the size takes everyone, this agent included
+        RecreateCrowd(im.capacity * 2);
+        return;
+    }
+    a.m_index = idx;
+    a.m_onMesh = true;
+    a.m_targetSet = false;
+    Transform& t = a.GetTransform();
+    t.SetPosition(pos);
+    a.m_writtenVersion = t.Version();
+}
+
+void NavigationWorld::UnplaceAgent(NavAgent& a) {
+    if (a.m_index >= 0 && m_impl->crowd) m_impl->crowd->removeAgent(a.m_index);
+    a.m_index = -1;
+    a.m_onMesh = false;
+    a.m_targetSet = false;
+}
+
+void NavigationWorld::UpdateAgentBefore(NavAgent& a) {
+    Impl& im = *m_impl;
+    Transform& t = a.GetTransform();
+    if (a.m_index >= 0 && (a.m_warp || t.Version() != a.m_writtenVersion)) {
+        // Moved by someone else: start again from there.
+        UnplaceAgent(a);
+        if (a.m_hasDestination && !a.m_arrived) a.m_requestPending = true;
+    }
+    if (a.m_index < 0) {
+        PlaceAgent(a, a.m_warp ? a.m_warpTo : t.Position());
+        a.m_warp = false;
+        if (a.m_index < 0) return;
+        if (a.m_hasDestination && !a.m_arrived) a.m_requestPending = true;
+    }
+    if (a.speed != a.m_paramSpeed || a.acceleration != a.m_paramAccel ||
+        a.radius != a.m_paramRadius) {
+        dtCrowdAgentParams p = im.crowd->getAgent(a.m_index)->params;
+        p.maxSpeed = a.m_paramSpeed = a.speed;
+        p.maxAcceleration = a.m_paramAccel = a.acceleration;
+        p.radius = a.m_paramRadius = a.radius;
+        p.collisionQueryRange = a.radius * 12.0f;
+        p.pathOptimizationRange = a.radius * 30.0f;
+        im.crowd->updateAgentParameters(a.m_index, &p);
+    }
+    if (a.destination != a.m_lastDestination) a.SetDestination(a.destination);
+    if (!a.m_hasDestination && a.m_targetSet) {
+        im.crowd->resetMoveTarget(a.m_index);
+        a.m_targetSet = false;
+    }
+    if (!a.canMove) {
+        if (a.m_targetSet) {
+            im.crowd->resetMoveTarget(a.m_index);
+            a.m_targetSet = false;
+            if (!a.m_arrived) a.m_requestPending = true;  // walks on when allowed again
+        }
+        return;
+    }
+    if (a.m_requestPending) {
+        a.m_requestPending = false;
+        dtPolyRef ref;
+        glm::vec3 target;
+        if (!im.Nearest(a.destination, 3.0f, ref, target)) {
+            // Nowhere near the mesh: nothing to walk to.
+            a.m_pending = false;
+            a.m_remaining = INF;
+            a.m_reached = false;
+            return;
+        }
+        a.m_target = target;
+        a.m_targetKnown = true;
+        a.m_arrived = false;
+        a.m_stallTime = 0.0f;
+        a.m_bestRemaining = INF;
+        a.m_targetSet = im.crowd->requestMoveTarget(a.m_index, ref, &target.x);
+        a.m_pending = a.m_targetSet;
+    }
+}
+
+void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
+    Impl& im = *m_impl;
+    if (a.m_index < 0) {
+        a.m_reached = false;
+        a.m_velocity = glm::vec3(0.0f);
+        return;
+    }
+    dtCrowdAgent* ag = im.crowd->getEditableAgent(a.m_index);
+    Transform& t = a.GetTransform();
+    if (!a.canMove) {
+        // Stands still: undo whatever pushing the crowd did this step.
+        glm::vec3 held = t.Position();
+        dtVcopy(ag->npos, &held.x);
+        dtVset(ag->vel, 0, 0, 0);
+        dtVset(ag->dvel, 0, 0, 0);
+        dtVset(ag->nvel, 0, 0, 0);
+    }
+    glm::vec3 pos{ag->npos[0], ag->npos[1], ag->npos[2]};
+    const float stop = std::max(a.stoppingDistance, ARRIVAL_TOLERANCE);
+    if (a.m_targetSet) {
+        unsigned char state = ag->targetState;
+        a.m_pending = state == DT_CROWDAGENT_TARGET_REQUESTING ||
+                      state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+                      state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+        if (state == DT_CROWDAGENT_TARGET_FAILED) {
+            a.m_targetSet = false;
+            a.m_remaining = INF;
+        } else if (state == DT_CROWDAGENT_TARGET_VALID) {
+            const float* goal = ag->corridor.getTarget();
+            a.m_target = {goal[0], goal[1], goal[2]};
+            // Along the corners the crowd steers by, then straight on to the target.
+            float d = 0;
+            glm::vec3 from = pos;
+            bool toEnd = false;
+            for (int i = 0; i < ag->ncorners; ++i) {
+                glm::vec3 c{ag->cornerVerts[i * 3], ag->cornerVerts[i * 3 + 1],
+                            ag->cornerVerts[i * 3 + 2]};
+                d += glm::length(c - from);
+                from = c;
+                toEnd = ag->cornerFlags[i] & DT_STRAIGHTPATH_END;
+            }
+            if (!toEnd) d += glm::length(a.m_target - from);
+            a.m_remaining = d;
+            // Near a wall the crowd keeps the agent up to a radius off the edge, so a target on
+            // the mesh border may stay that far away: no progress there for a while counts.
+            if (d < a.m_bestRemaining - 0.01f) {
+                a.m_bestRemaining = d;
+                a.m_stallTime = 0.0f;
+            } else if (d <= stop + a.radius) {
+                a.m_stallTime += dt;  // close, and no longer getting closer
+            }
+            if (d <= stop || a.m_stallTime >= STALL_TIME) {
+                a.m_arrived = true;
+                a.m_targetSet = false;
+                im.crowd->resetMoveTarget(a.m_index);
+                dtVset(ag->vel, 0, 0, 0);
+            }
+        } else if (a.m_pending) {
+            a.m_remaining = INF;
+        }
+    }
+    if (!a.m_targetSet && a.m_hasDestination && a.m_targetKnown) {
+        a.m_pending = false;
+        a.m_remaining = Flat(pos, a.m_target);
+        if (a.m_arrived && a.canMove && a.m_remaining > stop + PUSHED_AWAY) {
+            a.m_arrived = false;
+            a.m_requestPending = true;
+        }
+    }
+    // An agent held by canMove with a re-plan waiting still counts as arrived if it stands there.
+    a.m_reached = a.m_hasDestination && a.m_targetKnown && !a.m_pending &&
+                  (a.m_arrived || (!a.m_targetSet && a.m_remaining <= stop));
+    if (!a.m_hasDestination) a.m_remaining = INF;
+
+    a.m_velocity = {ag->vel[0], ag->vel[1], ag->vel[2]};
+    glm::vec3 flatVel{a.m_velocity.x, 0.0f, a.m_velocity.z};
+    if (glm::length(flatVel) > 0.05f && a.canMove) {
+        glm::quat want = Rotation::LookRotation(glm::normalize(flatVel));
+        glm::quat have = t.Rotation();
+        float angle = Rotation::Angle(have, want);
+        float maxTurn = a.angularSpeed * dt;
+        glm::quat q =
+            angle <= maxTurn || angle < 1e-3f ? want : glm::slerp(have, want, maxTurn / angle);
+        t.SetPositionAndRotation(pos, q);
+    } else {
+        t.SetPosition(pos);
+    }
+    a.m_writtenVersion = t.Version();
+}
+
+void NavigationWorld::Step(FramePhase phase, float dt) {
+    if (phase != FramePhase::Navigation) return;
+    if (m_dirty) Rescan();
+    Impl& im = *m_impl;
+    if (!im.crowd) {
+        for (NavAgent* a : m_agents) {
+            a->m_reached = false;
+            a->m_onMesh = false;
+        }
+        return;
+    }
+    for (size_t i = 0; i < m_agents.size(); ++i) UpdateAgentBefore(*m_agents[i]);
+    if (dt > 0.0f) im.crowd->update(dt, nullptr);
+    for (NavAgent* a : m_agents) UpdateAgentAfter(*a, dt);
+}
+
+bool NavigationWorld::NearestPoint(const glm::vec3& p, glm::vec3& out, float reach) const {
+    dtPolyRef ref;
+    return m_impl->Nearest(p, reach, ref, out);
+}
+
+bool NavigationWorld::PathExists(const glm::vec3& a, const glm::vec3& b) const {
+    const Impl& im = *m_impl;
+    dtPolyRef ra, rb;
+    glm::vec3 pa, pb;
+    if (!im.Nearest(a, 2.0f, ra, pa) || !im.Nearest(b, 2.0f, rb, pb)) return false;
+    constexpr int MAX_PATH = 512;
+    dtPolyRef path[MAX_PATH];
+    int count = 0;
+    if (dtStatusFailed(
+            im.query->findPath(ra, rb, &pa.x, &pb.x, &im.filter, path, &count, MAX_PATH)))
+        return false;
+    return count > 0 && path[count - 1] == rb;
+}
+
+void NavigationWorld::MeshEdges(std::vector<glm::vec3>& out) const {
+    if (!m_impl->mesh) return;
+    const dtNavMesh& mesh = *m_impl->mesh;
+    for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh.getTile(i);
+        if (!tile || !tile->header) continue;
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+            for (int k = 0; k < poly.vertCount; ++k) {
+                const float* v0 = &tile->verts[poly.verts[k] * 3];
+                const float* v1 = &tile->verts[poly.verts[(k + 1) % poly.vertCount] * 3];
+                out.push_back({v0[0], v0[1], v0[2]});
+                out.push_back({v1[0], v1[1], v1[2]});
+            }
+        }
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,255 @@
+// Navigation: mesh building from marked boxes, agents walking around obstacles, stopping,
+// avoidance, re-scans and scene data.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/nav/Nav.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/DebugLines.h"
+#include "support/TestScene.h"
+
+using namespace Engine;
+using TestSupport::TestWorld;
+
+namespace {
+
+constexpr float DT = 1.0f / 30.0f;
+
+class NavTest : public testing::Test {
+protected:
+    TestWorld tw;
+    World& world = tw.world;
+    NavigationWorld& nav = world.GetService<NavigationWorld>();
+
+    GameObject& Surface(glm::vec3 center, glm::vec3 size) {
+        GameObject& go = world.CreateObject("Floor");
+        go.GetTransform().SetPosition(center);
+        go.AddComponent<NavSurface>().size = size;
+        return go;
+    }
+    // An obstacle sized by its box collider.
+    GameObject& Obstacle(glm::vec3 center, glm::vec3 size) {
+        GameObject& go = world.CreateObject("Obstacle");
+        go.GetTransform().SetPosition(center);
+        go.AddComponent<BoxCollider>().size = size;
+        go.AddComponent<NavObstacle>();
+        return go;
+    }
+    NavAgent& Agent(glm::vec3 at, const std::string& name = "Agent") {
+        GameObject& go = world.CreateObject(name);
+        go.GetTransform().SetPosition(at);
+        auto& a = go.AddComponent<NavAgent>();
+        a.radius = 0.35f;
+        return a;
+    }
+    // Steps until the agent reports arrival; the frame count, or -1.
+    int RunUntilReached(NavAgent& a, int maxFrames = 900) {
+        for (int i = 0; i < maxFrames; ++i) {
+            world.Step(DT);
+            if (a.HasReachedDestination()) return i + 1;
+        }
+        return -1;
+    }
+    // A 20 x 20 m floor with its top at y = 0.
+    void Floor() { Surface({0, -0.05f, 0}, {20, 0.1f, 20}); }
+};
+
+glm::vec3 Pos(const Component& c) {
+    return c.GetTransform().Position();
+}
+float Flat(glm::vec3 a, glm::vec3 b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+TEST_F(NavTest, AgentWalksAroundAnObstacleToItsDestination) {
+    struct Case {
+        float stoppingDistance;
+    };
+    for (Case k : {Case{0.0f}, Case{1.5f}}) {
+        SCOPED_TRACE("stoppingDistance " + std::to_string(k.stoppingDistance));
+        TestWorld local;
+        World& w = local.world;
+        auto make = [&](bool walkable, glm::vec3 c, glm::vec3 s) {
+            GameObject& go = w.CreateObject(walkable ? "Floor" : "Wall");
+            go.GetTransform().SetPosition(c);
+            NavVolume& v = walkable ? static_cast<NavVolume&>(go.AddComponent<NavSurface>())
+                                    : static_cast<NavVolume&>(go.AddComponent<NavObstacle>());
+            v.size = s;
+        };
+        make(true, {0, -0.05f, 0}, {20, 0.1f, 20});
+        make(false, {0, 1, 0}, {1, 2, 12});  // a wall across the straight line
+        GameObject& go = w.CreateObject("Agent");
+        go.GetTransform().SetPosition({-5, 0, 0});
+        NavAgent& a = go.AddComponent<NavAgent>();
+        a.radius = 0.35f;
+        a.stoppingDistance = k.stoppingDistance;
+        const glm::vec3 goal{5, 0, 0};
+        a.SetDestination(goal);
+        EXPECT_FALSE(a.HasReachedDestination());
+        bool faced = false;
+        int frames = 0;
+        for (; frames < 900 && !a.HasReachedDestination(); ++frames) {
+            w.Step(DT);
+            glm::vec3 p = go.GetTransform().Position();
+            ASSERT_FALSE(std::abs(p.x) < 0.5f && std::abs(p.z) < 6.0f)
+                << "walked through the wall at frame " << frames;
+            glm::vec3 v = a.Velocity();
+            v.y = 0;
+            if (glm::length(v) > 1.0f &&
+                glm::dot(glm::normalize(v), go.GetTransform().Forward()) > 0.95f)
+                faced = true;
+        }
+        ASSERT_TRUE(a.HasReachedDestination());
+        EXPECT_TRUE(faced) << "turns to face the way it walks";
+        float left = Flat(go.GetTransform().Position(), goal);
+        EXPECT_LE(left, std::max(k.stoppingDistance, 0.1f) + 0.05f);
+        if (k.stoppingDistance > 1.0f) {
+            EXPECT_GT(left, 1.0f) << "stops as soon as it is within the stopping distance";
+        }
+        // The detour round the wall takes longer than the 10 m straight line at 3.5 m/s.
+        EXPECT_GT(frames * DT, 10.0f / 3.5f);
+        // It stays arrived while nothing changes.
+        w.Step(DT);
+        EXPECT_TRUE(a.HasReachedDestination());
+    }
+}
+
+TEST_F(NavTest, UnreachableDestinationCountsAsReachedAtTheNearestReachablePoint) {
+    Floor();
+    Surface({14, -0.05f, 0}, {4, 0.1f, 4});  // an island 2 m beyond the floor's edge
+    NavAgent& a = Agent({0, 0, 0});
+    world.Step(DT);
+    ASSERT_TRUE(nav.HasMesh());
+    EXPECT_FALSE(nav.PathExists({0, 0, 0}, {14, 0, 0}));
+    a.SetDestination({14, 0, 0});
+    ASSERT_GT(RunUntilReached(a), 0);
+    glm::vec3 p = Pos(a);
+    EXPECT_NEAR(p.x, 10.0f - 0.35f, 0.25f) << "at the edge of its own floor, facing the island";
+    EXPECT_NEAR(p.z, 0.0f, 0.25f);
+}
+
+TEST_F(NavTest, ClearingCanMoveStopsTheAgentWhereItIs) {
+    Floor();
+    NavAgent& a = Agent({-8, 0, 0});
+    a.SetDestination({8, 0, 0});
+    for (int i = 0; i < 30; ++i) world.Step(DT);
+    glm::vec3 held = Pos(a);
+    ASSERT_GT(held.x, -7.0f) << "was under way";
+    a.canMove = false;
+    world.Step(DT);
+    held = Pos(a);
+    for (int i = 0; i < 30; ++i) {
+        world.Step(DT);
+        EXPECT_NEAR(glm::length(Pos(a) - held), 0.0f, 1e-4f);
+    }
+    EXPECT_FALSE(a.HasReachedDestination());
+    EXPECT_NEAR(glm::length(a.Velocity()), 0.0f, 1e-4f);
+    a.canMove = true;
+    ASSERT_GT(RunUntilReached(a), 0);
+    EXPECT_LE(Flat(Pos(a), {8, 0, 0}), 0.15f);
+    // Held at its destination, it still reports arrival every frame.
+    a.SetCanMove(false);
+    for (int i = 0; i < 5; ++i) {
+        world.Step(DT);
+        EXPECT_TRUE(a.HasReachedDestination());
+    }
+}
+
+TEST_F(NavTest, RescanOpensAGapAndKeepsTheDestination) {
+    Floor();
+    GameObject& wall = Obstacle({0, 1, 0}, {1, 2, 20});  // cuts the floor in two
+    NavAgent& a = Agent({-5, 0, 0});
+    const glm::vec3 goal{5, 0, 0};
+    a.destination = goal;  // written as a field, the way scene data and events do
+    ASSERT_GT(RunUntilReached(a), 0);
+    EXPECT_LT(Pos(a).x, -0.5f) << "waits on its side of the wall";
+    EXPECT_FALSE(nav.PathExists(Pos(a), goal));
+
+    wall.GetTransform().SetPosition({0, 1, 40});  // moved off the floor
+    for (int i = 0; i < 30; ++i) world.Step(DT);
+    EXPECT_LT(Pos(a).x, -0.5f) << "the old mesh still has the wall";
+
+    ASSERT_TRUE(nav.Rescan());
+    EXPECT_TRUE(nav.PathExists(Pos(a), goal));
+    ASSERT_GT(RunUntilReached(a), 0);
+    EXPECT_LE(Flat(Pos(a), goal), 0.15f);
+}
+
+TEST_F(NavTest, CrowdKeepsAgentsApart) {
+    Floor();
+    NavAgent& a = Agent({-6, 0, 0}, "A");
+    NavAgent& b = Agent({6, 0, 0.05f}, "B");
+    a.SetDestination({6, 0, 0});
+    b.SetDestination({-6, 0, 0});
+    float closest = 100;
+    for (int i = 0; i < 600 && !(a.HasReachedDestination() && b.HasReachedDestination()); ++i) {
+        world.Step(DT);
+        closest = std::min(closest, Flat(Pos(a), Pos(b)));
+    }
+    EXPECT_TRUE(a.HasReachedDestination());
+    EXPECT_TRUE(b.HasReachedDestination());
+    EXPECT_GT(closest, 0.6f) << "two 0.35 m agents passed through each other";
+}
+
+TEST_F(NavTest, AgentsMovedByOthersAndRemovedAgentsAreHandled) {
+    Floor();
+    NavAgent& a = Agent({-8, 0, 0});
+    a.SetDestination({8, 0, -8});
+    for (int i = 0; i < 10; ++i) world.Step(DT);
+    a.GetTransform().SetPosition({4, 0, 4});  // a script puts it elsewhere
+    world.Step(DT);
+    EXPECT_NEAR(Flat(Pos(a), {4, 0, 4}), 0.0f, 0.2f) << "carries on from where it was put";
+    ASSERT_GT(RunUntilReached(a), 0);
+    EXPECT_LE(Flat(Pos(a), {8, 0, -8}), 0.15f);
+    world.Destroy(a.GetGameObject());
+    world.Step(DT);
+    EXPECT_TRUE(nav.Agents().empty());
+}
+
+TEST_F(NavTest, DebugLinesCoverTheMesh) {
+    Floor();
+    world.Step(DT);
+    std::vector<DebugLine> lines;
+    CollectNavDebugLines(world, lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(nav.PolygonCount(), 0);
+    for (auto& l : lines)
+        for (glm::vec3 p : {l.a, l.b}) {
+            EXPECT_LE(std::abs(p.x), 10.0f);
+            EXPECT_LE(std::abs(p.z), 10.0f);
+            EXPECT_NEAR(p.y, 0.02f, 0.15f);
+        }
+}
+
+TEST_F(NavTest, SceneFileBuildsSurfacesObstaclesAndAgents) {
+    tw.LoadOk(R"({"objects": [
+        {"name": "Floor", "position": [0, -0.05, 0], "components": [{"type": "NavSurface", "size": [12, 0.1, 12]}]},
+        {"name": "Shelf", "position": [0, 0.5, 0], "components": [
+            {"type": "BoxCollider", "size": [1, 1, 6]}, {"type": "NavObstacle"}]},
+        {"name": "Customer", "position": [-3, 0, 0], "components": [
+            {"type": "NavAgent", "destination": [3, 0, 0], "speed": 2, "acceleration": 6,
+             "radius": 0.3, "stoppingDistance": 0.2, "canMove": true}]}
+    ]})");
+    auto* agent = tw.Find("Customer")->GetComponent<NavAgent>();
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->speed, 2.0f);
+    EXPECT_EQ(agent->acceleration, 6.0f);
+    EXPECT_EQ(agent->radius, 0.3f);
+    EXPECT_EQ(agent->stoppingDistance, 0.2f);
+    glm::vec3 c, s;
+    tw.Find("Shelf")->GetComponent<NavObstacle>()->LocalBox(c, s);
+    EXPECT_EQ(s, glm::vec3(1, 1, 6)) << "sized by its collider";
+    ASSERT_GT(RunUntilReached(*agent), 0);
+    EXPECT_LE(Flat(Pos(*agent), {3, 0, 0}), 0.25f);
+
+    auto errors = tw.Load(R"({"objects": [{"name": "Bad", "components": [
+        {"type": "NavAgent", "speed": "fast"}]}]})",
+                          "bad.json");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].ToString().find("speed"), std::string::npos) << errors[0].ToString();
+}
+
+}  // namespace
