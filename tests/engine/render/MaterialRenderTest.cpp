@@ -1,0 +1,189 @@
+// Material properties as they show on screen: own instances, the rim highlight, the filled arc,
+// shadows and the main texture.
+#include <cmath>
+
+#include "GpuFixture.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Renderer.h"
+
+namespace RenderTest {
+namespace {
+
+using Engine::Color;
+
+class MaterialRender : public GpuFixture {
+protected:
+    glm::vec2 ScreenOf(glm::vec3 world) {
+        Engine::Camera* cam = Engine::Camera::Main();
+        EXPECT_NE(cam, nullptr);
+        glm::vec3 s = cam ? cam->WorldToScreenPoint(world) : glm::vec3(0);
+        return {s.x, s.y};
+    }
+    Engine::MeshRenderer& RendererOf(const std::string& path) {
+        auto* go = Test().Find(path);
+        EXPECT_NE(go, nullptr) << path;
+        return *go->GetComponent<Engine::MeshRenderer>();
+    }
+};
+
+// Two unlit boxes share one material file; the table says which edit is made and which box
+// should show it.
+struct InstanceCase {
+    const char* name;
+    bool editOwnInstance;  // through GetMaterial() (own copy) or the shared material itself
+    bool leftChanges;
+    bool rightChanges;
+};
+
+class OwnInstance : public MaterialRender, public ::testing::WithParamInterface<InstanceCase> {};
+
+TEST_P(OwnInstance, EditsReachOnlyTheRenderersThatShareTheEditedMaterial) {
+    const InstanceCase& c = GetParam();
+    Test().temp.Write("data/white.json", R"({"type": "Material", "shader": "Unlit", "color": [1, 1, 1, 1]})");
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Left", "position": [-0.8, 0, 0], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [1, 1, 1]}, "material": "asset:data/white.json"}]},
+        {"name": "Right", "position": [0.8, 0, 0], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [1, 1, 1]}, "material": "asset:data/white.json"}]}]})");
+    auto& left = RendererOf("Left");
+    auto& right = RendererOf("Right");
+    ASSERT_EQ(left.SharedMaterial(), right.SharedMaterial());
+    const Color red{1, 0, 0, 1};
+    if (c.editOwnInstance)
+        left.GetMaterial().SetColor("_Color", red);
+    else
+        left.SharedMaterial()->SetColor("_Color", red);
+    Frame();
+    Color l = Pixel(ScreenOf({-0.8f, 0.5f, 0})), r = Pixel(ScreenOf({0.8f, 0.5f, 0}));
+    EXPECT_NEAR(Distance(l, red), 0.0f, 0.05f) << "left " << l << (c.leftChanges ? "" : " (should be white)");
+    EXPECT_EQ(Distance(r, red) < 0.05f, c.rightChanges) << "right " << r;
+    EXPECT_EQ(Distance(r, Color{1, 1, 1, 1}) < 0.05f, !c.rightChanges) << "right " << r;
+    EXPECT_EQ(left.SharedMaterial() == right.SharedMaterial(), !c.editOwnInstance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, OwnInstance,
+                         ::testing::Values(InstanceCase{"OwnInstance", true, true, false},
+                                           InstanceCase{"SharedMaterial", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MaterialRender, OwnInstanceIsMadeOnceAndKeptAcrossCalls) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "A", "components": [{"type": "MeshRenderer", "material": {"type": "Material"}}]}]})");
+    auto& r = RendererOf("A");
+    auto shared = r.SharedMaterial();
+    Engine::Material* first = &r.GetMaterial();
+    EXPECT_NE(first, shared.get());
+    EXPECT_EQ(&r.GetMaterial(), first);
+    EXPECT_TRUE(r.HasOwnMaterial());
+}
+
+// A lit sphere seen from above: the rim switch brightens the silhouette and leaves the middle.
+TEST_F(MaterialRender, ActiveFresnelLightsTheRimOnlyWhenOn) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [90, 0, 0], "components": [{"type": "Light", "shadows": false}]},
+        {"name": "Ball", "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "sphere", "radius": 1, "segments": 48},
+          "material": {"type": "Material", "color": [0.2, 0.3, 0.8, 1], "rimColor": [1, 1, 0, 1]}}]}]})");
+    auto& ball = RendererOf("Ball");
+    glm::vec2 centre = ScreenOf({0, 1, 0});
+    glm::vec2 rim = ScreenOf({0.97f, 0.1f, 0});
+    Color offCentre, offRim, onCentre, onRim;
+    for (int value : {0, 1, 0}) {
+        ball.GetMaterial().SetInt("_ActiveFresnel", value);
+        Frame();
+        (value ? onCentre : offCentre) = Pixel(centre);
+        (value ? onRim : offRim) = Pixel(rim);
+    }
+    EXPECT_GT(onRim.g - offRim.g, 0.3f) << "rim off " << offRim << " on " << onRim;
+    EXPECT_LT(Distance(onCentre, offCentre), 0.08f) << offCentre << " vs " << onCentre;
+    EXPECT_EQ(ball.GetMaterial().GetInt("_ActiveFresnel"), 0);
+}
+
+// The arc fills clockwise from twelve o'clock: sample points around the disc at known angles.
+struct ArcCase {
+    int arc;
+    float angle;  // degrees clockwise from twelve o'clock
+    bool filled;
+};
+
+class ArcFill : public MaterialRender, public ::testing::WithParamInterface<ArcCase> {};
+
+TEST_P(ArcFill, FillsExactlyTheGivenDegrees) {
+    const ArcCase& c = GetParam();
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Disc", "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "plane", "size": [2, 0, 2]},
+          "material": {"type": "Material", "shader": "Arc", "color": [0, 1, 0, 1]}}]}]})");
+    RendererOf("Disc").GetMaterial().SetInt("_Arc1", c.arc);
+    Frame();
+    float a = glm::radians(c.angle);
+    // Twelve o'clock is +Z (up on screen); clockwise turns towards +X.
+    glm::vec2 p = ScreenOf({0.6f * std::sin(a), 0, 0.6f * std::cos(a)});
+    Color got = Pixel(p);
+    EXPECT_EQ(got.g > 0.5f, c.filled) << "arc " << c.arc << " at " << c.angle << " degrees: " << got;
+    // Outside the disc nothing is drawn whatever the arc.
+    EXPECT_LT(Pixel(ScreenOf({0.95f, 0, 0.95f})).g, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, ArcFill,
+                         ::testing::Values(ArcCase{0, 10, false}, ArcCase{90, 45, true},
+                                           ArcCase{90, 135, false}, ArcCase{180, 170, true},
+                                           ArcCase{180, 190, false}, ArcCase{270, 260, true},
+                                           ArcCase{270, 300, false}, ArcCase{360, 350, true},
+                                           ArcCase{100, 95, true}, ArcCase{100, 105, false}));
+
+// A box floats over a floor under a slanted light: the floor where its shadow falls is darker
+// than the floor beside it, and with shadows off both are the same.
+TEST_F(MaterialRender, ShadowsDarkenTheFloorUnderAnObject) {
+    for (bool shadows : {true, false}) {
+        SetUp();
+        Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+            {"name": "Sun", "euler": [60, 0, 0], "components": [{"type": "Light", "shadows": )" +
+                      (shadows ? "true" : "false") + R"(, "shadowStrength": 0.8}]},
+            {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
+              "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+            {"name": "Box", "position": [0, 1, 0], "components": [{"type": "MeshRenderer",
+              "mesh": {"shape": "box", "size": [0.6, 0.2, 0.6]}, "material": {"type": "Material"}}]}]})");
+        Frame();
+        // The light travels towards +Z and down at 60 degrees: the shadow of the box (0.9 to
+        // 1.1 m up) falls from z = 0.22 to 0.93, past what the box hides from the camera.
+        float under = Brightness(Pixel(ScreenOf({0.0f, 0, 0.7f})));
+        float beside = Brightness(Pixel(ScreenOf({1.5f, 0, 1.5f})));
+        if (shadows)
+            EXPECT_LT(under, beside - 0.15f) << "under " << under << " beside " << beside;
+        else
+            EXPECT_NEAR(under, beside, 0.02f);
+        TearDown();
+    }
+}
+
+TEST_F(MaterialRender, MainTextureAndItsScaleShowOnTheSurface) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Quad", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [2, 0, 2]},
+          "material": {"type": "Material", "shader": "Unlit"}}]}]})");
+    // Left half red, right half blue; nearest filtering keeps the edge sharp.
+    auto tex = std::make_shared<Engine::Texture2D>(2, 1);
+    tex->SetPixel(0, 0, {1, 0, 0, 1});
+    tex->SetPixel(1, 0, {0, 0, 1, 1});
+    tex->filter = Engine::Texture2D::Filter::Nearest;
+    tex->MarkChanged();
+    auto& quad = RendererOf("Quad");
+    quad.GetMaterial().SetTexture("_MainTex", tex);
+    Frame();
+    EXPECT_GT(Pixel(ScreenOf({-0.5f, 0, 0})).r, 0.9f);
+    EXPECT_GT(Pixel(ScreenOf({0.5f, 0, 0})).b, 0.9f);
+    // Pixels changed on the CPU are uploaded again.
+    tex->SetPixel(0, 0, {0, 1, 0, 1});
+    tex->MarkChanged();
+    Frame();
+    EXPECT_GT(Pixel(ScreenOf({-0.5f, 0, 0})).g, 0.9f);
+    // Scale 2 repeats the texture twice across: the quarter at x in (-0.5, 0) is now blue.
+    quad.GetMaterial().SetMainTextureScale({2, 1});
+    Frame();
+    EXPECT_GT(Pixel(ScreenOf({-0.25f, 0, 0})).b, 0.9f);
+    EXPECT_GT(Pixel(ScreenOf({-0.75f, 0, 0})).g, 0.9f);
+}
+
+}  // namespace
+}  // namespace RenderTest
