@@ -49,9 +49,17 @@ UiSystem::UiSystem(World& world) : m_world(world), m_input(world.GetService<Inpu
     m_drawList.screen.reserve(256);
     m_drawList.world.reserve(64);
     m_hitTargets.reserve(64);
+    world.GetService<UiDrawSlot>().Set(this);
 }
 
+// The slot is not cleared here: services go down with their world, in no fixed order, and
+// nothing draws while a world is being destroyed.
 UiSystem::~UiSystem() = default;
+
+const UiDrawList& UiSystem::DrawList(glm::ivec2 screenSize) {
+    if (m_builtFrame != m_world.GetTime().frameCount || m_builtSize != screenSize) Build(screenSize);
+    return m_drawList;
+}
 
 UiSystem& UiSystem::Get() { return World::Current().GetService<UiSystem>(); }
 

@@ -17,6 +17,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
+#include "engine/render/UiDrawSource.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/UiDrawList.h"
@@ -34,7 +35,7 @@ class WorldText;
 class Joystick;
 class Transform;
 
-class UiSystem final : public Service {
+class UiSystem final : public Service, public UiDrawSource {
 public:
     explicit UiSystem(World& world);
     ~UiSystem() override;
@@ -42,14 +43,17 @@ public:
     static UiSystem& Get();
 
     // --- Drawing -------------------------------------------------------------------------------
-    // Lays out and fills the draw list for a screen of this size, pixels. The render phase does
-    // this itself once a frame; a renderer that draws earlier in that phase calls it first (a
-    // second call in the same frame with the same size does nothing).
+    // Lays out and fills the draw list for a screen of this size, pixels.
     void Build(glm::ivec2 screenSize);
+    // The list of the latest build.
     const UiDrawList& DrawList() const { return m_drawList; }
+    // For the renderer (through the world's UiDrawSlot): this frame's list for its drawable
+    // size, built now unless this frame's render phase already built it at that size.
+    const UiDrawList& DrawList(glm::ivec2 screenSize) override;
     // Lays out every canvas without drawing (rectangles, Transforms), e.g. before hit tests.
     void Layout(glm::ivec2 screenSize);
-    // The camera that world-space sprites and texts with faceCamera turn to.
+    // The camera that world-space sprites and texts with faceCamera turn to (the renderer sets
+    // it before asking for the list; identity until then).
     void SetViewCamera(glm::vec3 position, glm::quat rotation);
 
     // --- Pointer -------------------------------------------------------------------------------

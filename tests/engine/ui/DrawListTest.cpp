@@ -171,3 +171,23 @@ TEST(WorldDisplay, SpritesLieInTheObjectPlaneOrFaceTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawList, TheRendererGetsThisFramesListThroughTheDrawSlot) {
+    UiWorld w({540, 960});
+    w.LoadOk(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Full", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+            {"type": "Image"}]}]}]})");
+    UiDrawSource* source = w.world.GetService<UiDrawSlot>().Get();
+    ASSERT_EQ(source, &w.ui);
+    w.Step();  // the render phase built the list at the input's screen size
+    const UiDrawList& list = source->DrawList({540, 960});
+    ASSERT_EQ(list.screen.size(), 1u);
+    EXPECT_EQ(list.screen[0].max, glm::vec2(540, 960));
+    // A drawable of another size (a window resized this frame) gets a list of its own size.
+    const UiDrawList& resized = source->DrawList({1080, 1920});
+    EXPECT_EQ(resized.screen[0].max, glm::vec2(1080, 1920));
+}
+
+}  // namespace
