@@ -13,14 +13,15 @@ namespace Engine::UiTweens {
 inline Tween AnchorMove(RectTransform& rect, glm::vec2 to, float seconds) {
     return Tweening::To<glm::vec2>(
         [](void* c) { return static_cast<RectTransform*>(c)->anchoredPosition; },
-        [](void* c, glm::vec2 v) { static_cast<RectTransform*>(c)->anchoredPosition = v; }, &rect, to, seconds, &rect);
+        [](void* c, glm::vec2 v) { static_cast<RectTransform*>(c)->anchoredPosition = v; }, &rect,
+        to, seconds, &rect);
 }
 
 // Fades an image's colour to `to` over `seconds`.
 inline Tween ColorTo(Image& image, Color to, float seconds) {
     return Tweening::To<Color>([](void* c) { return static_cast<Image*>(c)->color; },
-                               [](void* c, Color v) { static_cast<Image*>(c)->color = v; }, &image, to, seconds,
-                               &image);
+                               [](void* c, Color v) { static_cast<Image*>(c)->color = v; }, &image,
+                               to, seconds, &image);
 }
 
 }  // namespace Engine::UiTweens

@@ -11,6 +11,8 @@ ENGINE_REGISTER(GameManager) {
     t.Field("money", &GameManager::money);
     t.Field("patternsCount", &GameManager::patternsCount);
     t.Field("moneyGainRange", &GameManager::moneyGainRange);
+    t.Field("moveToIdleTransition", &GameManager::moveToIdleTransition);
+    t.Field("moveToPrintingTransition", &GameManager::moveToPrintingTransition);
     t.Method("ItemSold", &GameManager::ItemSold);
     t.Method("GetMoney", &GameManager::GetMoney);
     t.Method("GoToPrinting", &GameManager::GoToPrinting);
@@ -30,8 +32,8 @@ void GameManager::ItemSold() { EarnSale(); }
 
 void GameManager::GetMoney() { EarnSale(); }
 
-void GameManager::GoToPrinting() {}
+void GameManager::GoToPrinting() { moveToPrintingTransition.StartTransition(); }
 
-void GameManager::GoToIdle() {}
+void GameManager::GoToIdle() { moveToIdleTransition.StartTransition(); }
 
 }  // namespace Orvane

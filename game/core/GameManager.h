@@ -8,6 +8,7 @@
 
 #include "engine/data/TypeDecl.h"
 #include "game/core/GloballyAccessibleBase.h"
+#include "game/transitions/TransitionAnimation.h"
 
 namespace Orvane {
 
@@ -17,6 +18,8 @@ public:
     int32_t money = 0;
     int32_t patternsCount = 1;
     glm::ivec2 moneyGainRange{0, 0};  // x inclusive, y exclusive (x when equal)
+    Transitions::FadeScreenTransitionAnimation moveToIdleTransition;
+    Transitions::FadeScreenTransitionAnimation moveToPrintingTransition;
 
     // Earns one sale's money and refreshes the money label and the upgrade buttons.
     void ItemSold();
