@@ -29,8 +29,12 @@ void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -84,7 +88,8 @@ struct Hud {
         image(bar, rounded, {1, 1, 1, 0.9f});
         GameObject& icon = element("Icon", &bar.GetTransform(), {0, 0.5f}, {70, 0}, {100, 100});
         image(icon, Sprite::Circle(), {1, 0.8f, 0.2f, 1});
-        money = &text(element("Value", &bar.GetTransform(), {0.5f, 0.5f}, {40, 0}, {360, 120}), "12345", 64);
+        money = &text(element("Value", &bar.GetTransform(), {0.5f, 0.5f}, {40, 0}, {360, 120}),
+                      "12345", 64);
 
         // A column of round buttons on the right, each with a label.
         GameObject& column = element("Side", root, {1, 0.5f}, {-110, 0}, {180, 640});
@@ -92,7 +97,8 @@ struct Hud {
         row.vertical = true;
         row.spacing = 20;
         for (int i = 0; i < 4; ++i) {
-            GameObject& b = element("Button " + std::to_string(i), &column.GetTransform(), {0.5f, 0.5f}, {}, {160, 140});
+            GameObject& b = element("Button " + std::to_string(i), &column.GetTransform(),
+                                    {0.5f, 0.5f}, {}, {160, 140});
             image(b, rounded, Color::FromHSV(i * 0.2f, 0.4f, 1));
             b.AddComponent<Button>();
             GameObject& ico = element("Icon", &b.GetTransform(), {0.5f, 0.5f}, {0, 10}, {70, 70});
@@ -102,17 +108,21 @@ struct Hud {
         // An upgrade panel with a grid of cards.
         GameObject& panel = element("Upgrades", root, {0.5f, 0}, {0, 420}, {960, 720});
         image(panel, rounded, {1, 0.95f, 0.9f, 1});
-        text(element("Title", &panel.GetTransform(), {0.5f, 1}, {0, -60}, {800, 100}), "Upgrades", 56);
-        GameObject& grid = element("Grid", &panel.GetTransform(), {0.5f, 0.5f}, {0, -40}, {900, 560});
+        text(element("Title", &panel.GetTransform(), {0.5f, 1}, {0, -60}, {800, 100}), "Upgrades",
+             56);
+        GameObject& grid =
+            element("Grid", &panel.GetTransform(), {0.5f, 0.5f}, {0, -40}, {900, 560});
         auto& g = grid.AddComponent<GridLayout>();
         g.cellSize = {280, 260};
         g.spacing = {20, 20};
         g.childAlignment = TextAlignment::MiddleCenter;
         for (int i = 0; i < 6; ++i) {
-            GameObject& card = element("Card " + std::to_string(i), &grid.GetTransform(), {0.5f, 0.5f}, {}, {100, 100});
+            GameObject& card = element("Card " + std::to_string(i), &grid.GetTransform(),
+                                       {0.5f, 0.5f}, {}, {100, 100});
             image(card, rounded, {0.7f, 0.85f, 1, 1});
             if (i < 2) card.AddComponent<Button>();
-            GameObject& badge = element("Badge", &card.GetTransform(), {1, 1}, {-30, -30}, {48, 48});
+            GameObject& badge =
+                element("Badge", &card.GetTransform(), {1, 1}, {-30, -30}, {48, 48});
             image(badge, Sprite::Ring(0.25f), {0.3f, 0.6f, 0.3f, 1});
         }
         text(element("Price", &panel.GetTransform(), {0.5f, 0}, {0, 60}, {600, 80}), "LVL 3", 48);

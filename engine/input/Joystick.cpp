@@ -18,7 +18,9 @@ ENGINE_REGISTER(Joystick) {
     t.Property("IsHeld", &Joystick::IsHeld);
 }
 
-void Joystick::OnEnable() { GetWorld().GetService<UiSystem>().AddJoystick(*this); }
+void Joystick::OnEnable() {
+    GetWorld().GetService<UiSystem>().AddJoystick(*this);
+}
 
 void Joystick::OnDisable() {
     if (Input* input = GetWorld().FindService<Input>(); input && m_held) Release(*input);

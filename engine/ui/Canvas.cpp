@@ -25,8 +25,14 @@ float Canvas::ScaleFor(glm::vec2 reference, float match, glm::ivec2 screen) {
     return std::exp2(logWidth + (logHeight - logWidth) * m);
 }
 
-void Canvas::Awake() { GetWorld().GetService<UiSystem>(); }
-void Canvas::OnEnable() { GetWorld().GetService<UiSystem>().AddCanvas(*this); }
-void Canvas::OnDisable() { GetWorld().GetService<UiSystem>().RemoveCanvas(*this); }
+void Canvas::Awake() {
+    GetWorld().GetService<UiSystem>();
+}
+void Canvas::OnEnable() {
+    GetWorld().GetService<UiSystem>().AddCanvas(*this);
+}
+void Canvas::OnDisable() {
+    GetWorld().GetService<UiSystem>().RemoveCanvas(*this);
+}
 
 }  // namespace Engine

@@ -133,7 +133,8 @@ bool Font::Place(int w, int h, int& x, int& y) {
 const Font::Glyph* Font::GetGlyph(uint32_t codepoint, int pixelSize) {
     if (m_faces.empty()) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, 1023);
-    const uint64_t key = (static_cast<uint64_t>(codepoint) << 10) | static_cast<uint64_t>(pixelSize);
+    const uint64_t key =
+        (static_cast<uint64_t>(codepoint) << 10) | static_cast<uint64_t>(pixelSize);
     if (auto it = m_glyphs.find(key); it != m_glyphs.end()) return &it->second;
 
     Glyph g;
@@ -216,8 +217,10 @@ Font::LineBreak Font::NextLine(std::string_view text, size_t begin, int pixelSiz
         }
         if (cp == ' ') {
             // The line may end before this space; trailing blanks do not count towards the width.
-            if (!haveSpace || atSpace.next != start) atSpace = {start, pos, x};
-            else atSpace.next = pos;
+            if (!haveSpace || atSpace.next != start)
+                atSpace = {start, pos, x};
+            else
+                atSpace.next = pos;
             haveSpace = true;
         }
         x += advance;

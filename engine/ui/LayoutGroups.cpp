@@ -81,7 +81,8 @@ void RowLayout::Arrange(RectTransform& self) {
     float total = 0.0f;
     int count = 0;
     for (Transform* c : children)
-        if (RectTransform* rt = c->GetGameObject().GetComponent<RectTransform>(); rt && Takes(*rt)) {
+        if (RectTransform* rt = c->GetGameObject().GetComponent<RectTransform>();
+            rt && Takes(*rt)) {
             total += NaturalSize(*rt, parentSize)[axis];
             ++count;
         }
@@ -89,7 +90,8 @@ void RowLayout::Arrange(RectTransform& self) {
     total += spacing * (count - 1);
 
     // Along the row: from the left, or from the top for a vertical row.
-    float cursor = vertical ? max.y - align.y * (area.y - total) : min.x + align.x * (area.x - total);
+    float cursor =
+        vertical ? max.y - align.y * (area.y - total) : min.x + align.x * (area.x - total);
     for (Transform* c : children) {
         RectTransform* rt = c->GetGameObject().GetComponent<RectTransform>();
         if (!rt || !Takes(*rt)) continue;

@@ -44,8 +44,8 @@ class RowLayout final : public LayoutGroup {
     ENGINE_TYPE(RowLayout)
 public:
     bool vertical = false;
-    float spacing = 0.0f;          // canvas units between neighbours
-    bool expandChildren = false;   // stretch children across the row's other axis
+    float spacing = 0.0f;         // canvas units between neighbours
+    bool expandChildren = false;  // stretch children across the row's other axis
     void Arrange(RectTransform& self) override;
 };
 

@@ -17,6 +17,8 @@ ENGINE_REGISTER(RectTransform) {
     t.Property("ScreenRect", &RectTransform::ScreenRectValue);
 }
 
-void RectTransform::Awake() { GetWorld().GetService<UiSystem>(); }
+void RectTransform::Awake() {
+    GetWorld().GetService<UiSystem>();
+}
 
 }  // namespace Engine

@@ -2,7 +2,8 @@
 // The rectangle of a UI element in its parent's rectangle. Values are canvas units (the canvas
 // reference resolution) with y up, as phone UI tools use: anchors and pivot are fractions of the
 // parent's rectangle from its bottom left, anchoredPosition is the pivot's offset from the anchor
-// point. The object's Transform localScale scales the rectangle (and its children) around the pivot.
+// point. The object's Transform localScale scales the rectangle (and its children) around the
+// pivot.
 //
 // The UI service keeps the Transform in step: an element's world position is its pivot in screen
 // pixels from the bottom left of the screen (y up). Moving the Transform of a laid-out element

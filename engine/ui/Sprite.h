@@ -17,8 +17,9 @@ namespace Engine {
 class Sprite {
 public:
     std::shared_ptr<Texture2D> texture;
-    glm::vec4 rect{0.0f};    // x, y, width, height in texture pixels (y down from the top row)
-    glm::vec4 border{0.0f};  // 9-slice insets left, top, right, bottom in texture pixels; 0: stretch
+    glm::vec4 rect{0.0f};  // x, y, width, height in texture pixels (y down from the top row)
+    glm::vec4 border{
+        0.0f};  // 9-slice insets left, top, right, bottom in texture pixels; 0: stretch
     // Texture pixels per canvas unit: a border of b pixels is drawn b / pixelsPerUnit units wide.
     float pixelsPerUnit = 1.0f;
 

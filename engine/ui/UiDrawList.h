@@ -13,8 +13,8 @@ namespace Engine {
 class Texture2D;
 
 struct UiQuad {
-    glm::vec2 min{0.0f};  // top-left corner, pixels
-    glm::vec2 max{0.0f};  // bottom-right corner, pixels
+    glm::vec2 min{0.0f};                   // top-left corner, pixels
+    glm::vec2 max{0.0f};                   // bottom-right corner, pixels
     glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};  // u0, v0, u1, v1 (v0 at the top)
     Color color;
     const Texture2D* texture = nullptr;  // null: plain colour

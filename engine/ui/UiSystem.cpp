@@ -57,11 +57,14 @@ UiSystem::UiSystem(World& world) : m_world(world), m_input(world.GetService<Inpu
 UiSystem::~UiSystem() = default;
 
 const UiDrawList& UiSystem::DrawList(glm::ivec2 screenSize) {
-    if (m_builtFrame != m_world.GetTime().frameCount || m_builtSize != screenSize) Build(screenSize);
+    if (m_builtFrame != m_world.GetTime().frameCount || m_builtSize != screenSize)
+        Build(screenSize);
     return m_drawList;
 }
 
-UiSystem& UiSystem::Get() { return World::Current().GetService<UiSystem>(); }
+UiSystem& UiSystem::Get() {
+    return World::Current().GetService<UiSystem>();
+}
 
 // --- Registration --------------------------------------------------------------------------------
 
@@ -75,12 +78,24 @@ void UiSystem::RemoveCanvas(Canvas& canvas) {
     // Elements under it stop being hit until the next layout.
     m_hitTargets.clear();
 }
-void UiSystem::AddSprite(SpriteRenderer& s) { AddOnce(m_sprites, &s); }
-void UiSystem::RemoveSprite(SpriteRenderer& s) { std::erase(m_sprites, &s); }
-void UiSystem::AddWorldText(WorldText& t) { AddOnce(m_worldTexts, &t); }
-void UiSystem::RemoveWorldText(WorldText& t) { std::erase(m_worldTexts, &t); }
-void UiSystem::AddJoystick(Joystick& j) { AddOnce(m_joysticks, &j); }
-void UiSystem::RemoveJoystick(Joystick& j) { std::erase(m_joysticks, &j); }
+void UiSystem::AddSprite(SpriteRenderer& s) {
+    AddOnce(m_sprites, &s);
+}
+void UiSystem::RemoveSprite(SpriteRenderer& s) {
+    std::erase(m_sprites, &s);
+}
+void UiSystem::AddWorldText(WorldText& t) {
+    AddOnce(m_worldTexts, &t);
+}
+void UiSystem::RemoveWorldText(WorldText& t) {
+    std::erase(m_worldTexts, &t);
+}
+void UiSystem::AddJoystick(Joystick& j) {
+    AddOnce(m_joysticks, &j);
+}
+void UiSystem::RemoveJoystick(Joystick& j) {
+    std::erase(m_joysticks, &j);
+}
 
 void UiSystem::OnSceneUnloading() {
     m_pressedButton.Reset();
@@ -137,7 +152,9 @@ void UiSystem::Build(glm::ivec2 screenSize) {
     m_builtSize = screenSize;
 }
 
-void UiSystem::Layout(glm::ivec2 screenSize) { LayoutAll(screenSize, false); }
+void UiSystem::Layout(glm::ivec2 screenSize) {
+    LayoutAll(screenSize, false);
+}
 
 void UiSystem::LayoutAll(glm::ivec2 screenSize, bool draw) {
     m_screen = glm::max(screenSize, glm::ivec2(1));
@@ -157,7 +174,8 @@ void UiSystem::LayoutAll(glm::ivec2 screenSize, bool draw) {
 
 void UiSystem::LayoutCanvas(Canvas& canvas, bool draw) {
     const glm::vec2 screen(m_screen);
-    const float sf = Canvas::ScaleFor(canvas.referenceResolution, canvas.matchWidthOrHeight, m_screen);
+    const float sf =
+        Canvas::ScaleFor(canvas.referenceResolution, canvas.matchWidthOrHeight, m_screen);
     canvas.m_scaleFactor = sf;
 
     Frame f;
@@ -489,7 +507,8 @@ bool UiSystem::ClickPath(std::string_view path) {
     const std::string quoted = "click \"" + std::string(path) + "\": ";
     GameObject* go = m_world.FindByPath(path);
     if (!go) {
-        Log::Warning(quoted + "no object has this path (write it from the root, \"Canvas/Panel/Button\")");
+        Log::Warning(quoted +
+                     "no object has this path (write it from the root, \"Canvas/Panel/Button\")");
         return false;
     }
     Button* b = go->GetComponent<Button>();

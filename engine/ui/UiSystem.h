@@ -94,7 +94,8 @@ private:
     struct Frame;
     void LayoutAll(glm::ivec2 screenSize, bool draw);
     void LayoutCanvas(Canvas& canvas, bool draw);
-    void LayoutChildren(Transform& parent, RectTransform* parentRect, const Frame& frame, bool draw);
+    void LayoutChildren(Transform& parent, RectTransform* parentRect, const Frame& frame,
+                        bool draw);
     void LayoutElement(RectTransform& rt, const Frame& parent, Frame& self);
     void DrawImage(const Image& image, const RectTransform& rt);
     void DrawText(Text& text, const RectTransform& rt);

@@ -24,9 +24,17 @@ ENGINE_REGISTER(WorldText) {
     t.Method("SetText", &WorldText::SetText);
 }
 
-void SpriteRenderer::OnEnable() { GetWorld().GetService<UiSystem>().AddSprite(*this); }
-void SpriteRenderer::OnDisable() { GetWorld().GetService<UiSystem>().RemoveSprite(*this); }
-void WorldText::OnEnable() { GetWorld().GetService<UiSystem>().AddWorldText(*this); }
-void WorldText::OnDisable() { GetWorld().GetService<UiSystem>().RemoveWorldText(*this); }
+void SpriteRenderer::OnEnable() {
+    GetWorld().GetService<UiSystem>().AddSprite(*this);
+}
+void SpriteRenderer::OnDisable() {
+    GetWorld().GetService<UiSystem>().RemoveSprite(*this);
+}
+void WorldText::OnEnable() {
+    GetWorld().GetService<UiSystem>().AddWorldText(*this);
+}
+void WorldText::OnDisable() {
+    GetWorld().GetService<UiSystem>().RemoveWorldText(*this);
+}
 
 }  // namespace Engine

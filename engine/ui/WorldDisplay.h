@@ -21,9 +21,9 @@ class SpriteRenderer final : public Component {
 public:
     std::shared_ptr<Sprite> sprite;  // null: a plain rectangle
     Color color;
-    glm::vec2 size{1.0f, 1.0f};    // metres, before the object's scale
-    glm::vec2 pivot{0.5f, 0.5f};   // the point of the quad at the object's position (y up)
-    bool faceCamera = false;       // false: the quad lies in the object's x/y plane
+    glm::vec2 size{1.0f, 1.0f};   // metres, before the object's scale
+    glm::vec2 pivot{0.5f, 0.5f};  // the point of the quad at the object's position (y up)
+    bool faceCamera = false;      // false: the quad lies in the object's x/y plane
 
     void OnEnable() override;
     void OnDisable() override;

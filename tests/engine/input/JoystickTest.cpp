@@ -13,7 +13,8 @@ using UiTest::UiWorld;
 namespace {
 
 // At 540 x 960 the canvas scale is 0.5, so a radius of 150 units is 75 pixels.
-const char* SCENE = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+const char* SCENE =
+    R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Stick", "components": [{"type": "RectTransform"}, {"type": "Joystick", "radius": 150, "deadZone": 0.2}]},
     {"name": "Shop", "components": [{"type": "RectTransform", "anchoredPosition": [0, 700], "sizeDelta": [300, 150]},
         {"type": "Image"}, {"type": "Button"}]}]}]})";

@@ -15,7 +15,8 @@ using UiTest::UiWorld;
 namespace {
 
 // At 540 x 960 the canvas scale is 0.5: "Play" covers (170, 430)-(370, 530) on screen.
-const char* SCENE = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+const char* SCENE =
+    R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Play", "components": [{"type": "RectTransform", "sizeDelta": [400, 200]},
         {"type": "Image", "color": [0.5, 1, 1, 1]}, {"type": "Button"}]},
     {"name": "Locked", "components": [{"type": "RectTransform", "anchoredPosition": [0, 600], "sizeDelta": [400, 200]},
@@ -127,7 +128,8 @@ TEST(Button, TintsItsImageWhilePressedAndWhenNotInteractable) {
     auto quadColour = [&](glm::vec2 at) {
         const auto& list = w.Build();
         for (const UiQuad& q : list.screen)
-            if (at.x >= q.min.x && at.x < q.max.x && at.y >= q.min.y && at.y < q.max.y) return q.color;
+            if (at.x >= q.min.x && at.x < q.max.x && at.y >= q.min.y && at.y < q.max.y)
+                return q.color;
         ADD_FAILURE() << "no quad at " << at.x << "," << at.y;
         return Color{};
     };
@@ -174,7 +176,8 @@ TEST(Button, ScriptClicksByPathGoThroughThePointerPath) {
         EXPECT_EQ(clicks.locked, c.locked) << c.path;
         EXPECT_EQ(clicks.hidden, 0) << c.path;
         if (c.warning) {
-            EXPECT_TRUE(log.Contains(c.warning)) << c.path << ": " << (log.lines.empty() ? "no warning" : log.lines[0]);
+            EXPECT_TRUE(log.Contains(c.warning))
+                << c.path << ": " << (log.lines.empty() ? "no warning" : log.lines[0]);
             EXPECT_TRUE(log.Contains(c.path)) << c.path;
         } else {
             EXPECT_TRUE(log.lines.empty()) << c.path << ": " << log.lines[0];

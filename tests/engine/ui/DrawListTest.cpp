@@ -28,9 +28,11 @@ TEST(DrawList, CanvasesBySortOrderThenHierarchyParentsBeforeChildren) {
             {"name": "Clear", "components": [{"type": "RectTransform"}, {"type": "Image", "color": [1, 1, 1, 0]}]}]}
     ]})");
     const auto& list = w.Build();
-    const std::vector<Color> want = {{0, 0, 1, 1}, {0, 1, 1, 1}, {0, 1, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 1}};
+    const std::vector<Color> want = {
+        {0, 0, 1, 1}, {0, 1, 1, 1}, {0, 1, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 1}};
     ASSERT_EQ(list.screen.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(list.screen[i].color, want[i]) << "quad " << i;
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(list.screen[i].color, want[i]) << "quad " << i;
     EXPECT_EQ(list.screen[3].texture, &w.ui.GetFont()->Atlas());
 
     // A disabled image leaves its children drawn; sortOrder changes take effect at once.
@@ -83,26 +85,38 @@ TEST(Sprites, ProceduralShapesAreDrawnAndShared) {
         std::vector<Probe> probes;
     };
     const Case cases[] = {
-        {R"({"shape": "roundedRect", "radius": 24})", {{{0.5f, 0.5f}, true}, {{0.0f, 0.0f}, false}, {{0.5f, 0.01f}, true}}},
-        {R"({"shape": "circle"})", {{{0.5f, 0.5f}, true}, {{0.03f, 0.03f}, false}, {{0.5f, 0.02f}, true}}},
-        {R"({"shape": "ring", "thickness": 0.2})", {{{0.5f, 0.5f}, false}, {{0.5f, 0.05f}, true}, {{0.02f, 0.02f}, false}}},
-        {R"({"shape": "arrow"})", {{{0.5f, 0.15f}, true}, {{0.5f, 0.8f}, true}, {{0.1f, 0.8f}, false}, {{0.1f, 0.1f}, false}}},
-        {R"({"shape": "arrow", "direction": "right"})", {{{0.85f, 0.5f}, true}, {{0.2f, 0.5f}, true}, {{0.2f, 0.1f}, false}}},
-        {R"({"shape": "arrow", "direction": "down"})", {{{0.5f, 0.85f}, true}, {{0.1f, 0.2f}, false}}},
+        {R"({"shape": "roundedRect", "radius": 24})",
+         {{{0.5f, 0.5f}, true}, {{0.0f, 0.0f}, false}, {{0.5f, 0.01f}, true}}},
+        {R"({"shape": "circle"})",
+         {{{0.5f, 0.5f}, true}, {{0.03f, 0.03f}, false}, {{0.5f, 0.02f}, true}}},
+        {R"({"shape": "ring", "thickness": 0.2})",
+         {{{0.5f, 0.5f}, false}, {{0.5f, 0.05f}, true}, {{0.02f, 0.02f}, false}}},
+        {R"({"shape": "arrow"})",
+         {{{0.5f, 0.15f}, true},
+          {{0.5f, 0.8f}, true},
+          {{0.1f, 0.8f}, false},
+          {{0.1f, 0.1f}, false}}},
+        {R"({"shape": "arrow", "direction": "right"})",
+         {{{0.85f, 0.5f}, true}, {{0.2f, 0.5f}, true}, {{0.2f, 0.1f}, false}}},
+        {R"({"shape": "arrow", "direction": "down"})",
+         {{{0.5f, 0.85f}, true}, {{0.1f, 0.2f}, false}}},
     };
     for (const Case& c : cases) {
         std::string why;
         auto sprite = Sprite::FromDescription(nlohmann::json::parse(c.description), why);
         ASSERT_NE(sprite, nullptr) << c.description << ": " << why;
-        EXPECT_EQ(sprite, Sprite::FromDescription(nlohmann::json::parse(c.description), why)) << "shared";
+        EXPECT_EQ(sprite, Sprite::FromDescription(nlohmann::json::parse(c.description), why))
+            << "shared";
         const Texture2D& t = *sprite->texture;
         for (const Probe& p : c.probes) {
-            const Color px = t.GetPixel(static_cast<int>(p.at.x * (t.Width() - 1)), static_cast<int>(p.at.y * (t.Height() - 1)));
+            const Color px = t.GetPixel(static_cast<int>(p.at.x * (t.Width() - 1)),
+                                        static_cast<int>(p.at.y * (t.Height() - 1)));
             EXPECT_EQ(px.a > 0.5f, p.filled) << c.description << " at " << p.at.x << "," << p.at.y;
         }
     }
     std::string why;
-    EXPECT_EQ(Sprite::RoundedRect(24), Sprite::FromDescription(nlohmann::json::parse(R"({"shape": "roundedRect"})"), why))
+    EXPECT_EQ(Sprite::RoundedRect(24),
+              Sprite::FromDescription(nlohmann::json::parse(R"({"shape": "roundedRect"})"), why))
         << "the default radius is 24";
 }
 
@@ -120,8 +134,11 @@ TEST(Sprites, WrongDescriptionsInSceneDataAreClearErrors) {
     };
     for (const Case& c : cases) {
         UiWorld w;
-        auto errors = w.Load(std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-            {"name": "I", "components": [{"type": "RectTransform"}, {"type": "Image", "sprite": )") + c.sprite + "}]}]}]}");
+        auto errors = w.Load(
+            std::string(
+                R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "I", "components": [{"type": "RectTransform"}, {"type": "Image", "sprite": )") +
+            c.sprite + "}]}]}]}");
         ASSERT_EQ(errors.size(), 1u) << c.sprite;
         EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].ToString();
         EXPECT_EQ(errors[0].pointer, "/objects/0/children/0/components/1/sprite");
@@ -142,7 +159,8 @@ TEST(WorldDisplay, SpritesLieInTheObjectPlaneOrFaceTheCamera) {
     const WorldQuad& tag = list.world[0];
     const glm::vec3 want[4] = {{0, 2.5f, 3}, {2, 2.5f, 3}, {2, 1.5f, 3}, {0, 1.5f, 3}};
     for (int i = 0; i < 4; ++i)
-        for (int a = 0; a < 3; ++a) EXPECT_NEAR(tag.corners[i][a], want[i][a], 1e-5f) << "corner " << i;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(tag.corners[i][a], want[i][a], 1e-5f) << "corner " << i;
     EXPECT_EQ(tag.color, (Color{1, 0, 0, 1}));
 
     // The billboard ignores the object's own turn: its edges are square to the view direction.

@@ -19,8 +19,9 @@ std::string GroupScene(const std::string& group, const std::string& children) {
 }
 
 std::string Child(const std::string& name, int w, int h, const std::string& extra = "") {
-    return R"({"name": ")" + name + R"(", )" + extra + R"("components": [{"type": "RectTransform", "sizeDelta": [)" +
-           std::to_string(w) + ", " + std::to_string(h) + "]}]}";
+    return R"({"name": ")" + name + R"(", )" + extra +
+           R"("components": [{"type": "RectTransform", "sizeDelta": [)" + std::to_string(w) + ", " +
+           std::to_string(h) + "]}]}";
 }
 
 struct LayoutCase {
@@ -30,7 +31,8 @@ struct LayoutCase {
 };
 
 TEST(LayoutGroups, PlaceChildrenInRowsColumnsAndGrids) {
-    const std::string children = Child("A", 100, 40) + "," + Child("B", 50, 60) + "," + Child("C", 100, 40);
+    const std::string children =
+        Child("A", 100, 40) + "," + Child("B", 50, 60) + "," + Child("C", 100, 40);
     const LayoutCase cases[] = {
         {"row from the top left with padding",
          R"({"type": "RowLayout", "spacing": 10, "padding": [5, 0, 5, 0]})",
@@ -57,8 +59,8 @@ TEST(LayoutGroups, PlaceChildrenInRowsColumnsAndGrids) {
         w.ui.Layout({1080, 1920});
         const char* names[] = {"A", "B", "C"};
         for (int i = 0; i < 3; ++i)
-            ExpectRect(w.Get<RectTransform>(std::string("Canvas/Group/") + names[i]).ScreenRect(), c.rects[i],
-                       std::string(c.name) + ", child " + names[i]);
+            ExpectRect(w.Get<RectTransform>(std::string("Canvas/Group/") + names[i]).ScreenRect(),
+                       c.rects[i], std::string(c.name) + ", child " + names[i]);
     }
 }
 
@@ -71,13 +73,17 @@ TEST(LayoutGroups, SkipInactiveAndIgnoredChildrenAndReflowWhenOneComesBack) {
     w.LoadOk(GroupScene(R"({"type": "RowLayout", "spacing": 10})", children));
     w.ui.Layout({1080, 1920});
     ExpectRect(w.Get<RectTransform>("Canvas/Group/A").ScreenRect(), {340, 810, 440, 850}, "A");
-    ExpectRect(w.Get<RectTransform>("Canvas/Group/B").ScreenRect(), {450, 810, 550, 850}, "B after the gap");
-    ExpectRect(w.Get<RectTransform>("Canvas/Group/Free").ScreenRect(), {535, 955, 545, 965}, "ignored child");
+    ExpectRect(w.Get<RectTransform>("Canvas/Group/B").ScreenRect(), {450, 810, 550, 850},
+               "B after the gap");
+    ExpectRect(w.Get<RectTransform>("Canvas/Group/Free").ScreenRect(), {535, 955, 545, 965},
+               "ignored child");
 
     w.Find("Canvas/Group/Hidden")->SetActive(true);
     w.ui.Layout({1080, 1920});
-    ExpectRect(w.Get<RectTransform>("Canvas/Group/Hidden").ScreenRect(), {450, 810, 550, 850}, "shown child");
-    ExpectRect(w.Get<RectTransform>("Canvas/Group/B").ScreenRect(), {560, 810, 660, 850}, "B moves on");
+    ExpectRect(w.Get<RectTransform>("Canvas/Group/Hidden").ScreenRect(), {450, 810, 550, 850},
+               "shown child");
+    ExpectRect(w.Get<RectTransform>("Canvas/Group/B").ScreenRect(), {560, 810, 660, 850},
+               "B moves on");
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "engine/ui/RectTransform.h"
 
 using namespace Engine;
+using nlohmann::json;
 using UiTest::ExpectRect;
 using UiTest::UiWorld;
-using nlohmann::json;
 
 namespace {
 
@@ -24,13 +24,48 @@ struct RectCase {
 
 // Screen rects are pixels from the top left (y down); RectTransform values are y up.
 const RectCase CASES[] = {
-    {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, 1, {440, 910, 640, 1010}},
+    {"centred",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {200, 100},
+     1,
+     {440, 910, 640, 1010}},
     {"bottom-left corner", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 50}, 1, {10, 1850, 110, 1900}},
     {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {-30, -30}, {120, 80}, 1, {930, 30, 1050, 110}},
-    {"stretched with inset", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, 1, {20, 20, 1060, 1900}},
-    {"stretched across the top", {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {0, 200}, 1, {0, 10, 1080, 210}},
-    {"scaled around a corner pivot", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {100, 100}, 1.5f, {540, 810, 690, 960}},
-    {"scaled around the centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 0}, {100, 100}, 2, {540, 860, 740, 1060}},
+    {"stretched with inset",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {0, 0},
+     {-40, -40},
+     1,
+     {20, 20, 1060, 1900}},
+    {"stretched across the top",
+     {0, 1},
+     {1, 1},
+     {0.5f, 1},
+     {0, -10},
+     {0, 200},
+     1,
+     {0, 10, 1080, 210}},
+    {"scaled around a corner pivot",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {0, 0},
+     {100, 100},
+     1.5f,
+     {540, 810, 690, 960}},
+    {"scaled around the centre",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {100, 0},
+     {100, 100},
+     2,
+     {540, 860, 740, 1060}},
 };
 
 std::string SceneFor(const RectCase& c) {
@@ -65,7 +100,8 @@ TEST(RectTransform, RectsFollowAnchorsPivotAndScaleAtTwoScreenSizes) {
 
 TEST(RectTransform, ChildrenOfAScaledParentScaleWithIt) {
     // A 200 x 200 parent scaled 2x about its centre; a 50 x 50 child in its top-left corner.
-    const char* scene = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    const char* scene =
+        R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Parent", "scale": [2, 2, 1], "components": [{"type": "RectTransform", "sizeDelta": [200, 200]}],
          "children": [{"name": "Child", "components": [{"type": "RectTransform", "anchorMin": [0, 1],
              "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [50, 50]}]}]}]}]})";
@@ -74,8 +110,10 @@ TEST(RectTransform, ChildrenOfAScaledParentScaleWithIt) {
         w.LoadOk(scene);
         w.ui.Layout(screen);
         const float k = screen.x / 1080.0f;
-        ExpectRect(w.Get<RectTransform>("Canvas/Parent").ScreenRect(), glm::vec4(340, 760, 740, 1160) * k, "parent");
-        ExpectRect(w.Get<RectTransform>("Canvas/Parent/Child").ScreenRect(), glm::vec4(340, 760, 440, 860) * k, "child");
+        ExpectRect(w.Get<RectTransform>("Canvas/Parent").ScreenRect(),
+                   glm::vec4(340, 760, 740, 1160) * k, "parent");
+        ExpectRect(w.Get<RectTransform>("Canvas/Parent/Child").ScreenRect(),
+                   glm::vec4(340, 760, 440, 860) * k, "child");
     }
 }
 
@@ -84,19 +122,21 @@ TEST(RectTransform, CanvasScaleMatchesWidthHeightOrABlend) {
         glm::ivec2 screen;
         float match, scale;
     };
-    const ScaleCase cases[] = {
-        {{1080, 1920}, 0.5f, 1.0f}, {{540, 960}, 0.0f, 0.5f}, {{1080, 1080}, 0.0f, 1.0f},
-        {{1080, 1080}, 1.0f, 0.5625f}, {{1080, 1080}, 0.5f, 0.75f}, {{2160, 1920}, 0.5f, 1.41421f}};
+    const ScaleCase cases[] = {{{1080, 1920}, 0.5f, 1.0f},  {{540, 960}, 0.0f, 0.5f},
+                               {{1080, 1080}, 0.0f, 1.0f},  {{1080, 1080}, 1.0f, 0.5625f},
+                               {{1080, 1080}, 0.5f, 0.75f}, {{2160, 1920}, 0.5f, 1.41421f}};
     for (const ScaleCase& c : cases)
         EXPECT_NEAR(Canvas::ScaleFor({1080, 1920}, c.match, c.screen), c.scale, 1e-4f)
             << c.screen.x << "x" << c.screen.y << " match " << c.match;
 
     // The same layout on a square screen keeps a 20-unit inset at the blended scale.
     UiWorld w({1080, 1080});
-    w.LoadOk(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "matchWidthOrHeight": 0.5}], "children": [
+    w.LoadOk(
+        R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "matchWidthOrHeight": 0.5}], "children": [
         {"name": "Panel", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -40]}]}]}]})");
     w.ui.Layout({1080, 1080});
-    ExpectRect(w.Get<RectTransform>("Canvas/Panel").ScreenRect(), {15, 15, 1065, 1065}, "square screen");
+    ExpectRect(w.Get<RectTransform>("Canvas/Panel").ScreenRect(), {15, 15, 1065, 1065},
+               "square screen");
 }
 
 TEST(RectTransform, TransformFollowsTheElementAndMovingItMovesTheElement) {

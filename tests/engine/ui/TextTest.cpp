@@ -18,9 +18,12 @@ namespace {
 
 std::string TextScene(const std::string& fields, glm::vec2 size = {600, 200}, float scale = 1) {
     return R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-        {"name": "Label", "scale": [)" + std::to_string(scale) + ", " + std::to_string(scale) + R"(, 1], "components": [
-            {"type": "RectTransform", "sizeDelta": [)" + std::to_string(size.x) + ", " + std::to_string(size.y) + R"(]},
-            {"type": "Text", )" + fields + "}]}]}]}";
+        {"name": "Label", "scale": [)" +
+           std::to_string(scale) + ", " + std::to_string(scale) + R"(, 1], "components": [
+            {"type": "RectTransform", "sizeDelta": [)" +
+           std::to_string(size.x) + ", " + std::to_string(size.y) + R"(]},
+            {"type": "Text", )" +
+           fields + "}]}]}]}";
 }
 
 struct Bounds {
@@ -94,11 +97,13 @@ TEST(Text, AlignmentPlacesTheLinesInTheRectangle) {
         const char* alignment;
         glm::vec2 anchor;  // 0..1 across the rectangle where the text block should sit
     };
-    const Case cases[] = {{"UpperLeft", {0, 0}},     {"MiddleCenter", {0.5f, 0.5f}}, {"LowerRight", {1, 1}},
-                          {"UpperRight", {1, 0}},    {"MiddleLeft", {0, 0.5f}},     {"LowerCenter", {0.5f, 1}}};
+    const Case cases[] = {{"UpperLeft", {0, 0}},     {"MiddleCenter", {0.5f, 0.5f}},
+                          {"LowerRight", {1, 1}},    {"UpperRight", {1, 0}},
+                          {"MiddleLeft", {0, 0.5f}}, {"LowerCenter", {0.5f, 1}}};
     for (const Case& c : cases) {
         UiWorld w({1080, 1920});
-        w.LoadOk(TextScene(std::string(R"("text": "Money", "fontSize": 50, "alignment": ")") + c.alignment + "\""));
+        w.LoadOk(TextScene(std::string(R"("text": "Money", "fontSize": 50, "alignment": ")") +
+                           c.alignment + "\""));
         const Bounds b = GlyphBounds(w.Build(), &w.ui.GetFont()->Atlas());
         ASSERT_EQ(b.count, 5u) << c.alignment;
         const glm::vec2 rectMin{240, 860}, rectMax{840, 1060};
