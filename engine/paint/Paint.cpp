@@ -5,6 +5,7 @@
 #include "engine/data/Codecs.h"
 #include "engine/paint/DecalPainter.h"
 #include "engine/paint/PaintableTexture.h"
+#include "engine/render/Renderer.h"
 
 namespace Engine {
 
@@ -21,14 +22,19 @@ ENGINE_REGISTER(DecalPainter) {
 }
 
 namespace {
-PaintableTexture::SlotLookup s_lookup = nullptr;
+// The renderer's own material instance holds the texture the object shows.
+std::shared_ptr<Texture2D> RendererSlot(GameObject& object, const std::string& slot) {
+    Renderer* renderer = object.GetComponent<Renderer>();
+    return renderer && renderer->material ? renderer->GetMaterial().GetTexture(slot) : nullptr;
+}
+PaintableTexture::SlotLookup s_lookup = &RendererSlot;
 std::vector<PaintableTexture*>& ActiveList() {
     static std::vector<PaintableTexture*> s_active;
     return s_active;
 }
 }  // namespace
 
-void PaintableTexture::SetSlotLookup(SlotLookup lookup) { s_lookup = lookup; }
+void PaintableTexture::SetSlotLookup(SlotLookup lookup) { s_lookup = lookup ? lookup : &RendererSlot; }
 
 const std::vector<PaintableTexture*>& PaintableTexture::Active() { return ActiveList(); }
 

@@ -24,8 +24,8 @@ public:
     float depth = 0.25f;             // how far above or below the surface a tool still paints
     std::shared_ptr<Texture2D> localMask;  // red x alpha = how much paint may land; none: all
 
-    // Finds the texture an object shows under a material property name. The renderer installs
-    // this; without it only an explicitly set target is painted.
+    // Finds the texture an object shows under a material property name; by default the texture
+    // of the object's renderer's own material. Null restores the default.
     using SlotLookup = std::shared_ptr<Texture2D> (*)(GameObject& object, const std::string& slot);
     static void SetSlotLookup(SlotLookup lookup);
 

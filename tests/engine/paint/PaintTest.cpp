@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/paint/DecalPainter.h"
 #include "engine/paint/PaintableTexture.h"
+#include "engine/render/Renderer.h"
 
 using namespace Engine;
 
@@ -124,6 +125,26 @@ TEST_F(PaintTest, WithoutATargetTheRenderersSlotTextureIsPainted) {
     PaintableTexture::SetSlotLookup(nullptr);
     EXPECT_EQ(g_askedSlot, "_MainTex");
     EXPECT_LT(g_slotTexture->GetPixel(16, 16).g, 0.2f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaintOnRenderer, PaintsTheTextureOfTheRenderersOwnMaterial) {
+    World world{1};
+    GameObject& shirt = world.CreateObject("Shirt");
+    auto& renderer = shirt.AddComponent<MeshRenderer>();
+    auto shared = std::make_shared<Material>();
+    renderer.SetSharedMaterial(shared);
+    auto texture = std::make_shared<Texture2D>(32, 32, WHITE);
+    renderer.GetMaterial().SetTexture("_MainTex", texture);  // as a game would after making the shirt
+    shirt.AddComponent<PaintableTexture>();
+    GameObject& tool = world.CreateObject("Tool");
+    tool.AddComponent<DecalPainter>().color = RED;
+    world.Step(0.016f);
+    EXPECT_LT(texture->GetPixel(16, 16).g, 0.2f);
+    EXPECT_EQ(shared->GetTexture("_MainTex"), nullptr);  // the shared material is untouched
 }
 
 }  // namespace
