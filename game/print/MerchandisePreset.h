@@ -1,0 +1,22 @@
+#pragma once
+// One kind of merchandise (T-shirt, hoodie, tote bag...): a data asset made in the data files and
+// referenced from the scene, never made by code.
+
+#include "engine/core/GameObject.h"
+#include "engine/data/Asset.h"
+#include "engine/data/TypeDecl.h"
+
+namespace Orvane::PrintSystem {
+
+class MerchandisePreset : public Engine::Asset {
+    ENGINE_TYPE(MerchandisePreset)
+public:
+    // Template of the flat piece the printing mode copies once per visit and paints. It carries
+    // the paintable texture and a renderer whose material has the texture slot "_MainTex".
+    Engine::Ref<Engine::GameObject> flat;
+    // Template of the folded piece a printer copies for every printed shirt; its root carries the
+    // renderer, the StackableShirt and the pick-up collider.
+    Engine::Ref<Engine::GameObject> folded;
+};
+
+}  // namespace Orvane::PrintSystem

@@ -1,0 +1,33 @@
+#pragma once
+// The component on every printed shirt. It has no behaviour of its own: printers, the carried
+// stack, shelves and customers read and set its fields as the shirt travels.
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/data/TypeDecl.h"
+#include "engine/physics/Collider.h"
+
+namespace Orvane::StoreSystem::Printers {
+class PrinterController;
+}
+
+namespace Orvane::StoreSystem::StackSystem {
+
+class StackableShirt : public Engine::Component {
+    ENGINE_TYPE(StackableShirt)
+public:
+    // The printer that printed it; set when the shirt is made.
+    Engine::Ref<Printers::PrinterController> parentPrinter;
+    // The shirt's extent; y is its layer height in a carried stack, x/y/z the grid steps in a
+    // shirts zone and on a shelf. Set on the template.
+    glm::vec3 size{0.5f, 0.1f, 0.5f};
+    // True while the shirt flies to its place in a carried stack or on a shelf.
+    bool animated = false;
+    // The pick-up collider: disabled on the template, enabled when the shirt lands in a zone,
+    // disabled again when it joins a carried stack.
+    Engine::Ref<Engine::Collider> collider;
+};
+
+}  // namespace Orvane::StoreSystem::StackSystem
