@@ -102,6 +102,7 @@ private:
     float m_remaining = 0.0f;
     float m_stallTime = 0.0f;  // seconds close to the target without getting closer
     float m_bestRemaining = 0.0f;
+    bool m_closeIn = false;  // avoidance is off for the last steps
     glm::vec3 m_velocity{0.0f};
     uint32_t m_writtenVersion = 0;
     float m_paramSpeed = -1, m_paramAccel = -1, m_paramRadius = -1;

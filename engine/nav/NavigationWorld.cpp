@@ -53,6 +53,11 @@ struct NavigationWorld::Impl {
     std::vector<float> verts;
     std::vector<int> tris;
     std::vector<unsigned char> areas;
+    struct Box {
+        glm::vec3 lo, hi;
+        unsigned char area;
+    };
+    std::vector<Box> boxes;
 
     Impl() {
         filter.setIncludeFlags(WALK_FLAG);
@@ -228,9 +233,11 @@ bool NavigationWorld::Build() {
     im.verts.clear();
     im.tris.clear();
     im.areas.clear();
+    im.boxes.clear();
     bool anyWalkable = false;
-    // Each box: 8 corners, 6 faces of 2 triangles; a face is walked on when it is a surface's
-    // and faces up steeply enough.
+    glm::vec3 lo(INF), hi(-INF);
+    // Boxes square to the world axes are filled in as solid columns; turned ones go in as their
+    // 12 triangles, a face walked on when it belongs to a surface and faces up steeply enough.
     static const int FACES[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                     {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
     static const glm::vec3 NORMALS[6] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
@@ -240,14 +247,32 @@ bool NavigationWorld::Build() {
         v->LocalBox(c, size);
         if (!(size.x > 0 && size.y > 0 && size.z > 0)) continue;
         const glm::mat4& m = v->GetTransform().LocalToWorld();
-        int base = static_cast<int>(im.verts.size() / 3);
+        glm::vec3 corners[8];
+        glm::vec3 boxLo(INF), boxHi(-INF);
         for (int i = 0; i < 8; ++i) {
             glm::vec3 local =
                 c + size * 0.5f * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-            glm::vec3 w = glm::vec3(m * glm::vec4(local, 1.0f));
-            im.verts.insert(im.verts.end(), {w.x, w.y, w.z});
+            corners[i] = glm::vec3(m * glm::vec4(local, 1.0f));
+            boxLo = glm::min(boxLo, corners[i]);
+            boxHi = glm::max(boxHi, corners[i]);
         }
-        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
+        lo = glm::min(lo, boxLo);
+        hi = glm::max(hi, boxHi);
+        glm::mat3 axes(m);
+        bool square = true;
+        for (int k = 0; k < 3; ++k) {
+            glm::vec3 col = glm::abs(glm::normalize(axes[k]));
+            square &= std::max({col.x, col.y, col.z}) > 0.9999f;
+        }
+        if (square) {
+            unsigned char area = v->Walkable() ? RC_WALKABLE_AREA : RC_NULL_AREA;
+            anyWalkable |= area == RC_WALKABLE_AREA;
+            im.boxes.push_back({boxLo, boxHi, area});
+            continue;
+        }
+        int base = static_cast<int>(im.verts.size() / 3);
+        for (const glm::vec3& w : corners) im.verts.insert(im.verts.end(), {w.x, w.y, w.z});
+        glm::mat3 normalMatrix = glm::transpose(glm::inverse(axes));
         for (int f = 0; f < 6; ++f) {
             glm::vec3 n = glm::normalize(normalMatrix * NORMALS[f]);
             unsigned char area = v->Walkable() && n.y >= minUp ? RC_WALKABLE_AREA : RC_NULL_AREA;
@@ -279,7 +304,10 @@ bool NavigationWorld::Build() {
     cfg.detailSampleMaxError = cfg.ch;
     const int nverts = static_cast<int>(im.verts.size() / 3);
     const int ntris = static_cast<int>(im.areas.size());
-    rcCalcBounds(im.verts.data(), nverts, cfg.bmin, cfg.bmax);
+    for (int k = 0; k < 3; ++k) {
+        cfg.bmin[k] = lo[k];
+        cfg.bmax[k] = hi[k];
+    }
     // Surface tops round up to the next cell; aligning the grid just below whole cells keeps
     // floors at heights that are multiples of the cell height where they are (1 mm above).
     cfg.bmin[1] = std::floor(cfg.bmin[1] / cfg.ch) * cfg.ch - cfg.ch + 0.001f;
@@ -309,17 +337,34 @@ bool NavigationWorld::Build() {
     if (!rcCreateHeightfield(&ctx, *sc.hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
                              cfg.ch))
         return fail("heightfield");
-    if (!rcRasterizeTriangles(&ctx, im.verts.data(), nverts, im.tris.data(), im.areas.data(), ntris,
-                              *sc.hf, cfg.walkableClimb))
+    if (ntris > 0 && !rcRasterizeTriangles(&ctx, im.verts.data(), nverts, im.tris.data(),
+                                           im.areas.data(), ntris, *sc.hf, cfg.walkableClimb))
         return fail("rasterizing");
+    for (const Impl::Box& b : im.boxes) {
+        // Cells the box overlaps, rounded the way triangle rasterizing rounds.
+        int x0 = std::max(0, static_cast<int>(std::floor((b.lo.x - cfg.bmin[0]) / cfg.cs)));
+        int x1 = std::min(cfg.width - 1,
+                          static_cast<int>(std::ceil((b.hi.x - cfg.bmin[0]) / cfg.cs)) - 1);
+        int z0 = std::max(0, static_cast<int>(std::floor((b.lo.z - cfg.bmin[2]) / cfg.cs)));
+        int z1 = std::min(cfg.height - 1,
+                          static_cast<int>(std::ceil((b.hi.z - cfg.bmin[2]) / cfg.cs)) - 1);
+        int y0 = std::clamp(static_cast<int>(std::floor((b.lo.y - cfg.bmin[1]) / cfg.ch)), 0,
+                            RC_SPAN_MAX_HEIGHT);
+        int y1 = std::clamp(static_cast<int>(std::ceil((b.hi.y - cfg.bmin[1]) / cfg.ch)), y0 + 1,
+                            RC_SPAN_MAX_HEIGHT);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+                if (!rcAddSpan(&ctx, *sc.hf, x, z, static_cast<unsigned short>(y0),
+                               static_cast<unsigned short>(y1), b.area, cfg.walkableClimb))
+                    return fail("rasterizing");
+    }
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *sc.hf);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *sc.hf);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *sc.hf);
     if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *sc.hf, *sc.chf))
         return fail("compact heightfield");
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *sc.chf)) return fail("erosion");
-    if (!rcBuildDistanceField(&ctx, *sc.chf)) return fail("distance field");
-    if (!rcBuildRegions(&ctx, *sc.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+    if (!rcBuildRegionsMonotone(&ctx, *sc.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return fail("regions");
     if (!rcBuildContours(&ctx, *sc.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *sc.cset))
         return fail("contours");
@@ -435,6 +480,7 @@ void NavigationWorld::PlaceAgent(NavAgent& a, const glm::vec3& at) {
         return;
     }
     a.m_index = idx;
+    a.m_closeIn = false;
     a.m_onMesh = true;
     a.m_targetSet = false;
     Transform& t = a.GetTransform();
@@ -552,6 +598,18 @@ void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
             a.m_remaining = d;
             // Near a wall the crowd keeps the agent up to a radius off the edge, so a target on
             // the mesh border may stay that far away: no progress there for a while counts.
+            // Avoidance keeps a radius off the mesh border, which would hold the agent short of a
+            // target that lies on it; the last steps go straight.
+            bool closeIn = d < a.radius * 3.0f;
+            if (closeIn != a.m_closeIn) {
+                a.m_closeIn = closeIn;
+                dtCrowdAgentParams p = ag->params;
+                if (closeIn)
+                    p.updateFlags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
+                else
+                    p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+                im.crowd->updateAgentParameters(a.m_index, &p);
+            }
             if (d < a.m_bestRemaining - 0.01f) {
                 a.m_bestRemaining = d;
                 a.m_stallTime = 0.0f;

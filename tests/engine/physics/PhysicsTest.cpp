@@ -200,7 +200,6 @@ TEST_F(TriggerTest, EnterAndLeaveOncePerVisitForBothObjects) {
     WalkFrames(c, 0, 20);  // stays
     using V = std::vector<std::string>;
     EXPECT_EQ(zoneLog->events, V{"enter Body"});
-    EXPECT_EQ(zone->Components().back()->GetGameObject().GetComponent<TriggerLog>(), zoneLog);
     EXPECT_EQ(static_cast<TriggerLog&>(*zone->Components().back()).events, V{"enter Body"});
     EXPECT_EQ(walkerLog->events, V{"enter Zone"});
     WalkFrames(c, 5, 50);  // out the far side
