@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "engine/data/Instantiate.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -204,6 +205,31 @@ TEST(Button, AScriptClickOnACoveredButtonLandsOnWhatCoversIt) {
     EXPECT_TRUE(log.Contains("Canvas/Over")) << (log.lines.empty() ? "no warning" : log.lines[0]);
     EXPECT_TRUE(w.ui.ClickPath("Canvas/Over"));
     EXPECT_EQ(over, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Button, CopiesOfAButtonAreLaidOutTintedAndClickedOnTheirOwn) {
+    UiWorld w;
+    w.LoadOk(SCENE);
+    GameObject& original = *w.Find("Canvas/Play");
+    GameObject& copy = Instantiate(original, &w.Find("Canvas")->GetTransform());
+    copy.SetName("Copy");
+    copy.GetComponent<RectTransform>()->anchoredPosition = {0, -400};  // 200 pixels lower
+    int originalClicks = 0, copyClicks = 0;
+    original.GetComponent<Button>()->onClick.AddListener([&] { ++originalClicks; });
+    copy.GetComponent<Button>()->onClick.AddListener([&] { ++copyClicks; });
+    EXPECT_EQ(copy.GetComponent<Button>()->targetGraphic.Get(), copy.GetComponent<Image>())
+        << "the copy tints its own image";
+    w.Step();
+    w.Tap({270, 680});
+    EXPECT_EQ(copyClicks, 1);
+    EXPECT_EQ(originalClicks, 0);
+    w.Pointer(true, {270, 680});
+    EXPECT_TRUE(copy.GetComponent<Button>()->IsPressed());
+    EXPECT_EQ(original.GetComponent<Image>()->DrawColor(), (Color{0.5f, 1, 1, 1}));
 }
 
 }  // namespace
