@@ -81,6 +81,7 @@ struct TweenSlot {
     bool relative = false;
     bool smoothRewinding = false;
     bool hasTarget = false;
+    bool hasLink = false;
     bool fadeOut = false;
     uint8_t shakeMode = 0;
     float duration = 0.0f;
@@ -92,6 +93,8 @@ struct TweenSlot {
     uint32_t serial = 0;  // bumped when an operation repositions the tween from outside the walk
     uint32_t targetSlot = 0, targetGeneration = 0;
     GameObject* owner = nullptr;  // the target's object: a destroy asked for this frame stops it at once
+    uint32_t linkSlot = 0, linkGeneration = 0;
+    GameObject* linkOwner = nullptr;
     void* context = nullptr;      // the Transform, or the generic tween's context
     void (*getter)() = nullptr;
     void (*setter)() = nullptr;
@@ -246,12 +249,12 @@ Tween& Tween::OnComplete(TweenCallback callback) {
 Tween& Tween::SetLink(Object& owner) {
     TweenSlot* s = Get();
     if (Manager() && Manager()->Editable(s, "SetLink")) {
-        s->hasTarget = true;
-        s->targetSlot = owner.SlotIndex();
-        s->targetGeneration = owner.Generation();
-        s->owner = dynamic_cast<GameObject*>(&owner);
-        if (!s->owner)
-            if (auto* c = dynamic_cast<Component*>(&owner)) s->owner = &c->GetGameObject();
+        s->hasLink = true;
+        s->linkSlot = owner.SlotIndex();
+        s->linkGeneration = owner.Generation();
+        s->linkOwner = dynamic_cast<GameObject*>(&owner);
+        if (!s->linkOwner)
+            if (auto* c = dynamic_cast<Component*>(&owner)) s->linkOwner = &c->GetGameObject();
     }
     return *this;
 }
@@ -304,7 +307,7 @@ Tween& Tween::InsertCallback(float atSeconds, TweenCallback callback) {
     return *this;
 }
 
-void Tween::Play() {
+void Tween::Play() const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "Play")) return;
     s->backwards = false;
@@ -312,7 +315,7 @@ void Tween::Play() {
     if (!s->complete) s->playing = true;
 }
 
-void Tween::PlayBackwards() {
+void Tween::PlayBackwards() const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "PlayBackwards")) return;
     s->backwards = true;
@@ -320,13 +323,13 @@ void Tween::PlayBackwards() {
     s->playing = true;
 }
 
-void Tween::Rewind(bool includeDelay) {
+void Tween::Rewind(bool includeDelay) const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "Rewind")) return;
     Manager()->DoRewind(m_index, includeDelay);
 }
 
-void Tween::SmoothRewind() {
+void Tween::SmoothRewind() const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "SmoothRewind")) return;
     if (!s->started) {  // still in its delay: nothing to animate back
@@ -338,27 +341,27 @@ void Tween::SmoothRewind() {
     s->smoothRewinding = true;
 }
 
-void Tween::Restart(bool includeDelay) {
+void Tween::Restart(bool includeDelay) const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "Restart")) return;
     Manager()->DoRewind(m_index, includeDelay);
     if ((s = Get())) s->playing = true;
 }
 
-void Tween::Complete() {
+void Tween::Complete() const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "Complete")) return;
     Manager()->DoComplete(m_index);
 }
 
-void Tween::Kill(bool complete) {
+void Tween::Kill(bool complete) const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "Kill")) return;
     if (complete) Manager()->DoComplete(m_index);
     if (Get()) Manager()->KillSlot(m_index);
 }
 
-void Tween::Goto(float seconds, bool andPlay) {
+void Tween::Goto(float seconds, bool andPlay) const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "Goto")) return;
     Manager()->DoGoto(m_index, seconds);
@@ -861,6 +864,10 @@ bool TweenManager::TargetsAlive(uint32_t index) const {
         if (!ObjectTable::Resolve(s.targetSlot, s.targetGeneration)) return false;
         if (s.owner && s.owner->IsDestroying()) return false;
     }
+    if (s.hasLink) {
+        if (!ObjectTable::Resolve(s.linkSlot, s.linkGeneration)) return false;
+        if (s.linkOwner && s.linkOwner->IsDestroying()) return false;
+    }
     if (s.kind == KIND_SEQUENCE)
         for (const Item& it : m_sequences[index]->items)
             if (it.tween != NONE && !TargetsAlive(it.tween)) return false;
@@ -1057,7 +1064,7 @@ void TweenManager::ResetForLoop(uint32_t index) {
 void TweenManager::Advance(uint32_t index, float dt) {
     TweenSlot& s = At(index);
     if (!s.alive || s.parent != NONE) return;
-    if ((s.hasTarget || s.kind == KIND_SEQUENCE) && !TargetsAlive(index)) {
+    if ((s.hasTarget || s.hasLink || s.kind == KIND_SEQUENCE) && !TargetsAlive(index)) {
         KillSlot(index);
         return;
     }

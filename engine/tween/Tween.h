@@ -98,8 +98,8 @@ public:
     Tween& SetAutoKill(bool autoKill);  // false keeps a finished tween for a later rewind/backward play
     Tween& SetRotateMode(RotateMode mode);
     Tween& OnComplete(TweenCallback callback);  // runs each time the tween finishes all its loops
-    // Ties the tween's life to `owner` as well: it is killed without completing when `owner` is
-    // destroyed (use it for sequences whose callbacks reach into a component).
+    // Ties the tween's life to `owner` too (beside its target): it is killed without completing
+    // when `owner` is destroyed. Use it when callbacks reach into a component.
     Tween& SetLink(Object& owner);
     Tween& Pause();
 
@@ -114,19 +114,19 @@ public:
     Tween& InsertCallback(float atSeconds, TweenCallback callback);
 
     // --- Control ---------------------------------------------------------------------------
-    void Play();           // forwards from where it stands
-    void PlayForward() { Play(); }
-    void PlayBackwards();  // towards the start from where it stands; stops there
+    void Play() const;           // forwards from where it stands
+    void PlayForward() const { Play(); }
+    void PlayBackwards() const;  // towards the start from where it stands; stops there
     // Back to the start values, paused; with includeDelay a later Play waits the delay again.
-    void Rewind(bool includeDelay = true);
+    void Rewind(bool includeDelay = true) const;
     // Animates back to the start over the time it took to get here, then stops there paused,
     // delay re-armed.
-    void SmoothRewind();
-    void Restart(bool includeDelay = true);  // Rewind, then Play
-    void Complete();       // jumps to the end (callbacks run); endless tweens are left alone
-    void Kill(bool complete = false);
+    void SmoothRewind() const;
+    void Restart(bool includeDelay = true) const;  // Rewind, then Play
+    void Complete() const;       // jumps to the end (callbacks run); endless tweens are left alone
+    void Kill(bool complete = false) const;
     // Moves to `seconds` along the whole timeline (delay excluded, loops included).
-    void Goto(float seconds, bool andPlay = false);
+    void Goto(float seconds, bool andPlay = false) const;
 
     bool operator==(const Tween& o) const = default;
 
