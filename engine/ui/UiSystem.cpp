@@ -115,6 +115,7 @@ glm::vec3 UiSystem::ScreenToUiWorld(glm::vec2 p) const {
 void UiSystem::SetViewCamera(glm::vec3 position, glm::quat rotation) {
     m_cameraPosition = position;
     m_cameraRotation = rotation;
+    m_cameraSet = true;
 }
 
 Font* UiSystem::GetFont() {
@@ -372,6 +373,20 @@ void UiSystem::DrawText(Text& text, const RectTransform& rt) {
 }
 
 void UiSystem::DrawWorld() {
+    if (m_sprites.empty() && m_worldTexts.empty()) return;
+    if (!m_cameraSet) {
+        GameObject* cam = m_taggedCamera.Get();
+        if (!cam || !cam->ActiveInHierarchy()) {
+            cam = nullptr;
+            for (const auto& o : m_world.Objects())
+                if (o->ActiveInHierarchy() && o->CompareTag("MainCamera")) {
+                    cam = o.get();
+                    break;
+                }
+            m_taggedCamera = cam;
+        }
+        if (cam) m_cameraRotation = cam->GetTransform().Rotation();
+    }
     const glm::vec3 camRight = m_cameraRotation * glm::vec3(1, 0, 0);
     const glm::vec3 camUp = m_cameraRotation * glm::vec3(0, 1, 0);
     for (SpriteRenderer* s : m_sprites) {

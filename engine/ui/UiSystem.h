@@ -52,8 +52,8 @@ public:
     const UiDrawList& DrawList(glm::ivec2 screenSize) override;
     // Lays out every canvas without drawing (rectangles, Transforms), e.g. before hit tests.
     void Layout(glm::ivec2 screenSize);
-    // The camera that world-space sprites and texts with faceCamera turn to (the renderer sets
-    // it before asking for the list; identity until then).
+    // The camera that world-space sprites and texts with faceCamera turn to. Until this is
+    // called, the first active object tagged "MainCamera" serves (identity when there is none).
     void SetViewCamera(glm::vec3 position, glm::quat rotation);
 
     // --- Pointer -------------------------------------------------------------------------------
@@ -66,7 +66,8 @@ public:
     // was clicked.
     bool ClickAt(glm::vec2 screenPoint);
     // Clicks the button at this object path ("Canvas/Panel/Button") at the centre of its
-    // rectangle; false (with a warning that says why) when no button was clicked.
+    // rectangle; false when no button was clicked. A path that names no active button, or a
+    // button covered by another element, gets a warning that says so.
     bool ClickPath(std::string_view path);
     // The world position a UI element needs to sit at a screen point (pixels, y down).
     glm::vec3 ScreenToUiWorld(glm::vec2 screenPoint) const;
@@ -114,6 +115,8 @@ private:
     int64_t m_layoutFrame = 0;  // counts layout passes; elements start at -1 (never laid out)
     glm::vec3 m_cameraPosition{0.0f};
     glm::quat m_cameraRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool m_cameraSet = false;
+    Ref<GameObject> m_taggedCamera;
 
     std::vector<Canvas*> m_canvases;
     std::vector<SpriteRenderer*> m_sprites;

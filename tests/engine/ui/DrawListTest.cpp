@@ -209,3 +209,27 @@ TEST(DrawList, TheRendererGetsThisFramesListThroughTheDrawSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorldDisplay, BillboardsFaceTheObjectTaggedMainCameraUntilACameraIsSet) {
+    UiWorld w;
+    w.LoadOk(R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "euler": [40, 30, 0]},
+        {"name": "Board", "components": [{"type": "SpriteRenderer", "faceCamera": true}]}]})");
+    auto edgesSquareTo = [&](const glm::quat& camera) {
+        const WorldQuad& q = w.Build().world.at(0);
+        const glm::vec3 forward = camera * glm::vec3(0, 0, 1);
+        return std::abs(glm::dot(q.corners[1] - q.corners[0], forward)) < 1e-5f &&
+               std::abs(glm::dot(q.corners[0] - q.corners[3], forward)) < 1e-5f;
+    };
+    EXPECT_TRUE(edgesSquareTo(Rotation::FromEuler({40, 30, 0})));
+    w.Find("Camera")->GetTransform().SetEulerAngles({10, 200, 0});
+    EXPECT_TRUE(edgesSquareTo(Rotation::FromEuler({10, 200, 0})));
+    const glm::quat set = Rotation::FromEuler({60, 0, 0});
+    w.ui.SetViewCamera({0, 5, 0}, set);
+    EXPECT_TRUE(edgesSquareTo(set));
+    EXPECT_FALSE(edgesSquareTo(Rotation::FromEuler({10, 200, 0})));
+}
+
+}  // namespace
