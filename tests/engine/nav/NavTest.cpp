@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/Dump.h"
 #include "engine/nav/Nav.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/DebugLines.h"
@@ -244,6 +245,14 @@ TEST_F(NavTest, SceneFileBuildsSurfacesObstaclesAndAgents) {
     EXPECT_EQ(s, glm::vec3(1, 1, 6)) << "sized by its collider";
     ASSERT_GT(RunUntilReached(*agent), 0);
     EXPECT_LE(Flat(Pos(*agent), {3, 0, 0}), 0.25f);
+    // The dump shows the working state next to the fields.
+    nlohmann::json dumped = DumpObject(world, agent->GetGameObject());
+    const nlohmann::json* fields = nullptr;
+    for (auto& c : dumped["components"])
+        if (c["type"] == "NavAgent") fields = &c["fields"];
+    ASSERT_TRUE(fields) << dumped.dump();
+    EXPECT_EQ((*fields)["HasReachedDestination"], true) << fields->dump();
+    EXPECT_EQ((*fields)["speed"], 2.0) << fields->dump();
 
     auto errors = tw.Load(R"({"objects": [{"name": "Bad", "components": [
         {"type": "NavAgent", "speed": "fast"}]}]})",

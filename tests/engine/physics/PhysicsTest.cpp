@@ -417,6 +417,13 @@ TEST_F(PhysicsTest, SceneFileBuildsTheComponents) {
     EXPECT_EQ(body->skinWidth, 0.03f);
     EXPECT_TRUE(box->InPhysicsScene());
     EXPECT_TRUE(body->InPhysicsScene());
+    nlohmann::json dumped = DumpObject(world, body->GetGameObject());
+    ASSERT_EQ(dumped["components"].size(), 1u) << dumped.dump();
+    ASSERT_EQ(dumped["components"][0]["type"], "CharacterBody");
+    const nlohmann::json& fields = dumped["components"][0]["fields"];
+    EXPECT_EQ(fields["stepOffset"], 0.25f) << fields.dump();
+    EXPECT_TRUE(fields.contains("m_isGrounded")) << fields.dump();
+    EXPECT_TRUE(fields.contains("center")) << "base class fields too: " << fields.dump();
 
     auto errors = tw.Load(R"({"objects": [{"name": "Bad", "components": [
         {"type": "CharacterBody", "m_isGrounded": true}]}]})",
