@@ -53,7 +53,9 @@ public:
 class NavAgent final : public Component {
     ENGINE_TYPE(NavAgent)
 public:
-    glm::vec3 destination{0.0f};    // world, metres; writing it or SetDestination sends the agent
+    // World, metres. SetDestination sends the agent; so does writing a new value to the field
+    // (noticed on the next navigation step), except a first value that is the origin itself.
+    glm::vec3 destination{0.0f};
     bool canMove = true;            // false: stands where it is, keeping its destination
     float speed = 3.5f;             // metres per second
     float acceleration = 8.0f;      // metres per second squared
@@ -153,6 +155,12 @@ private:
     std::vector<NavVolume*> m_volumes;
     std::vector<NavAgent*> m_agents;
     bool m_dirty = true;
+};
+
+// Shortcuts to the navigation of World::Current().
+struct Navigation {
+    static NavigationWorld& Get() { return World::Current().GetService<NavigationWorld>(); }
+    static bool Rescan() { return Get().Rescan(); }
 };
 
 }  // namespace Engine

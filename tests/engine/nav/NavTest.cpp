@@ -173,7 +173,7 @@ TEST_F(NavTest, RescanOpensAGapAndKeepsTheDestination) {
     for (int i = 0; i < 30; ++i) world.Step(DT);
     EXPECT_LT(Pos(a).x, -0.5f) << "the old mesh still has the wall";
 
-    ASSERT_TRUE(nav.Rescan());
+    ASSERT_TRUE(Navigation::Rescan());
     EXPECT_TRUE(nav.PathExists(Pos(a), goal));
     ASSERT_GT(RunUntilReached(a), 0);
     EXPECT_LE(Flat(Pos(a), goal), 0.15f);
