@@ -88,6 +88,44 @@ TEST_F(PhysicsTest, CharacterStopsAtWallAndSlidesAlongIt) {
     EXPECT_TRUE(c.IsGrounded());
 }
 
+TEST_F(PhysicsTest, CharacterSlidesAlongATurnedWallAndStopsInACorner) {
+    Floor();
+    // A wall turned 45 degrees, its long side along (-1, 0, 1) on the line x + z = 3.
+    BoxCollider& wall = Box("Wall", {1.5f, 1.5f, 1.5f}, {0.5f, 3, 30});
+    wall.GetTransform().SetEulerAngles({0, -45, 0});
+    BoxCollider& end = Box("End", {-3, 1.5f, 8}, {10, 3, 0.5f});  // closes the slide off
+    CharacterBody& c = Character({0, 0.02f, 0});
+    Physics::SyncTransforms();
+    Walk(c, {4, 0, 0}, 80);  // pushes into the wall at 45 degrees: half of it slides along
+    glm::vec3 p = c.GetTransform().Position();
+    float faceDistance =
+        (wall.GetTransform().Position().x + wall.GetTransform().Position().z - p.x - p.z) /
+        std::sqrt(2.0f);
+    EXPECT_NEAR(faceDistance, 0.25f + 0.5f, 0.06f) << "kept one radius off the face";
+    // About 1.9 m to reach the face, then the rest of the push turns into (0.5, 0, -0.5) per
+    // metre: x - z grows by the whole 4 m.
+    EXPECT_NEAR(p.x - p.z, 4.0f, 0.2f) << "slid along the face towards +x, -z";
+    EXPECT_LT(p.z, -0.8f);
+    Walk(c, {0, 0, 30}, 600);  // along the face the other way, into the corner with the end wall
+    p = c.GetTransform().Position();
+    EXPECT_LE(p.z, end.GetTransform().Position().z - 0.25f - 0.5f + 1e-3f);
+    EXPECT_GT(p.z, end.GetTransform().Position().z - 0.25f - 0.5f - 0.1f);
+    EXPECT_NEAR(p.y, 0.02f, 0.03f);
+}
+
+TEST_F(PhysicsTest, CharacterPassesSolidsOnLayersItDoesNotMeet) {
+    Floor();
+    Box("ZoneWall", {2, 1.5f, 0}, {1, 3, 20}, false, Layer("Zones"));  // Zones meet only Player
+    CharacterBody& c = Character({0, 0.02f, 0}, Layer("Customers"));
+    Physics::SyncTransforms();
+    Walk(c, {4, 0, 0}, 80);
+    EXPECT_NEAR(c.GetTransform().Position().x, 4.0f, 1e-3f);
+    c.GetGameObject().SetLayer(Layer("Player"));
+    c.GetTransform().SetPosition({0, 0.02f, 0});
+    Walk(c, {4, 0, 0}, 80);
+    EXPECT_NEAR(c.GetTransform().Position().x, 1.0f, 0.05f);
+}
+
 TEST_F(PhysicsTest, CharacterFallsAndLands) {
     Floor();
     CharacterBody& c = Character({0, 3, 0});
