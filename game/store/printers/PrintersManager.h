@@ -1,0 +1,28 @@
+#pragma once
+// The store's printers, and the printer (with its activation zone) the player chose last.
+
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/data/TypeDecl.h"
+#include "game/core/GloballyAccessibleBase.h"
+#include "game/store/printers/PrinterController.h"
+
+namespace Orvane::Zones {
+class ActivatePrinterZone;
+}
+
+namespace Orvane::StoreSystem::Printers {
+
+class PrintersManager : public GloballyAccessibleBase<PrintersManager> {
+    ENGINE_TYPE(PrintersManager)
+public:
+    Engine::Ref<PrinterController> currentPrinter;
+    Engine::Ref<Zones::ActivatePrinterZone> currentPrinterZone;
+    std::vector<Engine::Ref<PrinterController>> printerControllers;
+
+    // Shows the right number of wings on every printer, in list order.
+    void TogglePrinterWings();
+};
+
+}  // namespace Orvane::StoreSystem::Printers
