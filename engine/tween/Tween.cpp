@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -62,8 +63,9 @@ float Unit(uint32_t h) { return static_cast<float>(h >> 8) * (1.0f / 16777216.0f
 
 }  // namespace
 
-// One pooled tween or sequence. Hot timing fields first.
-struct TweenSlot {
+// One pooled tween or sequence. The first cache line holds all that a running tween reads every
+// frame, the second its values; callbacks live in a separate array.
+struct alignas(64) TweenSlot {
     uint32_t generation = 1;
     uint32_t parent = NONE;  // the sequence that owns it
     uint8_t kind = KIND_GENERIC;
@@ -71,6 +73,7 @@ struct TweenSlot {
     uint8_t ease = static_cast<uint8_t>(Ease::Unset);
     uint8_t loopType = 0;
     uint8_t rotateMode = 0;
+    uint8_t shakeMode = 0;
     bool alive = false;
     bool playing = false;
     bool backwards = false;
@@ -78,32 +81,39 @@ struct TweenSlot {
     bool started = false;  // start values read (sequences: entered)
     bool fresh = true;     // sequences: at a loop start, callbacks there not yet run
     bool autoKill = true;
-    bool relative = false;
     bool smoothRewinding = false;
     bool hasTarget = false;
     bool hasLink = false;
-    bool fadeOut = false;
-    uint8_t shakeMode = 0;
     float duration = 0.0f;
     float delay = 0.0f;
     float delayElapsed = 0.0f;
-    float pos = 0.0f;  // seconds into the current loop
+    float pos = 0.0f;   // seconds into the current loop
     int32_t loops = 1;
-    int32_t loop = 0;  // loops completed
-    uint32_t serial = 0;  // bumped when an operation repositions the tween from outside the walk
+    int32_t loop = 0;   // loops completed
+    void* context = nullptr;  // the Transform, or the generic tween's context
+    void (*setter)() = nullptr;
+
+    glm::vec4 from{0.0f};  // read at start
+    glm::vec4 to{0.0f};    // worked out at start
+    uint32_t serial = 0;   // bumped when an operation repositions the tween from outside the walk
     uint32_t targetSlot = 0, targetGeneration = 0;
+    uint32_t index = 0;    // of this slot, to reach its cold half
     GameObject* owner = nullptr;  // the target's object: a destroy asked for this frame stops it at once
+    float param0 = 0.0f, param1 = 0.0f;  // jump: power, count; shake: vibrato, randomness
+};
+static_assert(offsetof(TweenSlot, from) == 64, "the per-frame fields fill the first cache line");
+static_assert(sizeof(TweenSlot) == 128, "two cache lines a tween");
+
+// What a tween needs only when it starts, when it ends or for the rarer kinds.
+struct TweenCold {
+    TweenCallback onComplete;
+    void (*getter)() = nullptr;
+    glm::vec4 given{0.0f};  // the end value (or offset) as the caller gave it
     uint32_t linkSlot = 0, linkGeneration = 0;
     GameObject* linkOwner = nullptr;
-    void* context = nullptr;      // the Transform, or the generic tween's context
-    void (*getter)() = nullptr;
-    void (*setter)() = nullptr;
-    glm::vec4 given{0.0f};  // the end value (or offset) as the caller gave it
-    glm::vec4 from{0.0f};   // read at start
-    glm::vec4 to{0.0f};     // worked out at start
-    float param0 = 0.0f, param1 = 0.0f;  // jump: power, count; shake: vibrato, randomness
     uint32_t seed = 0;
-    TweenCallback onComplete;
+    bool relative = false;
+    bool fadeOut = false;
 };
 
 struct TweenManager::Item {
@@ -216,7 +226,7 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
 
 Tween& Tween::SetRelative(bool relative) {
     TweenSlot* s = Get();
-    if (Manager() && Manager()->Editable(s, "SetRelative")) s->relative = relative;
+    if (Manager() && Manager()->Editable(s, "SetRelative")) Manager()->Cold(m_index).relative = relative;
     return *this;
 }
 
@@ -242,19 +252,20 @@ Tween& Tween::SetRotateMode(RotateMode mode) {
 
 Tween& Tween::OnComplete(TweenCallback callback) {
     // Allowed on nested tweens too: their callbacks run whenever the sequence passes their end.
-    if (TweenSlot* s = Get()) s->onComplete = std::move(callback);
+    if (TweenManager* m = Manager(); m && Get()) m->Callback(m_index) = std::move(callback);
     return *this;
 }
 
 Tween& Tween::SetLink(Object& owner) {
     TweenSlot* s = Get();
     if (Manager() && Manager()->Editable(s, "SetLink")) {
+        TweenCold& c = Manager()->Cold(m_index);
         s->hasLink = true;
-        s->linkSlot = owner.SlotIndex();
-        s->linkGeneration = owner.Generation();
-        s->linkOwner = dynamic_cast<GameObject*>(&owner);
-        if (!s->linkOwner)
-            if (auto* c = dynamic_cast<Component*>(&owner)) s->linkOwner = &c->GetGameObject();
+        c.linkSlot = owner.SlotIndex();
+        c.linkGeneration = owner.Generation();
+        c.linkOwner = dynamic_cast<GameObject*>(&owner);
+        if (!c.linkOwner)
+            if (auto* comp = dynamic_cast<Component*>(&owner)) c.linkOwner = &comp->GetGameObject();
     }
     return *this;
 }
@@ -387,6 +398,10 @@ TweenManager::~TweenManager() {
 
 TweenSlot& TweenManager::At(uint32_t index) const { return m_chunks[index >> CHUNK_BITS][index & (CHUNK - 1)]; }
 
+TweenCold& TweenManager::Cold(uint32_t index) const { return m_coldChunks[index >> CHUNK_BITS][index & (CHUNK - 1)]; }
+
+TweenCallback& TweenManager::Callback(uint32_t index) const { return Cold(index).onComplete; }
+
 Tween TweenManager::Handle(uint32_t index) const { return Tween(m_id, index, At(index).generation); }
 
 size_t TweenManager::ActiveCount() const {
@@ -404,13 +419,18 @@ uint32_t TweenManager::NewSlot(uint8_t kind, uint8_t valueKind, Object* target, 
         index = m_free.back();
         m_free.pop_back();
     } else {
-        if ((m_slotCount & (CHUNK - 1)) == 0) m_chunks.push_back(std::make_unique<TweenSlot[]>(CHUNK));
+        if ((m_slotCount & (CHUNK - 1)) == 0) {
+            m_chunks.push_back(std::make_unique<TweenSlot[]>(CHUNK));
+            m_coldChunks.push_back(std::make_unique<TweenCold[]>(CHUNK));
+        }
         index = m_slotCount++;
     }
     TweenSlot& s = At(index);
     uint32_t generation = s.generation;
     s = TweenSlot{};
+    Cold(index) = TweenCold{};
     s.generation = generation;
+    s.index = index;
     s.alive = true;
     s.playing = true;
     s.kind = kind;
@@ -441,60 +461,60 @@ Tween TweenManager::NewGeneric(int valueKind, void (*getter)(), void (*setter)()
     }
     uint32_t i = NewSlot(KIND_GENERIC, static_cast<uint8_t>(valueKind), target, duration);
     TweenSlot& s = At(i);
-    s.getter = getter;
+    Cold(i).getter = getter;
     s.setter = setter;
     s.context = context;
-    s.given = to;
+    Cold(i).given = to;
     return Handle(i);
 }
 
 Tween TweenManager::Move(Transform& t, const glm::vec3& to, float d) {
     uint32_t i = NewSlot(KIND_POSITION, VALUE_VEC3, &t, d);
     At(i).context = &t;
-    At(i).given = glm::vec4(to, 0.0f);
+    Cold(i).given = glm::vec4(to, 0.0f);
     return Handle(i);
 }
 Tween TweenManager::LocalMove(Transform& t, const glm::vec3& to, float d) {
     uint32_t i = NewSlot(KIND_LOCAL_POSITION, VALUE_VEC3, &t, d);
     At(i).context = &t;
-    At(i).given = glm::vec4(to, 0.0f);
+    Cold(i).given = glm::vec4(to, 0.0f);
     return Handle(i);
 }
 Tween TweenManager::LocalScale(Transform& t, const glm::vec3& to, float d) {
     uint32_t i = NewSlot(KIND_LOCAL_SCALE, VALUE_VEC3, &t, d);
     At(i).context = &t;
-    At(i).given = glm::vec4(to, 0.0f);
+    Cold(i).given = glm::vec4(to, 0.0f);
     return Handle(i);
 }
 Tween TweenManager::Rotate(Transform& t, const glm::vec3& e, float d, RotateMode mode) {
     uint32_t i = NewSlot(KIND_ROTATION, VALUE_EULER, &t, d);
     At(i).context = &t;
-    At(i).given = glm::vec4(e, 0.0f);
+    Cold(i).given = glm::vec4(e, 0.0f);
     return Handle(i).SetRotateMode(mode);
 }
 Tween TweenManager::LocalRotate(Transform& t, const glm::vec3& e, float d, RotateMode mode) {
     uint32_t i = NewSlot(KIND_LOCAL_ROTATION, VALUE_EULER, &t, d);
     At(i).context = &t;
-    At(i).given = glm::vec4(e, 0.0f);
+    Cold(i).given = glm::vec4(e, 0.0f);
     return Handle(i).SetRotateMode(mode);
 }
 Tween TweenManager::Rotate(Transform& t, const glm::quat& q, float d) {
     uint32_t i = NewSlot(KIND_ROTATION, VALUE_QUAT, &t, d);
     At(i).context = &t;
-    At(i).given = FromQuat(q);
+    Cold(i).given = FromQuat(q);
     return Handle(i);
 }
 Tween TweenManager::LocalRotate(Transform& t, const glm::quat& q, float d) {
     uint32_t i = NewSlot(KIND_LOCAL_ROTATION, VALUE_QUAT, &t, d);
     At(i).context = &t;
-    At(i).given = FromQuat(q);
+    Cold(i).given = FromQuat(q);
     return Handle(i);
 }
 Tween TweenManager::Jump(Transform& t, const glm::vec3& to, float power, int jumps, float d) {
     uint32_t i = NewSlot(KIND_JUMP, VALUE_VEC3, &t, d);
     TweenSlot& s = At(i);
     s.context = &t;
-    s.given = glm::vec4(to, 0.0f);
+    Cold(i).given = glm::vec4(to, 0.0f);
     s.param0 = power;
     s.param1 = static_cast<float>(std::max(1, jumps));
     return Handle(i);
@@ -509,14 +529,14 @@ Tween TweenManager::ShakeRotation(Transform& t, float d, const glm::vec3& streng
     uint32_t i = NewSlot(KIND_SHAKE, VALUE_QUAT, &t, d);
     TweenSlot& s = At(i);
     s.context = &t;
-    s.given = glm::vec4(strength, 0.0f);
+    Cold(i).given = glm::vec4(strength, 0.0f);
     s.param0 = static_cast<float>(std::max(1, vibrato));
     s.param1 = std::clamp(randomness, 0.0f, 180.0f);
-    s.fadeOut = fadeOut;
+    Cold(i).fadeOut = fadeOut;
     s.shakeMode = static_cast<uint8_t>(mode == ShakeRandomness::Harmonic ? 1 : 0);
     s.ease = static_cast<uint8_t>(Ease::Linear);  // swings evenly spaced in time unless told otherwise
     m_randomState = Hash(m_randomState + 0x9e3779b9u);
-    s.seed = m_randomState;
+    Cold(i).seed = m_randomState;
     return Handle(i);
 }
 
@@ -643,20 +663,20 @@ void TweenManager::AddCallback(const Tween& seqHandle, float at, TweenCallback c
 
 namespace {
 
-glm::vec4 ReadGeneric(const TweenSlot& s) {
+glm::vec4 ReadGeneric(const TweenSlot& s, const TweenCold& cold) {
     switch (s.valueKind) {
         case VALUE_FLOAT:
-            return {reinterpret_cast<TweenGetter<float>>(s.getter)(s.context), 0, 0, 0};
+            return {reinterpret_cast<TweenGetter<float>>(cold.getter)(s.context), 0, 0, 0};
         case VALUE_VEC2:
-            return {reinterpret_cast<TweenGetter<glm::vec2>>(s.getter)(s.context), 0, 0};
+            return {reinterpret_cast<TweenGetter<glm::vec2>>(cold.getter)(s.context), 0, 0};
         case VALUE_VEC3:
-            return {reinterpret_cast<TweenGetter<glm::vec3>>(s.getter)(s.context), 0};
+            return {reinterpret_cast<TweenGetter<glm::vec3>>(cold.getter)(s.context), 0};
         case VALUE_VEC4:
-            return reinterpret_cast<TweenGetter<glm::vec4>>(s.getter)(s.context);
+            return reinterpret_cast<TweenGetter<glm::vec4>>(cold.getter)(s.context);
         case VALUE_COLOR:
-            return detail::ToTweenVec(reinterpret_cast<TweenGetter<Color>>(s.getter)(s.context));
+            return detail::ToTweenVec(reinterpret_cast<TweenGetter<Color>>(cold.getter)(s.context));
         case VALUE_QUAT:
-            return FromQuat(reinterpret_cast<TweenGetter<glm::quat>>(s.getter)(s.context));
+            return FromQuat(reinterpret_cast<TweenGetter<glm::quat>>(cold.getter)(s.context));
         default:
             return glm::vec4(0.0f);
     }
@@ -702,18 +722,18 @@ glm::quat RepeatTurn(const glm::quat& q0, const glm::quat& q1, float loops) {
 }
 
 // Waypoint i of n of a rotation shake (Euler offsets in degrees); the first and last are zero.
-glm::vec3 ShakePoint(const TweenSlot& s, int i, int n) {
+glm::vec3 ShakePoint(const TweenSlot& s, const TweenCold& cold, int i, int n) {
     if (i <= 0 || i >= n) return glm::vec3(0.0f);
-    glm::vec3 strength(s.given);
+    glm::vec3 strength(cold.given);
     bool harmonic = s.shakeMode == 1;
-    float fade = s.fadeOut ? 1.0f - static_cast<float>(i) / static_cast<float>(n) : 1.0f;
+    float fade = cold.fadeOut ? 1.0f - static_cast<float>(i) / static_cast<float>(n) : 1.0f;
     // One main direction per shake; the swings alternate along it.
-    uint32_t h0 = Hash(s.seed);
+    uint32_t h0 = Hash(cold.seed);
     glm::vec3 base(Unit(h0) * 2.0f - 1.0f, Unit(Hash(h0 + 1)) * 2.0f - 1.0f, Unit(Hash(h0 + 2)) * 2.0f - 1.0f);
     if (glm::dot(base, base) < 1e-4f) base = glm::vec3(0, 1, 0);
     base = glm::normalize(base);
     if (i % 2 == 0) base = -base;
-    uint32_t h = Hash(s.seed ^ (static_cast<uint32_t>(i) * 0x9e3779b9u));
+    uint32_t h = Hash(cold.seed ^ (static_cast<uint32_t>(i) * 0x9e3779b9u));
     float spread = s.param1 * (harmonic ? 0.5f : 1.0f);
     float turn = glm::radians((Unit(h) * 2.0f - 1.0f) * spread);
     glm::vec3 axis(Unit(Hash(h + 1)) * 2.0f - 1.0f, Unit(Hash(h + 2)) * 2.0f - 1.0f, Unit(Hash(h + 3)) * 2.0f - 1.0f);
@@ -729,10 +749,11 @@ glm::vec3 ShakePoint(const TweenSlot& s, int i, int n) {
 void TweenManager::Startup(TweenSlot& s) {
     s.started = true;
     if (s.kind == KIND_SEQUENCE) return;
+    const TweenCold& cold = Cold(s.index);
     Transform* t = static_cast<Transform*>(s.context);
     glm::vec4 cur(0.0f);
     switch (s.kind) {
-        case KIND_GENERIC: cur = ReadGeneric(s); break;
+        case KIND_GENERIC: cur = ReadGeneric(s, cold); break;
         case KIND_POSITION:
         case KIND_JUMP: cur = glm::vec4(t->Position(), 0.0f); break;
         case KIND_LOCAL_POSITION:
@@ -749,8 +770,8 @@ void TweenManager::Startup(TweenSlot& s) {
     }
     if (s.valueKind == VALUE_QUAT) {
         glm::quat q0 = ToQuat(cur);
-        glm::quat q1 = ToQuat(s.given);
-        if (s.relative) q1 = q0 * q1;
+        glm::quat q1 = ToQuat(cold.given);
+        if (cold.relative) q1 = q0 * q1;
         if (glm::dot(q0, q1) < 0.0f) q1 = -q1;
         s.from = FromQuat(q0);
         s.to = FromQuat(q1);
@@ -758,10 +779,10 @@ void TweenManager::Startup(TweenSlot& s) {
     }
     if (s.valueKind == VALUE_EULER) {
         glm::quat q0 = ToQuat(cur);
-        glm::vec3 e(s.given);
+        glm::vec3 e(cold.given);
         switch (static_cast<RotateMode>(s.rotateMode)) {
             case RotateMode::Fast: {
-                glm::quat q1 = Rotation::FromEuler(s.relative ? Rotation::ToEuler(q0) + e : e);
+                glm::quat q1 = Rotation::FromEuler(cold.relative ? Rotation::ToEuler(q0) + e : e);
                 if (glm::dot(q0, q1) < 0.0f) q1 = -q1;  // the short way round
                 s.from = FromQuat(q0);
                 s.to = FromQuat(q1);
@@ -770,7 +791,7 @@ void TweenManager::Startup(TweenSlot& s) {
             case RotateMode::FastBeyond360: {
                 glm::vec3 e0 = Rotation::ToEuler(q0);
                 s.from = glm::vec4(e0, 0.0f);
-                s.to = glm::vec4(s.relative ? e0 + e : e, 0.0f);
+                s.to = glm::vec4(cold.relative ? e0 + e : e, 0.0f);
                 break;
             }
             default:  // the add modes are relative by nature
@@ -781,8 +802,22 @@ void TweenManager::Startup(TweenSlot& s) {
         return;
     }
     s.from = cur;
-    s.to = s.relative ? cur + s.given : s.given;
+    s.to = cold.relative ? cur + cold.given : cold.given;
 }
+
+namespace {
+// The float tween inside a loop, without the general Apply's set-up (the hot path of big counts).
+inline void ApplyFloat(const TweenSlot& s) {
+    float u = s.pos / s.duration;
+    if (s.loopType == static_cast<uint8_t>(LoopType::Yoyo) && (s.loop & 1)) u = 1.0f - u;
+    const Ease ease = static_cast<Ease>(s.ease);
+    float f = (ease == Ease::Unset || ease == Ease::OutQuad) ? u * (2.0f - u)
+              : ease == Ease::Linear                         ? u
+                                                             : Evaluate(ease, u);
+    if (s.loopType == static_cast<uint8_t>(LoopType::Incremental)) f += static_cast<float>(s.loop);
+    reinterpret_cast<TweenSetter<float>>(s.setter)(s.context, s.from.x + (s.to.x - s.from.x) * f);
+}
+}  // namespace
 
 void TweenManager::Apply(TweenSlot& s) {
     float u = s.duration > 0.0f ? std::clamp(s.pos / s.duration, 0.0f, 1.0f) : 1.0f;
@@ -797,7 +832,8 @@ void TweenManager::Apply(TweenSlot& s) {
         int i = std::min(static_cast<int>(x), n - 1);
         float k = x - static_cast<float>(i);
         k = k * k * (3.0f - 2.0f * k);
-        glm::vec3 offset = glm::mix(ShakePoint(s, i, n), ShakePoint(s, i + 1, n), k);
+        const TweenCold& cold = Cold(s.index);
+        glm::vec3 offset = glm::mix(ShakePoint(s, cold, i, n), ShakePoint(s, cold, i + 1, n), k);
         t->SetLocalRotation(ToQuat(s.from) * Rotation::FromEuler(offset));
         return;
     }
@@ -832,6 +868,10 @@ void TweenManager::Apply(TweenSlot& s) {
             t->SetLocalRotation(q);
         return;
     }
+    if (s.kind == KIND_GENERIC && s.valueKind == VALUE_FLOAT) {
+        reinterpret_cast<TweenSetter<float>>(s.setter)(s.context, s.from.x + (s.to.x - s.from.x) * (f + inc));
+        return;
+    }
     glm::vec4 v = s.from + (s.to - s.from) * (f + inc);
     switch (s.kind) {
         case KIND_GENERIC: WriteGeneric(s, v); break;
@@ -858,15 +898,19 @@ void TweenManager::Apply(TweenSlot& s) {
 
 // --- Timeline ----------------------------------------------------------------------------------
 
+namespace {
+bool TargetAlive(const TweenSlot& s) {
+    return ObjectTable::Resolve(s.targetSlot, s.targetGeneration) && !(s.owner && s.owner->IsDestroying());
+}
+}  // namespace
+
 bool TweenManager::TargetsAlive(uint32_t index) const {
     const TweenSlot& s = At(index);
-    if (s.hasTarget) {
-        if (!ObjectTable::Resolve(s.targetSlot, s.targetGeneration)) return false;
-        if (s.owner && s.owner->IsDestroying()) return false;
-    }
+    if (s.hasTarget && !TargetAlive(s)) return false;
     if (s.hasLink) {
-        if (!ObjectTable::Resolve(s.linkSlot, s.linkGeneration)) return false;
-        if (s.linkOwner && s.linkOwner->IsDestroying()) return false;
+        const TweenCold& cold = Cold(index);
+        if (!ObjectTable::Resolve(cold.linkSlot, cold.linkGeneration)) return false;
+        if (cold.linkOwner && cold.linkOwner->IsDestroying()) return false;
     }
     if (s.kind == KIND_SEQUENCE)
         for (const Item& it : m_sequences[index]->items)
@@ -1017,7 +1061,10 @@ void TweenManager::SetChildLocal(uint32_t child, float local, bool fire, bool fo
             p = std::min(t - static_cast<float>(k) * d, d);
         }
     }
-    if (MoveTo(child, k, p, fire) && fire && c.onComplete) c.onComplete();
+    if (MoveTo(child, k, p, fire) && fire) {
+        TweenCallback& cb = Callback(child);
+        if (cb) cb();
+    }
 }
 
 // Restart loops: every nested tween back to its start, latest first, so the earliest wins.
@@ -1122,7 +1169,8 @@ void TweenManager::FinishRoot(uint32_t index) {
     TweenSlot& s = At(index);
     s.playing = false;
     uint32_t serial = ++s.serial;
-    if (s.onComplete) s.onComplete();
+    TweenCallback& cb = Callback(index);
+    if (cb) cb();
     // A callback that rewound, restarted or killed the tween has the last word.
     if (s.alive && s.serial == serial && s.complete && s.autoKill) KillSlot(index);
 }
@@ -1193,7 +1241,7 @@ void TweenManager::KillSlot(uint32_t index) {
 // from never pulls the storage from under itself.
 void TweenManager::Release(uint32_t index) {
     TweenSlot& s = At(index);
-    s.onComplete.Reset();
+    Callback(index).Reset();
     s.parent = NONE;
     if (s.kind == KIND_SEQUENCE) m_sequences[index]->items.clear();
     m_free.push_back(index);
@@ -1215,7 +1263,25 @@ void TweenManager::Step(FramePhase phase, float dt) {
     m_stepping = true;
     // Tweens made by callbacks during this walk are appended and first run next frame.
     const size_t n = m_active.size();
-    for (size_t a = 0; a < n; ++a) Advance(m_active[a], dt);
+    for (size_t a = 0; a < n; ++a) {
+        uint32_t i = m_active[a];
+        TweenSlot& s = At(i);
+        // The common case, kept short: a started tween moving forwards inside a loop.
+        if (s.playing && s.started && !s.backwards && !s.hasLink && s.kind != KIND_SEQUENCE && s.parent == NONE &&
+            s.delayElapsed >= s.delay &&
+            (!s.hasTarget || TargetAlive(s))) {
+            float p = s.pos + dt;
+            if (p < s.duration - TIME_EPSILON) {
+                s.pos = p;
+                if (s.kind == KIND_GENERIC && s.valueKind == VALUE_FLOAT)
+                    ApplyFloat(s);
+                else
+                    Apply(s);
+                continue;
+            }
+        }
+        Advance(i, dt);
+    }
     m_stepping = false;
     Compact();
 }

@@ -48,6 +48,7 @@ class Object;
 class Transform;
 class TweenManager;
 struct TweenSlot;
+struct TweenCold;
 
 using TweenCallback = InlineFunction<48>;
 
@@ -207,6 +208,8 @@ private:
     Tween NewGeneric(int valueKind, void (*getter)(), void (*setter)(), void* context, const glm::vec4& to,
                      float duration, Object* target);
     TweenSlot& At(uint32_t index) const;
+    struct TweenCold& Cold(uint32_t index) const;
+    TweenCallback& Callback(uint32_t index) const;
 
     // Timeline work.
     void Advance(uint32_t index, float dt);
@@ -237,6 +240,7 @@ private:
     static constexpr uint32_t CHUNK_BITS = 10;
     static constexpr uint32_t CHUNK = 1u << CHUNK_BITS;
     std::vector<std::unique_ptr<TweenSlot[]>> m_chunks;  // chunks never move: slots stay put while callbacks add tweens
+    std::vector<std::unique_ptr<struct TweenCold[]>> m_coldChunks;  // callbacks and start-up data, by slot
     std::vector<std::unique_ptr<SequenceData>> m_sequences;  // by slot index, made on first use
     uint32_t m_slotCount = 0;
     std::vector<uint32_t> m_free;
