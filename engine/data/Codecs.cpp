@@ -48,6 +48,11 @@ void TypeInfo::ForEachField(void* owner, const std::function<void(const FieldInf
     for (auto& f : fields) fn(*f, owner);
 }
 
+void TypeInfo::Validate(const void* owner, ValidationReport& report) const {
+    if (base) base->Validate(toBase ? toBase(const_cast<void*>(owner)) : owner, report);
+    for (auto& v : validators) v(owner, report);
+}
+
 void TypeInfo::ForEachField(const std::function<void(const FieldInfo&)>& fn) const {
     if (base) base->ForEachField(fn);
     for (auto& f : fields) fn(*f);

@@ -19,6 +19,7 @@ class World;
 class GameObject;
 class Asset;
 class AssetDatabase;
+class Component;
 
 struct LoadError {
     std::string file;
@@ -44,6 +45,8 @@ public:
 
     // Runs after every object of the file has been built (references resolve there).
     void Defer(std::function<void()> fn) { m_deferred.push_back(std::move(fn)); }
+    // Set-up checks of a component, run after every reference of the file is resolved.
+    void DeferValidation(Component& component, const std::string& pointer);
     void RunDeferred();
 
     // Ids are local to a file; a template instance's id names the instance's root.
@@ -63,6 +66,7 @@ private:
     std::string m_file;
     std::vector<LoadError>& m_errors;
     std::vector<std::function<void()>> m_deferred;
+    std::vector<std::pair<Ref<Component>, std::string>> m_validations;
     std::unordered_map<std::string, Ref<GameObject>> m_ids;
 };
 

@@ -70,6 +70,13 @@ struct FieldInfo {
 
 enum class ArgKind { None, Bool, Int, Float, String, Object };
 
+// What a type's set-up check reports: a field (relative to the object being checked) and why.
+class ValidationReport {
+public:
+    virtual ~ValidationReport() = default;
+    virtual void Error(const std::string& field, const std::string& message) = 0;
+};
+
 struct MethodInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
@@ -89,6 +96,10 @@ struct TypeInfo {
     std::function<std::shared_ptr<Asset>()> createAsset;
     std::function<void*()> createRecord;
     std::function<void(void*)> destroyRecord;
+    // Set-up checks run once a loaded object's references are resolved; see TypeBuilder::Validate.
+    std::vector<std::function<void(const void* owner, ValidationReport&)>> validators;
+    // Runs the checks of this type and its bases.
+    void Validate(const void* owner, ValidationReport& report) const;
 
     bool IsA(const TypeInfo& other) const {
         for (const TypeInfo* t = this; t; t = t->base)
@@ -150,6 +161,15 @@ public:
     // A read-only property shown in dumps and traces.
     template <class C, class R>
     FieldInfo& Property(std::string name, R (C::*getter)() const);
+
+    // A set-up check: called with every loaded object of this type once its file's references are
+    // resolved; errors name the file, the object and the field and stop the load.
+    TypeBuilder& Validate(void (*check)(const T& object, ValidationReport& report)) {
+        m_info.validators.push_back([check](const void* owner, ValidationReport& r) {
+            check(*FromRoot<T>(const_cast<void*>(owner)), r);
+        });
+        return *this;
+    }
 
     template <class C>
     TypeBuilder& Method(std::string name, void (C::*fn)());

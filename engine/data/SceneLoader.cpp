@@ -48,6 +48,32 @@ void LoadContext::Error(const std::string& pointer, std::string message) {
     m_errors.push_back(LoadError{m_file, pointer, std::move(message)});
 }
 
+void LoadContext::DeferValidation(Component& component, const std::string& pointer) {
+    if (component.Type() && !component.Type()->validators.empty()) m_validations.emplace_back(&component, pointer);
+    else if (component.Type())
+        for (const TypeInfo* t = component.Type()->base; t; t = t->base)
+            if (!t->validators.empty()) {
+                m_validations.emplace_back(&component, pointer);
+                break;
+            }
+}
+
+namespace {
+class ContextReport final : public ValidationReport {
+public:
+    ContextReport(LoadContext& ctx, const std::string& pointer, const std::string& type)
+        : m_ctx(ctx), m_pointer(pointer), m_type(type) {}
+    void Error(const std::string& field, const std::string& message) override {
+        m_ctx.Error(field.empty() ? m_pointer : m_pointer + "/" + field, m_type + ": " + message);
+    }
+
+private:
+    LoadContext& m_ctx;
+    const std::string& m_pointer;
+    const std::string& m_type;
+};
+}  // namespace
+
 void LoadContext::RunDeferred() {
     // Fix-ups may queue more fix-ups (an event list inside a record): drain until empty.
     for (size_t i = 0; i < m_deferred.size(); ++i) {
@@ -55,6 +81,14 @@ void LoadContext::RunDeferred() {
         fn();
     }
     m_deferred.clear();
+    // Set-up checks only make sense on a file whose references all resolved.
+    if (m_errors.empty())
+        for (auto& [ref, pointer] : m_validations)
+            if (Component* c = ref.Get()) {
+                ContextReport report(*this, pointer, c->Type()->name);
+                c->Type()->Validate(static_cast<Component*>(c), report);
+            }
+    m_validations.clear();
 }
 
 void LoadContext::DefineId(const std::string& id, GameObject& object, const std::string& pointer) {
@@ -502,6 +536,14 @@ GameObject* BuildInstance(const Json& j, LoadContext& ctx, const std::string& pt
     if (!proto) return nullptr;
     GameObject& go = CloneDetached(*proto, parent);
     ReadCommon(j, go, ctx, ptr);
+    // The copy is checked again with its overrides applied.
+    std::vector<GameObject*> stack{&go};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->Components()) ctx.DeferValidation(*c, ptr);
+        for (Transform* child : o->GetTransform().Children()) stack.push_back(&child->GetGameObject());
+    }
     if (j.contains("overrides")) {
         const Json& ov = j["overrides"];
         if (!ov.is_object()) {
@@ -577,6 +619,7 @@ GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
                         codec::TypeError(ctx, p + "/enabled", "true or false", cj["enabled"]);
                 }
                 ReadComponentFields(c, cj, ctx, p);
+                ctx.DeferValidation(c, p);
             }
         }
     }

@@ -366,3 +366,36 @@ TEST(Dump, WatcherSamplesFieldsAndTransformValues) {
 }
 
 }  // namespace
+
+namespace {
+
+class TestGrid : public Engine::Component {
+    ENGINE_TYPE(TestGrid)
+public:
+    glm::ivec3 dimensions{1, 1, 1};
+    static void Check(const TestGrid& g, Engine::ValidationReport& r) {
+        if (g.dimensions.x < 1 || g.dimensions.y < 1) r.Error("dimensions", "x and y must be at least 1");
+    }
+};
+
+ENGINE_REGISTER(TestGrid) {
+    t.Field("dimensions", &TestGrid::dimensions);
+    t.Validate(&TestGrid::Check);
+}
+
+TEST(SceneData, SetUpChecksReportTheirFieldAndStopTheLoad) {
+    TestSupport::TestWorld t;
+    t.temp.Write("templates/grid.json", R"({"object": {"name": "Grid", "components": [{"type": "TestGrid"}]}})");
+    auto errors = t.Load(R"({"objects": [
+        {"name": "Good", "components": [{"type": "TestGrid", "dimensions": [3, 2, 1]}]},
+        {"name": "Bad", "components": [{"type": "TestGrid", "dimensions": [0, 2, 1]}]},
+        {"template": "templates/grid.json", "overrides": {"TestGrid.dimensions": [2, 0, 1]}}
+    ]})", "grid.json");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].pointer, "/objects/1/components/0/dimensions");
+    EXPECT_NE(errors[0].message.find("TestGrid: x and y must be at least 1"), std::string::npos);
+    EXPECT_EQ(errors[1].pointer, "/objects/2/dimensions");
+    EXPECT_EQ(t.world.ObjectCount(), 0u);
+}
+
+}  // namespace
