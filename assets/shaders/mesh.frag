@@ -1,6 +1,9 @@
 #version 300 es
 // Soft pastel lighting: a wrapped key light with filtered shadows over a sky/ground ambient,
 // an optional rim highlight, and the filled-arc mode for progress discs.
+// Built twice: without CUTOUT for opaque surfaces (no discard, so hidden pixels are rejected
+// before shading) and with CUTOUT for arcs and see-through materials. The renderer puts the
+// #define line in.
 precision highp float;
 precision highp sampler2DShadow;
 
@@ -32,16 +35,19 @@ float ShadowFactor(vec3 n) {
     float slope = 1.0 - clamp(dot(n, -u_lightDir), 0.0, 1.0);
     float bias = 0.0008 + 0.0025 * slope;
     float z = p.z - bias;
-    // 3 x 3 taps of hardware-filtered comparisons: a soft edge at modest cost.
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(u_shadowMap, vec3(p.xy + vec2(float(x), float(y)) * u_shadowTexel, z));
-    return sum / 9.0;
+    // Four hardware-filtered comparisons (each blends 2 x 2 texels): a soft edge at a cost the
+    // software rasteriser can carry over the whole screen.
+    vec2 o = u_shadowTexel * 0.5;
+    float sum = texture(u_shadowMap, vec3(p.xy + vec2(-o.x, -o.y), z)) +
+                texture(u_shadowMap, vec3(p.xy + vec2(o.x, -o.y), z)) +
+                texture(u_shadowMap, vec3(p.xy + vec2(-o.x, o.y), z)) +
+                texture(u_shadowMap, vec3(p.xy + vec2(o.x, o.y), z));
+    return sum * 0.25;
 }
 
 void main() {
     vec4 base = v_color * texture(u_mainTex, v_uv);
+#ifdef CUTOUT
     if (u_mode == 2) {
         vec2 d = v_uv - vec2(0.5);
         // Clockwise from twelve o'clock; v grows downwards in texture space.
@@ -50,13 +56,15 @@ void main() {
         if (length(d) > 0.5 || angle >= u_arc) discard;
     }
     if (base.a < 0.01) discard;
+#endif
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     vec3 color = base.rgb;
     if (u_mode == 0) {
         float ndl = dot(n, -u_lightDir);
         float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
-        float shade = u_receiveShadows == 1 ? ShadowFactor(n) : 1.0;
+        // Faces turned from the light are dark from the wrap already: no shadow lookup there.
+        float shade = u_receiveShadows == 1 && ndl > -0.3 ? ShadowFactor(n) : 1.0;
         shade = mix(1.0, shade, u_shadowStrength);
         float sky = n.y * 0.5 + 0.5;
         // Balanced so a surface facing a unit light comes out near its own colour: pastel, not

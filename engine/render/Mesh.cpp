@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/core/Transform.h"
@@ -268,6 +269,29 @@ void Mesh::ComputeBounds() {
     boundsRadius = std::sqrt(r2);
 }
 
+void Mesh::ComputeShadowIndices() {
+    struct Hash {
+        size_t operator()(const glm::vec3& p) const {
+            auto bits = [](float f) {
+                uint32_t u;
+                std::memcpy(&u, &f, sizeof u);
+                return static_cast<size_t>(u);
+            };
+            return bits(p.x) * 73856093u ^ bits(p.y) * 19349663u ^ bits(p.z) * 83492791u;
+        }
+    };
+    std::unordered_map<glm::vec3, uint32_t, Hash> first;
+    std::vector<uint32_t> remap(vertices.size());
+    shadowPositions.clear();
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        auto [it, added] = first.emplace(vertices[i].position, static_cast<uint32_t>(shadowPositions.size()));
+        if (added) shadowPositions.push_back(vertices[i].position);
+        remap[i] = it->second;
+    }
+    shadowIndices.resize(indices.size());
+    for (size_t i = 0; i < indices.size(); ++i) shadowIndices[i] = remap[indices[i]];
+}
+
 void Mesh::Build(const MeshSpec& spec, std::vector<MeshVertex>& vertices,
                  std::vector<uint32_t>& indices) {
     size_t firstVertex = vertices.size(), firstIndex = indices.size();
@@ -307,6 +331,7 @@ std::shared_ptr<const Mesh> Mesh::Get(const MeshSpec& spec) {
     auto mesh = std::make_shared<Mesh>();
     Build(spec, mesh->vertices, mesh->indices);
     mesh->ComputeBounds();
+    mesh->ComputeShadowIndices();
     slot = mesh;
     return mesh;
 }

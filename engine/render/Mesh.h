@@ -60,13 +60,19 @@ public:
 
     std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;  // triangles; (b - a) x (c - a) points out of the surface
+    // The same triangles over one vertex per distinct position: the depth-only shadow pass
+    // needs no normals or uvs, and shading a box's 8 corners beats its 24 face vertices.
+    std::vector<glm::vec3> shadowPositions;
+    std::vector<uint32_t> shadowIndices;  // into shadowPositions
     glm::vec3 boundsCenter{0.0f};   // bounding sphere, mesh space
     float boundsRadius = 0.0f;
     uint32_t Id() const { return m_id; }  // unique per mesh, for draw sorting
     void ComputeBounds();
+    void ComputeShadowIndices();
 
     // Owned by the renderer.
     mutable uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
+    mutable uint32_t gpuShadowVao = 0, gpuShadowVbo = 0, gpuShadowIbo = 0;
     mutable uint32_t gpuGeneration = 0;  // which GPU context the handles belong to
     static inline void (*s_releaseGpu)(const Mesh& mesh) = nullptr;
 

@@ -50,8 +50,11 @@ void QueueTexture(const Texture2D& t) {
 void QueueMesh(const Mesh& m) {
     if (!s_contextLive || m.gpuGeneration != s_generation) return;
     s_deadVaos.push_back(m.gpuVao);
+    s_deadVaos.push_back(m.gpuShadowVao);
     s_deadBuffers.push_back(m.gpuVbo);
     s_deadBuffers.push_back(m.gpuIbo);
+    s_deadBuffers.push_back(m.gpuShadowIbo);
+    s_deadBuffers.push_back(m.gpuShadowVbo);
 }
 
 void FlushDead() {
@@ -144,11 +147,21 @@ GLuint Compile(GLenum type, const std::string& src, const std::string& name, std
     return s;
 }
 
-GLuint LoadProgram(const std::string& name, std::string& error) {
+// Puts `defines` right after the #version line of a source.
+std::string WithDefines(const std::string& src, const std::string& defines) {
+    if (defines.empty()) return src;
+    size_t eol = src.find('\n');
+    if (eol == std::string::npos) return src + "\n" + defines;
+    return src.substr(0, eol + 1) + defines + src.substr(eol + 1);
+}
+
+GLuint LoadProgram(const std::string& name, std::string& error, const std::string& defines = "") {
     std::string vs, fs;
     auto dir = ShaderFolder();
     if (!ReadText(dir / (name + ".vert"), vs, error) || !ReadText(dir / (name + ".frag"), fs, error))
         return 0;
+    vs = WithDefines(vs, defines);
+    fs = WithDefines(fs, defines);
     GLuint v = Compile(GL_VERTEX_SHADER, vs, name + ".vert", error);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name + ".frag", error);
@@ -203,7 +216,8 @@ struct RenderSystem::Gpu {
         GLint viewProj, lightViewProj, uvScaleOffset, mainTex, shadowMap, mode, receiveShadows,
             fresnel, rimColor, arc, lightDir, lightColor, ambient, shadowStrength, shadowTexel,
             cameraPos;
-    } mesh;
+        void Locate();
+    } opaque, cutout;
     GLuint shadowProgram = 0;
     GLint shadowViewProj = -1;
     GLuint quadProgram = 0;
@@ -220,14 +234,52 @@ struct RenderSystem::Gpu {
 
     std::vector<Item> items, casters;
     std::vector<float> instanceData;
+
+    // Runs of equal items: one draw call each, instanced or (software rasterisers) expanded.
+    struct Run {
+        size_t first, count;
+        size_t indexOffset = 0, indexCount = 0;  // into the expanded indices
+        bool expanded = false;
+    };
+    std::vector<Run> mainRuns, shadowRuns;
+    std::vector<MeshVertex> expandedVertices;
+    std::vector<uint32_t> expandedIndices;
+    std::vector<glm::vec3> expandedShadowVertices;
+    std::vector<uint32_t> expandedShadowIndices;
+    GLuint expandVao = 0, expandVbo = 0, expandIbo = 0;
+    GLuint expandShadowVao = 0, expandShadowVbo = 0, expandShadowIbo = 0;
+    void BuildRuns(const std::vector<Item>& list, bool shadow, bool expand);
+    void UploadExpanded();
+    void DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase, bool shadow);
     std::vector<QuadVertex> quads;
 
     GLuint TextureOf(const Texture2D* t);
     void UploadMesh(const Mesh& m);
+    void SetVertexLayout();
     void BindInstances(size_t firstInstance);
     void EnsureQuadCapacity(size_t quads);
     void DrawQuads(const QuadVertex* v, size_t count, GLuint texture, RenderStats& stats);
 };
+
+void RenderSystem::Gpu::MeshProgram::Locate() {
+    auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
+    viewProj = loc("u_viewProj");
+    lightViewProj = loc("u_lightViewProj");
+    uvScaleOffset = loc("u_uvScaleOffset");
+    mainTex = loc("u_mainTex");
+    shadowMap = loc("u_shadowMap");
+    mode = loc("u_mode");
+    receiveShadows = loc("u_receiveShadows");
+    fresnel = loc("u_fresnel");
+    rimColor = loc("u_rimColor");
+    arc = loc("u_arc");
+    lightDir = loc("u_lightDir");
+    lightColor = loc("u_lightColor");
+    ambient = loc("u_ambient");
+    shadowStrength = loc("u_shadowStrength");
+    shadowTexel = loc("u_shadowTexel");
+    cameraPos = loc("u_cameraPos");
+}
 
 GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
     if (!t || t->Width() <= 0 || t->Height() <= 0) return whiteTexture;
@@ -262,39 +314,156 @@ GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
 
 void RenderSystem::Gpu::UploadMesh(const Mesh& m) {
     if (m.gpuGeneration == s_generation && m.gpuVao) return;
-    GLuint vao = 0, vbo = 0, ibo = 0;
-    glGenVertexArrays(1, &vao);
-    glGenBuffers(1, &vbo);
-    glGenBuffers(1, &ibo);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    GLuint vaos[2] = {0, 0}, buffers[4] = {0, 0, 0, 0};
+    glGenVertexArrays(2, vaos);
+    glGenBuffers(4, buffers);
+    // Main pass: every attribute of the full vertices.
+    glBindVertexArray(vaos[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshVertex)),
                  m.vertices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = sizeof(MeshVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    SetVertexLayout();
     for (GLuint a = 4; a <= 8; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
                  m.indices.data(), GL_STATIC_DRAW);
+    // Shadow pass: welded positions only.
+    glBindVertexArray(vaos[1]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.shadowPositions.size() * sizeof(glm::vec3)),
+                 m.shadowPositions.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    for (GLuint a = 4; a <= 7; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[3]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.shadowIndices.size() * sizeof(uint32_t)),
+                 m.shadowIndices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
-    m.gpuVao = vao;
-    m.gpuVbo = vbo;
-    m.gpuIbo = ibo;
+    m.gpuVao = vaos[0];
+    m.gpuVbo = buffers[0];
+    m.gpuIbo = buffers[1];
+    m.gpuShadowVao = vaos[1];
+    m.gpuShadowVbo = buffers[2];
+    m.gpuShadowIbo = buffers[3];
     m.gpuGeneration = s_generation;
+}
+
+void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bool expand) {
+    auto& runs = shadow ? shadowRuns : mainRuns;
+    runs.clear();
+    for (size_t i = 0; i < list.size();) {
+        size_t j = i;
+        while (j < list.size() && list[j].key == list[i].key) ++j;
+        Run run{i, j - i};
+        const Mesh& mesh = *list[i].mesh;
+        if (expand && run.count >= 2) {
+            // Software rasterisers pay per instance: baking the copies into one vertex array
+            // turns the batch into a single plain draw.
+            run.expanded = true;
+            if (shadow) {
+                run.indexOffset = expandedShadowIndices.size();
+                for (size_t k = i; k < j; ++k) {
+                    const glm::mat4& m = *list[k].model;
+                    uint32_t base = static_cast<uint32_t>(expandedShadowVertices.size());
+                    for (const glm::vec3& p : mesh.shadowPositions) expandedShadowVertices.push_back(glm::vec3(m * glm::vec4(p, 1.0f)));
+                    for (uint32_t idx : mesh.shadowIndices) expandedShadowIndices.push_back(base + idx);
+                }
+                run.indexCount = expandedShadowIndices.size() - run.indexOffset;
+            } else {
+                run.indexOffset = expandedIndices.size();
+                for (size_t k = i; k < j; ++k) {
+                    const glm::mat4& m = *list[k].model;
+                    glm::mat3 a(m);
+                    glm::mat3 cof(glm::cross(a[1], a[2]), glm::cross(a[2], a[0]), glm::cross(a[0], a[1]));
+                    if (glm::dot(a[0], glm::cross(a[1], a[2])) < 0) cof = -cof;
+                    const Color& c = list[k].color;
+                    glm::vec4 tint(c.r, c.g, c.b, c.a);
+                    uint32_t base = static_cast<uint32_t>(expandedVertices.size());
+                    for (const MeshVertex& v : mesh.vertices)
+                        expandedVertices.push_back({glm::vec3(m * glm::vec4(v.position, 1.0f)), cof * v.normal, v.uv, v.color * tint});
+                    for (uint32_t idx : mesh.indices) expandedIndices.push_back(base + idx);
+                }
+                run.indexCount = expandedIndices.size() - run.indexOffset;
+            }
+        }
+        runs.push_back(run);
+        i = j;
+    }
+}
+
+void RenderSystem::Gpu::UploadExpanded() {
+    if (!expandVao) {
+        GLuint vaos[2], buffers[4];
+        glGenVertexArrays(2, vaos);
+        glGenBuffers(4, buffers);
+        expandVao = vaos[0];
+        expandShadowVao = vaos[1];
+        expandVbo = buffers[0];
+        expandIbo = buffers[1];
+        expandShadowVbo = buffers[2];
+        expandShadowIbo = buffers[3];
+        glBindVertexArray(expandVao);
+        glBindBuffer(GL_ARRAY_BUFFER, expandVbo);
+        SetVertexLayout();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, expandIbo);
+        glBindVertexArray(expandShadowVao);
+        glBindBuffer(GL_ARRAY_BUFFER, expandShadowVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, expandShadowIbo);
+    }
+    auto upload = [](GLuint vao, GLuint vbo, const void* v, size_t vbytes, const std::vector<uint32_t>& idx) {
+        if (idx.empty()) return;
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbytes), v, GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                     GL_STREAM_DRAW);
+    };
+    upload(expandVao, expandVbo, expandedVertices.data(), expandedVertices.size() * sizeof(MeshVertex),
+           expandedIndices);
+    upload(expandShadowVao, expandShadowVbo, expandedShadowVertices.data(),
+           expandedShadowVertices.size() * sizeof(glm::vec3), expandedShadowIndices);
+    glBindVertexArray(0);
+}
+
+void RenderSystem::Gpu::DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase, bool shadow) {
+    if (run.expanded) {
+        glBindVertexArray(shadow ? expandShadowVao : expandVao);
+        // The instance attributes read as constants here: identity model, white tint.
+        glVertexAttrib4f(4, 1, 0, 0, 0);
+        glVertexAttrib4f(5, 0, 1, 0, 0);
+        glVertexAttrib4f(6, 0, 0, 1, 0);
+        glVertexAttrib4f(7, 0, 0, 0, 1);
+        glVertexAttrib4f(8, 1, 1, 1, 1);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(run.indexOffset * sizeof(uint32_t)));
+        return;
+    }
+    UploadMesh(mesh);
+    glBindVertexArray(shadow ? mesh.gpuShadowVao : mesh.gpuVao);
+    BindInstances(instanceBase + run.first);
+    const auto& idx = shadow ? mesh.shadowIndices : mesh.indices;
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(run.count));
+}
+
+void RenderSystem::Gpu::SetVertexLayout() {
+    const GLsizei stride = sizeof(MeshVertex);
+    auto attribute = [&](GLuint index, GLint size, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    };
+    attribute(0, 3, offsetof(MeshVertex, position));
+    attribute(1, 3, offsetof(MeshVertex, normal));
+    attribute(2, 2, offsetof(MeshVertex, uv));
+    attribute(3, 4, offsetof(MeshVertex, color));
 }
 
 void RenderSystem::Gpu::BindInstances(size_t firstInstance) {
@@ -305,6 +474,7 @@ void RenderSystem::Gpu::BindInstances(size_t firstInstance) {
     for (GLuint i = 0; i < 5; ++i)
         glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+    // (In the shadow VAO attribute 8 is disabled; pointing it costs nothing.)
 }
 
 void RenderSystem::Gpu::EnsureQuadCapacity(size_t count) {
@@ -375,31 +545,24 @@ bool RenderSystem::InitializeGpu(std::string& error) {
         return false;
     }
     auto gpu = std::make_unique<Gpu>();
-    gpu->mesh.id = LoadProgram("mesh", error);
-    if (!gpu->mesh.id) return false;
+    // Software rasterisers (Mesa's llvmpipe and softpipe) run the whole vertex pipeline once
+    // per instance; there baking batches on the CPU is several times faster. PRINTSHOP_INSTANCING
+    // ("gpu" or "cpu") overrides the choice.
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string rn = rendererName ? rendererName : "";
+    expandOnCpu = rn.find("llvmpipe") != std::string::npos || rn.find("softpipe") != std::string::npos;
+    if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env) expandOnCpu = std::string(env) == "cpu";
+    gpu->opaque.id = LoadProgram("mesh", error);
+    if (!gpu->opaque.id) return false;
+    gpu->cutout.id = LoadProgram("mesh", error, "#define CUTOUT 1\n");
+    if (!gpu->cutout.id) return false;
     gpu->shadowProgram = LoadProgram("shadow", error);
     if (!gpu->shadowProgram) return false;
     gpu->quadProgram = LoadProgram("quad", error);
     if (!gpu->quadProgram) return false;
 
-    auto& m = gpu->mesh;
-    auto loc = [&](const char* n) { return glGetUniformLocation(m.id, n); };
-    m.viewProj = loc("u_viewProj");
-    m.lightViewProj = loc("u_lightViewProj");
-    m.uvScaleOffset = loc("u_uvScaleOffset");
-    m.mainTex = loc("u_mainTex");
-    m.shadowMap = loc("u_shadowMap");
-    m.mode = loc("u_mode");
-    m.receiveShadows = loc("u_receiveShadows");
-    m.fresnel = loc("u_fresnel");
-    m.rimColor = loc("u_rimColor");
-    m.arc = loc("u_arc");
-    m.lightDir = loc("u_lightDir");
-    m.lightColor = loc("u_lightColor");
-    m.ambient = loc("u_ambient");
-    m.shadowStrength = loc("u_shadowStrength");
-    m.shadowTexel = loc("u_shadowTexel");
-    m.cameraPos = loc("u_cameraPos");
+    gpu->opaque.Locate();
+    gpu->cutout.Locate();
     gpu->shadowViewProj = glGetUniformLocation(gpu->shadowProgram, "u_lightViewProj");
     gpu->quadViewProj = glGetUniformLocation(gpu->quadProgram, "u_viewProj");
     gpu->quadTex = glGetUniformLocation(gpu->quadProgram, "u_tex");
@@ -445,7 +608,8 @@ void RenderSystem::ReleaseGpu() {
     if (!m_gpu) return;
     FlushDead();
     Gpu& g = *m_gpu;
-    glDeleteProgram(g.mesh.id);
+    glDeleteProgram(g.opaque.id);
+    glDeleteProgram(g.cutout.id);
     glDeleteProgram(g.shadowProgram);
     glDeleteProgram(g.quadProgram);
     GLuint buffers[] = {g.instanceVbo, g.quadVbo, g.quadIbo};
@@ -618,6 +782,13 @@ void RenderSystem::RenderFrame() {
                          GL_STREAM_DRAW);
         }
         if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), g.instanceData.data());
+        g.expandedVertices.clear();
+        g.expandedIndices.clear();
+        g.expandedShadowVertices.clear();
+        g.expandedShadowIndices.clear();
+        g.BuildRuns(g.items, false, expandOnCpu);
+        g.BuildRuns(g.casters, true, expandOnCpu);
+        if (expandOnCpu) g.UploadExpanded();
 
         // ---- shadow map ------------------------------------------------------------------
         glm::mat4 lightViewProj(1.0f);
@@ -668,25 +839,20 @@ void RenderSystem::RenderFrame() {
             glClear(GL_DEPTH_BUFFER_BIT);
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LESS);
-            glDisable(GL_CULL_FACE);
+            // Only faces turned to the light write depth: half the triangles, and the slope
+            // bias below keeps them off the lit surfaces they belong to.
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(GL_CW);
             glDisable(GL_BLEND);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 3.0f);
             glUseProgram(g.shadowProgram);
             glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-            size_t base = g.items.size();
-            for (size_t i = 0; i < g.casters.size();) {
-                size_t j = i;
-                while (j < g.casters.size() && g.casters[j].mesh == g.casters[i].mesh) ++j;
-                const Mesh& mesh = *g.casters[i].mesh;
-                g.UploadMesh(mesh);
-                glBindVertexArray(mesh.gpuVao);
-                g.BindInstances(base + i);
-                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()),
-                                        GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+            for (const auto& run : g.shadowRuns) {
+                g.DrawRun(run, *g.casters[run.first].mesh, g.items.size(), true);
                 ++m_stats.drawCalls;
-                m_stats.shadowCasters += static_cast<int>(j - i);
-                i = j;
+                m_stats.shadowCasters += static_cast<int>(run.count);
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -700,31 +866,31 @@ void RenderSystem::RenderFrame() {
         glCullFace(GL_BACK);
         glFrontFace(GL_CW);  // left-handed world: outward faces wind clockwise on screen
         glDisable(GL_BLEND);
-        auto& mp = g.mesh;
-        glUseProgram(mp.id);
-        glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniformMatrix4fv(mp.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-        glUniform1i(mp.mainTex, 0);
-        glUniform1i(mp.shadowMap, 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowDepth : 0);
         glm::vec3 ldir = light ? glm::normalize(light->Direction()) : glm::normalize(glm::vec3(0.3f, -1, 0.5f));
         Color lc = light ? light->color : Color{1, 1, 1, 1};
         float li = light ? light->intensity : 1.0f;
         Color amb = light ? light->ambient : Color{0.6f, 0.6f, 0.65f, 1};
-        glUniform3f(mp.lightDir, ldir.x, ldir.y, ldir.z);
-        glUniform3f(mp.lightColor, lc.r * li, lc.g * li, lc.b * li);
-        glUniform3f(mp.ambient, amb.r, amb.g, amb.b);
-        glUniform1f(mp.shadowStrength, shadows ? light->shadowStrength : 0.0f);
-        glUniform2f(mp.shadowTexel, texel, texel);
-        glUniform3f(mp.cameraPos, camPos.x, camPos.y, camPos.z);
+        for (Gpu::MeshProgram* p : {&g.cutout, &g.opaque}) {
+            glUseProgram(p->id);
+            glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+            glUniformMatrix4fv(p->lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+            glUniform1i(p->mainTex, 0);
+            glUniform1i(p->shadowMap, 1);
+            glUniform3f(p->lightDir, ldir.x, ldir.y, ldir.z);
+            glUniform3f(p->lightColor, lc.r * li, lc.g * li, lc.b * li);
+            glUniform3f(p->ambient, amb.r, amb.g, amb.b);
+            glUniform1f(p->shadowStrength, shadows ? light->shadowStrength : 0.0f);
+            glUniform2f(p->shadowTexel, texel, texel);
+            glUniform3f(p->cameraPos, camPos.x, camPos.y, camPos.z);
+        }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowDepth : 0);
+        Gpu::MeshProgram* mpp = &g.opaque;  // the opaque batches sort first
         uint32_t boundState = UINT32_MAX;
         int boundReceive = -1;
         bool blending = false;
-        for (size_t i = 0; i < g.items.size();) {
-            size_t j = i;
-            while (j < g.items.size() && g.items[j].key == g.items[i].key) ++j;
-            const Item& it = g.items[i];
+        for (const auto& run : g.mainRuns) {
+            const Item& it = g.items[run.first];
             const DrawState& st = s_states[it.state];
             if (st.transparent != blending) {
                 blending = st.transparent;
@@ -732,8 +898,13 @@ void RenderSystem::RenderFrame() {
                     glEnable(GL_BLEND);
                     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
                     glDepthMask(GL_FALSE);
+                    mpp = &g.cutout;
+                    glUseProgram(mpp->id);
+                    boundState = UINT32_MAX;
+                    boundReceive = -1;
                 }
             }
+            const Gpu::MeshProgram& mp = *mpp;
             if (it.state != boundState) {
                 boundState = it.state;
                 glUniform1i(mp.mode, static_cast<int>(st.kind));
@@ -754,16 +925,11 @@ void RenderSystem::RenderFrame() {
                 boundReceive = it.receiveShadows;
                 glUniform1i(mp.receiveShadows, shadows && it.receiveShadows ? 1 : 0);
             }
-            g.UploadMesh(*it.mesh);
-            glBindVertexArray(it.mesh->gpuVao);
-            g.BindInstances(i);
-            GLsizei count = static_cast<GLsizei>(j - i);
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices.size()),
-                                    GL_UNSIGNED_INT, nullptr, count);
+            g.DrawRun(run, *it.mesh, 0, false);
+            const int count = static_cast<int>(run.count);
             ++m_stats.drawCalls;
             m_stats.instances += count;
             m_stats.triangles += count * static_cast<int>(it.mesh->indices.size() / 3);
-            i = j;
         }
         glBindVertexArray(0);
     }

@@ -54,6 +54,10 @@ public:
     const RenderStats& Stats() const { return m_stats; }
 
     int shadowMapSize = 2048;  // texels per side
+    // Batches of repeated meshes are drawn as GPU instances, or, on software rasterisers where
+    // each instance costs a pipeline run, baked into one vertex array per batch on the CPU.
+    // Either way a batch is one draw call. Chosen by InitializeGpu; tests may flip it.
+    bool expandOnCpu = false;
 
     // --- Scene lists (components keep themselves listed while enabled) --------------------------
     void AddRenderer(Renderer& r);

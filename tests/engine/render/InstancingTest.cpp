@@ -11,8 +11,9 @@ class Instancing : public GpuFixture {
 protected:
     // count objects on a grid in view, with `meshes` different box sizes and, when
     // ownColours, each with its own material instance of another colour.
-    int DrawCallsFor(int count, int meshes, bool ownColours) {
+    int DrawCallsFor(int count, int meshes, bool ownColours, bool expandOnCpu) {
         SetUp();
+        Renderer().expandOnCpu = expandOnCpu;
         Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + "]}");
         auto shared = std::make_shared<Engine::Material>();
         for (int i = 0; i < count; ++i) {
@@ -38,38 +39,51 @@ TEST_F(Instancing, DrawCallsStayFlatAsIdenticalRenderersMultiply) {
         int meshes;
         bool ownColours;
     };
-    for (Case c : {Case{1, false}, Case{1, true}, Case{3, false}}) {
-        int few = DrawCallsFor(3 * c.meshes, c.meshes, c.ownColours);
-        int many = DrawCallsFor(400, c.meshes, c.ownColours);
-        EXPECT_EQ(few, many) << c.meshes << " meshes, own colours " << c.ownColours;
-        EXPECT_EQ(many, c.meshes) << "one call per distinct mesh (no light, so no shadow pass)";
-    }
+    // Both ways of drawing a batch: GPU instances and copies baked on the CPU.
+    for (bool expand : {false, true})
+        for (Case c : {Case{1, false}, Case{1, true}, Case{3, false}}) {
+            int few = DrawCallsFor(3 * c.meshes, c.meshes, c.ownColours, expand);
+            int many = DrawCallsFor(400, c.meshes, c.ownColours, expand);
+            EXPECT_EQ(few, many) << c.meshes << " meshes, own colours " << c.ownColours << ", baked " << expand;
+            EXPECT_EQ(many, c.meshes) << "one call per distinct mesh (no light, so no shadow pass)";
+        }
 }
 
-TEST_F(Instancing, EveryInstanceIsDrawnWhereItStands) {
+class InstancePlacement : public Instancing, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InstancePlacement, EveryInstanceIsDrawnWhereItStandsInItsColour) {
+    Renderer().expandOnCpu = GetParam();
     Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + "]}");
     auto mat = std::make_shared<Engine::Material>();
     mat->shader = Engine::ShaderKind::Unlit;
     std::vector<glm::vec3> spots;
     for (int i = 0; i < 5; ++i) spots.push_back({-1.0f + 0.5f * i, 0, 0.3f * (i - 2)});
-    for (auto& p : spots) {
+    std::vector<Engine::Color> colours;
+    for (size_t i = 0; i < spots.size(); ++i) {
         auto& go = World().CreateObject("Box");
-        go.GetTransform().SetPosition(p);
+        go.GetTransform().SetPosition(spots[i]);
+        go.GetTransform().SetLocalScale(glm::vec3(1.0f + 0.25f * i));
         auto& r = go.AddComponent<Engine::MeshRenderer>();
         Engine::MeshSpec spec;
-        spec.size = glm::vec3(0.2f);
+        spec.size = glm::vec3(0.16f);
         r.SetMesh(spec);
         r.SetSharedMaterial(mat);
+        colours.push_back({i % 2 ? 1.0f : 0.0f, i % 3 ? 1.0f : 0.0f, 1.0f, 1.0f});
+        r.GetMaterial().SetColor(colours.back());  // own colour, still one batch
     }
     Frame();
+    EXPECT_EQ(Renderer().Stats().drawCalls, 1);
     auto* cam = Engine::Camera::Main();
     ASSERT_NE(cam, nullptr);
-    for (auto& p : spots) {
-        glm::vec3 s = cam->WorldToScreenPoint(p + glm::vec3(0, 0.1f, 0));
-        EXPECT_GT(Brightness(Pixel(glm::vec2(s))), 0.9f) << p.x << ", " << p.z;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        glm::vec3 s = cam->WorldToScreenPoint(spots[i] + glm::vec3(0, 0.08f, 0));
+        EXPECT_LT(Distance(Pixel(glm::vec2(s)), colours[i]), 0.05f) << "box " << i << ": " << Pixel(glm::vec2(s));
     }
     EXPECT_LT(Brightness(Pixel(glm::vec2(cam->WorldToScreenPoint({-0.75f, 0, 0.8f})))), 0.05f);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, InstancePlacement, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "BakedOnCpu" : "GpuInstances"; });
 
 TEST_F(Instancing, DisabledAndDestroyedRenderersAreNotDrawn) {
     Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,

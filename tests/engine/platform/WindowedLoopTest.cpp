@@ -1,0 +1,186 @@
+// The windowed loop on the offscreen driver: frame and time limits, the frame-rate cap, the
+// screenshot of the last frame, and window events reaching the input and the objects.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Png.h"
+#include "engine/platform/Window.h"
+#include "engine/platform/WindowedLoop.h"
+#include "engine/render/Camera.h"
+#include "support/TestScene.h"
+
+namespace {
+
+// Records what the loop hands to objects.
+class Recorder : public Engine::Component {
+public:
+    void Update() override { deltas.push_back(GetWorld().GetTime().deltaTime); }
+    void OnApplicationFocus(bool focused) override { focus.push_back(focused); }
+    std::vector<float> deltas;
+    std::vector<bool> focus;
+};
+
+class WindowedLoop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        std::string error;
+        s_available = Engine::Window::CreateOffscreen({64, 64}, error) != nullptr;
+        s_error = error;
+    }
+    void SetUp() override {
+        if (!s_available) GTEST_SKIP() << "no GLES 3.0 context could be made here: " << s_error;
+        auto& cam = t.world.CreateObject("Camera").AddComponent<Engine::Camera>();
+        cam.clearColor = {0.2f, 0.4f, 0.6f, 1};
+        recorder = &t.world.CreateObject("Recorder").AddComponent<Recorder>();
+    }
+    TestSupport::TestWorld t;
+    Recorder* recorder = nullptr;
+    static inline bool s_available = false;
+    static inline std::string s_error;
+};
+
+TEST_F(WindowedLoop, StopsAfterTheFramesAndWritesTheLastOneAsPng) {
+    Engine::WindowedRun run;
+    run.size = {120, 200};
+    run.frames = 3;
+    run.screenshot = (t.temp.Path() / "shot.png").string();
+    ASSERT_EQ(Engine::RunWindowed(t.world, run), 0);
+    EXPECT_EQ(t.world.GetTime().frameCount, 3);
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(run.screenshot.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr) << "no PNG at " << run.screenshot;
+    EXPECT_EQ(w, 120);
+    EXPECT_EQ(h, 200);
+    // The camera's clear colour fills the picture.
+    for (int i : {0, (h / 2 * w + w / 2) * 4, (w * h - 1) * 4}) {
+        EXPECT_NEAR(px[i + 0], 51, 2);
+        EXPECT_NEAR(px[i + 1], 102, 2);
+        EXPECT_NEAR(px[i + 2], 153, 2);
+    }
+    stbi_image_free(px);
+}
+
+TEST_F(WindowedLoop, SecondsCountGameTimeWithDeltasClampedAndCapped) {
+    t.world.GetTime().targetFrameRate = 20;
+    Engine::WindowedRun run;
+    run.size = {64, 64};
+    run.seconds = 0.4;
+    ASSERT_EQ(Engine::RunWindowed(t.world, run), 0);
+    const double elapsed = t.world.GetTime().elapsed;
+    EXPECT_GE(elapsed, 0.4 - 1e-6);
+    EXPECT_LT(elapsed, 0.4 + Engine::MAX_FRAME_DELTA);
+    ASSERT_GE(recorder->deltas.size(), 2u);
+    // The cap makes every frame after the first last at least 1/20 s; none exceeds the clamp.
+    for (size_t i = 1; i < recorder->deltas.size(); ++i) {
+        EXPECT_GE(recorder->deltas[i], 1.0f / 20.0f - 2e-3f) << "frame " << i;
+        EXPECT_LE(recorder->deltas[i], Engine::MAX_FRAME_DELTA);
+    }
+}
+
+TEST_F(WindowedLoop, BadScreenshotPathsAndEndlessOffscreenRunsExitWithCodeTwo) {
+    std::vector<std::string> lines;
+    auto old = Engine::Log::SetSink([&](Engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    Engine::WindowedRun bad;
+    bad.size = {64, 64};
+    bad.frames = 1;
+    bad.screenshot = (t.temp.Path() / "no-such-folder" / "x.png").string();
+    EXPECT_EQ(Engine::RunWindowed(t.world, bad), 2);
+    Engine::WindowedRun endless;
+    endless.size = {64, 64};
+    EXPECT_EQ(Engine::RunWindowed(t.world, endless), 2);
+    Engine::Log::SetSink(old);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("x.png"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("--frames"), std::string::npos) << lines[1];
+}
+
+TEST_F(WindowedLoop, WindowEventsReachTheInputAndTheObjects) {
+    std::string error;
+    auto window = Engine::Window::CreateOffscreen({100, 200}, error);
+    ASSERT_TRUE(window) << error;
+    auto& input = t.world.GetService<Engine::Input>();
+    input.SetFeeder([&](Engine::Input& in) {
+        window->PumpEvents(in, t.world);
+        window->FeedPointer(in);
+    });
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+    SDL_Event e{};
+    // A click that goes down and up between two frames is still a press, then a release.
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 30;
+    e.button.y = 40;
+    push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    push(e);
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.sym = SDLK_f;
+    push(k);
+    t.world.Step(1.0f / 60);
+    EXPECT_TRUE(input.PointerPressed());
+    EXPECT_EQ(input.PointerPosition(), glm::vec2(30, 40));
+    EXPECT_TRUE(input.KeyDown(Engine::Key::F));
+    EXPECT_EQ(input.ScreenSize(), glm::ivec2(100, 200));
+    t.world.Step(1.0f / 60);
+    EXPECT_TRUE(input.PointerReleased());
+    EXPECT_FALSE(input.KeyDown(Engine::Key::F));
+    EXPECT_TRUE(input.KeyHeld(Engine::Key::F));
+
+    // Touches are read in drawable pixels from their 0..1 coordinates.
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.fingerId = 7;
+    f.tfinger.x = 0.5f;
+    f.tfinger.y = 0.25f;
+    push(f);
+    t.world.Step(1.0f / 60);
+    EXPECT_TRUE(input.PointerPressed());
+    EXPECT_EQ(input.PointerPosition(), glm::vec2(50, 50));
+
+    SDL_Event w{};
+    w.type = SDL_WINDOWEVENT;
+    w.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    push(w);
+    w.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    push(w);
+    t.world.Step(1.0f / 60);
+    EXPECT_EQ(recorder->focus, (std::vector<bool>{false, true}));
+    input.SetFeeder(nullptr);
+}
+
+TEST(Png, WritesPixelsTopRowFirstAndRefusesEmptyPictures) {
+    TestSupport::TempDir dir;
+    std::vector<uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::string path = (dir.Path() / "p.png").string(), error;
+    ASSERT_TRUE(Engine::WritePng(path, px, {2, 2}, error)) << error;
+    int w = 0, h = 0, n = 0;
+    unsigned char* back = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 16), px);
+    stbi_image_free(back);
+    EXPECT_FALSE(Engine::WritePng(path, {}, {2, 2}, error));
+    EXPECT_NE(error.find("p.png"), std::string::npos);
+}
+
+}  // namespace
