@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
@@ -39,8 +40,8 @@ std::shared_ptr<Material> Mat(Color c) {
     return m;
 }
 
-MeshRenderer& Put(World& w, const std::string& name, const MeshSpec& mesh, std::shared_ptr<Material> mat,
-                  glm::vec3 pos, Transform* parent = nullptr) {
+MeshRenderer& Put(World& w, const std::string& name, const MeshSpec& mesh,
+                  std::shared_ptr<Material> mat, glm::vec3 pos, Transform* parent = nullptr) {
     auto& go = w.CreateObject(name, parent);
     go.GetTransform().SetLocalPosition(pos);
     auto& r = go.AddComponent<MeshRenderer>();
@@ -84,8 +85,10 @@ void BuildStore(World& w) {
                          p.color = {0.7f, 0.9f, 1, 1};
                          return p;
                      }()};
-    for (int i = 0; i < 4; ++i) Put(w, "Printer", printer, Mat({0.7f, 0.75f, 0.9f, 1}), {-8.0f + 5.0f * i, 0.5f, -6});
-    for (int i = 0; i < 2; ++i) Put(w, "Counter", shelf, Mat({0.6f, 0.9f, 0.75f, 1}), {-4.0f + 8.0f * i, 0.6f, -1});
+    for (int i = 0; i < 4; ++i)
+        Put(w, "Printer", printer, Mat({0.7f, 0.75f, 0.9f, 1}), {-8.0f + 5.0f * i, 0.5f, -6});
+    for (int i = 0; i < 2; ++i)
+        Put(w, "Counter", shelf, Mat({0.6f, 0.9f, 0.75f, 1}), {-4.0f + 8.0f * i, 0.6f, -1});
 
     // 5,000 shirts in stacks on zones and shelves, one material per printer.
     std::shared_ptr<Material> designs[4] = {Mat({1, 0.6f, 0.7f, 1}), Mat({0.6f, 0.8f, 1, 1}),
@@ -93,7 +96,8 @@ void BuildStore(World& w) {
     MeshSpec shirt = Box({0.4f, 0.08f, 0.35f});
     for (int i = 0; i < 5000; ++i) {
         int col = i % 40, row = (i / 40) % 25, layer = i / 1000;
-        Put(w, "Shirt", shirt, designs[i % 4], {-9.8f + col * 0.5f, 0.04f + layer * 0.09f, -11 + row * 0.42f});
+        Put(w, "Shirt", shirt, designs[i % 4],
+            {-9.8f + col * 0.5f, 0.04f + layer * 0.09f, -11 + row * 0.42f});
     }
 
     // 40 characters of six parts, each with its own colours, walking.
@@ -106,7 +110,8 @@ void BuildStore(World& w) {
     head.radius = 0.25f;
     MeshSpec limb = Box({0.14f, 0.5f, 0.14f});
     const char* limbs[4] = {"LeftLeg", "RightLeg", "LeftArm", "RightArm"};
-    const glm::vec3 at[4] = {{-0.12f, 0.3f, 0}, {0.12f, 0.3f, 0}, {-0.38f, 0.9f, 0}, {0.38f, 0.9f, 0}};
+    const glm::vec3 at[4] = {
+        {-0.12f, 0.3f, 0}, {0.12f, 0.3f, 0}, {-0.38f, 0.9f, 0}, {0.38f, 0.9f, 0}};
     for (int i = 0; i < 40; ++i) {
         auto& c = w.CreateObject("Customer");
         c.GetTransform().SetPosition({-8.0f + (i % 10) * 1.8f, 0, 1.5f + (i / 10) * 1.2f});
@@ -157,7 +162,8 @@ void BM_StoreFrame(benchmark::State& state) {
         world.Step(1.0f / 60);
         glFinish();  // llvmpipe draws when flushed: wait so the frame's real cost is counted
         window->SwapBuffers();
-        frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        frames.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(frames.begin(), frames.end());
     double median = frames.empty() ? 0 : frames[frames.size() / 2];
@@ -171,6 +177,13 @@ void BM_StoreFrame(benchmark::State& state) {
     state.counters["nproc"] = std::thread::hardware_concurrency();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     state.SetLabel(renderer ? renderer : "?");
+    // PRINTSHOP_BENCH_SHOT=file.png keeps a picture of the measured frame, to see what was drawn.
+    if (const char* shot = std::getenv("PRINTSHOP_BENCH_SHOT"); shot && *shot) {
+        world.Step(1.0f / 60);
+        std::vector<uint8_t> px;
+        glm::ivec2 size;
+        if (rs.ReadPixels(px, size)) WritePng(shot, px, size, error);
+    }
     rs.ReleaseGpu();
 }
 BENCHMARK(BM_StoreFrame)->Arg(2048)->Arg(1024)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -15,24 +15,39 @@ namespace {
 int s_sdlUsers = 0;
 
 Key KeyOf(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_a && k <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9)
         return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
     switch (k) {
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_RETURN: return Key::Enter;
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_F1: return Key::F1;
-        case SDLK_F2: return Key::F2;
-        case SDLK_F3: return Key::F3;
-        case SDLK_F4: return Key::F4;
-        default: return Key::Unknown;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_RETURN:
+            return Key::Enter;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_F1:
+            return Key::F1;
+        case SDLK_F2:
+            return Key::F2;
+        case SDLK_F3:
+            return Key::F3;
+        case SDLK_F4:
+            return Key::F4;
+        default:
+            return Key::Unknown;
     }
 }
 
@@ -58,15 +73,15 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches are read as touches
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     if (s_sdlUsers == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return fail(Failure::NoDisplay, std::string("no display could be opened (") + SDL_GetError() +
-                                            "); " + RUN_WITHOUT_DISPLAY);
+        return fail(Failure::NoDisplay, std::string("no display could be opened (") +
+                                            SDL_GetError() + "); " + RUN_WITHOUT_DISPLAY);
     ++s_sdlUsers;
     std::unique_ptr<Window> w(new Window());
     w->m_ownsSdl = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!o.hidden && !DriverChosen() && driver && std::strcmp(driver, "offscreen") == 0)
-        return fail(Failure::NoDisplay, std::string("there is no display to open a window on; ") +
-                                            RUN_WITHOUT_DISPLAY);
+        return fail(Failure::NoDisplay,
+                    std::string("there is no display to open a window on; ") + RUN_WITHOUT_DISPLAY);
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -82,8 +97,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
     w->m_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    o.size.x, o.size.y, flags);
     if (!w->m_window)
-        return fail(Failure::NoDisplay, std::string("cannot open a window (") + SDL_GetError() + "); " +
-                                            RUN_WITHOUT_DISPLAY);
+        return fail(Failure::NoDisplay, std::string("cannot open a window (") + SDL_GetError() +
+                                            "); " + RUN_WITHOUT_DISPLAY);
     w->m_context = SDL_GL_CreateContext(w->m_window);
     if (!w->m_context)
         return fail(Failure::NoContext,
@@ -127,9 +142,13 @@ const char* Window::VideoDriver() const {
     return d ? d : "";
 }
 
-bool Window::IsOffscreen() const { return std::strcmp(VideoDriver(), "offscreen") == 0; }
+bool Window::IsOffscreen() const {
+    return std::strcmp(VideoDriver(), "offscreen") == 0;
+}
 
-void Window::SwapBuffers() { SDL_GL_SwapWindow(m_window); }
+void Window::SwapBuffers() {
+    SDL_GL_SwapWindow(m_window);
+}
 
 bool Window::PumpEvents(Input& input, World& world) {
     glm::ivec2 ws = WindowSize(), ds = DrawableSize();
@@ -139,7 +158,9 @@ bool Window::PumpEvents(Input& input, World& world) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: m_quit = true; break;
+            case SDL_QUIT:
+                m_quit = true;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world.BroadcastFocus(true);
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world.BroadcastFocus(false);
@@ -147,13 +168,18 @@ bool Window::PumpEvents(Input& input, World& world) {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                m_pointer.push_back({e.type == SDL_MOUSEBUTTONDOWN, glm::vec2(e.button.x, e.button.y) * scale});
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                m_pointer.push_back(
+                    {e.type == SDL_MOUSEBUTTONDOWN, glm::vec2(e.button.x, e.button.y) * scale});
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                if (m_pointer.empty()) input.FeedPointerPosition(glm::vec2(e.motion.x, e.motion.y) * scale);
-                else m_pointer.push_back({m_pointer.back().down, glm::vec2(e.motion.x, e.motion.y) * scale});
+                if (m_pointer.empty())
+                    input.FeedPointerPosition(glm::vec2(e.motion.x, e.motion.y) * scale);
+                else
+                    m_pointer.push_back(
+                        {m_pointer.back().down, glm::vec2(e.motion.x, e.motion.y) * scale});
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
@@ -170,9 +196,11 @@ bool Window::PumpEvents(Input& input, World& world) {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (e.key.repeat) break;
-                if (Key k = KeyOf(e.key.keysym.sym); k != Key::Unknown) input.FeedKey(k, e.type == SDL_KEYDOWN);
+                if (Key k = KeyOf(e.key.keysym.sym); k != Key::Unknown)
+                    input.FeedKey(k, e.type == SDL_KEYDOWN);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     input.SetScreenSize(ds);

@@ -89,7 +89,8 @@ int RunWindowed(World& world, const WindowedRun& run) {
         if (lastFrame) break;
         int target = world.GetTime().targetFrameRate;
         if (target > 0) {
-            auto next = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+            auto next = start + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(1.0 / target));
             std::this_thread::sleep_until(next);
         }
     }

@@ -110,7 +110,9 @@ void Animator::Bind() {
     }
 }
 
-void Animator::Start() { Bind(); }
+void Animator::Start() {
+    Bind();
+}
 
 void Animator::Update() {
     if (!m_bound) Bind();
@@ -123,7 +125,8 @@ void Animator::Update() {
     for (size_t i = 0; i < list.size(); ++i) {
         ClipState& st = m_states[i];
         float target = GetBool(list[i].parameter) ? 1.0f : 0.0f;
-        st.weight = target > st.weight ? std::min(target, st.weight + step) : std::max(target, st.weight - step);
+        st.weight = target > st.weight ? std::min(target, st.weight + step)
+                                       : std::max(target, st.weight - step);
         if (st.weight <= 0.0f) {
             st.phase = 0.0f;
             continue;

@@ -18,13 +18,13 @@ struct AnimatorClip {
     ENGINE_TYPE(AnimatorClip)
 public:
     std::string name;
-    std::string parameter;  // bool parameter that plays the clip
-    float frequency = 2.0f;   // strides per second
-    float swing = 35.0f;      // degrees each limb swings to either side
-    float bob = 0.05f;        // metres the body rises twice per stride
-    std::vector<std::string> forward{"LeftLeg", "RightArm"};  // children swinging in phase
-    std::vector<std::string> backward{"RightLeg", "LeftArm"}; // children in opposite phase
-    std::string body = "Body";  // child that bobs ("" for none)
+    std::string parameter;   // bool parameter that plays the clip
+    float frequency = 2.0f;  // strides per second
+    float swing = 35.0f;     // degrees each limb swings to either side
+    float bob = 0.05f;       // metres the body rises twice per stride
+    std::vector<std::string> forward{"LeftLeg", "RightArm"};   // children swinging in phase
+    std::vector<std::string> backward{"RightLeg", "LeftArm"};  // children in opposite phase
+    std::string body = "Body";                                 // child that bobs ("" for none)
 };
 
 class Animator : public Component {

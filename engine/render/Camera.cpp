@@ -68,7 +68,11 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
     return {(ndc.x * 0.5f + 0.5f) * s.x, (0.5f - ndc.y * 0.5f) * s.y, v.z};
 }
 
-void Camera::OnEnable() { GetWorld().GetService<RenderSystem>().AddCamera(*this); }
-void Camera::OnDisable() { GetWorld().GetService<RenderSystem>().RemoveCamera(*this); }
+void Camera::OnEnable() {
+    GetWorld().GetService<RenderSystem>().AddCamera(*this);
+}
+void Camera::OnDisable() {
+    GetWorld().GetService<RenderSystem>().RemoveCamera(*this);
+}
 
 }  // namespace Engine

@@ -18,9 +18,15 @@ ENGINE_REGISTER(Light) {
     t.Field("shadowSoftness", &Light::shadowSoftness);
 }
 
-glm::vec3 Light::Direction() const { return GetTransform().Forward(); }
+glm::vec3 Light::Direction() const {
+    return GetTransform().Forward();
+}
 
-void Light::OnEnable() { GetWorld().GetService<RenderSystem>().AddLight(*this); }
-void Light::OnDisable() { GetWorld().GetService<RenderSystem>().RemoveLight(*this); }
+void Light::OnEnable() {
+    GetWorld().GetService<RenderSystem>().AddLight(*this);
+}
+void Light::OnDisable() {
+    GetWorld().GetService<RenderSystem>().RemoveLight(*this);
+}
 
 }  // namespace Engine

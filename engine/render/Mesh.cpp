@@ -15,8 +15,8 @@ template <>
 struct EnumNames<MeshShape> {
     static const std::vector<std::pair<std::string_view, int>>& Get() {
         static const std::vector<std::pair<std::string_view, int>> s_names = {
-            {"box", 0},      {"roundedBox", 1}, {"sphere", 2}, {"capsule", 3}, {"cylinder", 4},
-            {"cone", 5},     {"plane", 6},      {"torus", 7},  {"compound", 8}};
+            {"box", 0},  {"roundedBox", 1}, {"sphere", 2}, {"capsule", 3}, {"cylinder", 4},
+            {"cone", 5}, {"plane", 6},      {"torus", 7},  {"compound", 8}};
         return s_names;
     }
 };
@@ -190,7 +190,8 @@ void BuildCone(Builder& b, float radius, float height, int seg) {
     b.Grid(1, seg, [&](int i, int j, glm::vec3& p, glm::vec3& n) {
         float ph = 2 * PI * j / seg;
         n = glm::vec3(std::cos(ph) * height, radius, std::sin(ph) * height) / len;
-        p = i == 0 ? glm::vec3(0, h, 0) : glm::vec3(radius * std::cos(ph), -h, radius * std::sin(ph));
+        p = i == 0 ? glm::vec3(0, h, 0)
+                   : glm::vec3(radius * std::cos(ph), -h, radius * std::sin(ph));
     });
     b.Disc(radius, -h, seg, -1);
 }
@@ -284,7 +285,8 @@ void Mesh::ComputeShadowIndices() {
     std::vector<uint32_t> remap(vertices.size());
     shadowPositions.clear();
     for (size_t i = 0; i < vertices.size(); ++i) {
-        auto [it, added] = first.emplace(vertices[i].position, static_cast<uint32_t>(shadowPositions.size()));
+        auto [it, added] =
+            first.emplace(vertices[i].position, static_cast<uint32_t>(shadowPositions.size()));
         if (added) shadowPositions.push_back(vertices[i].position);
         remap[i] = it->second;
     }
@@ -298,15 +300,32 @@ void Mesh::Build(const MeshSpec& spec, std::vector<MeshVertex>& vertices,
     Builder b{vertices, indices};
     int seg = std::clamp(spec.segments, 3, 128);
     switch (spec.shape) {
-        case MeshShape::Box: BuildBox(b, spec.size); break;
-        case MeshShape::RoundedBox: BuildRoundedBox(b, spec.size, spec.bevel, seg); break;
-        case MeshShape::Sphere: BuildSphere(b, spec.radius, seg); break;
-        case MeshShape::Capsule: BuildCapsule(b, spec.radius, spec.height, seg); break;
-        case MeshShape::Cylinder: BuildCylinder(b, spec.radius, spec.height, seg); break;
-        case MeshShape::Cone: BuildCone(b, spec.radius, spec.height, seg); break;
-        case MeshShape::Plane: BuildPlane(b, spec.size); break;
-        case MeshShape::Torus: BuildTorus(b, spec.radius, spec.thickness, seg); break;
-        case MeshShape::Compound: break;
+        case MeshShape::Box:
+            BuildBox(b, spec.size);
+            break;
+        case MeshShape::RoundedBox:
+            BuildRoundedBox(b, spec.size, spec.bevel, seg);
+            break;
+        case MeshShape::Sphere:
+            BuildSphere(b, spec.radius, seg);
+            break;
+        case MeshShape::Capsule:
+            BuildCapsule(b, spec.radius, spec.height, seg);
+            break;
+        case MeshShape::Cylinder:
+            BuildCylinder(b, spec.radius, spec.height, seg);
+            break;
+        case MeshShape::Cone:
+            BuildCone(b, spec.radius, spec.height, seg);
+            break;
+        case MeshShape::Plane:
+            BuildPlane(b, spec.size);
+            break;
+        case MeshShape::Torus:
+            BuildTorus(b, spec.radius, spec.thickness, seg);
+            break;
+        case MeshShape::Compound:
+            break;
     }
     OrientTriangles(vertices, indices, firstIndex);
     for (auto& part : spec.parts) Build(part, vertices, indices);

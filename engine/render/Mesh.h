@@ -16,22 +16,30 @@
 namespace Engine {
 
 enum class MeshShape : uint8_t {
-    Box, RoundedBox, Sphere, Capsule, Cylinder, Cone, Plane, Torus, Compound
+    Box,
+    RoundedBox,
+    Sphere,
+    Capsule,
+    Cylinder,
+    Cone,
+    Plane,
+    Torus,
+    Compound
 };
 
 struct MeshSpec {
     ENGINE_TYPE(MeshSpec)
 public:
     MeshShape shape = MeshShape::Box;
-    glm::vec3 size{1.0f};    // box, rounded box and plane (x, z) extents, metres
-    float radius = 0.5f;     // sphere, capsule, cylinder, cone; torus: centre of the tube, metres
-    float height = 1.0f;     // capsule (end to end), cylinder, cone, metres
-    float thickness = 0.15f; // torus tube radius, metres
-    float bevel = 0.1f;      // rounded box corner radius, metres
-    int segments = 16;       // divisions around round shapes (kept low for the faceted look)
-    glm::vec3 offset{0.0f};  // placement inside a composition, metres
-    glm::vec3 euler{0.0f};   // rotation inside a composition, degrees
-    Color color;             // vertex colour, multiplied with the material colour
+    glm::vec3 size{1.0f};     // box, rounded box and plane (x, z) extents, metres
+    float radius = 0.5f;      // sphere, capsule, cylinder, cone; torus: centre of the tube, metres
+    float height = 1.0f;      // capsule (end to end), cylinder, cone, metres
+    float thickness = 0.15f;  // torus tube radius, metres
+    float bevel = 0.1f;       // rounded box corner radius, metres
+    int segments = 16;        // divisions around round shapes (kept low for the faceted look)
+    glm::vec3 offset{0.0f};   // placement inside a composition, metres
+    glm::vec3 euler{0.0f};    // rotation inside a composition, degrees
+    Color color;              // vertex colour, multiplied with the material colour
     std::vector<MeshSpec> parts;  // a composition: the parts are merged into one mesh
 
     // A text that is equal for equal specs (the cache key).
@@ -64,7 +72,7 @@ public:
     // needs no normals or uvs, and shading a box's 8 corners beats its 24 face vertices.
     std::vector<glm::vec3> shadowPositions;
     std::vector<uint32_t> shadowIndices;  // into shadowPositions
-    glm::vec3 boundsCenter{0.0f};   // bounding sphere, mesh space
+    glm::vec3 boundsCenter{0.0f};         // bounding sphere, mesh space
     float boundsRadius = 0.0f;
     uint32_t Id() const { return m_id; }  // unique per mesh, for draw sorting
     void ComputeBounds();

@@ -70,8 +70,12 @@ void ParticleSystem::Awake() {
     if (playOnAwake) Play();
 }
 
-void ParticleSystem::OnEnable() { GetWorld().GetService<RenderSystem>().AddParticles(*this); }
-void ParticleSystem::OnDisable() { GetWorld().GetService<RenderSystem>().RemoveParticles(*this); }
+void ParticleSystem::OnEnable() {
+    GetWorld().GetService<RenderSystem>().AddParticles(*this);
+}
+void ParticleSystem::OnDisable() {
+    GetWorld().GetService<RenderSystem>().RemoveParticles(*this);
+}
 
 void ParticleSystem::Spawn() {
     if (static_cast<int>(m_particles.size()) >= std::max(maxParticles, 0)) return;
@@ -98,7 +102,8 @@ void ParticleSystem::Spawn() {
             float a = range(0.0f, 2 * PI), r = std::sqrt(range(0.0f, 1.0f));
             local = glm::vec3(std::cos(a), 0, std::sin(a)) * (r * shapeRadius);
             float spread = glm::radians(shapeAngle) * r;
-            dir = glm::vec3(std::cos(a) * std::sin(spread), std::cos(spread), std::sin(a) * std::sin(spread));
+            dir = glm::vec3(std::cos(a) * std::sin(spread), std::cos(spread),
+                            std::sin(a) * std::sin(spread));
             break;
         }
         case ParticleShape::Circle: {
@@ -108,8 +113,8 @@ void ParticleSystem::Spawn() {
             break;
         }
         case ParticleShape::Box:
-            local = glm::vec3(range(-1.0f, 1.0f), range(-1.0f, 1.0f), range(-1.0f, 1.0f)) *
-                    shapeRadius;
+            local =
+                glm::vec3(range(-1.0f, 1.0f), range(-1.0f, 1.0f), range(-1.0f, 1.0f)) * shapeRadius;
             break;
     }
     const Transform& t = GetTransform();

@@ -28,10 +28,10 @@ public:
     };
 
     Color startColor;
-    float rate = 10.0f;      // particles per second while playing
-    float lifetime = 1.5f;   // seconds
-    float speed = 1.0f;      // metres per second at birth
-    float size = 0.2f;       // metres across
+    float rate = 10.0f;     // particles per second while playing
+    float lifetime = 1.5f;  // seconds
+    float speed = 1.0f;     // metres per second at birth
+    float size = 0.2f;      // metres across
     ParticleShape shape = ParticleShape::Cone;
     float shapeRadius = 0.5f;  // emitter radius (box: half extent), metres
     float shapeAngle = 25.0f;  // cone half angle, degrees

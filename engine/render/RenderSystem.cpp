@@ -158,7 +158,8 @@ std::string WithDefines(const std::string& src, const std::string& defines) {
 GLuint LoadProgram(const std::string& name, std::string& error, const std::string& defines = "") {
     std::string vs, fs;
     auto dir = ShaderFolder();
-    if (!ReadText(dir / (name + ".vert"), vs, error) || !ReadText(dir / (name + ".frag"), fs, error))
+    if (!ReadText(dir / (name + ".vert"), vs, error) ||
+        !ReadText(dir / (name + ".frag"), fs, error))
         return 0;
     vs = WithDefines(vs, defines);
     fs = WithDefines(fs, defines);
@@ -328,12 +329,14 @@ void RenderSystem::Gpu::UploadMesh(const Mesh& m) {
         glVertexAttribDivisor(a, 1);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
-                 m.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+                 GL_STATIC_DRAW);
     // Shadow pass: welded positions only.
     glBindVertexArray(vaos[1]);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.shadowPositions.size() * sizeof(glm::vec3)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(m.shadowPositions.size() * sizeof(glm::vec3)),
                  m.shadowPositions.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
@@ -342,7 +345,8 @@ void RenderSystem::Gpu::UploadMesh(const Mesh& m) {
         glVertexAttribDivisor(a, 1);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[3]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.shadowIndices.size() * sizeof(uint32_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(m.shadowIndices.size() * sizeof(uint32_t)),
                  m.shadowIndices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     m.gpuVao = vaos[0];
@@ -371,8 +375,10 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bo
                 for (size_t k = i; k < j; ++k) {
                     const glm::mat4& m = *list[k].model;
                     uint32_t base = static_cast<uint32_t>(expandedShadowVertices.size());
-                    for (const glm::vec3& p : mesh.shadowPositions) expandedShadowVertices.push_back(glm::vec3(m * glm::vec4(p, 1.0f)));
-                    for (uint32_t idx : mesh.shadowIndices) expandedShadowIndices.push_back(base + idx);
+                    for (const glm::vec3& p : mesh.shadowPositions)
+                        expandedShadowVertices.push_back(glm::vec3(m * glm::vec4(p, 1.0f)));
+                    for (uint32_t idx : mesh.shadowIndices)
+                        expandedShadowIndices.push_back(base + idx);
                 }
                 run.indexCount = expandedShadowIndices.size() - run.indexOffset;
             } else {
@@ -380,13 +386,15 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bo
                 for (size_t k = i; k < j; ++k) {
                     const glm::mat4& m = *list[k].model;
                     glm::mat3 a(m);
-                    glm::mat3 cof(glm::cross(a[1], a[2]), glm::cross(a[2], a[0]), glm::cross(a[0], a[1]));
+                    glm::mat3 cof(glm::cross(a[1], a[2]), glm::cross(a[2], a[0]),
+                                  glm::cross(a[0], a[1]));
                     if (glm::dot(a[0], glm::cross(a[1], a[2])) < 0) cof = -cof;
                     const Color& c = list[k].color;
                     glm::vec4 tint(c.r, c.g, c.b, c.a);
                     uint32_t base = static_cast<uint32_t>(expandedVertices.size());
                     for (const MeshVertex& v : mesh.vertices)
-                        expandedVertices.push_back({glm::vec3(m * glm::vec4(v.position, 1.0f)), cof * v.normal, v.uv, v.color * tint});
+                        expandedVertices.push_back({glm::vec3(m * glm::vec4(v.position, 1.0f)),
+                                                    cof * v.normal, v.uv, v.color * tint});
                     for (uint32_t idx : mesh.indices) expandedIndices.push_back(base + idx);
                 }
                 run.indexCount = expandedIndices.size() - run.indexOffset;
@@ -418,22 +426,25 @@ void RenderSystem::Gpu::UploadExpanded() {
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, expandShadowIbo);
     }
-    auto upload = [](GLuint vao, GLuint vbo, const void* v, size_t vbytes, const std::vector<uint32_t>& idx) {
+    auto upload = [](GLuint vao, GLuint vbo, const void* v, size_t vbytes,
+                     const std::vector<uint32_t>& idx) {
         if (idx.empty()) return;
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbytes), v, GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
                      GL_STREAM_DRAW);
     };
-    upload(expandVao, expandVbo, expandedVertices.data(), expandedVertices.size() * sizeof(MeshVertex),
-           expandedIndices);
+    upload(expandVao, expandVbo, expandedVertices.data(),
+           expandedVertices.size() * sizeof(MeshVertex), expandedIndices);
     upload(expandShadowVao, expandShadowVbo, expandedShadowVertices.data(),
            expandedShadowVertices.size() * sizeof(glm::vec3), expandedShadowIndices);
     glBindVertexArray(0);
 }
 
-void RenderSystem::Gpu::DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase, bool shadow) {
+void RenderSystem::Gpu::DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase,
+                                bool shadow) {
     if (run.expanded) {
         glBindVertexArray(shadow ? expandShadowVao : expandVao);
         // The instance attributes read as constants here: identity model, white tint.
@@ -450,15 +461,16 @@ void RenderSystem::Gpu::DrawRun(const Run& run, const Mesh& mesh, size_t instanc
     glBindVertexArray(shadow ? mesh.gpuShadowVao : mesh.gpuVao);
     BindInstances(instanceBase + run.first);
     const auto& idx = shadow ? mesh.shadowIndices : mesh.indices;
-    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(run.count));
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT,
+                            nullptr, static_cast<GLsizei>(run.count));
 }
 
 void RenderSystem::Gpu::SetVertexLayout() {
     const GLsizei stride = sizeof(MeshVertex);
     auto attribute = [&](GLuint index, GLint size, size_t offset) {
         glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offset));
     };
     attribute(0, 3, offsetof(MeshVertex, position));
     attribute(1, 3, offsetof(MeshVertex, normal));
@@ -516,9 +528,9 @@ void RenderSystem::Gpu::DrawQuads(const QuadVertex* v, size_t count, GLuint text
     if (count == 0) return;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(static_cast<size_t>(v - quads.data()) / 4 * 6 *
-                                           sizeof(uint32_t)));
+    glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT,
+        reinterpret_cast<void*>(static_cast<size_t>(v - quads.data()) / 4 * 6 * sizeof(uint32_t)));
     ++stats.drawCalls;
 }
 
@@ -550,8 +562,10 @@ bool RenderSystem::InitializeGpu(std::string& error) {
     // ("gpu" or "cpu") overrides the choice.
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string rn = rendererName ? rendererName : "";
-    expandOnCpu = rn.find("llvmpipe") != std::string::npos || rn.find("softpipe") != std::string::npos;
-    if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env) expandOnCpu = std::string(env) == "cpu";
+    expandOnCpu =
+        rn.find("llvmpipe") != std::string::npos || rn.find("softpipe") != std::string::npos;
+    if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env)
+        expandOnCpu = std::string(env) == "cpu";
     gpu->opaque.id = LoadProgram("mesh", error);
     if (!gpu->opaque.id) return false;
     gpu->cutout.id = LoadProgram("mesh", error, "#define CUTOUT 1\n");
@@ -573,18 +587,21 @@ bool RenderSystem::InitializeGpu(std::string& error) {
     auto makeTexture = [](int size, auto pixel) {
         std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
         for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) pixel(x, y, &px[(static_cast<size_t>(y) * size + x) * 4]);
+            for (int x = 0; x < size; ++x)
+                pixel(x, y, &px[(static_cast<size_t>(y) * size + x) * 4]);
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     px.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         return id;
     };
-    gpu->whiteTexture = makeTexture(1, [](int, int, uint8_t* p) { p[0] = p[1] = p[2] = p[3] = 255; });
+    gpu->whiteTexture =
+        makeTexture(1, [](int, int, uint8_t* p) { p[0] = p[1] = p[2] = p[3] = 255; });
     gpu->dotTexture = makeTexture(32, [](int x, int y, uint8_t* p) {
         float dx = (x + 0.5f) / 16.0f - 1.0f, dy = (y + 0.5f) / 16.0f - 1.0f;
         float d = std::sqrt(dx * dx + dy * dy);
@@ -659,12 +676,24 @@ void RenderSystem::RemoveRenderer(Renderer& r) {
     r.renderIndex = -1;
 }
 
-void RenderSystem::AddCamera(Camera& c) { AddUnique(m_cameras, c); }
-void RenderSystem::RemoveCamera(Camera& c) { RemoveKeepOrder(m_cameras, c); }
-void RenderSystem::AddLight(Light& l) { AddUnique(m_lights, l); }
-void RenderSystem::RemoveLight(Light& l) { RemoveKeepOrder(m_lights, l); }
-void RenderSystem::AddParticles(ParticleSystem& p) { AddUnique(m_particles, p); }
-void RenderSystem::RemoveParticles(ParticleSystem& p) { RemoveKeepOrder(m_particles, p); }
+void RenderSystem::AddCamera(Camera& c) {
+    AddUnique(m_cameras, c);
+}
+void RenderSystem::RemoveCamera(Camera& c) {
+    RemoveKeepOrder(m_cameras, c);
+}
+void RenderSystem::AddLight(Light& l) {
+    AddUnique(m_lights, l);
+}
+void RenderSystem::RemoveLight(Light& l) {
+    RemoveKeepOrder(m_lights, l);
+}
+void RenderSystem::AddParticles(ParticleSystem& p) {
+    AddUnique(m_particles, p);
+}
+void RenderSystem::RemoveParticles(ParticleSystem& p) {
+    RemoveKeepOrder(m_particles, p);
+}
 
 Camera* RenderSystem::MainCamera() const {
     for (Camera* c : m_cameras)
@@ -672,7 +701,9 @@ Camera* RenderSystem::MainCamera() const {
     return m_cameras.empty() ? nullptr : m_cameras.front();
 }
 
-Light* RenderSystem::MainLight() const { return m_lights.empty() ? nullptr : m_lights.front(); }
+Light* RenderSystem::MainLight() const {
+    return m_lights.empty() ? nullptr : m_lights.front();
+}
 
 // --- the frame --------------------------------------------------------------------------------
 
@@ -756,8 +787,9 @@ void RenderSystem::RenderFrame() {
                 it.key = mesh->Id();
                 g.casters.push_back(it);
             }
-            float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                    glm::length(glm::vec3(model[2]))});
+            float scale =
+                std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                          glm::length(glm::vec3(model[2]))});
             glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->boundsCenter, 1.0f));
             if (!SphereVisible(planes, centre, mesh->boundsRadius * scale)) {
                 ++m_stats.culled;
@@ -781,7 +813,9 @@ void RenderSystem::RenderFrame() {
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity), nullptr,
                          GL_STREAM_DRAW);
         }
-        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), g.instanceData.data());
+        if (bytes)
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                            g.instanceData.data());
         g.expandedVertices.clear();
         g.expandedIndices.clear();
         g.expandedShadowVertices.clear();
@@ -800,8 +834,8 @@ void RenderSystem::RenderFrame() {
                 if (g.shadowDepth) glDeleteTextures(1, &g.shadowDepth);
                 glGenTextures(1, &g.shadowDepth);
                 glBindTexture(GL_TEXTURE_2D, g.shadowDepth);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                             GL_UNSIGNED_INT, nullptr);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0,
+                             GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -809,7 +843,8 @@ void RenderSystem::RenderFrame() {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
                 glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowDepth, 0);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                                       g.shadowDepth, 0);
                 GLenum none = GL_NONE;
                 glDrawBuffers(1, &none);
                 glReadBuffer(GL_NONE);
@@ -829,8 +864,8 @@ void RenderSystem::RenderFrame() {
             lc.x = std::floor(lc.x / step) * step;
             lc.y = std::floor(lc.y / step) * step;
             float depth = radius * 4.0f;
-            glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
-                                             lc.z - depth, lc.z + depth);
+            glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius,
+                                             lc.y + radius, lc.z - depth, lc.z + depth);
             lightViewProj = proj * lightView;
             texel = light->shadowSoftness / static_cast<float>(size);
 
@@ -866,7 +901,8 @@ void RenderSystem::RenderFrame() {
         glCullFace(GL_BACK);
         glFrontFace(GL_CW);  // left-handed world: outward faces wind clockwise on screen
         glDisable(GL_BLEND);
-        glm::vec3 ldir = light ? glm::normalize(light->Direction()) : glm::normalize(glm::vec3(0.3f, -1, 0.5f));
+        glm::vec3 ldir =
+            light ? glm::normalize(light->Direction()) : glm::normalize(glm::vec3(0.3f, -1, 0.5f));
         Color lc = light ? light->color : Color{1, 1, 1, 1};
         float li = light ? light->intensity : 1.0f;
         Color amb = light ? light->ambient : Color{0.6f, 0.6f, 0.65f, 1};
@@ -896,7 +932,8 @@ void RenderSystem::RenderFrame() {
                 blending = st.transparent;
                 if (blending) {
                     glEnable(GL_BLEND);
-                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                        GL_ONE_MINUS_SRC_ALPHA);
                     glDepthMask(GL_FALSE);
                     mpp = &g.cutout;
                     glUseProgram(mpp->id);
@@ -943,7 +980,8 @@ void RenderSystem::RenderFrame() {
                 if (ps->additive != (pass == 1)) continue;
                 for (const auto& p : ps->Particles()) {
                     float fade = 1.0f - p.age / p.lifetime;
-                    glm::vec4 c(p.color.r, p.color.g, p.color.b, p.color.a * std::min(1.0f, fade * 3.0f));
+                    glm::vec4 c(p.color.r, p.color.g, p.color.b,
+                                p.color.a * std::min(1.0f, fade * 3.0f));
                     glm::vec3 r = camRight * (p.size * 0.5f), u = camUp * (p.size * 0.5f);
                     g.quads.push_back({p.position - r + u, {0, 0}, c});
                     g.quads.push_back({p.position + r + u, {1, 0}, c});
@@ -986,7 +1024,8 @@ void RenderSystem::RenderFrame() {
     size_t qbytes = g.quads.size() * sizeof(QuadVertex);
     if (qbytes > g.quadVboBytes) {
         g.quadVboBytes = std::max(qbytes, g.quadVboBytes * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.quadVboBytes), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.quadVboBytes), nullptr,
+                     GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(qbytes), g.quads.data());
     glUseProgram(g.quadProgram);
@@ -1001,8 +1040,8 @@ void RenderSystem::RenderFrame() {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         g.DrawQuads(g.quads.data(), alphaParticles, g.dotTexture, m_stats);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-        g.DrawQuads(g.quads.data() + alphaParticles * 4, particleQuads - alphaParticles, g.dotTexture,
-                    m_stats);
+        g.DrawQuads(g.quads.data() + alphaParticles * 4, particleQuads - alphaParticles,
+                    g.dotTexture, m_stats);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         // World quads in runs of one texture.
         for (size_t i = 0; ui && i < ui->world.size();) {
@@ -1018,7 +1057,8 @@ void RenderSystem::RenderFrame() {
         glDisable(GL_DEPTH_TEST);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         // Pixels with the origin at the top left.
-        glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(fb.x), static_cast<float>(fb.y), 0.0f, -1.0f, 1.0f);
+        glm::mat4 ortho =
+            glm::ortho(0.0f, static_cast<float>(fb.x), static_cast<float>(fb.y), 0.0f, -1.0f, 1.0f);
         glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(ortho));
         const auto& sq = ui->screen;
         bool scissor = false;
@@ -1030,8 +1070,10 @@ void RenderSystem::RenderFrame() {
             if (wantClip) {
                 if (!scissor) glEnable(GL_SCISSOR_TEST);
                 scissor = true;
-                int x0 = static_cast<int>(std::floor(clip.x)), x1 = static_cast<int>(std::ceil(clip.z));
-                int y0 = static_cast<int>(std::floor(clip.y)), y1 = static_cast<int>(std::ceil(clip.w));
+                int x0 = static_cast<int>(std::floor(clip.x)),
+                    x1 = static_cast<int>(std::ceil(clip.z));
+                int y0 = static_cast<int>(std::floor(clip.y)),
+                    y1 = static_cast<int>(std::ceil(clip.w));
                 glScissor(x0, fb.y - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
             } else if (scissor) {
                 glDisable(GL_SCISSOR_TEST);

@@ -24,10 +24,10 @@ class Light;
 class ParticleSystem;
 
 struct RenderStats {
-    int drawCalls = 0;    // every glDraw* of the frame, shadow pass included
-    int instances = 0;    // mesh instances drawn in the main pass
-    int triangles = 0;    // main pass
-    int culled = 0;       // renderers outside the view
+    int drawCalls = 0;  // every glDraw* of the frame, shadow pass included
+    int instances = 0;  // mesh instances drawn in the main pass
+    int triangles = 0;  // main pass
+    int culled = 0;     // renderers outside the view
     int shadowCasters = 0;
     int particles = 0;
     int uiQuads = 0;

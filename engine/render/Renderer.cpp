@@ -39,8 +39,12 @@ std::shared_ptr<Material> Renderer::MaterialInstance() {
     return material;
 }
 
-void Renderer::OnEnable() { GetWorld().GetService<RenderSystem>().AddRenderer(*this); }
-void Renderer::OnDisable() { GetWorld().GetService<RenderSystem>().RemoveRenderer(*this); }
+void Renderer::OnEnable() {
+    GetWorld().GetService<RenderSystem>().AddRenderer(*this);
+}
+void Renderer::OnDisable() {
+    GetWorld().GetService<RenderSystem>().RemoveRenderer(*this);
+}
 
 void MeshRenderer::SetMesh(const MeshSpec& spec) {
     mesh = spec;

@@ -12,10 +12,14 @@ ENGINE_REGISTER(Texture2D) {
 }
 
 namespace {
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 }  // namespace
 
-Texture2D::Texture2D(int width, int height, Color fill) { Resize(width, height, fill); }
+Texture2D::Texture2D(int width, int height, Color fill) {
+    Resize(width, height, fill);
+}
 
 Texture2D::Texture2D(const Texture2D& other)
     : Asset(other),

@@ -99,7 +99,8 @@ TEST_F(WindowedLoop, SecondsCountGameTimeWithDeltasClampedAndCapped) {
 
 TEST_F(WindowedLoop, BadScreenshotPathsAndEndlessOffscreenRunsExitWithCodeTwo) {
     std::vector<std::string> lines;
-    auto old = Engine::Log::SetSink([&](Engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    auto old =
+        Engine::Log::SetSink([&](Engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
     Engine::WindowedRun bad;
     bad.size = {64, 64};
     bad.frames = 1;

@@ -55,7 +55,9 @@ protected:
         const uint8_t* p = &m_pixels[(static_cast<size_t>(y) * m_size.x + x) * 4];
         return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
     }
-    Engine::Color Pixel(glm::vec2 p) const { return Pixel(static_cast<int>(p.x), static_cast<int>(p.y)); }
+    Engine::Color Pixel(glm::vec2 p) const {
+        return Pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
     static float Distance(Engine::Color a, Engine::Color b) {
         return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
     }

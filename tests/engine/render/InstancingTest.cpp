@@ -44,7 +44,8 @@ TEST_F(Instancing, DrawCallsStayFlatAsIdenticalRenderersMultiply) {
         for (Case c : {Case{1, false}, Case{1, true}, Case{3, false}}) {
             int few = DrawCallsFor(3 * c.meshes, c.meshes, c.ownColours, expand);
             int many = DrawCallsFor(400, c.meshes, c.ownColours, expand);
-            EXPECT_EQ(few, many) << c.meshes << " meshes, own colours " << c.ownColours << ", baked " << expand;
+            EXPECT_EQ(few, many) << c.meshes << " meshes, own colours " << c.ownColours
+                                 << ", baked " << expand;
             EXPECT_EQ(many, c.meshes) << "one call per distinct mesh (no light, so no shadow pass)";
         }
 }
@@ -77,13 +78,16 @@ TEST_P(InstancePlacement, EveryInstanceIsDrawnWhereItStandsInItsColour) {
     ASSERT_NE(cam, nullptr);
     for (size_t i = 0; i < spots.size(); ++i) {
         glm::vec3 s = cam->WorldToScreenPoint(spots[i] + glm::vec3(0, 0.08f, 0));
-        EXPECT_LT(Distance(Pixel(glm::vec2(s)), colours[i]), 0.05f) << "box " << i << ": " << Pixel(glm::vec2(s));
+        EXPECT_LT(Distance(Pixel(glm::vec2(s)), colours[i]), 0.05f)
+            << "box " << i << ": " << Pixel(glm::vec2(s));
     }
     EXPECT_LT(Brightness(Pixel(glm::vec2(cam->WorldToScreenPoint({-0.75f, 0, 0.8f})))), 0.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, InstancePlacement, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "BakedOnCpu" : "GpuInstances"; });
+                         [](const auto& info) {
+                             return info.param ? "BakedOnCpu" : "GpuInstances";
+                         });
 
 TEST_F(Instancing, DisabledAndDestroyedRenderersAreNotDrawn) {
     Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,

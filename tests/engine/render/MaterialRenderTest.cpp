@@ -40,7 +40,8 @@ class OwnInstance : public MaterialRender, public ::testing::WithParamInterface<
 
 TEST_P(OwnInstance, EditsReachOnlyTheRenderersThatShareTheEditedMaterial) {
     const InstanceCase& c = GetParam();
-    Test().temp.Write("data/white.json", R"({"type": "Material", "shader": "Unlit", "color": [1, 1, 1, 1]})");
+    Test().temp.Write("data/white.json",
+                      R"({"type": "Material", "shader": "Unlit", "color": [1, 1, 1, 1]})");
     Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
         {"name": "Left", "position": [-0.8, 0, 0], "components": [{"type": "MeshRenderer",
           "mesh": {"shape": "box", "size": [1, 1, 1]}, "material": "asset:data/white.json"}]},
@@ -56,7 +57,8 @@ TEST_P(OwnInstance, EditsReachOnlyTheRenderersThatShareTheEditedMaterial) {
         left.SharedMaterial()->SetColor("_Color", red);
     Frame();
     Color l = Pixel(ScreenOf({-0.8f, 0.5f, 0})), r = Pixel(ScreenOf({0.8f, 0.5f, 0}));
-    EXPECT_NEAR(Distance(l, red), 0.0f, 0.05f) << "left " << l << (c.leftChanges ? "" : " (should be white)");
+    EXPECT_NEAR(Distance(l, red), 0.0f, 0.05f)
+        << "left " << l << (c.leftChanges ? "" : " (should be white)");
     EXPECT_EQ(Distance(r, red) < 0.05f, c.rightChanges) << "right " << r;
     EXPECT_EQ(Distance(r, Color{1, 1, 1, 1}) < 0.05f, !c.rightChanges) << "right " << r;
     EXPECT_EQ(left.SharedMaterial() == right.SharedMaterial(), !c.editOwnInstance);
@@ -121,7 +123,8 @@ TEST_P(ArcFill, FillsExactlyTheGivenDegrees) {
     // Twelve o'clock is +Z (up on screen); clockwise turns towards +X.
     glm::vec2 p = ScreenOf({0.6f * std::sin(a), 0, 0.6f * std::cos(a)});
     Color got = Pixel(p);
-    EXPECT_EQ(got.g > 0.5f, c.filled) << "arc " << c.arc << " at " << c.angle << " degrees: " << got;
+    EXPECT_EQ(got.g > 0.5f, c.filled)
+        << "arc " << c.arc << " at " << c.angle << " degrees: " << got;
     // Outside the disc nothing is drawn whatever the arc.
     EXPECT_LT(Pixel(ScreenOf({0.95f, 0, 0.95f})).g, 0.1f);
 }

@@ -25,7 +25,8 @@ struct ShapeCase {
     glm::vec3 extent;  // expected size of the bounding box
 };
 
-MeshSpec Spec(MeshShape shape, glm::vec3 size = glm::vec3(1), float radius = 0.5f, float height = 1.0f) {
+MeshSpec Spec(MeshShape shape, glm::vec3 size = glm::vec3(1), float radius = 0.5f,
+              float height = 1.0f) {
     MeshSpec s;
     s.shape = shape;
     s.size = size;
@@ -51,7 +52,8 @@ TEST_P(Shapes, HaveTheirSizeAndOutwardFacingTriangles) {
         hi = glm::max(hi, p.position);
         EXPECT_NEAR(glm::length(p.normal), 1.0f, 1e-3f);
     }
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(hi[k] - lo[k], c.extent[k], 0.02f) << c.name << " axis " << k;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(hi[k] - lo[k], c.extent[k], 0.02f) << c.name << " axis " << k;
     int inward = 0;
     for (size_t t = 0; t < idx.size(); t += 3) {
         glm::vec3 a = v[idx[t]].position, b = v[idx[t + 1]].position, d = v[idx[t + 2]].position;
@@ -71,18 +73,21 @@ TEST_P(Shapes, HaveTheirSizeAndOutwardFacingTriangles) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, Shapes,
-    ::testing::Values(ShapeCase{"box", Spec(MeshShape::Box, {1, 2, 3}), {1, 2, 3}},
-                      ShapeCase{"roundedBox", Spec(MeshShape::RoundedBox, {1, 0.5f, 2}), {1, 0.5f, 2}},
-                      ShapeCase{"sphere", Spec(MeshShape::Sphere, {}, 0.5f), {1, 1, 1}},
-                      ShapeCase{"capsule", Spec(MeshShape::Capsule, {}, 0.25f, 2.0f), {0.5f, 2, 0.5f}},
-                      ShapeCase{"cylinder", Spec(MeshShape::Cylinder, {}, 0.5f, 0.3f), {1, 0.3f, 1}},
-                      ShapeCase{"cone", Spec(MeshShape::Cone, {}, 0.5f, 2.0f), {1, 2, 1}},
-                      ShapeCase{"plane", Spec(MeshShape::Plane, {4, 0, 2}), {4, 0, 2}},
-                      ShapeCase{"torus", [] {
-                                    MeshSpec s = Spec(MeshShape::Torus, {}, 1.0f);
-                                    s.thickness = 0.25f;
-                                    return s;
-                                }(), {2.5f, 0.5f, 2.5f}}),
+    ::testing::Values(
+        ShapeCase{"box", Spec(MeshShape::Box, {1, 2, 3}), {1, 2, 3}},
+        ShapeCase{"roundedBox", Spec(MeshShape::RoundedBox, {1, 0.5f, 2}), {1, 0.5f, 2}},
+        ShapeCase{"sphere", Spec(MeshShape::Sphere, {}, 0.5f), {1, 1, 1}},
+        ShapeCase{"capsule", Spec(MeshShape::Capsule, {}, 0.25f, 2.0f), {0.5f, 2, 0.5f}},
+        ShapeCase{"cylinder", Spec(MeshShape::Cylinder, {}, 0.5f, 0.3f), {1, 0.3f, 1}},
+        ShapeCase{"cone", Spec(MeshShape::Cone, {}, 0.5f, 2.0f), {1, 2, 1}},
+        ShapeCase{"plane", Spec(MeshShape::Plane, {4, 0, 2}), {4, 0, 2}},
+        ShapeCase{"torus",
+                  [] {
+                      MeshSpec s = Spec(MeshShape::Torus, {}, 1.0f);
+                      s.thickness = 0.25f;
+                      return s;
+                  }(),
+                  {2.5f, 0.5f, 2.5f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Meshes, CompositionsPlaceAndTintTheirParts) {
@@ -201,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Defaults, AnimatorClips,
 
 TEST(AnimatorClipsFromData, AClipMovesOnlyItsOwnLimbs) {
     TestSupport::TestWorld t;
-    t.LoadOk(R"({"objects": [{"name": "Bird", "components": [{"type": "Animator", "bools": [["Flap", true]],
+    t.LoadOk(
+        R"({"objects": [{"name": "Bird", "components": [{"type": "Animator", "bools": [["Flap", true]],
         "clips": [{"name": "Flap", "parameter": "Flap", "swing": 30, "forward": ["Wing"], "backward": [], "body": ""}]}],
         "children": [{"name": "Wing"}, {"name": "LeftLeg"}]}]})");
     t.Step(20);
@@ -235,7 +241,9 @@ TEST(Particles, EmitAtTheirRateTakeTheStartColourAndDie) {
 TEST(Particles, DoNotShiftTheGamesRandomNumbers) {
     auto draw = [](bool withParticles) {
         TestSupport::TestWorld t(7);
-        if (withParticles) t.LoadOk(R"({"objects": [{"name": "Fx", "components": [{"type": "ParticleSystem", "rate": 100}]}]})");
+        if (withParticles)
+            t.LoadOk(
+                R"({"objects": [{"name": "Fx", "components": [{"type": "ParticleSystem", "rate": 100}]}]})");
         t.Step(10);
         return t.world.GetRandom().Range(0.0f, 1.0f);
     };
@@ -250,13 +258,15 @@ TEST(RenderSceneData, BadValuesAreReportedWithTheirPlace) {
         const char* pointerEnd;
         const char* words;
     };
-    for (Case c : {Case{R"({"type": "MeshRenderer", "mesh": {"shape": "teapot"}})", "/mesh/shape", "teapot"},
-                   Case{R"({"type": "MeshRenderer", "material": {"type": "Material", "shader": "Glass"}})",
-                        "/material/shader", "Lit"},
-                   Case{R"({"type": "ParticleSystem", "shape": "star"})", "/shape", "cone"},
-                   Case{R"({"type": "Camera", "fieldOfView": "wide"})", "/fieldOfView", "number"}}) {
+    for (Case c :
+         {Case{R"({"type": "MeshRenderer", "mesh": {"shape": "teapot"}})", "/mesh/shape", "teapot"},
+          Case{R"({"type": "MeshRenderer", "material": {"type": "Material", "shader": "Glass"}})",
+               "/material/shader", "Lit"},
+          Case{R"({"type": "ParticleSystem", "shape": "star"})", "/shape", "cone"},
+          Case{R"({"type": "Camera", "fieldOfView": "wide"})", "/fieldOfView", "number"}}) {
         TestSupport::TestWorld t;
-        auto errors = t.Load(std::string(R"({"objects": [{"name": "X", "components": [)") + c.component + "]}]}");
+        auto errors = t.Load(std::string(R"({"objects": [{"name": "X", "components": [)") +
+                             c.component + "]}]}");
         ASSERT_EQ(errors.size(), 1u) << c.component;
         const std::string& p = errors[0].pointer;
         EXPECT_EQ(p.substr(p.size() - std::string(c.pointerEnd).size()), c.pointerEnd) << p;

@@ -54,8 +54,8 @@ TEST_F(UiDraw, ScreenQuadsCoverTheirPixelsFromTheTopLeft) {
     };
     const Color clear{0, 0, 0, 1};
     for (Probe p : {Probe{11, 21, red}, Probe{30, 40, red}, Probe{49, 45, red}, Probe{45, 55, blue},
-                    Probe{79, 99, blue}, Probe{9, 21, clear}, Probe{11, 19, clear}, Probe{30, 61, clear},
-                    Probe{81, 90, clear}, Probe{45, 101, clear}})
+                    Probe{79, 99, blue}, Probe{9, 21, clear}, Probe{11, 19, clear},
+                    Probe{30, 61, clear}, Probe{81, 90, clear}, Probe{45, 101, clear}})
         EXPECT_LT(Distance(Pixel(p.x, p.y), p.expected), 0.05f)
             << "at " << p.x << ", " << p.y << ": " << Pixel(p.x, p.y);
 }
