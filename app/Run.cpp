@@ -89,43 +89,18 @@ int Run(const Options& o) {
         if (!trace) return Fail("cannot write the trace file " + o.trace);
     }
 
-    // Every scene the run can reach is checked before anything starts: a broken file stops
-    // the run with all its errors and nothing runs.
+    // Every scene the run can reach is built before anything starts: a broken file stops the run
+    // with all its errors and nothing runs. The built scenes are kept for their first load.
     std::unordered_map<int, std::string> overrides;
     if (!o.scene.empty()) overrides[1] = o.scene;
-    auto loader = Engine::MakeSceneLoader(overrides);
-    {
-        const auto& scenes = assets.Project().scenes;
-        bool ok = true;
-        for (int index = 0; index < static_cast<int>(std::max<size_t>(scenes.size(), 2)); ++index) {
-            Engine::World probe(0);
-            auto& probeAssets = probe.GetService<Engine::AssetDatabase>();
-            probeAssets.SetRoots(assets.Roots());
-            probeAssets.MutableProject() = assets.Project();
-            std::string file;
-            if (auto it = overrides.find(index); it != overrides.end()) file = it->second;
-            else if (index < static_cast<int>(scenes.size())) file = scenes[index];
-            else break;
-            fs::path path = file;
-            std::error_code ec;
-            if (!fs::is_regular_file(path, ec)) {
-                std::string why;
-                path = probeAssets.Resolve(file, why);
-                if (path.empty()) {
-                    errors.push_back({file, "", why.empty() ? "cannot open the scene file" : why});
-                    ok = false;
-                    continue;
-                }
-            }
-            std::vector<Engine::GameObject*> roots;
-            if (!probeAssets.BuildScene(path, file, roots, errors)) ok = false;
-        }
-        Engine::World::Current();  // the probes are gone; the run's world is current again
-        if (!ok) {
-            Engine::ReportErrors(errors);
-            return 2;
-        }
+    assets.SetSceneOverrides(overrides);
+    bool scenesOk = true;
+    for (int index = 0; index < assets.SceneCount(); ++index) scenesOk &= assets.PrepareScene(index, errors);
+    if (!scenesOk) {
+        Engine::ReportErrors(errors);
+        return 2;
     }
+    auto loader = Engine::MakeSceneLoader();
 
     world.SetSceneLoader(loader);
     auto& input = world.GetService<Engine::Input>();

@@ -35,6 +35,17 @@ public:
     bool BuildScene(const std::filesystem::path& file, const std::string& displayName,
                     std::vector<GameObject*>& roots, std::vector<LoadError>& errors);
 
+    // Scene files by build index: project.json's list, with some indices replaced by other files
+    // (a path as given on the command line, or a data path).
+    void SetSceneOverrides(std::unordered_map<int, std::string> overrides) { m_sceneOverrides = std::move(overrides); }
+    // The display name and the file of a build index; empty file (and an error) when there is none.
+    std::filesystem::path SceneFile(int index, std::string& name, std::vector<LoadError>& errors) const;
+    int SceneCount() const;
+    // Builds a scene ahead of time (to check it before anything starts); the next load of that
+    // index adopts these objects instead of reading the file again.
+    bool PrepareScene(int index, std::vector<LoadError>& errors);
+    bool TakePreparedScene(int index, std::vector<GameObject*>& roots);
+
     // Prototype root of a template, loaded once; null (and errors) when it cannot be loaded.
     GameObject* Template(std::string_view path, std::vector<LoadError>& errors);
     std::shared_ptr<Asset> LoadAsset(std::string_view path, std::vector<LoadError>& errors);
@@ -48,6 +59,8 @@ private:
     std::unordered_map<std::string, Ref<GameObject>> m_templates;
     std::unordered_map<const GameObject*, std::string> m_templateNames;
     std::unordered_map<std::string, std::shared_ptr<Asset>> m_assets;
+    std::unordered_map<int, std::string> m_sceneOverrides;
+    std::unordered_map<int, std::vector<Ref<GameObject>>> m_prepared;
     std::unordered_set<std::string> m_failed;   // reported once
     std::unordered_set<std::string> m_loading;  // cycle guard
 };
@@ -62,8 +75,8 @@ GameObject* BuildObject(const nlohmann::json& j, LoadContext& ctx, const std::st
 // Reads the fields of a component from its JSON object (everything but "type" and "enabled").
 void ReadComponentFields(Component& c, const nlohmann::json& j, LoadContext& ctx, const std::string& pointer);
 
-// The world's scene loader over project.json's list; `overrides` replaces files by build index.
-World::SceneLoader MakeSceneLoader(std::unordered_map<int, std::string> overrides = {});
+// The world's scene loader: prepared scenes first, else the file of the build index.
+World::SceneLoader MakeSceneLoader();
 
 // Prints every error, one per line, to the log.
 void ReportErrors(const std::vector<LoadError>& errors);

@@ -660,32 +660,65 @@ bool AssetDatabase::BuildScene(const fs::path& file, const std::string& displayN
     return true;
 }
 
-World::SceneLoader MakeSceneLoader(std::unordered_map<int, std::string> overrides) {
-    return [overrides = std::move(overrides)](World& world, int index) {
+fs::path AssetDatabase::SceneFile(int index, std::string& name, std::vector<LoadError>& errors) const {
+    std::string why;
+    if (auto it = m_sceneOverrides.find(index); it != m_sceneOverrides.end()) {
+        name = it->second;
+        std::error_code ec;
+        if (fs::is_regular_file(it->second, ec)) return it->second;
+        fs::path file = Resolve(it->second, why);
+        if (file.empty()) errors.push_back({name, "", "cannot open the scene file"});
+        return file;
+    }
+    if (index < 0 || index >= static_cast<int>(m_project.scenes.size())) {
+        errors.push_back({"project.json", "/scenes", "no scene with build index " + std::to_string(index)});
+        return {};
+    }
+    name = m_project.scenes[index];
+    fs::path file = Resolve(name, why);
+    if (file.empty()) errors.push_back({name, "", why});
+    return file;
+}
+
+int AssetDatabase::SceneCount() const {
+    int n = static_cast<int>(m_project.scenes.size());
+    for (auto& [index, file] : m_sceneOverrides) n = std::max(n, index + 1);
+    return n;
+}
+
+bool AssetDatabase::PrepareScene(int index, std::vector<LoadError>& errors) {
+    std::string name;
+    fs::path file = SceneFile(index, name, errors);
+    if (file.empty()) return false;
+    std::vector<GameObject*> roots;
+    if (!BuildScene(file, name, roots, errors)) return false;
+    auto& kept = m_prepared[index];
+    kept.assign(roots.begin(), roots.end());
+    return true;
+}
+
+bool AssetDatabase::TakePreparedScene(int index, std::vector<GameObject*>& roots) {
+    auto it = m_prepared.find(index);
+    if (it == m_prepared.end()) return false;
+    roots.clear();
+    for (auto& r : it->second)
+        if (GameObject* go = r.Get()) roots.push_back(go);
+    m_prepared.erase(it);
+    return true;
+}
+
+World::SceneLoader MakeSceneLoader() {
+    return [](World& world, int index) {
         AssetDatabase& db = world.GetService<AssetDatabase>();
-        const auto& scenes = db.Project().scenes;
-        std::vector<LoadError> errors;
-        fs::path file;
-        std::string name;
-        if (auto it = overrides.find(index); it != overrides.end()) {
-            name = it->second;
-            file = it->second;
-            std::error_code ec;
-            if (!fs::is_regular_file(file, ec)) {
-                std::string why;
-                file = db.Resolve(it->second, why);
-                if (file.empty()) errors.push_back({name, "", "cannot open the scene file"});
-            }
-        } else if (index < 0 || index >= static_cast<int>(scenes.size())) {
-            errors.push_back({"project.json", "/scenes", "no scene with build index " + std::to_string(index)});
-        } else {
-            name = scenes[index];
-            std::string why;
-            file = db.Resolve(name, why);
-            if (file.empty()) errors.push_back({name, "", why});
-        }
         std::vector<GameObject*> roots;
-        if (errors.empty() && db.BuildScene(file, name, roots, errors)) {
+        if (db.TakePreparedScene(index, roots)) {
+            world.Adopt(roots);
+            return true;
+        }
+        std::vector<LoadError> errors;
+        std::string name;
+        fs::path file = db.SceneFile(index, name, errors);
+        if (!file.empty() && db.BuildScene(file, name, roots, errors)) {
             world.Adopt(roots);
             return true;
         }
