@@ -1,5 +1,6 @@
 #version 300 es
-// Instanced meshes: the model matrix and colour come per instance.
+// Instanced meshes: the model matrix and colour come per instance. With BAKED the vertices are
+// already in world space with the instance colour applied (batches baked on the CPU).
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -21,6 +22,11 @@ out vec4 v_color;
 out vec4 v_shadowPos;
 
 void main() {
+#ifdef BAKED
+    vec4 world = vec4(a_position, 1.0);
+    v_normal = a_normal;
+    v_color = a_color;
+#else
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_position, 1.0);
     mat3 m = mat3(model);
@@ -28,9 +34,10 @@ void main() {
     mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
     float handed = sign(dot(m[0], cross(m[1], m[2])));
     v_normal = cof * a_normal * handed;
+    v_color = a_color * a_instanceColor;
+#endif
     v_worldPos = world.xyz;
     v_uv = a_uv * u_uvScaleOffset.xy + u_uvScaleOffset.zw;
-    v_color = a_color * a_instanceColor;
     v_shadowPos = u_lightViewProj * world;
     gl_Position = u_viewProj * world;
 }

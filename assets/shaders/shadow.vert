@@ -7,6 +7,10 @@ layout(location = 6) in vec4 a_model2;
 layout(location = 7) in vec4 a_model3;
 uniform mat4 u_lightViewProj;
 void main() {
+#ifdef BAKED
+    gl_Position = u_lightViewProj * vec4(a_position, 1.0);  // already in world space
+#else
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     gl_Position = u_lightViewProj * model * vec4(a_position, 1.0);
+#endif
 }

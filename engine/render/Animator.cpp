@@ -141,6 +141,12 @@ void Animator::Update() {
                 l.angle += st.weight * list[i].swing * s * u.sign;
         }
     }
+    // Idle with every clip faded out: the limbs were put back at rest once; leave them to
+    // whatever else moves them.
+    bool active = false;
+    for (auto& st : m_states) active |= st.weight > 0.0f;
+    if (!active && !m_posed) return;
+    m_posed = active;
     for (auto& l : m_limbs) {
         Transform* t = l.transform.Get();
         if (!t) continue;

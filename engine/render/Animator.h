@@ -65,6 +65,7 @@ private:
     void Bind();
     std::vector<ClipState> m_states;
     bool m_bound = false;
+    bool m_posed = false;  // limbs are off their rest pose
 };
 
 }  // namespace Engine

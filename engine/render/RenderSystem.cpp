@@ -203,6 +203,7 @@ struct Item {
     const Mesh* mesh;
     uint32_t state;
     bool receiveShadows;
+    float depth = 0.0f;  // of the bounds centre along the view, metres
 };
 
 }  // namespace
@@ -218,9 +219,12 @@ struct RenderSystem::Gpu {
             fresnel, rimColor, arc, lightDir, lightColor, ambient, shadowStrength, shadowTexel,
             cameraPos;
         void Locate();
-    } opaque, cutout;
-    GLuint shadowProgram = 0;
-    GLint shadowViewProj = -1;
+    } opaque, cutout, opaqueBaked, cutoutBaked;
+    MeshProgram& ProgramFor(bool cutoutPass, bool baked) {
+        return cutoutPass ? (baked ? cutoutBaked : cutout) : (baked ? opaqueBaked : opaque);
+    }
+    GLuint shadowProgram = 0, shadowBakedProgram = 0;
+    GLint shadowViewProj = -1, shadowBakedViewProj = -1;
     GLuint quadProgram = 0;
     GLint quadViewProj = -1, quadTex = -1;
 
@@ -241,6 +245,8 @@ struct RenderSystem::Gpu {
         size_t first, count;
         size_t indexOffset = 0, indexCount = 0;  // into the expanded indices
         bool expanded = false;
+        bool transparent = false;
+        float nearest = 0.0f, farthest = 0.0f;  // view depths of its instances
     };
     std::vector<Run> mainRuns, shadowRuns;
     std::vector<MeshVertex> expandedVertices;
@@ -365,6 +371,12 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bo
         size_t j = i;
         while (j < list.size() && list[j].key == list[i].key) ++j;
         Run run{i, j - i};
+        run.transparent = s_states[list[i].state].transparent;
+        run.nearest = run.farthest = list[i].depth;
+        for (size_t k = i + 1; k < j; ++k) {
+            run.nearest = std::min(run.nearest, list[k].depth);
+            run.farthest = std::max(run.farthest, list[k].depth);
+        }
         const Mesh& mesh = *list[i].mesh;
         if (expand && run.count >= 2) {
             // Software rasterisers pay per instance: baking the copies into one vertex array
@@ -403,6 +415,13 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bo
         runs.push_back(run);
         i = j;
     }
+    if (shadow) return;
+    // Opaque batches front to back, so what is hidden behind them fails the depth test before
+    // it is shaded; see-through ones after them, back to front.
+    std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        if (a.transparent != b.transparent) return !a.transparent;
+        return a.transparent ? a.farthest > b.farthest : a.nearest < b.nearest;
+    });
 }
 
 void RenderSystem::Gpu::UploadExpanded() {
@@ -566,18 +585,23 @@ bool RenderSystem::InitializeGpu(std::string& error) {
         rn.find("llvmpipe") != std::string::npos || rn.find("softpipe") != std::string::npos;
     if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env)
         expandOnCpu = std::string(env) == "cpu";
-    gpu->opaque.id = LoadProgram("mesh", error);
-    if (!gpu->opaque.id) return false;
-    gpu->cutout.id = LoadProgram("mesh", error, "#define CUTOUT 1\n");
-    if (!gpu->cutout.id) return false;
+    for (auto [program, defines] :
+         {std::pair{&gpu->opaque, ""}, std::pair{&gpu->cutout, "#define CUTOUT 1\n"},
+          std::pair{&gpu->opaqueBaked, "#define BAKED 1\n"},
+          std::pair{&gpu->cutoutBaked, "#define CUTOUT 1\n#define BAKED 1\n"}}) {
+        program->id = LoadProgram("mesh", error, defines);
+        if (!program->id) return false;
+        program->Locate();
+    }
     gpu->shadowProgram = LoadProgram("shadow", error);
     if (!gpu->shadowProgram) return false;
+    gpu->shadowBakedProgram = LoadProgram("shadow", error, "#define BAKED 1\n");
+    if (!gpu->shadowBakedProgram) return false;
     gpu->quadProgram = LoadProgram("quad", error);
     if (!gpu->quadProgram) return false;
 
-    gpu->opaque.Locate();
-    gpu->cutout.Locate();
     gpu->shadowViewProj = glGetUniformLocation(gpu->shadowProgram, "u_lightViewProj");
+    gpu->shadowBakedViewProj = glGetUniformLocation(gpu->shadowBakedProgram, "u_lightViewProj");
     gpu->quadViewProj = glGetUniformLocation(gpu->quadProgram, "u_viewProj");
     gpu->quadTex = glGetUniformLocation(gpu->quadProgram, "u_tex");
 
@@ -625,8 +649,8 @@ void RenderSystem::ReleaseGpu() {
     if (!m_gpu) return;
     FlushDead();
     Gpu& g = *m_gpu;
-    glDeleteProgram(g.opaque.id);
-    glDeleteProgram(g.cutout.id);
+    for (GLuint p : {g.opaque.id, g.cutout.id, g.opaqueBaked.id, g.cutoutBaked.id, g.shadowBakedProgram})
+        glDeleteProgram(p);
     glDeleteProgram(g.shadowProgram);
     glDeleteProgram(g.quadProgram);
     GLuint buffers[] = {g.instanceVbo, g.quadVbo, g.quadIbo};
@@ -752,7 +776,7 @@ void RenderSystem::RenderFrame() {
 
     Camera* cam = MainCamera();
     glm::mat4 viewProj(1.0f);
-    glm::vec3 camPos(0.0f), camRight(1, 0, 0), camUp(0, 1, 0);
+    glm::vec3 camPos(0.0f), camRight(1, 0, 0), camUp(0, 1, 0), camForward(0, 0, 1);
     if (cam) {
         Color cc = cam->clearColor;
         glClearColor(cc.r, cc.g, cc.b, 1.0f);
@@ -763,6 +787,7 @@ void RenderSystem::RenderFrame() {
         camPos = ct.Position();
         camRight = ct.Right();
         camUp = ct.Up();
+        camForward = ct.Forward();
     } else {
         glClearColor(0.2f, 0.2f, 0.22f, 1.0f);
     }
@@ -795,6 +820,7 @@ void RenderSystem::RenderFrame() {
                 ++m_stats.culled;
                 continue;
             }
+            it.depth = glm::dot(centre - camPos, camForward);
             it.key = (static_cast<uint64_t>(s_states[state].transparent) << 63) |
                      (static_cast<uint64_t>(r->receiveShadows) << 62) |
                      (static_cast<uint64_t>(state & 0x3FFFFFFF) << 32) | mesh->Id();
@@ -882,9 +908,16 @@ void RenderSystem::RenderFrame() {
             glDisable(GL_BLEND);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 3.0f);
+            glUseProgram(g.shadowBakedProgram);
+            glUniformMatrix4fv(g.shadowBakedViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
             glUseProgram(g.shadowProgram);
             glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+            bool bakedBound = false;
             for (const auto& run : g.shadowRuns) {
+                if (run.expanded != bakedBound) {
+                    bakedBound = run.expanded;
+                    glUseProgram(bakedBound ? g.shadowBakedProgram : g.shadowProgram);
+                }
                 g.DrawRun(run, *g.casters[run.first].mesh, g.items.size(), true);
                 ++m_stats.drawCalls;
                 m_stats.shadowCasters += static_cast<int>(run.count);
@@ -906,7 +939,7 @@ void RenderSystem::RenderFrame() {
         Color lc = light ? light->color : Color{1, 1, 1, 1};
         float li = light ? light->intensity : 1.0f;
         Color amb = light ? light->ambient : Color{0.6f, 0.6f, 0.65f, 1};
-        for (Gpu::MeshProgram* p : {&g.cutout, &g.opaque}) {
+        for (Gpu::MeshProgram* p : {&g.cutout, &g.opaqueBaked, &g.cutoutBaked, &g.opaque}) {
             glUseProgram(p->id);
             glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
             glUniformMatrix4fv(p->lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
@@ -935,11 +968,15 @@ void RenderSystem::RenderFrame() {
                     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                         GL_ONE_MINUS_SRC_ALPHA);
                     glDepthMask(GL_FALSE);
-                    mpp = &g.cutout;
-                    glUseProgram(mpp->id);
-                    boundState = UINT32_MAX;
-                    boundReceive = -1;
                 }
+            }
+            // Opaque surfaces use the variant without discard; baked batches the one without
+            // instance transforms.
+            if (Gpu::MeshProgram* want = &g.ProgramFor(blending, run.expanded); want != mpp) {
+                mpp = want;
+                glUseProgram(mpp->id);
+                boundState = UINT32_MAX;
+                boundReceive = -1;
             }
             const Gpu::MeshProgram& mp = *mpp;
             if (it.state != boundState) {

@@ -198,6 +198,11 @@ TEST_P(AnimatorClips, BoolParametersSwingTheLimbsInOppositePhase) {
     EXPECT_NEAR(angle("LeftLeg"), 0.0f, 1e-4f);
     EXPECT_NEAR(t.Find("Guy/Body")->GetTransform().LocalPosition().y, 1.0f, 1e-5f);
     EXPECT_FALSE(anim->GetBool(GetParam().parameter));
+    // Once back at rest the animator leaves the limbs to other code (tweens, scripts).
+    auto& leg = t.Find("Guy/LeftLeg")->GetTransform();
+    leg.SetLocalEulerAngles({10, 0, 0});
+    t.Step(5);
+    EXPECT_NEAR(angle("LeftLeg"), 10.0f, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Defaults, AnimatorClips,
