@@ -429,3 +429,70 @@ TEST_F(TweenTest, PoolStopsGrowingOnceWarm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TweenTest, CallbacksMayKillOrReplayWhileTheStepRuns) {
+    // A completion callback that kills another tween (not yet advanced this frame) and replays itself.
+    Tween victim;
+    int completions = 0;
+    Tween looper = tweens.LocalMove(t, {1, 0, 0}, 0.1f).SetEase(Ease::Linear).SetAutoKill(false);
+    looper.OnComplete([&] {
+        ++completions;
+        victim.Kill();
+        if (completions < 3) looper.Restart();
+    });
+    victim = tweens.LocalScale(t, {3, 3, 3}, 1.0f);
+    Step(20);
+    EXPECT_EQ(completions, 3);
+    EXPECT_FALSE(victim.IsValid());
+    glm::vec3 stopped = t.LocalScale();
+    Step(20);
+    ExpectVec(t.LocalScale(), stopped);  // stopped where it was when killed
+    EXPECT_GT(stopped.x, 1.0f);
+    EXPECT_LT(stopped.x, 3.0f);
+    EXPECT_TRUE(looper.IsComplete());
+}
+
+TEST_F(TweenTest, EndlessTweenCannotBeCompletedButCanBeKilled) {
+    Tween tw = tweens.LocalMove(t, {1, 0, 0}, 0.5f).SetLoops(-1);
+    Step(3);
+    tw.Complete();
+    EXPECT_TRUE(tw.IsValid());
+    EXPECT_TRUE(tw.IsPlaying());
+    tw.Kill(true);
+    EXPECT_FALSE(tw.IsValid());
+}
+
+TEST_F(TweenTest, GotoPlacesTheTweenAlongItsLoops) {
+    Tween tw = tweens.LocalMove(t, {2, 0, 0}, 1.0f).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo);
+    tw.Goto(1.5f);
+    EXPECT_NEAR(t.LocalPosition().x, 1.0f, 1e-4f);  // halfway back in the second loop
+    EXPECT_FALSE(tw.IsPlaying());
+    tw.Goto(0.25f, true);
+    Step(5);
+    EXPECT_NEAR(t.LocalPosition().x, 1.0f, 1e-4f);
+}
+
+TEST_F(TweenTest, FreeFunctionsUseTheCurrentWorld) {
+    Tween tw = Tweening::LocalScale(t, {2, 2, 2}, 0.5f);
+    EXPECT_EQ(tweens.ActiveCount(), 1u);
+    Step(10);
+    ExpectVec(t.LocalScale(), {2, 2, 2});
+    EXPECT_FALSE(tw.IsValid());
+}
+
+TEST(TweenHandles, ReadInvalidOnceTheirWorldIsGone) {
+    Tween kept;
+    {
+        World other(2);
+        GameObject& go = other.CreateObject("G");
+        kept = other.GetService<TweenManager>().LocalMove(go.GetTransform(), {1, 0, 0}, 1.0f);
+        EXPECT_TRUE(kept.IsValid());
+    }
+    EXPECT_FALSE(kept.IsValid());
+    kept.Kill();  // harmless
+    EXPECT_FALSE(Tween().IsValid());
+}
+
+}  // namespace
