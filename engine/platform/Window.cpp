@@ -72,10 +72,13 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
     if (failure) *failure = Failure::None;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches are read as touches
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
-    if (s_sdlUsers == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(Failure::NoDisplay, std::string("no display could be opened (") +
                                             SDL_GetError() + "); " + RUN_WITHOUT_DISPLAY);
     ++s_sdlUsers;
+    // Held for the process, for the same reason: the driver stays loaded between windows.
+    static const bool s_glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)s_glLoaded;
     std::unique_ptr<Window> w(new Window());
     w->m_ownsSdl = true;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -122,7 +125,9 @@ std::unique_ptr<Window> Window::CreateOffscreen(glm::ivec2 size, std::string& er
 Window::~Window() {
     if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     if (m_window) SDL_DestroyWindow(m_window);
-    if (m_ownsSdl && --s_sdlUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // SDL's video stays up for the rest of the process once started: quitting it unloads the
+    // GL driver, and programs that open windows again (tests) would load it afresh each time.
+    if (m_ownsSdl) --s_sdlUsers;
 }
 
 glm::ivec2 Window::DrawableSize() const {
