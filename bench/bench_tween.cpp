@@ -29,29 +29,53 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
 void* operator new(std::size_t size, std::align_val_t align) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     std::size_t a = static_cast<std::size_t>(align);
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return operator new(size, align);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
 constexpr float DT = 1.0f / 60.0f;
 
-float GetFloat(void* c) { return *static_cast<float*>(c); }
-void SetFloat(void* c, float v) { *static_cast<float*>(c) = v; }
+float GetFloat(void* c) {
+    return *static_cast<float*>(c);
+}
+void SetFloat(void* c, float v) {
+    *static_cast<float*>(c) = v;
+}
 
 // 64,000 float tweens that never end (endless yoyo), one frame per iteration. Argument 1: 0 for
 // the default ease, 1 for every ease in turn (the elastic, bounce and expo curves cost more).
@@ -62,7 +86,9 @@ void BM_FloatTweensPerFrame(benchmark::State& state) {
     auto& tweens = world.GetService<TweenManager>();
     std::vector<float> values(count, 0.0f);
     for (int i = 0; i < count; ++i)
-        tweens.To<float>(GetFloat, SetFloat, &values[i], 1.0f + static_cast<float>(i % 7), 0.5f + 0.01f * (i % 50))
+        tweens
+            .To<float>(GetFloat, SetFloat, &values[i], 1.0f + static_cast<float>(i % 7),
+                       0.5f + 0.01f * (i % 50))
             .SetLoops(-1, LoopType::Yoyo)
             .SetEase(mixedEases ? static_cast<Ease>(1 + i % (EASE_COUNT - 1)) : Ease::Unset);
     world.Step(DT);
@@ -72,7 +98,11 @@ void BM_FloatTweensPerFrame(benchmark::State& state) {
     }
     state.counters["tweens"] = count;
 }
-BENCHMARK(BM_FloatTweensPerFrame)->Args({64000, 0})->Args({64000, 1})->Args({4000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloatTweensPerFrame)
+    ->Args({64000, 0})
+    ->Args({64000, 1})
+    ->Args({4000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // 50,000 objects, each moving its local position under a tween; the transforms are written.
 void BM_LocalMoveTweensPerFrame(benchmark::State& state) {
@@ -102,7 +132,9 @@ void RunOneLife(World& world, TweenManager& tweens, Transform& t, int& completio
             .AppendCallback([&completions] { ++completions; })
             .OnComplete([&completions] { ++completions; });
     } else {
-        tweens.LocalMove(t, {1, 0, 0}, 0.05f).SetEase(Ease::InOutSine).OnComplete([&completions] { ++completions; });
+        tweens.LocalMove(t, {1, 0, 0}, 0.05f).SetEase(Ease::InOutSine).OnComplete([&completions] {
+            ++completions;
+        });
     }
     for (int f = 0; f < 8; ++f) world.Step(DT);
 }
@@ -113,7 +145,8 @@ void BM_WarmLifeAllocations(benchmark::State& state) {
     auto& tweens = world.GetService<TweenManager>();
     GameObject& go = world.CreateObject("Box");
     int completions = 0;
-    for (int i = 0; i < 16; ++i) RunOneLife<SEQUENCE>(world, tweens, go.GetTransform(), completions);
+    for (int i = 0; i < 16; ++i)
+        RunOneLife<SEQUENCE>(world, tweens, go.GetTransform(), completions);
     long long allocations = 0;
     for (auto _ : state) {
         long long before = g_allocations.load(std::memory_order_relaxed);
@@ -121,7 +154,8 @@ void BM_WarmLifeAllocations(benchmark::State& state) {
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
     if (tweens.ActiveCount() != 0) state.SkipWithError("tweens were left running");
-    state.counters["allocs_per_life"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_life"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["completions"] = completions;
 }
 BENCHMARK_TEMPLATE(BM_WarmLifeAllocations, false)->Name("BM_WarmLifeAllocations/tween");
@@ -156,7 +190,8 @@ void BM_Build(benchmark::State& state) {
             }
         }
     };
-    for (int i = 0; i < 4; ++i) {  // warm the pool: slots change roles (tween, sequence) as they are reused
+    for (int i = 0; i < 4;
+         ++i) {  // warm the pool: slots change roles (tween, sequence) as they are reused
         batch();
         tweens.KillAll();
         world.Step(DT);

@@ -137,7 +137,9 @@ void TimerService::Step(FramePhase phase, float dt) {
 }
 
 namespace Timers {
-TimerService& Service() { return World::Current().GetService<TimerService>(); }
+TimerService& Service() {
+    return World::Current().GetService<TimerService>();
+}
 }  // namespace Timers
 
 }  // namespace Engine

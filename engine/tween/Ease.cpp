@@ -8,9 +8,9 @@ namespace Engine {
 namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
-constexpr float BACK = 1.70158f;          // overshoot of the back curves (about 10 %)
+constexpr float BACK = 1.70158f;  // overshoot of the back curves (about 10 %)
 constexpr float BACK_INOUT = BACK * 1.525f;
-constexpr float ELASTIC_PERIOD = 0.3f;    // fraction of the duration per wobble
+constexpr float ELASTIC_PERIOD = 0.3f;  // fraction of the duration per wobble
 constexpr float ELASTIC_PERIOD_INOUT = 0.45f;
 
 float OutBounce(float t) {
@@ -121,7 +121,8 @@ float Evaluate(Ease ease, float t) {
         case Ease::InOutExpo:
             if (t <= 0.0f) return 0.0f;
             if (t >= 1.0f) return 1.0f;
-            return t < 0.5f ? 0.5f * std::exp2(20.0f * t - 10.0f) : 1.0f - 0.5f * std::exp2(-20.0f * t + 10.0f);
+            return t < 0.5f ? 0.5f * std::exp2(20.0f * t - 10.0f)
+                            : 1.0f - 0.5f * std::exp2(-20.0f * t + 10.0f);
         case Ease::InCirc:
             return 1.0f - std::sqrt(std::max(0.0f, 1.0f - t * t));
         case Ease::OutCirc: {
@@ -156,7 +157,8 @@ float Evaluate(Ease ease, float t) {
         case Ease::OutBounce:
             return OutBounce(t);
         case Ease::InOutBounce:
-            return t < 0.5f ? 0.5f * (1.0f - OutBounce(1.0f - 2.0f * t)) : 0.5f * OutBounce(2.0f * t - 1.0f) + 0.5f;
+            return t < 0.5f ? 0.5f * (1.0f - OutBounce(1.0f - 2.0f * t))
+                            : 0.5f * OutBounce(2.0f * t - 1.0f) + 0.5f;
         case Ease::Flash:
             return FlashWave(t, [](float s) { return s; });
         case Ease::InFlash:
@@ -164,19 +166,21 @@ float Evaluate(Ease ease, float t) {
         case Ease::OutFlash:
             return FlashWave(t, [](float s) { return s * (2.0f - s); });
         case Ease::InOutFlash:
-            return FlashWave(t, [](float s) { return s < 0.5f ? 2.0f * s * s : 1.0f - 2.0f * (1.0f - s) * (1.0f - s); });
+            return FlashWave(t, [](float s) {
+                return s < 0.5f ? 2.0f * s * s : 1.0f - 2.0f * (1.0f - s) * (1.0f - s);
+            });
     }
     return t * (2.0f - t);  // numbers outside the table: the default curve
 }
 
 const char* EaseName(Ease ease) {
     static const char* const NAMES[EASE_COUNT] = {
-        "Unset",      "Linear",     "InSine",       "OutSine",   "InOutSine", "InQuad",       "OutQuad",
-        "InOutQuad",  "InCubic",    "OutCubic",     "InOutCubic", "InQuart",  "OutQuart",     "InOutQuart",
-        "InQuint",    "OutQuint",   "InOutQuint",   "InExpo",    "OutExpo",   "InOutExpo",    "InCirc",
-        "OutCirc",    "InOutCirc",  "InElastic",    "OutElastic", "InOutElastic", "InBack",   "OutBack",
-        "InOutBack",  "InBounce",   "OutBounce",    "InOutBounce", "Flash",   "InFlash",      "OutFlash",
-        "InOutFlash"};
+        "Unset",      "Linear",       "InSine",  "OutSine",  "InOutSine",  "InQuad",
+        "OutQuad",    "InOutQuad",    "InCubic", "OutCubic", "InOutCubic", "InQuart",
+        "OutQuart",   "InOutQuart",   "InQuint", "OutQuint", "InOutQuint", "InExpo",
+        "OutExpo",    "InOutExpo",    "InCirc",  "OutCirc",  "InOutCirc",  "InElastic",
+        "OutElastic", "InOutElastic", "InBack",  "OutBack",  "InOutBack",  "InBounce",
+        "OutBounce",  "InOutBounce",  "Flash",   "InFlash",  "OutFlash",   "InOutFlash"};
     int i = static_cast<int>(ease);
     return (i >= 0 && i < EASE_COUNT) ? NAMES[i] : nullptr;
 }

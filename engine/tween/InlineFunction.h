@@ -61,7 +61,8 @@ private:
     template <class F>
     void Assign(F&& f) {
         using Fn = std::decay_t<F>;
-        static_assert(sizeof(Fn) <= CAPACITY, "callback captures too much; capture a pointer or a handle instead");
+        static_assert(sizeof(Fn) <= CAPACITY,
+                      "callback captures too much; capture a pointer or a handle instead");
         static_assert(alignof(Fn) <= alignof(std::max_align_t), "over-aligned callback capture");
         static_assert(std::is_copy_constructible_v<Fn>, "callbacks must be copyable");
         static constexpr Ops OPS{
@@ -71,7 +72,8 @@ private:
                 new (d) Fn(std::move(*static_cast<Fn*>(s)));
                 static_cast<Fn*>(s)->~Fn();
             },
-            std::is_trivially_destructible_v<Fn> ? nullptr : +[](void* p) { static_cast<Fn*>(p)->~Fn(); },
+            std::is_trivially_destructible_v<Fn> ? nullptr
+                                                 : +[](void* p) { static_cast<Fn*>(p)->~Fn(); },
         };
         new (m_storage) Fn(std::forward<F>(f));
         m_ops = &OPS;

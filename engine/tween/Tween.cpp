@@ -48,8 +48,12 @@ std::vector<TweenManager*>& Managers() {
     return s_managers;
 }
 
-glm::quat ToQuat(const glm::vec4& v) { return glm::quat(v.w, v.x, v.y, v.z); }
-glm::vec4 FromQuat(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+glm::quat ToQuat(const glm::vec4& v) {
+    return glm::quat(v.w, v.x, v.y, v.z);
+}
+glm::vec4 FromQuat(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
 
 uint32_t Hash(uint32_t x) {
     x ^= x >> 16;
@@ -59,7 +63,9 @@ uint32_t Hash(uint32_t x) {
     x ^= x >> 16;
     return x;
 }
-float Unit(uint32_t h) { return static_cast<float>(h >> 8) * (1.0f / 16777216.0f); }  // [0, 1)
+float Unit(uint32_t h) {
+    return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+}  // [0, 1)
 
 }  // namespace
 
@@ -87,9 +93,9 @@ struct alignas(64) TweenSlot {
     float duration = 0.0f;
     float delay = 0.0f;
     float delayElapsed = 0.0f;
-    float pos = 0.0f;   // seconds into the current loop
+    float pos = 0.0f;  // seconds into the current loop
     int32_t loops = 1;
-    int32_t loop = 0;   // loops completed
+    int32_t loop = 0;         // loops completed
     void* context = nullptr;  // the Transform, or the generic tween's context
     void (*setter)() = nullptr;
 
@@ -97,8 +103,9 @@ struct alignas(64) TweenSlot {
     glm::vec4 to{0.0f};    // worked out at start
     uint32_t serial = 0;   // bumped when an operation repositions the tween from outside the walk
     uint32_t targetSlot = 0, targetGeneration = 0;
-    uint32_t index = 0;    // of this slot, to reach its cold half
-    GameObject* owner = nullptr;  // the target's object: a destroy asked for this frame stops it at once
+    uint32_t index = 0;  // of this slot, to reach its cold half
+    GameObject* owner =
+        nullptr;  // the target's object: a destroy asked for this frame stops it at once
     float param0 = 0.0f, param1 = 0.0f;  // jump: power, count; shake: vibrato, randomness
 };
 static_assert(offsetof(TweenSlot, from) == 64, "the per-frame fields fill the first cache line");
@@ -201,7 +208,8 @@ Tween& Tween::SetDelay(float seconds) {
     TweenSlot* s = Get();
     if (Manager() && Manager()->Editable(s, "SetDelay")) {
         if (!(seconds >= 0.0f)) {
-            Log::Error("SetDelay: the delay must be zero or more seconds; the tween keeps its delay");
+            Log::Error(
+                "SetDelay: the delay must be zero or more seconds; the tween keeps its delay");
             return *this;
         }
         s->delay = seconds;
@@ -226,7 +234,8 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
 
 Tween& Tween::SetRelative(bool relative) {
     TweenSlot* s = Get();
-    if (Manager() && Manager()->Editable(s, "SetRelative")) Manager()->Cold(m_index).relative = relative;
+    if (Manager() && Manager()->Editable(s, "SetRelative"))
+        Manager()->Cold(m_index).relative = relative;
     return *this;
 }
 
@@ -241,8 +250,9 @@ Tween& Tween::SetRotateMode(RotateMode mode) {
     if (Manager() && Manager()->Editable(s, "SetRotateMode")) {
         int m = static_cast<int>(mode);
         if (m < 0 || m > 3) {
-            Log::Error("SetRotateMode: mode " + std::to_string(m) +
-                       " is unknown (0 fast, 1 fast beyond 360, 2 world axis add, 3 local axis add)");
+            Log::Error(
+                "SetRotateMode: mode " + std::to_string(m) +
+                " is unknown (0 fast, 1 fast beyond 360, 2 world axis add, 3 local axis add)");
             return *this;
         }
         s->rotateMode = static_cast<uint8_t>(m);
@@ -396,13 +406,21 @@ TweenManager::~TweenManager() {
     Managers()[m_id - 1] = nullptr;  // ids are never reused, so old handles read as invalid
 }
 
-TweenSlot& TweenManager::At(uint32_t index) const { return m_chunks[index >> CHUNK_BITS][index & (CHUNK - 1)]; }
+TweenSlot& TweenManager::At(uint32_t index) const {
+    return m_chunks[index >> CHUNK_BITS][index & (CHUNK - 1)];
+}
 
-TweenCold& TweenManager::Cold(uint32_t index) const { return m_coldChunks[index >> CHUNK_BITS][index & (CHUNK - 1)]; }
+TweenCold& TweenManager::Cold(uint32_t index) const {
+    return m_coldChunks[index >> CHUNK_BITS][index & (CHUNK - 1)];
+}
 
-TweenCallback& TweenManager::Callback(uint32_t index) const { return Cold(index).onComplete; }
+TweenCallback& TweenManager::Callback(uint32_t index) const {
+    return Cold(index).onComplete;
+}
 
-Tween TweenManager::Handle(uint32_t index) const { return Tween(m_id, index, At(index).generation); }
+Tween TweenManager::Handle(uint32_t index) const {
+    return Tween(m_id, index, At(index).generation);
+}
 
 size_t TweenManager::ActiveCount() const {
     size_t n = 0;
@@ -524,8 +542,8 @@ Tween TweenManager::LocalJump(Transform& t, const glm::vec3& to, float power, in
     At(h.m_index).kind = KIND_LOCAL_JUMP;
     return h;
 }
-Tween TweenManager::ShakeRotation(Transform& t, float d, const glm::vec3& strength, int vibrato, float randomness,
-                                  bool fadeOut, ShakeRandomness mode) {
+Tween TweenManager::ShakeRotation(Transform& t, float d, const glm::vec3& strength, int vibrato,
+                                  float randomness, bool fadeOut, ShakeRandomness mode) {
     uint32_t i = NewSlot(KIND_SHAKE, VALUE_QUAT, &t, d);
     TweenSlot& s = At(i);
     s.context = &t;
@@ -534,7 +552,8 @@ Tween TweenManager::ShakeRotation(Transform& t, float d, const glm::vec3& streng
     s.param1 = std::clamp(randomness, 0.0f, 180.0f);
     Cold(i).fadeOut = fadeOut;
     s.shakeMode = static_cast<uint8_t>(mode == ShakeRandomness::Harmonic ? 1 : 0);
-    s.ease = static_cast<uint8_t>(Ease::Linear);  // swings evenly spaced in time unless told otherwise
+    s.ease =
+        static_cast<uint8_t>(Ease::Linear);  // swings evenly spaced in time unless told otherwise
     m_randomState = Hash(m_randomState + 0x9e3779b9u);
     Cold(i).seed = m_randomState;
     return Handle(i);
@@ -542,7 +561,8 @@ Tween TweenManager::ShakeRotation(Transform& t, float d, const glm::vec3& streng
 
 Tween TweenManager::Sequence() {
     uint32_t i = NewSlot(KIND_SEQUENCE, VALUE_FLOAT, nullptr, 0.0f);
-    if (m_sequences.size() <= i) m_sequences.resize(std::max<size_t>(i + 1, m_sequences.size() * 2));
+    if (m_sequences.size() <= i)
+        m_sequences.resize(std::max<size_t>(i + 1, m_sequences.size() * 2));
     if (!m_sequences[i]) m_sequences[i] = std::make_unique<SequenceData>();
     m_sequences[i]->items.clear();
     m_sequences[i]->lastAt = 0.0f;
@@ -555,7 +575,8 @@ Tween TweenManager::Sequence() {
 bool TweenManager::Controllable(const TweenSlot* s, const char* what) const {
     if (!s) return false;  // gone: operations on removed tweens do nothing
     if (s->parent != NONE) {
-        Log::Error(std::string(what) + ": the tween belongs to a sequence; control the sequence instead");
+        Log::Error(std::string(what) +
+                   ": the tween belongs to a sequence; control the sequence instead");
         return false;
     }
     return true;
@@ -564,7 +585,8 @@ bool TweenManager::Controllable(const TweenSlot* s, const char* what) const {
 bool TweenManager::Editable(const TweenSlot* s, const char* what) const {
     if (!s) return false;
     if (s->parent != NONE) {
-        Log::Error(std::string(what) + ": the tween belongs to a sequence; set it up before adding it");
+        Log::Error(std::string(what) +
+                   ": the tween belongs to a sequence; set it up before adding it");
         return false;
     }
     return true;
@@ -580,12 +602,14 @@ void TweenManager::AddToSequence(const Tween& seqHandle, float at, Tween childHa
         return;
     }
     if (seq->started) {
-        Log::Error(std::string(what) + ": the sequence has already started; build it before it first runs");
+        Log::Error(std::string(what) +
+                   ": the sequence has already started; build it before it first runs");
         return;
     }
     TweenSlot* child = childHandle.Get();
     if (!child || childHandle.m_manager != m_id) {
-        Log::Error(std::string(what) + ": the tween to add no longer exists (or belongs to another world)");
+        Log::Error(std::string(what) +
+                   ": the tween to add no longer exists (or belongs to another world)");
         return;
     }
     if (childHandle.m_index == seqHandle.m_index) {
@@ -611,14 +635,19 @@ void TweenManager::AddToSequence(const Tween& seqHandle, float at, Tween childHa
     SequenceData& sd = *m_sequences[seqHandle.m_index];
     float span = child->delay + child->duration * static_cast<float>(child->loops);
     switch (how) {
-        case 0: at = seq->duration; break;
-        case 1: at = sd.lastAt; break;
+        case 0:
+            at = seq->duration;
+            break;
+        case 1:
+            at = sd.lastAt;
+            break;
         case 3:
             for (Item& it : sd.items) it.at += span;
             seq->duration += span;
             at = 0.0f;
             break;
-        default: break;
+        default:
+            break;
     }
     child->parent = seqHandle.m_index;
     child->playing = false;
@@ -642,7 +671,9 @@ void TweenManager::AddCallback(const Tween& seqHandle, float at, TweenCallback c
         return;
     }
     if (seq->started) {
-        Log::Error("AppendCallback/InsertCallback: the sequence has already started; build it before it first runs");
+        Log::Error(
+            "AppendCallback/InsertCallback: the sequence has already started; build it before it "
+            "first runs");
         return;
     }
     if (!(at >= 0.0f)) {
@@ -729,14 +760,16 @@ glm::vec3 ShakePoint(const TweenSlot& s, const TweenCold& cold, int i, int n) {
     float fade = cold.fadeOut ? 1.0f - static_cast<float>(i) / static_cast<float>(n) : 1.0f;
     // One main direction per shake; the swings alternate along it.
     uint32_t h0 = Hash(cold.seed);
-    glm::vec3 base(Unit(h0) * 2.0f - 1.0f, Unit(Hash(h0 + 1)) * 2.0f - 1.0f, Unit(Hash(h0 + 2)) * 2.0f - 1.0f);
+    glm::vec3 base(Unit(h0) * 2.0f - 1.0f, Unit(Hash(h0 + 1)) * 2.0f - 1.0f,
+                   Unit(Hash(h0 + 2)) * 2.0f - 1.0f);
     if (glm::dot(base, base) < 1e-4f) base = glm::vec3(0, 1, 0);
     base = glm::normalize(base);
     if (i % 2 == 0) base = -base;
     uint32_t h = Hash(cold.seed ^ (static_cast<uint32_t>(i) * 0x9e3779b9u));
     float spread = s.param1 * (harmonic ? 0.5f : 1.0f);
     float turn = glm::radians((Unit(h) * 2.0f - 1.0f) * spread);
-    glm::vec3 axis(Unit(Hash(h + 1)) * 2.0f - 1.0f, Unit(Hash(h + 2)) * 2.0f - 1.0f, Unit(Hash(h + 3)) * 2.0f - 1.0f);
+    glm::vec3 axis(Unit(Hash(h + 1)) * 2.0f - 1.0f, Unit(Hash(h + 2)) * 2.0f - 1.0f,
+                   Unit(Hash(h + 3)) * 2.0f - 1.0f);
     axis = glm::cross(base, axis);
     glm::vec3 dir = base;
     if (glm::dot(axis, axis) > 1e-6f) dir = glm::angleAxis(turn, glm::normalize(axis)) * base;
@@ -753,16 +786,27 @@ void TweenManager::Startup(TweenSlot& s) {
     Transform* t = static_cast<Transform*>(s.context);
     glm::vec4 cur(0.0f);
     switch (s.kind) {
-        case KIND_GENERIC: cur = ReadGeneric(s, cold); break;
+        case KIND_GENERIC:
+            cur = ReadGeneric(s, cold);
+            break;
         case KIND_POSITION:
-        case KIND_JUMP: cur = glm::vec4(t->Position(), 0.0f); break;
+        case KIND_JUMP:
+            cur = glm::vec4(t->Position(), 0.0f);
+            break;
         case KIND_LOCAL_POSITION:
-        case KIND_LOCAL_JUMP: cur = glm::vec4(t->LocalPosition(), 0.0f); break;
-        case KIND_LOCAL_SCALE: cur = glm::vec4(t->LocalScale(), 0.0f); break;
+        case KIND_LOCAL_JUMP:
+            cur = glm::vec4(t->LocalPosition(), 0.0f);
+            break;
+        case KIND_LOCAL_SCALE:
+            cur = glm::vec4(t->LocalScale(), 0.0f);
+            break;
         case KIND_ROTATION:
         case KIND_LOCAL_ROTATION:
-        case KIND_SHAKE: cur = FromQuat(ReadRotation(s)); break;
-        default: break;
+        case KIND_SHAKE:
+            cur = FromQuat(ReadRotation(s));
+            break;
+        default:
+            break;
     }
     if (s.kind == KIND_SHAKE) {
         s.from = cur;
@@ -823,7 +867,9 @@ void TweenManager::Apply(TweenSlot& s) {
     float u = s.duration > 0.0f ? std::clamp(s.pos / s.duration, 0.0f, 1.0f) : 1.0f;
     if (s.loopType == static_cast<uint8_t>(LoopType::Yoyo) && (s.loop & 1)) u = 1.0f - u;
     float f = Evaluate(static_cast<Ease>(s.ease), u);
-    float inc = s.loopType == static_cast<uint8_t>(LoopType::Incremental) ? static_cast<float>(s.loop) : 0.0f;
+    float inc = s.loopType == static_cast<uint8_t>(LoopType::Incremental)
+                    ? static_cast<float>(s.loop)
+                    : 0.0f;
     Transform* t = static_cast<Transform*>(s.context);
 
     if (s.kind == KIND_SHAKE) {
@@ -840,7 +886,8 @@ void TweenManager::Apply(TweenSlot& s) {
     if (s.valueKind == VALUE_QUAT || s.valueKind == VALUE_EULER) {
         glm::quat q;
         glm::quat q0 = ToQuat(s.from);
-        RotateMode mode = s.valueKind == VALUE_QUAT ? RotateMode::Fast : static_cast<RotateMode>(s.rotateMode);
+        RotateMode mode =
+            s.valueKind == VALUE_QUAT ? RotateMode::Fast : static_cast<RotateMode>(s.rotateMode);
         switch (mode) {
             case RotateMode::Fast: {
                 glm::quat q1 = ToQuat(s.to);
@@ -869,15 +916,24 @@ void TweenManager::Apply(TweenSlot& s) {
         return;
     }
     if (s.kind == KIND_GENERIC && s.valueKind == VALUE_FLOAT) {
-        reinterpret_cast<TweenSetter<float>>(s.setter)(s.context, s.from.x + (s.to.x - s.from.x) * (f + inc));
+        reinterpret_cast<TweenSetter<float>>(s.setter)(s.context,
+                                                       s.from.x + (s.to.x - s.from.x) * (f + inc));
         return;
     }
     glm::vec4 v = s.from + (s.to - s.from) * (f + inc);
     switch (s.kind) {
-        case KIND_GENERIC: WriteGeneric(s, v); break;
-        case KIND_POSITION: t->SetPosition(glm::vec3(v)); break;
-        case KIND_LOCAL_POSITION: t->SetLocalPosition(glm::vec3(v)); break;
-        case KIND_LOCAL_SCALE: t->SetLocalScale(glm::vec3(v)); break;
+        case KIND_GENERIC:
+            WriteGeneric(s, v);
+            break;
+        case KIND_POSITION:
+            t->SetPosition(glm::vec3(v));
+            break;
+        case KIND_LOCAL_POSITION:
+            t->SetLocalPosition(glm::vec3(v));
+            break;
+        case KIND_LOCAL_SCALE:
+            t->SetLocalScale(glm::vec3(v));
+            break;
         case KIND_JUMP:
         case KIND_LOCAL_JUMP: {
             // Each hop is a parabola over its share of the (eased) way; it lands on the target.
@@ -892,7 +948,8 @@ void TweenManager::Apply(TweenSlot& s) {
                 t->SetLocalPosition(glm::vec3(v));
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -900,7 +957,8 @@ void TweenManager::Apply(TweenSlot& s) {
 
 namespace {
 bool TargetAlive(const TweenSlot& s) {
-    return ObjectTable::Resolve(s.targetSlot, s.targetGeneration) && !(s.owner && s.owner->IsDestroying());
+    return ObjectTable::Resolve(s.targetSlot, s.targetGeneration) &&
+           !(s.owner && s.owner->IsDestroying());
 }
 }  // namespace
 
@@ -979,10 +1037,12 @@ bool TweenManager::MoveTo(uint32_t index, int loop, float pos, bool fire) {
                 s.loop = k;
                 s.pos = endP;
                 if (last) break;
-                // Earlier loops of an incremental sequence read other start values: stop at this start.
+                // Earlier loops of an incremental sequence read other start values: stop at this
+                // start.
                 if (s.loopType == static_cast<uint8_t>(LoopType::Incremental)) break;
                 --k;
-                if (s.loopType == static_cast<uint8_t>(LoopType::Restart)) EvalSequence(index, -1.0f, d, false);
+                if (s.loopType == static_cast<uint8_t>(LoopType::Restart))
+                    EvalSequence(index, -1.0f, d, false);
                 if (interrupted()) return false;
                 curP = d;
                 s.loop = k;
@@ -1091,7 +1151,8 @@ void TweenManager::RewindChildren(uint32_t index) {
     }
 }
 
-// Incremental loops: nested tweens start afresh, reading their start values where the last loop left them.
+// Incremental loops: nested tweens start afresh, reading their start values where the last loop
+// left them.
 void TweenManager::ResetForLoop(uint32_t index) {
     for (Item& it : m_sequences[index]->items) {
         if (it.tween == NONE) continue;
@@ -1128,7 +1189,8 @@ void TweenManager::Advance(uint32_t index, float dt) {
         float p = s.pos + dt;
         if (d > 0.0f) {
             int wraps = 0;
-            while (p >= d - TIME_EPSILON && (s.loops < 0 || k < s.loops - 1) && wraps < MAX_WRAPS_PER_STEP) {
+            while (p >= d - TIME_EPSILON && (s.loops < 0 || k < s.loops - 1) &&
+                   wraps < MAX_WRAPS_PER_STEP) {
                 p = std::max(0.0f, p - d);
                 ++k;
                 ++wraps;
@@ -1267,9 +1329,8 @@ void TweenManager::Step(FramePhase phase, float dt) {
         uint32_t i = m_active[a];
         TweenSlot& s = At(i);
         // The common case, kept short: a started tween moving forwards inside a loop.
-        if (s.playing && s.started && !s.backwards && !s.hasLink && s.kind != KIND_SEQUENCE && s.parent == NONE &&
-            s.delayElapsed >= s.delay &&
-            (!s.hasTarget || TargetAlive(s))) {
+        if (s.playing && s.started && !s.backwards && !s.hasLink && s.kind != KIND_SEQUENCE &&
+            s.parent == NONE && s.delayElapsed >= s.delay && (!s.hasTarget || TargetAlive(s))) {
             float p = s.pos + dt;
             if (p < s.duration - TIME_EPSILON) {
                 s.pos = p;
@@ -1292,7 +1353,8 @@ int TweenManager::Kill(const Object& target, bool complete) {
         uint32_t i = m_active[a];
         TweenSlot& s = At(i);
         if (!s.alive || s.parent != NONE || !s.hasTarget) continue;
-        if (s.targetSlot != target.SlotIndex() || s.targetGeneration != target.Generation()) continue;
+        if (s.targetSlot != target.SlotIndex() || s.targetGeneration != target.Generation())
+            continue;
         if (complete) DoComplete(i);
         KillSlot(i);
         ++count;
@@ -1314,7 +1376,9 @@ int TweenManager::KillAll(bool complete) {
 }
 
 namespace Tweening {
-TweenManager& Manager() { return World::Current().GetService<TweenManager>(); }
+TweenManager& Manager() {
+    return World::Current().GetService<TweenManager>();
+}
 }  // namespace Tweening
 
 }  // namespace Engine

@@ -8,7 +8,8 @@
 //                 .SetEase(Ease::InOutSine).SetDelay(0.2f).SetLoops(2, LoopType::Yoyo)
 //                 .OnComplete([this] { Landed(); });
 //   Tween s = Tweening::Sequence();
-//   s.Append(Tweening::LocalRotate(wing, {0, 90, 0}, 1.0f)).Join(Tweening::LocalScale(wing, {2, 2, 2}, 1.0f))
+//   s.Append(Tweening::LocalRotate(wing, {0, 90, 0}, 1.0f)).Join(Tweening::LocalScale(wing, {2, 2,
+//   2}, 1.0f))
 //    .AppendInterval(0.5f).AppendCallback([this] { Print(); });
 //
 // Tweens play on their own from the next Tweens phase (no Play() needed). A finished tween is
@@ -25,7 +26,8 @@
 //       return Tweening::To<glm::vec2>(
 //           [](void* c) { return static_cast<RectTransform*>(c)->AnchoredPosition(); },
 //           [](void* c, glm::vec2 v) { static_cast<RectTransform*>(c)->SetAnchoredPosition(v); },
-//           &rt, to, seconds, &rt);  // the last argument is the target: its destruction kills the tween
+//           &rt, to, seconds, &rt);  // the last argument is the target: its destruction kills the
+//           tween
 //   }
 // Supported value types: float, glm::vec2, glm::vec3, glm::vec4, Color and glm::quat (shortest
 // way). A callback given to OnComplete/AppendCallback is an InlineFunction: up to 48 bytes of
@@ -84,19 +86,20 @@ public:
     bool IsComplete() const;  // reached its end with all loops done (kept only with autoKill off)
     bool IsBackwards() const;
     bool IsSequence() const;
-    bool IsNested() const;          // owned by a sequence (controlled only through it)
-    float Elapsed() const;          // seconds into the current loop
+    bool IsNested() const;  // owned by a sequence (controlled only through it)
+    float Elapsed() const;  // seconds into the current loop
     int CompletedLoops() const;
-    float Duration() const;         // seconds of one loop, delay excluded
+    float Duration() const;  // seconds of one loop, delay excluded
     float Delay() const;
-    int Loops() const;              // -1: endless
+    int Loops() const;  // -1: endless
 
     // --- Settings --------------------------------------------------------------------------
     Tween& SetEase(Ease ease);
     Tween& SetDelay(float seconds);
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);  // 0 means 1; negative: endless
     Tween& SetRelative(bool relative = true);
-    Tween& SetAutoKill(bool autoKill);  // false keeps a finished tween for a later rewind/backward play
+    Tween& SetAutoKill(
+        bool autoKill);  // false keeps a finished tween for a later rewind/backward play
     Tween& SetRotateMode(RotateMode mode);
     Tween& OnComplete(TweenCallback callback);  // runs each time the tween finishes all its loops
     // Ties the tween's life to `owner` too (beside its target): it is killed without completing
@@ -106,16 +109,16 @@ public:
 
     // --- Sequences -------------------------------------------------------------------------
     // Adding takes the tween out of the library's own list: the sequence drives it from then on.
-    Tween& Append(Tween tween);                // after everything added so far
-    Tween& Join(Tween tween);                  // at the same time as the previous addition
+    Tween& Append(Tween tween);  // after everything added so far
+    Tween& Join(Tween tween);    // at the same time as the previous addition
     Tween& Insert(float atSeconds, Tween tween);
-    Tween& Prepend(Tween tween);               // before everything, moving the rest later
+    Tween& Prepend(Tween tween);  // before everything, moving the rest later
     Tween& AppendInterval(float seconds);
     Tween& AppendCallback(TweenCallback callback);
     Tween& InsertCallback(float atSeconds, TweenCallback callback);
 
     // --- Control ---------------------------------------------------------------------------
-    void Play() const;           // forwards from where it stands
+    void Play() const;  // forwards from where it stands
     void PlayForward() const { Play(); }
     void PlayBackwards() const;  // towards the start from where it stands; stops there
     // Back to the start values, paused; with includeDelay a later Play waits the delay again.
@@ -124,7 +127,7 @@ public:
     // delay re-armed.
     void SmoothRewind() const;
     void Restart(bool includeDelay = true) const;  // Rewind, then Play
-    void Complete() const;       // jumps to the end (callbacks run); endless tweens are left alone
+    void Complete() const;  // jumps to the end (callbacks run); endless tweens are left alone
     void Kill(bool complete = false) const;
     // Moves to `seconds` along the whole timeline (delay excluded, loops included).
     void Goto(float seconds, bool andPlay = false) const;
@@ -160,7 +163,8 @@ public:
     // Transform tweens; end values are world or local as named, rotations in Euler degrees.
     Tween Move(Transform& target, const glm::vec3& to, float duration);
     Tween LocalMove(Transform& target, const glm::vec3& to, float duration);
-    Tween Rotate(Transform& target, const glm::vec3& toEuler, float duration, RotateMode mode = RotateMode::Fast);
+    Tween Rotate(Transform& target, const glm::vec3& toEuler, float duration,
+                 RotateMode mode = RotateMode::Fast);
     Tween LocalRotate(Transform& target, const glm::vec3& toEuler, float duration,
                       RotateMode mode = RotateMode::Fast);
     Tween Rotate(Transform& target, const glm::quat& to, float duration);  // shortest way
@@ -172,19 +176,20 @@ public:
     // Shakes the local rotation by up to `strength` degrees per axis and returns to where it was.
     // vibrato: swings per second; randomness: degrees (0..180) a swing may turn from a straight
     // back-and-forth; fadeOut: the swings shrink towards the end.
-    Tween ShakeRotation(Transform& target, float duration, const glm::vec3& strength, int vibrato = 10,
-                        float randomness = 90.0f, bool fadeOut = true,
+    Tween ShakeRotation(Transform& target, float duration, const glm::vec3& strength,
+                        int vibrato = 10, float randomness = 90.0f, bool fadeOut = true,
                         ShakeRandomness mode = ShakeRandomness::Full);
     Tween ShakeRotation(Transform& target, float duration, float strength, int vibrato = 10,
                         float randomness = 90.0f, bool fadeOut = true,
                         ShakeRandomness mode = ShakeRandomness::Full) {
-        return ShakeRotation(target, duration, glm::vec3(strength), vibrato, randomness, fadeOut, mode);
+        return ShakeRotation(target, duration, glm::vec3(strength), vibrato, randomness, fadeOut,
+                             mode);
     }
 
     // Generic tweens. `target` (optional) is the object whose destruction kills the tween.
     template <class T>
-    Tween To(TweenGetter<T> getter, TweenSetter<T> setter, void* context, const T& to, float duration,
-             Object* target = nullptr);
+    Tween To(TweenGetter<T> getter, TweenSetter<T> setter, void* context, const T& to,
+             float duration, Object* target = nullptr);
 
     // An empty sequence to fill with Append/Join/Insert before it first runs.
     Tween Sequence();
@@ -205,8 +210,8 @@ private:
 
     Tween Handle(uint32_t index) const;
     uint32_t NewSlot(uint8_t kind, uint8_t valueKind, Object* target, float duration);
-    Tween NewGeneric(int valueKind, void (*getter)(), void (*setter)(), void* context, const glm::vec4& to,
-                     float duration, Object* target);
+    Tween NewGeneric(int valueKind, void (*getter)(), void (*setter)(), void* context,
+                     const glm::vec4& to, float duration, Object* target);
     TweenSlot& At(uint32_t index) const;
     struct TweenCold& Cold(uint32_t index) const;
     TweenCallback& Callback(uint32_t index) const;
@@ -239,8 +244,10 @@ private:
     uint32_t m_id;
     static constexpr uint32_t CHUNK_BITS = 10;
     static constexpr uint32_t CHUNK = 1u << CHUNK_BITS;
-    std::vector<std::unique_ptr<TweenSlot[]>> m_chunks;  // chunks never move: slots stay put while callbacks add tweens
-    std::vector<std::unique_ptr<struct TweenCold[]>> m_coldChunks;  // callbacks and start-up data, by slot
+    std::vector<std::unique_ptr<TweenSlot[]>>
+        m_chunks;  // chunks never move: slots stay put while callbacks add tweens
+    std::vector<std::unique_ptr<struct TweenCold[]>>
+        m_coldChunks;                                        // callbacks and start-up data, by slot
     std::vector<std::unique_ptr<SequenceData>> m_sequences;  // by slot index, made on first use
     uint32_t m_slotCount = 0;
     std::vector<uint32_t> m_free;
@@ -278,49 +285,73 @@ template <>
 struct TweenValueKind<glm::quat> {
     static constexpr int VALUE = 5;
 };
-inline glm::vec4 ToTweenVec(float v) { return {v, 0, 0, 0}; }
-inline glm::vec4 ToTweenVec(const glm::vec2& v) { return {v, 0, 0}; }
-inline glm::vec4 ToTweenVec(const glm::vec3& v) { return {v, 0}; }
-inline glm::vec4 ToTweenVec(const glm::vec4& v) { return v; }
-inline glm::vec4 ToTweenVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
-inline glm::vec4 ToTweenVec(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::vec4 ToTweenVec(float v) {
+    return {v, 0, 0, 0};
+}
+inline glm::vec4 ToTweenVec(const glm::vec2& v) {
+    return {v, 0, 0};
+}
+inline glm::vec4 ToTweenVec(const glm::vec3& v) {
+    return {v, 0};
+}
+inline glm::vec4 ToTweenVec(const glm::vec4& v) {
+    return v;
+}
+inline glm::vec4 ToTweenVec(const Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
+inline glm::vec4 ToTweenVec(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
 }  // namespace detail
 
 template <class T>
-Tween TweenManager::To(TweenGetter<T> getter, TweenSetter<T> setter, void* context, const T& to, float duration,
-                       Object* target) {
+Tween TweenManager::To(TweenGetter<T> getter, TweenSetter<T> setter, void* context, const T& to,
+                       float duration, Object* target) {
     // Stored type-erased; the value kind tells the runner which signature to cast back to.
     return NewGeneric(detail::TweenValueKind<T>::VALUE, reinterpret_cast<void (*)()>(getter),
-                      reinterpret_cast<void (*)()>(setter), context, detail::ToTweenVec(to), duration, target);
+                      reinterpret_cast<void (*)()>(setter), context, detail::ToTweenVec(to),
+                      duration, target);
 }
 
 // The same factories on the current world's manager.
 namespace Tweening {
 TweenManager& Manager();
-inline Tween Move(Transform& t, const glm::vec3& to, float d) { return Manager().Move(t, to, d); }
-inline Tween LocalMove(Transform& t, const glm::vec3& to, float d) { return Manager().LocalMove(t, to, d); }
+inline Tween Move(Transform& t, const glm::vec3& to, float d) {
+    return Manager().Move(t, to, d);
+}
+inline Tween LocalMove(Transform& t, const glm::vec3& to, float d) {
+    return Manager().LocalMove(t, to, d);
+}
 inline Tween Rotate(Transform& t, const glm::vec3& e, float d, RotateMode m = RotateMode::Fast) {
     return Manager().Rotate(t, e, d, m);
 }
-inline Tween LocalRotate(Transform& t, const glm::vec3& e, float d, RotateMode m = RotateMode::Fast) {
+inline Tween LocalRotate(Transform& t, const glm::vec3& e, float d,
+                         RotateMode m = RotateMode::Fast) {
     return Manager().LocalRotate(t, e, d, m);
 }
-inline Tween LocalScale(Transform& t, const glm::vec3& to, float d) { return Manager().LocalScale(t, to, d); }
+inline Tween LocalScale(Transform& t, const glm::vec3& to, float d) {
+    return Manager().LocalScale(t, to, d);
+}
 inline Tween Jump(Transform& t, const glm::vec3& to, float power, int jumps, float d) {
     return Manager().Jump(t, to, power, jumps, d);
 }
 inline Tween LocalJump(Transform& t, const glm::vec3& to, float power, int jumps, float d) {
     return Manager().LocalJump(t, to, power, jumps, d);
 }
-inline Tween ShakeRotation(Transform& t, float d, float strength, int vibrato = 10, float randomness = 90.0f,
-                           bool fadeOut = true, ShakeRandomness mode = ShakeRandomness::Full) {
+inline Tween ShakeRotation(Transform& t, float d, float strength, int vibrato = 10,
+                           float randomness = 90.0f, bool fadeOut = true,
+                           ShakeRandomness mode = ShakeRandomness::Full) {
     return Manager().ShakeRotation(t, d, strength, vibrato, randomness, fadeOut, mode);
 }
 template <class T>
-Tween To(TweenGetter<T> getter, TweenSetter<T> setter, void* context, const T& to, float d, Object* target = nullptr) {
+Tween To(TweenGetter<T> getter, TweenSetter<T> setter, void* context, const T& to, float d,
+         Object* target = nullptr) {
     return Manager().To<T>(getter, setter, context, to, d, target);
 }
-inline Tween Sequence() { return Manager().Sequence(); }
+inline Tween Sequence() {
+    return Manager().Sequence();
+}
 }  // namespace Tweening
 
 }  // namespace Engine

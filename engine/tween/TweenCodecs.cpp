@@ -17,7 +17,8 @@ const EnumNameList& EnumNames<LoopType>::Get() {
 }
 
 const EnumNameList& EnumNames<RotateMode>::Get() {
-    static const EnumNameList s_names = {{"Fast", 0}, {"FastBeyond360", 1}, {"WorldAxisAdd", 2}, {"LocalAxisAdd", 3}};
+    static const EnumNameList s_names = {
+        {"Fast", 0}, {"FastBeyond360", 1}, {"WorldAxisAdd", 2}, {"LocalAxisAdd", 3}};
     return s_names;
 }
 

@@ -37,9 +37,12 @@ struct Codec<Tween> {
     }
     static Json Write(const Tween& t, DumpContext&) {
         if (!t.IsValid()) return nullptr;
-        return Json{{"playing", t.IsPlaying()},   {"backwards", t.IsBackwards()},
-                    {"complete", t.IsComplete()}, {"elapsed", codec::Float(t.Elapsed())},
-                    {"duration", codec::Float(t.Duration())}, {"completedLoops", t.CompletedLoops()}};
+        return Json{{"playing", t.IsPlaying()},
+                    {"backwards", t.IsBackwards()},
+                    {"complete", t.IsComplete()},
+                    {"elapsed", codec::Float(t.Elapsed())},
+                    {"duration", codec::Float(t.Duration())},
+                    {"completedLoops", t.CompletedLoops()}};
     }
     static void Copy(const Tween&, Tween& d, CloneContext&) { d = Tween(); }
 };

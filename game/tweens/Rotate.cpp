@@ -20,7 +20,8 @@ ENGINE_REGISTER(Rotate) {
 void Rotate::SetTweener() {
     m_targetRotation = rotateType != RotateType::RotateTo ? amount : rotation;
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();
-    Tweener(ApplyCommonSettings(tweens.LocalRotate(GetTransform(), m_targetRotation, loopDuration, rotateMode)));
+    Tweener(ApplyCommonSettings(
+        tweens.LocalRotate(GetTransform(), m_targetRotation, loopDuration, rotateMode)));
 }
 
 }  // namespace Orvane::Tweens

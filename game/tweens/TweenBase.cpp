@@ -38,9 +38,13 @@ void TweenBase::PlayTween() {
     m_tweener.Play();
 }
 
-void TweenBase::PlayBackwards() { m_tweener.PlayBackwards(); }
+void TweenBase::PlayBackwards() {
+    m_tweener.PlayBackwards();
+}
 
-void TweenBase::Rewind() { m_tweener.Rewind(true); }
+void TweenBase::Rewind() {
+    m_tweener.Rewind(true);
+}
 
 void TweenBase::AddDelegateOnComplete(std::function<void()> callback) {
     eventsOnComplete.AddListener(std::move(callback));
@@ -54,7 +58,10 @@ void TweenBase::Complete() {
 Engine::Tween TweenBase::ApplyCommonSettings(Engine::Tween tween) const {
     // Linked to this component as well as to the transform: an earlier tween still running when
     // the component goes must not call back into it.
-    return tween.SetLoops(loopCount, loopType).SetEase(loopEase).SetDelay(delay).SetLink(const_cast<TweenBase&>(*this));
+    return tween.SetLoops(loopCount, loopType)
+        .SetEase(loopEase)
+        .SetDelay(delay)
+        .SetLink(const_cast<TweenBase&>(*this));
 }
 
 }  // namespace Orvane::Tweens

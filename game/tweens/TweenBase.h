@@ -16,14 +16,15 @@ namespace Orvane::Tweens {
 class TweenBase : public Engine::Component {
     ENGINE_TYPE(TweenBase)
 public:
-    int32_t loopCount = 0;       // loops of the tween; 0 and 1 play once, -1 loops forever
-    float loopDuration = 0.0f;   // seconds of one loop
+    int32_t loopCount = 0;      // loops of the tween; 0 and 1 play once, -1 loops forever
+    float loopDuration = 0.0f;  // seconds of one loop
     Engine::LoopType loopType = Engine::LoopType::Restart;
     Engine::Ease loopEase = Engine::Ease::Unset;
-    float delay = 0.0f;          // seconds before the tween starts
+    float delay = 0.0f;  // seconds before the tween starts
     bool playOnAwake = false;
     Engine::EventList eventsOnPlayTween;  // at every play
-    Engine::EventList eventsOnComplete;   // whenever a tween of this component finishes all its loops
+    Engine::EventList
+        eventsOnComplete;  // whenever a tween of this component finishes all its loops
 
     void Awake() override;
     void OnDestroy() override;

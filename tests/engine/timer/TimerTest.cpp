@@ -18,11 +18,16 @@ struct Owner : Component {};
 
 class TimerTest : public testing::Test {
 protected:
-    TimerTest() : go(world.CreateObject("Customer")), owner(go.AddComponent<Owner>()), timers(world.GetService<TimerService>()) {}
+    TimerTest()
+        : go(world.CreateObject("Customer")),
+          owner(go.AddComponent<Owner>()),
+          timers(world.GetService<TimerService>()) {}
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) world.Step(DT);
     }
-    void Note(const std::string& what) { log.push_back(std::to_string(world.GetTime().frameCount) + ":" + what); }
+    void Note(const std::string& what) {
+        log.push_back(std::to_string(world.GetTime().frameCount) + ":" + what);
+    }
 
     World world{3};
     GameObject& go;
@@ -53,8 +58,9 @@ TEST_P(TimerInterval, FiresOnceInTheFrameTheIntervalIsReached) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Intervals, TimerInterval,
-                         testing::Values(IntervalCase{0.5f, 30}, IntervalCase{1.0f, 60}, IntervalCase{0.01f, 1},
-                                         IntervalCase{0.0f, 1}, IntervalCase{-3.0f, 1}, IntervalCase{2.0f / 60.0f, 2},
+                         testing::Values(IntervalCase{0.5f, 30}, IntervalCase{1.0f, 60},
+                                         IntervalCase{0.01f, 1}, IntervalCase{0.0f, 1},
+                                         IntervalCase{-3.0f, 1}, IntervalCase{2.0f / 60.0f, 2},
                                          IntervalCase{0.51f, 31}));
 
 TEST_F(TimerTest, TimersDueTogetherRunInDueOrder) {

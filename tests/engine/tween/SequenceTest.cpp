@@ -1,4 +1,5 @@
-// Sequences: placement of appended, joined and inserted tweens, callbacks, nesting, loops and control.
+// Sequences: placement of appended, joined and inserted tweens, callbacks, nesting, loops and
+// control.
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,29 @@ class SequenceTest : public TweenFixture {
 protected:
     // A linear move of `t` whose completion is logged under `name`.
     Tween Move(const char* name, glm::vec3 to, float seconds) {
-        return tweens.LocalMove(t, to, seconds).SetEase(Ease::Linear).OnComplete([this, name] { Note(name); });
+        return tweens.LocalMove(t, to, seconds).SetEase(Ease::Linear).OnComplete([this, name] {
+            Note(name);
+        });
     }
-    void Note(const char* what) { log.push_back(std::to_string(world.GetTime().frameCount) + ":" + what); }
+    void Note(const char* what) {
+        log.push_back(std::to_string(world.GetTime().frameCount) + ":" + what);
+    }
 };
 
 TEST_F(SequenceTest, AppendJoinInsertAndCallbacksRunInTimeOrderOnce) {
     GameObject& other = world.CreateObject("Other");
     Tween s = tweens.Sequence();
-    s.Append(Move("a", {1, 0, 0}, 0.5f))                                      // 0.0 - 0.5
-        .Join(tweens.LocalScale(other.GetTransform(), {2, 2, 2}, 0.25f).OnComplete([this] { Note("join"); }))
-        .AppendCallback([this] { Note("cb"); })                               // at 0.5
-        .Append(Move("b", {1, 1, 0}, 0.5f))                                   // 0.5 - 1.0
-        .AppendInterval(0.25f)                                                // 1.0 - 1.25
+    s.Append(Move("a", {1, 0, 0}, 0.5f))  // 0.0 - 0.5
+        .Join(tweens.LocalScale(other.GetTransform(), {2, 2, 2}, 0.25f).OnComplete([this] {
+            Note("join");
+        }))
+        .AppendCallback([this] { Note("cb"); })  // at 0.5
+        .Append(Move("b", {1, 1, 0}, 0.5f))      // 0.5 - 1.0
+        .AppendInterval(0.25f)                   // 1.0 - 1.25
         .InsertCallback(0.1f, [this] { Note("early"); })
-        .Insert(1.0f, tweens.LocalMove(other.GetTransform(), {0, 0, 3}, 0.25f).SetEase(Ease::Linear))
-        .AppendCallback([this] { Note("end"); })                              // at 1.25
+        .Insert(1.0f,
+                tweens.LocalMove(other.GetTransform(), {0, 0, 3}, 0.25f).SetEase(Ease::Linear))
+        .AppendCallback([this] { Note("end"); })  // at 1.25
         .OnComplete([this] { Note("done"); });
     EXPECT_FLOAT_EQ(s.Duration(), 1.25f);
     Step(5);  // 0.25
@@ -39,7 +47,8 @@ TEST_F(SequenceTest, AppendJoinInsertAndCallbacksRunInTimeOrderOnce) {
     ExpectVec(t.LocalPosition(), {1, 1, 0});
     Step(10);
     ExpectVec(other.GetTransform().LocalPosition(), {0, 0, 3});
-    EXPECT_EQ(log, (std::vector<std::string>{"2:early", "5:join", "10:a", "10:cb", "20:b", "25:end", "25:done"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"2:early", "5:join", "10:a", "10:cb", "20:b", "25:end",
+                                             "25:done"}));
     EXPECT_FALSE(s.IsValid());
 }
 
@@ -65,23 +74,27 @@ TEST_F(SequenceTest, ChildDelayShiftsItsPlace) {
 
 TEST_F(SequenceTest, NestedSequencesRunInPlaceAndFireTheirOwnCallbacks) {
     Tween inner = tweens.Sequence();
-    inner.Append(Move("in1", {1, 0, 0}, 0.25f)).Append(Move("in2", {2, 0, 0}, 0.25f)).OnComplete([this] {
-        Note("inner");
-    });
+    inner.Append(Move("in1", {1, 0, 0}, 0.25f))
+        .Append(Move("in2", {2, 0, 0}, 0.25f))
+        .OnComplete([this] { Note("inner"); });
     Tween outer = tweens.Sequence();
-    outer.AppendInterval(0.25f).Append(inner).AppendCallback([this] { Note("outer-cb"); }).OnComplete([this] {
-        Note("outer");
-    });
+    outer.AppendInterval(0.25f)
+        .Append(inner)
+        .AppendCallback([this] { Note("outer-cb"); })
+        .OnComplete([this] { Note("outer"); });
     EXPECT_TRUE(inner.IsNested());
     Step(20);
     ExpectVec(t.LocalPosition(), {2, 0, 0});
-    EXPECT_EQ(log, (std::vector<std::string>{"10:in1", "15:in2", "15:inner", "15:outer-cb", "15:outer"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"10:in1", "15:in2", "15:inner", "15:outer-cb", "15:outer"}));
     inner.Play();  // controlled only through its sequence
 }
 
 TEST_F(SequenceTest, RestartLoopsGoBackToTheStartEachTime) {
     Tween s = tweens.Sequence();
-    s.Append(Move("a", {1, 0, 0}, 0.25f)).Append(Move("b", {1, 1, 0}, 0.25f)).AppendCallback([this] { Note("cb"); });
+    s.Append(Move("a", {1, 0, 0}, 0.25f))
+        .Append(Move("b", {1, 1, 0}, 0.25f))
+        .AppendCallback([this] { Note("cb"); });
     s.SetLoops(2);
     Step(12);  // into the second loop
     ExpectVec(t.LocalPosition(), {0.4f, 0, 0});
@@ -92,7 +105,9 @@ TEST_F(SequenceTest, RestartLoopsGoBackToTheStartEachTime) {
 
 TEST_F(SequenceTest, YoyoSequencePlaysBackAndFiresOnlyGoingForward) {
     Tween s = tweens.Sequence();
-    s.Append(Move("a", {1, 0, 0}, 0.25f)).Append(Move("b", {1, 1, 0}, 0.25f)).SetLoops(2, LoopType::Yoyo);
+    s.Append(Move("a", {1, 0, 0}, 0.25f))
+        .Append(Move("b", {1, 1, 0}, 0.25f))
+        .SetLoops(2, LoopType::Yoyo);
     Step(15);
     ExpectVec(t.LocalPosition(), {1, 0.0f, 0});  // halfway back: b undone, a at its end
     Step(5);
@@ -104,7 +119,9 @@ TEST_F(SequenceTest, IncrementalLoopsAccumulateARelativeTurn) {
     // An endless print cycle: a quarter turn, a pause, a callback; every cycle turns further.
     int cycles = 0;
     Tween s = tweens.Sequence();
-    s.Append(tweens.LocalRotate(t, {0, 90, 0}, 0.25f, RotateMode::FastBeyond360).SetRelative().SetEase(Ease::InOutSine))
+    s.Append(tweens.LocalRotate(t, {0, 90, 0}, 0.25f, RotateMode::FastBeyond360)
+                 .SetRelative()
+                 .SetEase(Ease::InOutSine))
         .AppendInterval(0.25f)
         .AppendCallback([&] { ++cycles; })
         .SetLoops(-1, LoopType::Incremental);
@@ -120,7 +137,9 @@ TEST_F(SequenceTest, IncrementalLoopsAccumulateARelativeTurn) {
 TEST_F(SequenceTest, RewindPutsEveryChildBackAndPauses) {
     GameObject& other = world.CreateObject("Other");
     Tween s = tweens.Sequence();
-    s.Append(Move("a", {1, 0, 0}, 0.25f)).Append(tweens.LocalScale(other.GetTransform(), {3, 3, 3}, 0.25f)).SetDelay(0.1f);
+    s.Append(Move("a", {1, 0, 0}, 0.25f))
+        .Append(tweens.LocalScale(other.GetTransform(), {3, 3, 3}, 0.25f))
+        .SetDelay(0.1f);
     Step(9);
     s.Rewind();
     ExpectVec(t.LocalPosition(), {0, 0, 0});
@@ -149,7 +168,9 @@ TEST_F(SequenceTest, PlayBackwardsUnwindsInReverseOrder) {
 
 TEST_F(SequenceTest, CompleteRunsTheRestAndItsCallbacks) {
     Tween s = tweens.Sequence();
-    s.Append(Move("a", {1, 0, 0}, 1.0f)).AppendCallback([this] { Note("cb"); }).Append(Move("b", {1, 1, 0}, 1.0f));
+    s.Append(Move("a", {1, 0, 0}, 1.0f))
+        .AppendCallback([this] { Note("cb"); })
+        .Append(Move("b", {1, 1, 0}, 1.0f));
     s.OnComplete([this] { Note("done"); });
     Step(2);
     s.Complete();
@@ -185,14 +206,14 @@ TEST_F(SequenceTest, MisuseIsReportedAndLosesNothing) {
     Step(1);
     Tween s = tweens.Sequence();
     s.AppendInterval(1.0f);
-    s.Append(running);                                    // already started on its own
+    s.Append(running);                                            // already started on its own
     s.Append(tweens.LocalMove(t, {0, 0, 1}, 0.1f).SetLoops(-1));  // endless
-    s.Append(s);                                          // itself
+    s.Append(s);                                                  // itself
     s.Insert(-1.0f, tweens.LocalScale(t, {2, 2, 2}, 0.1f));
     EXPECT_EQ(errors.size(), 4u);
     EXPECT_FALSE(running.IsNested());
     Step(1);
-    s.Append(tweens.LocalScale(t, {2, 2, 2}, 0.1f));      // the sequence has started
+    s.Append(tweens.LocalScale(t, {2, 2, 2}, 0.1f));  // the sequence has started
     EXPECT_EQ(errors.size(), 5u);
     Step(10);
     EXPECT_EQ(log, (std::vector<std::string>{"10:run"}));  // the refused tween ran on by itself

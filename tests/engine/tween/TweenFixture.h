@@ -17,10 +17,14 @@ inline constexpr float DT = 0.05f;  // 20 frames a second keeps frame counts rea
 
 class TweenFixture : public testing::Test {
 protected:
-    TweenFixture() : go(world.CreateObject("Box")), t(go.GetTransform()), tweens(world.GetService<Engine::TweenManager>()) {
-        m_previousSink = Engine::Log::SetSink([this](Engine::LogLevel level, std::string_view line) {
-            if (level == Engine::LogLevel::Error) errors.emplace_back(line);
-        });
+    TweenFixture()
+        : go(world.CreateObject("Box")),
+          t(go.GetTransform()),
+          tweens(world.GetService<Engine::TweenManager>()) {
+        m_previousSink =
+            Engine::Log::SetSink([this](Engine::LogLevel level, std::string_view line) {
+                if (level == Engine::LogLevel::Error) errors.emplace_back(line);
+            });
     }
     ~TweenFixture() override { Engine::Log::SetSink(m_previousSink); }
 

@@ -14,7 +14,9 @@ class TweenTest : public TweenFixture {};
 
 TEST_F(TweenTest, MovesOverItsDurationWithTheEaseAndCompletesOnce) {
     int completions = 0;
-    Tween tw = tweens.LocalMove(t, {0, 2, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] { ++completions; });
+    Tween tw = tweens.LocalMove(t, {0, 2, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] {
+        ++completions;
+    });
     Step(10);
     ExpectVec(t.LocalPosition(), {0, 1, 0});
     Step(10);
@@ -62,26 +64,30 @@ class LoopTest : public TweenFixture, public testing::WithParamInterface<LoopCas
 TEST_P(LoopTest, FollowsTheLoopType) {
     const LoopCase& c = GetParam();
     int completions = 0;
-    tweens.LocalMove(t, {1, 0, 0}, 0.5f).SetEase(Ease::Linear).SetLoops(c.loops, c.type).OnComplete([&] {
-        ++completions;
-    });
+    tweens.LocalMove(t, {1, 0, 0}, 0.5f)
+        .SetEase(Ease::Linear)
+        .SetLoops(c.loops, c.type)
+        .OnComplete([&] { ++completions; });
     std::vector<float> xs;
     for (size_t i = 0; i < c.expected.size(); ++i) {
         Step(5);
         xs.push_back(t.LocalPosition().x);
     }
     ASSERT_EQ(xs.size(), c.expected.size());
-    for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.expected[i], 1e-4f) << c.name << " sample " << i;
+    for (size_t i = 0; i < xs.size(); ++i)
+        EXPECT_NEAR(xs[i], c.expected[i], 1e-4f) << c.name << " sample " << i;
     EXPECT_EQ(completions, c.loops < 0 ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, LoopTest,
-    testing::Values(LoopCase{"restart", LoopType::Restart, 2, {0.5f, 0.0f, 0.5f, 1.0f, 1.0f}},
-                    LoopCase{"yoyo", LoopType::Yoyo, 2, {0.5f, 1.0f, 0.5f, 0.0f, 0.0f}},
-                    LoopCase{"incremental", LoopType::Incremental, 3, {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.0f}},
-                    LoopCase{"endless yoyo", LoopType::Yoyo, -1, {0.5f, 1.0f, 0.5f, 0.0f, 0.5f, 1.0f, 0.5f}},
-                    LoopCase{"zero means one", LoopType::Restart, 0, {0.5f, 1.0f, 1.0f}}),
+    testing::Values(
+        LoopCase{"restart", LoopType::Restart, 2, {0.5f, 0.0f, 0.5f, 1.0f, 1.0f}},
+        LoopCase{"yoyo", LoopType::Yoyo, 2, {0.5f, 1.0f, 0.5f, 0.0f, 0.0f}},
+        LoopCase{
+            "incremental", LoopType::Incremental, 3, {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.0f}},
+        LoopCase{"endless yoyo", LoopType::Yoyo, -1, {0.5f, 1.0f, 0.5f, 0.0f, 0.5f, 1.0f, 0.5f}},
+        LoopCase{"zero means one", LoopType::Restart, 0, {0.5f, 1.0f, 1.0f}}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -92,9 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TweenTest, RelativeYoyoPunchReturnsToItsStart) {
     // The scale punch of the HUD: grow by 0.2 and come back, completing once after the return.
     int completions = 0;
-    tweens.LocalScale(t, {0.2f, 0.2f, 0.2f}, 0.5f).SetRelative().SetLoops(2, LoopType::Yoyo).OnComplete([&] {
-        ++completions;
-    });
+    tweens.LocalScale(t, {0.2f, 0.2f, 0.2f}, 0.5f)
+        .SetRelative()
+        .SetLoops(2, LoopType::Yoyo)
+        .OnComplete([&] { ++completions; });
     Step(10);
     ExpectVec(t.LocalScale(), {1.2f, 1.2f, 1.2f});
     EXPECT_EQ(completions, 0);
@@ -112,7 +119,9 @@ struct RotateCase {
     glm::quat end;
 };
 
-glm::quat E(float x, float y, float z) { return Rotation::FromEuler({x, y, z}); }
+glm::quat E(float x, float y, float z) {
+    return Rotation::FromEuler({x, y, z});
+}
 
 class RotateTest : public TweenFixture, public testing::WithParamInterface<RotateCase> {};
 
@@ -134,15 +143,34 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, RotateTest,
     testing::Values(
         // 10 to 350 degrees: the short way is 20 degrees backwards through 0.
-        RotateCase{"fast_short_way", {0, 10, 0}, {0, 350, 0}, RotateMode::Fast, E(0, 0, 0), E(0, 350, 0)},
-        RotateCase{"fast_beyond_360_long_way", {0, 10, 0}, {0, 350, 0}, RotateMode::FastBeyond360, E(0, 180, 0),
+        RotateCase{
+            "fast_short_way", {0, 10, 0}, {0, 350, 0}, RotateMode::Fast, E(0, 0, 0), E(0, 350, 0)},
+        RotateCase{"fast_beyond_360_long_way",
+                   {0, 10, 0},
+                   {0, 350, 0},
+                   RotateMode::FastBeyond360,
+                   E(0, 180, 0),
                    E(0, 350, 0)},
-        RotateCase{"fast_beyond_360_full_turns", {0, 0, 0}, {0, 540, 0}, RotateMode::FastBeyond360, E(0, 270, 0),
+        RotateCase{"fast_beyond_360_full_turns",
+                   {0, 0, 0},
+                   {0, 540, 0},
+                   RotateMode::FastBeyond360,
+                   E(0, 270, 0),
                    E(0, 180, 0)},
-        // Pitched up 90 degrees, then turned about the object's own Y axis / about the parent's Y axis.
-        RotateCase{"local_axis_add", {90, 0, 0}, {0, 90, 0}, RotateMode::LocalAxisAdd, E(90, 0, 0) * E(0, 45, 0),
+        // Pitched up 90 degrees, then turned about the object's own Y axis / about the parent's Y
+        // axis.
+        RotateCase{"local_axis_add",
+                   {90, 0, 0},
+                   {0, 90, 0},
+                   RotateMode::LocalAxisAdd,
+                   E(90, 0, 0) * E(0, 45, 0),
                    E(90, 0, 0) * E(0, 90, 0)},
-        RotateCase{"world_axis_add", {90, 0, 0}, {0, 90, 0}, RotateMode::WorldAxisAdd, E(90, 45, 0), E(90, 90, 0)}),
+        RotateCase{"world_axis_add",
+                   {90, 0, 0},
+                   {0, 90, 0},
+                   RotateMode::WorldAxisAdd,
+                   E(90, 45, 0),
+                   E(90, 90, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TweenTest, ShortestWayTurnsBackwardsTwentyDegrees) {
@@ -218,7 +246,8 @@ TEST_P(ShakeTest, SwingsWithinItsStrengthAndEndsWhereItStarted) {
 INSTANTIATE_TEST_SUITE_P(Modes, ShakeTest,
                          testing::Values(ShakeCase{"full", ShakeRandomness::Full, true},
                                          ShakeCase{"harmonic", ShakeRandomness::Harmonic, true},
-                                         ShakeCase{"harmonic_no_fade", ShakeRandomness::Harmonic, false}),
+                                         ShakeCase{"harmonic_no_fade", ShakeRandomness::Harmonic,
+                                                   false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TweenTest, PlayBackwardsReturnsTowardsTheStartAndStops) {
@@ -282,7 +311,9 @@ TEST_F(TweenTest, CompleteJumpsToTheEndAndKillStopsWhereItIs) {
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(a.IsValid());
 
-    Tween b = tweens.LocalMove(t, {0, 0, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] { ++completions; });
+    Tween b = tweens.LocalMove(t, {0, 0, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] {
+        ++completions;
+    });
     Step(10);
     b.Kill();
     Step(10);
@@ -329,7 +360,9 @@ TEST_F(TweenTest, AutoKillOffKeepsAFinishedTweenForBackwardPlay) {
 
 TEST_F(TweenTest, DestroyingTheTargetKillsWithoutCompleting) {
     int completions = 0;
-    Tween tw = tweens.LocalMove(t, {2, 0, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] { ++completions; });
+    Tween tw = tweens.LocalMove(t, {2, 0, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] {
+        ++completions;
+    });
     Step(10);
     world.Destroy(go);
     Step(30);
@@ -361,14 +394,19 @@ TEST_F(TweenTest, GenericTweensDriveValuesThroughGetterAndSetter) {
         glm::vec2 anchored{0.0f};
         Color color{1, 1, 1, 0};
     } panel;
-    tweens.To<float>([](void* c) { return static_cast<Panel*>(c)->alpha; },
-                     [](void* c, float v) { static_cast<Panel*>(c)->alpha = v; }, &panel, 1.0f, 0.5f)
+    tweens
+        .To<float>([](void* c) { return static_cast<Panel*>(c)->alpha; },
+                   [](void* c, float v) { static_cast<Panel*>(c)->alpha = v; }, &panel, 1.0f, 0.5f)
         .SetEase(Ease::Linear);
-    tweens.To<glm::vec2>([](void* c) { return static_cast<Panel*>(c)->anchored; },
-                         [](void* c, glm::vec2 v) { static_cast<Panel*>(c)->anchored = v; }, &panel, {100, -50}, 0.5f)
+    tweens
+        .To<glm::vec2>([](void* c) { return static_cast<Panel*>(c)->anchored; },
+                       [](void* c, glm::vec2 v) { static_cast<Panel*>(c)->anchored = v; }, &panel,
+                       {100, -50}, 0.5f)
         .SetEase(Ease::Linear);
-    tweens.To<Color>([](void* c) { return static_cast<Panel*>(c)->color; },
-                     [](void* c, Color v) { static_cast<Panel*>(c)->color = v; }, &panel, Color(0, 0, 0, 1), 0.5f)
+    tweens
+        .To<Color>([](void* c) { return static_cast<Panel*>(c)->color; },
+                   [](void* c, Color v) { static_cast<Panel*>(c)->color = v; }, &panel,
+                   Color(0, 0, 0, 1), 0.5f)
         .SetEase(Ease::Linear);
     Step(5);
     EXPECT_NEAR(panel.alpha, 0.5f, 1e-4f);
@@ -383,8 +421,9 @@ TEST_F(TweenTest, GenericTweensDriveValuesThroughGetterAndSetter) {
 
 TEST_F(TweenTest, GenericTweenWithATargetDiesWithIt) {
     float value = 0.0f;
-    tweens.To<float>([](void* c) { return *static_cast<float*>(c); },
-                     [](void* c, float v) { *static_cast<float*>(c) = v; }, &value, 1.0f, 1.0f, &go)
+    tweens
+        .To<float>([](void* c) { return *static_cast<float*>(c); },
+                   [](void* c, float v) { *static_cast<float*>(c) = v; }, &value, 1.0f, 1.0f, &go)
         .SetEase(Ease::Linear);
     Step(10);
     world.Destroy(go);
@@ -433,7 +472,8 @@ TEST_F(TweenTest, PoolStopsGrowingOnceWarm) {
 namespace {
 
 TEST_F(TweenTest, CallbacksMayKillOrReplayWhileTheStepRuns) {
-    // A completion callback that kills another tween (not yet advanced this frame) and replays itself.
+    // A completion callback that kills another tween (not yet advanced this frame) and replays
+    // itself.
     Tween victim;
     int completions = 0;
     Tween looper = tweens.LocalMove(t, {1, 0, 0}, 0.1f).SetEase(Ease::Linear).SetAutoKill(false);
@@ -465,7 +505,8 @@ TEST_F(TweenTest, EndlessTweenCannotBeCompletedButCanBeKilled) {
 }
 
 TEST_F(TweenTest, GotoPlacesTheTweenAlongItsLoops) {
-    Tween tw = tweens.LocalMove(t, {2, 0, 0}, 1.0f).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo);
+    Tween tw =
+        tweens.LocalMove(t, {2, 0, 0}, 1.0f).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo);
     tw.Goto(1.5f);
     EXPECT_NEAR(t.LocalPosition().x, 1.0f, 1e-4f);  // halfway back in the second loop
     EXPECT_FALSE(tw.IsPlaying());

@@ -28,7 +28,9 @@ class TweenEventProbe : public Component {
 public:
     std::vector<std::string> events;
     void Played() { events.push_back(std::to_string(GetWorld().GetTime().frameCount) + ":played"); }
-    void Completed() { events.push_back(std::to_string(GetWorld().GetTime().frameCount) + ":completed"); }
+    void Completed() {
+        events.push_back(std::to_string(GetWorld().GetTime().frameCount) + ":completed");
+    }
 };
 
 ENGINE_REGISTER(TweenEventProbe) {
@@ -37,17 +39,20 @@ ENGINE_REGISTER(TweenEventProbe) {
 }
 
 // One object "T" carrying `component` (JSON fields), and a probe "P" wired to its two events.
-std::string Scene(const std::string& type, const std::string& fields, const std::string& objectExtra = "") {
+std::string Scene(const std::string& type, const std::string& fields,
+                  const std::string& objectExtra = "") {
     return R"({"objects": [
       {"id": "p", "name": "P", "components": [{"type": "TweenEventProbe"}]},
-      {"id": "t", "name": "T")" + objectExtra + R"(, "components": [{"type": ")" + type + R"(", )" + fields +
+      {"id": "t", "name": "T")" +
+           objectExtra + R"(, "components": [{"type": ")" + type + R"(", )" + fields +
            R"(, "eventsOnPlayTween": [{"target": "#p:TweenEventProbe", "call": "Played"}],
               "eventsOnComplete": [{"target": "#p:TweenEventProbe", "call": "Completed"}]}]}]})";
 }
 
 class TweenComponentsTest : public testing::Test {
 protected:
-    void Load(const std::string& type, const std::string& fields, const std::string& objectExtra = "") {
+    void Load(const std::string& type, const std::string& fields,
+              const std::string& objectExtra = "") {
         w.LoadOk(Scene(type, fields, objectExtra));
         object = w.Find("T");
         ASSERT_NE(object, nullptr);
@@ -86,7 +91,9 @@ TEST_F(TweenComponentsTest, ScaleByYoyoPunchGrowsAndReturnsCompletingOnce) {
 }
 
 TEST_F(TweenComponentsTest, MoveToWithDelayAnnouncesThePlayBeforeWaiting) {
-    Load("Move", R"("moveType": 0, "position": [0, 2, 0], "delay": 0.5, "loopDuration": 0.5, "loopEase": 1)");
+    Load(
+        "Move",
+        R"("moveType": 0, "position": [0, 2, 0], "delay": 0.5, "loopDuration": 0.5, "loopEase": 1)");
     Step(2);
     Get<Move>().PlayTween();
     EXPECT_EQ(probe->events, std::vector<std::string>{"2:played"});
@@ -107,30 +114,36 @@ struct RotateCase {
     glm::vec3 afterSecond;
 };
 
-class RotateComponent : public TweenComponentsTest, public testing::WithParamInterface<RotateCase> {};
+class RotateComponent : public TweenComponentsTest,
+                        public testing::WithParamInterface<RotateCase> {};
 
 TEST_P(RotateComponent, ReachesItsTargetAndReplaysByTheMode) {
     const RotateCase& c = GetParam();
-    Load("Rotate", "\"rotateType\": " + std::to_string(c.rotateType) + ", \"rotateMode\": " + std::to_string(c.rotateMode) +
+    Load("Rotate", "\"rotateType\": " + std::to_string(c.rotateType) +
+                       ", \"rotateMode\": " + std::to_string(c.rotateMode) +
                        R"(, "rotation": [0, 90, 0], "amount": [0, 90, 0], "loopDuration": 0.25)");
     auto& r = Get<Rotate>();
     r.PlayTween();
     Step(6);
-    EXPECT_LT(Rotation::Angle(T().LocalRotation(), Rotation::FromEuler(c.afterFirst)), 0.05f) << c.name;
+    EXPECT_LT(Rotation::Angle(T().LocalRotation(), Rotation::FromEuler(c.afterFirst)), 0.05f)
+        << c.name;
     r.PlayTween();
     Step(6);
-    EXPECT_LT(Rotation::Angle(T().LocalRotation(), Rotation::FromEuler(c.afterSecond)), 0.05f) << c.name;
+    EXPECT_LT(Rotation::Angle(T().LocalRotation(), Rotation::FromEuler(c.afterSecond)), 0.05f)
+        << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RotateComponent,
-                         testing::Values(RotateCase{"rotate_to_fast", 0, 0, {0, 90, 0}, {0, 90, 0}},
-                                         RotateCase{"rotate_by_fast_same_as_to", 1, 0, {0, 90, 0}, {0, 90, 0}},
-                                         RotateCase{"rotate_by_local_axis_add", 1, 3, {0, 90, 0}, {0, 180, 0}},
-                                         RotateCase{"rotate_by_world_axis_add", 1, 2, {0, 90, 0}, {0, 180, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RotateComponent,
+    testing::Values(RotateCase{"rotate_to_fast", 0, 0, {0, 90, 0}, {0, 90, 0}},
+                    RotateCase{"rotate_by_fast_same_as_to", 1, 0, {0, 90, 0}, {0, 90, 0}},
+                    RotateCase{"rotate_by_local_axis_add", 1, 3, {0, 90, 0}, {0, 180, 0}},
+                    RotateCase{"rotate_by_world_axis_add", 1, 2, {0, 90, 0}, {0, 180, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TweenComponentsTest, EndlessLoopsNeverComplete) {
-    Load("Move", R"("moveType": 1, "amount": [1, 0, 0], "loopCount": -1, "loopType": 1, "loopDuration": 0.1,
+    Load("Move",
+         R"("moveType": 1, "amount": [1, 0, 0], "loopCount": -1, "loopType": 1, "loopDuration": 0.1,
                     "playOnAwake": true)");
     Step(100);
     EXPECT_FALSE(Get<Move>().IsComplete());
@@ -139,7 +152,8 @@ TEST_F(TweenComponentsTest, EndlessLoopsNeverComplete) {
 }
 
 TEST_F(TweenComponentsTest, RelativeReplayAddsToWhereTheLastEndedAndRewindGoesBackToThat) {
-    Load("Move", R"("moveType": 1, "amount": [0, 0, 1], "loopDuration": 0.5, "loopEase": "Linear")");
+    Load("Move",
+         R"("moveType": 1, "amount": [0, 0, 1], "loopDuration": 0.5, "loopEase": "Linear")");
     auto& m = Get<Move>();
     m.PlayTween();
     Step(10);
@@ -151,13 +165,15 @@ TEST_F(TweenComponentsTest, RelativeReplayAddsToWhereTheLastEndedAndRewindGoesBa
     ExpectVec(T().LocalPosition(), {0, 0, 1});  // the second tween's start, not the first's
     Step(5);
     ExpectVec(T().LocalPosition(), {0, 0, 1});  // paused
-    m.PlayBackwards();                         // already at its start: stays
+    m.PlayBackwards();                          // already at its start: stays
     Step(3);
     ExpectVec(T().LocalPosition(), {0, 0, 1});
 }
 
 TEST_F(TweenComponentsTest, PlayBackwardsReturnsTheRunningTween) {
-    Load("Scale", R"("scaleType": 0, "scale": [3, 3, 3], "loopDuration": 1, "loopEase": "Linear", "playOnAwake": true)");
+    Load(
+        "Scale",
+        R"("scaleType": 0, "scale": [3, 3, 3], "loopDuration": 1, "loopEase": "Linear", "playOnAwake": true)");
     Step(10);
     Get<Scale>().PlayBackwards();
     Step(5);
@@ -168,7 +184,8 @@ TEST_F(TweenComponentsTest, PlayBackwardsReturnsTheRunningTween) {
 }
 
 TEST_F(TweenComponentsTest, BeforeTheFirstPlayRewindAndBackwardsDoNothing) {
-    Load("Move", R"("moveType": 0, "position": [5, 0, 0], "loopDuration": 0.5)", R"(, "position": [1, 1, 1])");
+    Load("Move", R"("moveType": 0, "position": [5, 0, 0], "loopDuration": 0.5)",
+         R"(, "position": [1, 1, 1])");
     auto& m = Get<Move>();
     EXPECT_FALSE(m.Tweener().IsValid());
     m.Rewind();
@@ -183,10 +200,13 @@ struct DestroyCase {
     bool wholeObject;
 };
 
-class DestroyMidTween : public TweenComponentsTest, public testing::WithParamInterface<DestroyCase> {};
+class DestroyMidTween : public TweenComponentsTest,
+                        public testing::WithParamInterface<DestroyCase> {};
 
 TEST_P(DestroyMidTween, KeepsTheIntermediateValueWithoutCompleting) {
-    Load("Move", R"("moveType": 0, "position": [2, 0, 0], "loopDuration": 1, "loopEase": "Linear", "playOnAwake": true)");
+    Load(
+        "Move",
+        R"("moveType": 0, "position": [2, 0, 0], "loopDuration": 1, "loopEase": "Linear", "playOnAwake": true)");
     Step(10);
     glm::vec3 reached = T().LocalPosition();
     Transform* keep = &T();
@@ -207,12 +227,15 @@ TEST_P(DestroyMidTween, KeepsTheIntermediateValueWithoutCompleting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DestroyMidTween,
-                         testing::Values(DestroyCase{"object", true}, DestroyCase{"component", false}),
+                         testing::Values(DestroyCase{"object", true},
+                                         DestroyCase{"component", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TweenComponentsTest, PunchReplayedMidwayNeverPassesOnePeak) {
     // The money label's punch: rewind the running punch, then play a new one.
-    Load("Scale", R"("scaleType": 1, "amount": [0.5, 0.5, 0.5], "loopCount": 2, "loopType": 1, "loopDuration": 0.2,
+    Load(
+        "Scale",
+        R"("scaleType": 1, "amount": [0.5, 0.5, 0.5], "loopCount": 2, "loopType": 1, "loopDuration": 0.2,
                      "loopEase": 4)");
     auto& s = Get<Scale>();
     float peak = 0.0f;
@@ -234,7 +257,9 @@ TEST_F(TweenComponentsTest, PunchReplayedMidwayNeverPassesOnePeak) {
 }
 
 TEST_F(TweenComponentsTest, SmoothRewindOfTheTweenerAnimatesBackAndStops) {
-    Load("Scale", R"("scaleType": 0, "scale": [2, 2, 2], "loopDuration": 0.5, "loopEase": "Linear", "playOnAwake": true)");
+    Load(
+        "Scale",
+        R"("scaleType": 0, "scale": [2, 2, 2], "loopDuration": 0.5, "loopEase": "Linear", "playOnAwake": true)");
     Step(6);
     Get<Scale>().Tweener().SmoothRewind();
     Step(3);
@@ -248,7 +273,8 @@ TEST_F(TweenComponentsTest, DelegatesAddedAtRunTimeFollowTheSceneCalls) {
     Load("Move", R"("moveType": 1, "amount": [1, 0, 0], "loopDuration": 0.1)");
     auto& m = Get<Move>();
     std::vector<std::string> order;
-    m.AddDelegateOnComplete([&] { order.push_back("delegate:" + std::to_string(probe->events.size())); });
+    m.AddDelegateOnComplete(
+        [&] { order.push_back("delegate:" + std::to_string(probe->events.size())); });
     m.PlayTween();
     Step(3);
     m.PlayTween();
@@ -274,7 +300,8 @@ TEST_F(TweenComponentsTest, BadSceneValuesAreReportedWithTheirPlace) {
     auto errors = w.Load(Scene("Rotate", R"("loopEase": "Wobbly", "rotation": [0, 90, 0])"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].ToString().find("loopEase"), std::string::npos) << errors[0].ToString();
-    EXPECT_NE(errors[0].ToString().find("InOutSine"), std::string::npos);  // lists the names it knows
+    EXPECT_NE(errors[0].ToString().find("InOutSine"),
+              std::string::npos);  // lists the names it knows
     auto more = w.Load(Scene("Scale", R"("Tweener": 3)"), "second.json");
     ASSERT_FALSE(more.empty());
 }
