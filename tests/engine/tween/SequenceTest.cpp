@@ -241,3 +241,37 @@ TEST_F(SequenceTest, ThreeTweenSequencesReuseThePool) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SequenceTest, EndlessCycleOfNestedSequencesRunsEveryPartEachLoop) {
+    // A print cycle: a relative quarter turn of the parent, wings down (nested, joined), a pause,
+    // wings up (nested); every part's completion runs once per cycle and the turn accumulates.
+    GameObject& wingA = world.CreateObject("WingA", &t);
+    GameObject& wingB = world.CreateObject("WingB", &t);
+    auto wings = [&](float angle, const char* name) {
+        Tween s = tweens.Sequence();
+        s.Append(tweens.LocalRotate(wingA.GetTransform(), {angle, 0, 0}, 0.1f))
+            .Join(tweens.LocalRotate(wingB.GetTransform(), {angle, 0, 0}, 0.1f))
+            .OnComplete([this, name] { Note(name); });
+        return s;
+    };
+    Tween cycle = tweens.Sequence();
+    cycle.Append(tweens.LocalRotate(t, {0, 90, 0}, 0.1f, RotateMode::FastBeyond360).SetRelative())
+        .Append(wings(80, "down"))
+        .AppendInterval(0.1f)
+        .Append(wings(0, "up"))
+        .SetLoops(-1, LoopType::Incremental);
+    EXPECT_FLOAT_EQ(cycle.Duration(), 0.4f);
+    Step(8);  // first cycle: turn, down, pause, up (two frames each)
+    EXPECT_NEAR(t.LocalEulerAngles().y, 90.0f, 0.01f);
+    EXPECT_NEAR(wingA.GetTransform().LocalEulerAngles().x, 0.0f, 0.01f);
+    Step(8);
+    EXPECT_NEAR(t.LocalEulerAngles().y, 180.0f, 0.01f);
+    Step(4);  // turned and lowered in the third cycle
+    EXPECT_NEAR(t.LocalEulerAngles().y, 270.0f, 0.01f);
+    EXPECT_NEAR(wingB.GetTransform().LocalEulerAngles().x, 80.0f, 0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"4:down", "8:up", "12:down", "16:up", "20:down"}));
+}
+
+}  // namespace
