@@ -4,6 +4,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/data/Codecs.h"
+#include "game/upgrades/UpgradesManager.h"
 
 namespace Orvane {
 
@@ -28,7 +29,12 @@ void GameManager::AddMoney(int64_t amount) {
 
 void GameManager::EarnSale() { AddMoney(Engine::Random::Range(moneyGainRange.x, moneyGainRange.y)); }
 
-void GameManager::ItemSold() { EarnSale(); }
+void GameManager::ItemSold() {
+    EarnSale();
+    // After the money label: a sale may have made an upgrade affordable.
+    if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
+        upgrades->UpdateButtonsInteractibility();
+}
 
 void GameManager::GetMoney() { EarnSale(); }
 

@@ -1,0 +1,45 @@
+#include "game/upgrades/UpgradeBase.h"
+
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/data/Codecs.h"
+
+namespace Orvane::UpgradeSystem {
+
+ENGINE_REGISTER(UpgradeBase) {
+    t.Abstract();
+    t.Field("level", &UpgradeBase::level);
+    t.Field("maxLevel", &UpgradeBase::maxLevel);
+    t.Field("upgradeButton", &UpgradeBase::upgradeButton).Required();
+    t.Property("NextLevelCost", &UpgradeBase::NextLevelCost);
+    t.Property("Maxed", &UpgradeBase::Maxed);
+    t.Validate(&UpgradeBase::Check);
+}
+
+void UpgradeBase::Check(const UpgradeBase& u, Engine::ValidationReport& r) {
+    if (u.maxLevel < 0)
+        r.Error("maxLevel", "upgrade: maxLevel must be 0 or more, got " + std::to_string(u.maxLevel));
+    else if (u.level < 0 || u.level > u.maxLevel)
+        r.Error("level", "upgrade: level must be from 0 to maxLevel (" + std::to_string(u.maxLevel) +
+                             "), got " + std::to_string(u.level));
+}
+
+void UpgradeBase::CheckPerLevelList(const UpgradeBase& u, size_t entries, std::string_view field,
+                                    Engine::ValidationReport& r) {
+    if (u.maxLevel < 0) return;  // reported by the base check
+    const size_t needed = static_cast<size_t>(u.maxLevel) + 1;
+    if (entries < needed)
+        r.Error(std::string(field), "upgrade: one entry per level 0.." + std::to_string(u.maxLevel) +
+                                        " is needed (" + std::to_string(needed) + "), got " +
+                                        std::to_string(entries));
+}
+
+void UpgradeBase::ReportMissingEntry(size_t entries, std::string_view field) const {
+    Engine::Log::Error(GetGameObject().Path() + ": " + std::string(field) + " has " +
+                       std::to_string(entries) + " entries, none for level " +
+                       std::to_string(level) + "; the effect is left as it was");
+}
+
+}  // namespace Orvane::UpgradeSystem
