@@ -1347,6 +1347,23 @@ void TweenManager::Step(FramePhase phase, float dt) {
     Compact();
 }
 
+bool TweenManager::BoundToSomething(uint32_t index) const {
+    const TweenSlot& s = At(index);
+    if (s.hasTarget || s.hasLink) return true;
+    if (s.kind == KIND_SEQUENCE)
+        for (const Item& it : m_sequences[index]->items)
+            if (it.tween != NONE && BoundToSomething(it.tween)) return true;
+    return false;
+}
+
+void TweenManager::OnSceneUnloading() {
+    for (size_t a = 0; a < m_active.size(); ++a) {
+        uint32_t i = m_active[a];
+        const TweenSlot& s = At(i);
+        if (s.alive && s.parent == NONE && !BoundToSomething(i)) KillSlot(i);
+    }
+}
+
 int TweenManager::Kill(const Object& target, bool complete) {
     int count = 0;
     for (size_t a = 0; a < m_active.size(); ++a) {

@@ -159,6 +159,10 @@ public:
     explicit TweenManager(World& world);
     ~TweenManager() override;
     void Step(FramePhase phase, float dt) override;
+    // A scene load kills, without completing, the tweens bound to nothing (no target, no link, and
+    // for sequences no nested target): their callbacks could reach into the scene that goes.
+    // Tweens of surviving objects go on.
+    void OnSceneUnloading() override;
 
     // Transform tweens; end values are world or local as named, rotations in Euler degrees.
     Tween Move(Transform& target, const glm::vec3& to, float duration);
@@ -226,6 +230,7 @@ private:
     void ResetForLoop(uint32_t index);
     void RewindChildren(uint32_t index);
     bool TargetsAlive(uint32_t index) const;
+    bool BoundToSomething(uint32_t index) const;
     void FinishRoot(uint32_t index);
     void KillSlot(uint32_t index);
     void Release(uint32_t index);

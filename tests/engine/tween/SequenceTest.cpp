@@ -275,3 +275,27 @@ TEST_F(SequenceTest, EndlessCycleOfNestedSequencesRunsEveryPartEachLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SequenceTest, SceneLoadKillsTweensBoundToNothingAndKeepsSurvivors) {
+    world.SetSceneLoader([](World&, int) { return true; });
+    go.MarkSurviveLoad();
+    Tween callbacksOnly = tweens.Sequence();
+    callbacksOnly.AppendInterval(0.5f).AppendCallback([this] { Note("stale"); });
+    float value = 0.0f;
+    Tween unbound =
+        tweens.To<float>([](void* c) { return *static_cast<float*>(c); },
+                         [](void* c, float v) { *static_cast<float*>(c) = v; }, &value, 1.0f, 1.0f);
+    Tween survivor = Move("survivor", {1, 0, 0}, 0.5f);
+    Step(2);
+    world.LoadScene(1);
+    Step(1);
+    EXPECT_FALSE(callbacksOnly.IsValid());
+    EXPECT_FALSE(unbound.IsValid());
+    EXPECT_TRUE(survivor.IsValid());
+    Step(10);
+    EXPECT_EQ(log, std::vector<std::string>{"10:survivor"});
+}
+
+}  // namespace
