@@ -1,0 +1,33 @@
+#include "game/store/StoreCountersManager.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/data/Codecs.h"
+
+namespace Orvane::StoreSystem {
+
+ENGINE_REGISTER(StoreCountersManager) {
+    t.Field("sellDuration", &StoreCountersManager::sellDuration);
+    t.Field("storeCounters", &StoreCountersManager::storeCounters);
+    t.Validate(&StoreCountersManager::Check);
+}
+
+void StoreCountersManager::Check(const StoreCountersManager& m, Engine::ValidationReport& r) {
+    if (!(m.sellDuration > 0.0f))
+        r.Error("sellDuration", "must be above zero seconds, got " + std::to_string(m.sellDuration));
+    if (m.storeCounters.empty()) r.Error("storeCounters", "needs at least one counter");
+    for (size_t i = 0; i < m.storeCounters.size(); ++i)
+        if (!m.storeCounters[i]) r.Error("storeCounters", "entry " + std::to_string(i) + " is empty");
+}
+
+StoreCounter* StoreCountersManager::GetStoreCounter() const {
+    if (storeCounters.empty()) return nullptr;
+    StoreCounter* choice = storeCounters[0].Get();
+    for (size_t i = 0; i < storeCounters.size(); ++i) {
+        StoreCounter* counter = storeCounters[i].Get();
+        if (!counter || !counter->GetGameObject().ActiveSelf()) continue;
+        if (!choice || counter->CustomersCount() < choice->CustomersCount()) choice = counter;
+    }
+    return choice;
+}
+
+}  // namespace Orvane::StoreSystem
