@@ -4,6 +4,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/data/Codecs.h"
+#include "game/ui/MoneyUI.h"
 #include "game/upgrades/UpgradesManager.h"
 
 namespace Orvane {
@@ -31,6 +32,10 @@ void GameManager::EarnSale() { AddMoney(Engine::Random::Range(moneyGainRange.x, 
 
 void GameManager::ItemSold() {
     EarnSale();
+    if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) {
+        label->UpdateValue();
+        label->DoScale();
+    }
     // After the money label: a sale may have made an upgrade affordable.
     if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
         upgrades->UpdateButtonsInteractibility();

@@ -1,0 +1,45 @@
+#include "game/ui/ButtonScaler.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/data/Codecs.h"
+#include "engine/tween/TweenCodecs.h"
+#include "engine/ui/Button.h"
+
+namespace Orvane::UI {
+
+ENGINE_REGISTER(ButtonScaler) {
+    t.Field("scaleBy", &ButtonScaler::scaleBy);
+    t.Field("duration", &ButtonScaler::duration);
+    t.Field("ease", &ButtonScaler::ease);
+    t.DumpOnly("m_button", &ButtonScaler::m_button);
+    t.DumpOnly("m_tween", &ButtonScaler::m_tween);
+}
+
+void ButtonScaler::Awake() {
+    m_button = GetComponent<Engine::Button>();
+    if (!m_button) {
+        Engine::Log::Error("ButtonScaler on \"" + GetGameObject().Path() +
+                           "\": the object has no Button to punch; add one or remove the scaler");
+        return;
+    }
+    m_listener = m_button->onClick.AddListener([this] { Scale(); });
+}
+
+void ButtonScaler::OnDestroy() {
+    if (Engine::Button* button = m_button.Get()) button->onClick.RemoveListener(m_listener);
+}
+
+void ButtonScaler::Scale() {
+    // A finished punch is gone already and its rewind does nothing.
+    if (m_tween) m_tween.Rewind(true);
+    auto& tweens = GetWorld().GetService<Engine::TweenManager>();
+    m_tween = tweens.LocalScale(GetTransform(), glm::vec3(scaleBy), duration)
+                  .SetRelative(true)
+                  .SetLoops(2, Engine::LoopType::Yoyo)
+                  .SetEase(ease)
+                  .SetLink(*this);
+    m_tween.Play();
+}
+
+}  // namespace Orvane::UI

@@ -1,0 +1,34 @@
+#include "game/zones/ActivatePrinterZone.h"
+
+#include "engine/data/Codecs.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/ui/LiftingUI.h"
+
+namespace Orvane::Zones {
+
+using StoreSystem::Printers::PrintersManager;
+
+ENGINE_REGISTER(ActivatePrinterZone) {
+    t.Base<ZoneBase>();
+    t.Field("activatePrinterLiftingUI", &ActivatePrinterZone::activatePrinterLiftingUI).Required();
+    t.Field("printerController", &ActivatePrinterZone::printerController).Required();
+}
+
+void ActivatePrinterZone::OnZoneLoaded() {
+    if (UI::LiftingUI* panel = activatePrinterLiftingUI.Get()) panel->Open();
+    if (PrintersManager* printers = PrintersManager::Instance.Get()) {
+        printers->currentPrinter = printerController;
+        printers->currentPrinterZone = this;
+    }
+}
+
+void ActivatePrinterZone::OnTriggerExit(Engine::Collider& other) {
+    ZoneBase::OnTriggerExit(other);
+    if (UI::LiftingUI* panel = activatePrinterLiftingUI.Get()) panel->Close();
+    if (PrintersManager* printers = PrintersManager::Instance.Get()) {
+        printers->currentPrinter.Reset();
+        printers->currentPrinterZone.Reset();
+    }
+}
+
+}  // namespace Orvane::Zones

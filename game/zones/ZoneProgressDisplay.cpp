@@ -1,0 +1,56 @@
+#include "game/zones/ZoneProgressDisplay.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/data/Codecs.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Sprite.h"
+#include "game/zones/ZoneBase.h"
+
+namespace Orvane::Zones {
+
+ENGINE_REGISTER(ZoneProgressDisplay) {
+    t.Field("zone", &ZoneProgressDisplay::zone);
+    t.Field("fill", &ZoneProgressDisplay::fill).Required();
+    t.Field("ringThickness", &ZoneProgressDisplay::ringThickness);
+    t.Property("ShownDegrees", &ZoneProgressDisplay::ShownDegrees);
+    t.Validate(&ZoneProgressDisplay::Check);
+}
+
+void ZoneProgressDisplay::Check(const ZoneProgressDisplay& d, Engine::ValidationReport& r) {
+    if (!(d.ringThickness > 0.0f && d.ringThickness <= 1.0f))
+        r.Error("ringThickness",
+                "ZoneProgressDisplay: ringThickness is a fraction of the radius, above 0 and at "
+                "most 1");
+    if (!d.zone && !d.GetGameObject().GetComponentInParent<ZoneBase>())
+        r.Error("zone",
+                "ZoneProgressDisplay: no zone set and none on this object or its parents; set "
+                "\"zone\"");
+}
+
+void ZoneProgressDisplay::Start() {
+    if (!zone) zone = GetGameObject().GetComponentInParent<ZoneBase>();
+    if (Engine::MeshRenderer* renderer = fill.Get()) {
+        Engine::Material& material = renderer->GetMaterial();
+        if (auto ring = Engine::Sprite::Ring(ringThickness))
+            material.SetTexture("_MainTex", ring->texture);
+        material.SetInt(ARC_PROPERTY, 0);
+        m_shownDegrees = 0;
+    }
+}
+
+void ZoneProgressDisplay::LateUpdate() {
+    const ZoneBase* watched = zone.Get();
+    Engine::MeshRenderer* renderer = fill.Get();
+    if (!watched || !renderer) return;
+    float progress = watched->ProgressNormalized();
+    if (!std::isfinite(progress)) progress = 0.0f;  // a zero duration counts nothing visibly
+    progress = std::fmin(std::fmax(progress, 0.0f), 1.0f);
+    const auto degrees = static_cast<int32_t>(std::lround(progress * 360.0f));
+    if (degrees == m_shownDegrees) return;  // no material write, no redraw state change
+    renderer->GetMaterial().SetInt(ARC_PROPERTY, degrees);
+    m_shownDegrees = degrees;
+}
+
+}  // namespace Orvane::Zones
