@@ -649,7 +649,8 @@ void RenderSystem::ReleaseGpu() {
     if (!m_gpu) return;
     FlushDead();
     Gpu& g = *m_gpu;
-    for (GLuint p : {g.opaque.id, g.cutout.id, g.opaqueBaked.id, g.cutoutBaked.id, g.shadowBakedProgram})
+    for (GLuint p :
+         {g.opaque.id, g.cutout.id, g.opaqueBaked.id, g.cutoutBaked.id, g.shadowBakedProgram})
         glDeleteProgram(p);
     glDeleteProgram(g.shadowProgram);
     glDeleteProgram(g.quadProgram);
@@ -751,6 +752,16 @@ bool SphereVisible(const glm::vec4 planes[6], const glm::vec3& c, float r) {
     return true;
 }
 
+// A sphere moved from a to b: visible when some point of the sweep is inside every plane.
+bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm::vec3& b,
+                        float r) {
+    for (int i = 0; i < 6; ++i) {
+        glm::vec3 n(planes[i]);
+        if (std::max(glm::dot(n, a), glm::dot(n, b)) + planes[i].w < -r) return false;
+    }
+    return true;
+}
+
 void PushInstance(std::vector<float>& out, const Item& it) {
     const float* m = glm::value_ptr(*it.model);
     out.insert(out.end(), m, m + 16);
@@ -799,6 +810,7 @@ void RenderSystem::RenderFrame() {
         FrustumPlanes(viewProj, planes);
         Light* light = MainLight();
         const bool shadows = light && light->shadows && light->shadowStrength > 0.0f;
+        const glm::vec3 lightDir = light ? glm::normalize(light->Direction()) : glm::vec3(0, -1, 0);
         g.items.clear();
         g.casters.clear();
         for (Renderer* r : m_renderers) {
@@ -808,15 +820,28 @@ void RenderSystem::RenderFrame() {
             const glm::mat4& model = r->GetTransform().LocalToWorld();
             uint32_t state = StateOf(mat);
             Item it{0, &model, mat ? mat->color : Color{}, mesh, state, r->receiveShadows};
-            if (shadows && r->castShadows && !s_states[state].transparent) {
-                it.key = mesh->Id();
-                g.casters.push_back(it);
-            }
             float scale =
                 std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                           glm::length(glm::vec3(model[2]))});
             glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->boundsCenter, 1.0f));
-            if (!SphereVisible(planes, centre, mesh->boundsRadius * scale)) {
+            float radius = mesh->boundsRadius * scale;
+            bool visible = SphereVisible(planes, centre, radius);
+            if (shadows && r->castShadows && !s_states[state].transparent) {
+                // An object out of view still counts when its shadow, thrown along the light
+                // down to the floor height, may reach into view.
+                bool casts = visible;
+                if (!casts) {
+                    float drop = std::max(centre.y + radius - shadowFloorHeight, 0.0f);
+                    float reach =
+                        std::min(drop / std::max(-lightDir.y, 0.1f), light->shadowDistance);
+                    casts = SweptSphereVisible(planes, centre, centre + lightDir * reach, radius);
+                }
+                if (casts) {
+                    it.key = mesh->Id();
+                    g.casters.push_back(it);
+                }
+            }
+            if (!visible) {
                 ++m_stats.culled;
                 continue;
             }

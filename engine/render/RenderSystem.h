@@ -54,6 +54,9 @@ public:
     const RenderStats& Stats() const { return m_stats; }
 
     int shadowMapSize = 2048;  // texels per side
+    // Lowest height shadows fall to, metres: objects out of view cast only if their shadow,
+    // followed down to here, can reach the view.
+    float shadowFloorHeight = 0.0f;
     // Batches of repeated meshes are drawn as GPU instances, or, on software rasterisers where
     // each instance costs a pipeline run, baked into one vertex array per batch on the CPU.
     // Either way a batch is one draw call. Chosen by InitializeGpu; tests may flip it.

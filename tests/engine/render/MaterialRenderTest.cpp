@@ -161,6 +161,29 @@ TEST_F(MaterialRender, ShadowsDarkenTheFloorUnderAnObject) {
     }
 }
 
+// Objects out of view cast into it when their shadow can reach it, and are left out otherwise.
+TEST_F(MaterialRender, OffScreenCastersCountOnlyWhenTheirShadowReachesTheView) {
+    // The camera sees the floor within about z = +-2.7 m (less higher up). The light travels
+    // towards +Z and down at 45 degrees, so a pole 3 m tall standing at z = -4.5, itself out of
+    // view, throws its shadow onto the floor from z = -4.5 to -1.5.
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [45, 0, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [20, 0, 20]},
+          "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+        {"name": "Pole", "position": [0, 1.5, -4.5], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.4, 3, 0.4]}, "material": {"type": "Material"}}]},
+        {"name": "Far", "position": [6, 0.2, 6], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.4, 0.4, 0.4]}, "material": {"type": "Material"}}]}]})");
+    Frame();
+    EXPECT_EQ(Renderer().Stats().shadowCasters, 2)
+        << "the floor and the pole; the far box cannot reach";
+    EXPECT_EQ(Renderer().Stats().culled, 2) << "neither box is in view";
+    float shaded = Brightness(Pixel(ScreenOf({0, 0, -2.2f})));
+    float lit = Brightness(Pixel(ScreenOf({1.0f, 0, -2.2f})));
+    EXPECT_LT(shaded, lit - 0.15f)
+        << "shadow of the pole " << shaded << ", floor beside it " << lit;
+}
+
 TEST_F(MaterialRender, MainTextureAndItsScaleShowOnTheSurface) {
     Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
         {"name": "Quad", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [2, 0, 2]},
