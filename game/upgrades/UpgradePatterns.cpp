@@ -1,0 +1,20 @@
+#include "game/upgrades/UpgradePatterns.h"
+
+#include "engine/data/Codecs.h"
+#include "game/core/GameManager.h"
+#include "game/store/printers/PrintersManager.h"
+
+namespace Orvane::UpgradeSystem {
+
+ENGINE_REGISTER(UpgradePatterns) {
+    t.Base<UpgradeBase>();
+    t.Property("MaxPatternsCount", &UpgradePatterns::MaxPatternsCount);
+}
+
+void UpgradePatterns::OnUpgrade() {
+    if (GameManager* gm = GameManager::Instance.Get()) gm->patternsCount = level + 1;
+    if (auto* printers = StoreSystem::Printers::PrintersManager::Instance.Get())
+        printers->TogglePrinterWings();
+}
+
+}  // namespace Orvane::UpgradeSystem

@@ -1,0 +1,126 @@
+#include "game/upgrades/UpgradesManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/data/Codecs.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/ui/MoneyUI.h"
+#include "game/upgrades/UpgradePatterns.h"
+
+namespace Orvane::UpgradeSystem {
+
+ENGINE_REGISTER(UpgradesManager) {
+    t.Field("upgrades", &UpgradesManager::upgrades);
+    t.Method("UpdateButtonsInteractibility", &UpgradesManager::UpdateButtonsInteractibility);
+    t.Method("UpdateButtonsUI", &UpgradesManager::UpdateButtonsUI);
+    t.Method("ConnectButtonsToUpgrades", &UpgradesManager::ConnectButtonsToUpgrades);
+    t.Validate(&UpgradesManager::Check);
+}
+
+void UpgradesManager::Check(const UpgradesManager& m, Engine::ValidationReport& r) {
+    for (size_t i = 0; i < m.upgrades.size(); ++i) {
+        const std::string field = "upgrades/" + std::to_string(i);
+        if (!m.upgrades[i]) {
+            r.Error(field, "UpgradesManager: empty entry in the upgrades list");
+            continue;
+        }
+        // Listed twice, one click would buy twice.
+        for (size_t j = 0; j < i; ++j)
+            if (m.upgrades[j] == m.upgrades[i])
+                r.Error(field, "UpgradesManager: this upgrade is already listed at index " +
+                                   std::to_string(j));
+    }
+}
+
+void UpgradesManager::Start() {
+    CheckPrinterWings();
+    // The levels set in the scene take effect; store size 0 leaves the layout as it is.
+    for (const Engine::Ref<UpgradeBase>& u : upgrades)
+        if (u) u->OnUpgrade();
+    ConnectButtonsToUpgrades();
+    UpdateButtonsUI();
+    UpdateButtonsInteractibility();
+}
+
+void UpgradesManager::CheckPrinterWings() {
+    for (const Engine::Ref<UpgradeBase>& ref : upgrades) {
+        auto* patterns = dynamic_cast<UpgradePatterns*>(ref.Get());
+        if (!patterns) continue;
+        auto* printers = StoreSystem::Printers::PrintersManager::Instance.Get();
+        if (!printers) {
+            Engine::Log::Error("UpgradesManager: " + patterns->GetGameObject().Path() +
+                               " raises the patterns count, but the scene has no PrintersManager "
+                               "to show the printers' wings");
+            continue;
+        }
+        const int32_t needed = patterns->MaxPatternsCount();
+        int32_t fewest = needed;
+        for (const auto& printer : printers->printerControllers) {
+            if (!printer) continue;
+            const auto wings = static_cast<int32_t>(printer->wingAnimationDatas.size());
+            if (wings >= needed) continue;
+            Engine::Log::Error("UpgradesManager: printer " + printer->GetGameObject().Path() +
+                               " has " + std::to_string(wings) + " wings, but " +
+                               patterns->GetGameObject().Path() + " reaches " +
+                               std::to_string(needed) + " patterns (maxLevel " +
+                               std::to_string(patterns->maxLevel) + " + 1)");
+            fewest = std::min(fewest, wings);
+        }
+        if (fewest < needed) {
+            // Safe fallback: no purchase may ask a printer for a wing it does not have.
+            patterns->maxLevel = std::max(patterns->level, fewest - 1);
+            Engine::Log::Error("UpgradesManager: the patterns upgrade now stops at level " +
+                               std::to_string(patterns->maxLevel));
+        }
+    }
+}
+
+void UpgradesManager::ConnectButtonsToUpgrades() {
+    // Connecting again replaces the earlier handlers, so one click never buys twice.
+    for (auto& [button, id] : m_clickListeners)
+        if (button) button->onClick.RemoveListener(id);
+    m_clickListeners.clear();
+    Engine::Ref<UpgradesManager> self(this);
+    for (const Engine::Ref<UpgradeBase>& ref : upgrades) {
+        UpgradeBase* u = ref.Get();
+        if (!u || !u->upgradeButton || !u->upgradeButton->button) continue;
+        Engine::Ref<Engine::Button> button = u->upgradeButton->button;
+        Engine::Ref<UpgradeBase> target = ref;
+        int id = button->onClick.AddListener([self, target] {
+            if (self && target) self->TryUpgrade(*target);
+        });
+        m_clickListeners.emplace_back(button, id);
+    }
+}
+
+void UpgradesManager::TryUpgrade(UpgradeBase& upgrade) {
+    if (upgrade.level >= upgrade.maxLevel) return;
+    GameManager* gm = GameManager::Instance.Get();
+    if (!gm) return;
+    const int32_t price = upgrade.NextLevelCost();
+    if (gm->money < price) return;
+    gm->money -= price;
+    if (::Orvane::UI::MoneyUI* label = ::Orvane::UI::MoneyUI::Instance.Get()) {
+        label->UpdateValue();
+        label->DoScale();
+    }
+    ++upgrade.level;
+    upgrade.OnUpgrade();
+    RefreshButton(upgrade);
+    UpdateButtonsInteractibility();
+}
+
+void UpgradesManager::UpdateButtonsUI() {
+    for (const Engine::Ref<UpgradeBase>& u : upgrades)
+        if (u) RefreshButton(*u);
+}
+
+void UpgradesManager::RefreshButton(UpgradeBase& upgrade) {
+    if (UI::UpgradeButton* b = upgrade.upgradeButton.Get())
+        b->UpdateUI(upgrade.level, upgrade.NextLevelCost(), upgrade.level == upgrade.maxLevel);
+}
+
+}  // namespace Orvane::UpgradeSystem
