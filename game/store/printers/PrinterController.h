@@ -15,16 +15,24 @@
 #include "game/print/MerchandisePreset.h"
 #include "game/store/stack/StackableShirt.h"
 
+namespace Engine {
+class ValidationReport;
+}
+
 namespace Orvane::StoreSystem::Printers {
 
 // One wing of a printer.
 struct WingAnimationData {
     ENGINE_TYPE_NAMED(WingAnimationData, "Orvane.StoreSystem.Printers.WingAnimationData")
 public:
+    // The wing; its local rotation is animated and its object shown or hidden.
     Engine::Ref<Engine::Transform> wing;
+    // Local Euler angles (degrees) when raised and when lowered.
     glm::vec3 upEuler{0.0f};
     glm::vec3 downEuler{0.0f};
+    // Where this wing's printed shirt is made.
     Engine::Ref<Engine::Transform> shirtSpawn;
+    // Euler angles (degrees) of a new shirt relative to the wing.
     glm::vec3 shirtLocalEuler{0.0f};
 };
 
@@ -32,10 +40,15 @@ public:
 struct ShirtsZoneData {
     ENGINE_TYPE_NAMED(ShirtsZoneData, "Orvane.StoreSystem.Printers.ShirtsZoneData")
 public:
+    // Shown when the printer is activated.
     Engine::Ref<Engine::GameObject> zone;
+    // World position of slot 0.
     Engine::Ref<Engine::Transform> firstPosition;
+    // World Euler angles (degrees) of a shirt lying in the zone.
     glm::vec3 shirtEuler{0.0f};
+    // x: slots per row along world x; y: rows along world z; z unused. x and y at least 1.
     glm::ivec3 dimensions{1, 1, 1};
+    // Seconds of each throw.
     float animationDuration = 0.5f;
 };
 
@@ -55,11 +68,26 @@ public:
     void ThrownShirtPickedUp();
 
     // Scene-set (private in spirit).
+    // The turning parent of the wings.
     Engine::Ref<Engine::Transform> wingsParent;
+    // The wings, in the order they are shown and printed; at least as many as the largest
+    // patterns count the game reaches.
     std::vector<WingAnimationData> wingAnimationDatas;
+    // Seconds of the wings parent's quarter turn.
     float wingsParentMoveDuration = 0.5f;
+    // Seconds of the lowering and of the raising of the wings.
     float wingMoveDuration = 0.4f;
+    // Seconds the lowered wings wait before rising.
     float printingDelay = 0.5f;
+
+    // Seconds of one print cycle: turn, lowering, pause, raising.
+    float CycleDuration() const {
+        return wingsParentMoveDuration + 2.0f * wingMoveDuration + printingDelay;
+    }
+    int BatchCount() const { return m_batchCount; }
+    bool IsPrinting() const { return m_printSequence.IsValid(); }
+
+    static void Check(const PrinterController& printer, Engine::ValidationReport& report);
 
 private:
     void StartPrintingAnimation();
@@ -71,6 +99,7 @@ private:
     Engine::Tween m_printSequence;
     std::vector<Engine::Ref<StackSystem::StackableShirt>> m_shirtsToThrow;
     int m_batchCount = 0;
+    bool m_reportedWingShortage = false;
 };
 
 }  // namespace Orvane::StoreSystem::Printers

@@ -12,6 +12,10 @@
 #include "engine/data/TypeDecl.h"
 #include "game/store/stack/StackableShirt.h"
 
+namespace Engine {
+class ValidationReport;
+}
+
 namespace Orvane::CustomerSystem {
 class CustomerController;
 }
@@ -33,12 +37,22 @@ public:
     // The customer takes the most recently placed shirt, which is destroyed. Only called while
     // HasShirts() is true.
     void GiveToCustomer(CustomerSystem::CustomerController& customer);
+    // Takes the most recently placed shirt off the shelf and destroys it (its tweens stop at
+    // once); `parentPrinter` receives the printer that printed it. Returns the shirt (gone at the
+    // end of the frame), or null on an empty shelf.
+    StackableShirt* TakeNewestShirt(Engine::Ref<Printers::PrinterController>& parentPrinter);
 
     // Scene-set layout (private in spirit: only the shelf reads them).
+    // World position of slot 0.
     Engine::Ref<Engine::Transform> firstSlot;
+    // World Euler angles (degrees) of a shirt lying on the shelf.
     glm::vec3 shirtEuler{0.0f};
+    // x: slots per row along world x; y: rows along world z; z unused. x and y at least 1.
     glm::ivec3 dimensions{1, 1, 1};
+    // Seconds of the jump onto the shelf.
     float animationDuration = 0.3f;
+
+    static void Check(const ShelfController& shelf, Engine::ValidationReport& report);
 
 private:
     glm::vec3 GetPositionOnShelf(const StackableShirt& shirt) const;

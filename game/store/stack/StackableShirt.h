@@ -8,6 +8,7 @@
 #include "engine/core/Object.h"
 #include "engine/data/TypeDecl.h"
 #include "engine/physics/Collider.h"
+#include "engine/tween/Tween.h"
 
 namespace Orvane::StoreSystem::Printers {
 class PrinterController;
@@ -28,6 +29,15 @@ public:
     // The pick-up collider: disabled on the template, enabled when the shirt lands in a zone,
     // disabled again when it joins a carried stack.
     Engine::Ref<Engine::Collider> collider;
+
+    // Remembers the tween that carries the shirt to its current destination (zone, stack or
+    // shelf), so the next holder can stop it instead of fighting it.
+    void SetFlight(Engine::Tween flight) { m_flight = flight; }
+    // Stops the flight and every other tween still moving the shirt, without completing them.
+    void StopMotion();
+
+private:
+    Engine::Tween m_flight;
 };
 
 }  // namespace Orvane::StoreSystem::StackSystem

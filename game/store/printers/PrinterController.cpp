@@ -1,0 +1,206 @@
+#include "game/store/printers/PrinterController.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/data/Codecs.h"
+#include "engine/data/Instantiate.h"
+#include "engine/render/Renderer.h"
+#include "engine/tween/TweenCodecs.h"
+#include "game/core/GameManager.h"
+
+namespace Orvane::StoreSystem::Printers {
+
+using namespace Engine;
+using StackSystem::StackableShirt;
+
+ENGINE_REGISTER(WingAnimationData) {
+    t.Field("wing", &WingAnimationData::wing);
+    t.Field("upEuler", &WingAnimationData::upEuler);
+    t.Field("downEuler", &WingAnimationData::downEuler);
+    t.Field("shirtSpawn", &WingAnimationData::shirtSpawn);
+    t.Field("shirtLocalEuler", &WingAnimationData::shirtLocalEuler);
+}
+
+ENGINE_REGISTER(ShirtsZoneData) {
+    t.Field("zone", &ShirtsZoneData::zone);
+    t.Field("firstPosition", &ShirtsZoneData::firstPosition);
+    t.Field("shirtEuler", &ShirtsZoneData::shirtEuler);
+    t.Field("dimensions", &ShirtsZoneData::dimensions);
+    t.Field("animationDuration", &ShirtsZoneData::animationDuration);
+}
+
+ENGINE_REGISTER(PrinterController) {
+    t.Field("merchandisePreset", &PrinterController::merchandisePreset);
+    t.Field("shirtMaterial", &PrinterController::shirtMaterial);
+    t.Field("shirtsZoneData", &PrinterController::shirtsZoneData);
+    t.Field("wingsParent", &PrinterController::wingsParent);
+    t.Field("wingAnimationDatas", &PrinterController::wingAnimationDatas);
+    t.Field("wingsParentMoveDuration", &PrinterController::wingsParentMoveDuration);
+    t.Field("wingMoveDuration", &PrinterController::wingMoveDuration);
+    t.Field("printingDelay", &PrinterController::printingDelay);
+    t.DumpOnly("m_printSequence", &PrinterController::m_printSequence);
+    t.DumpOnly("m_shirtsToThrow", &PrinterController::m_shirtsToThrow);
+    t.DumpOnly("m_batchCount", &PrinterController::m_batchCount);
+    t.Method("ToggleWings", &PrinterController::ToggleWings);
+    t.Method("ThrownShirtPickedUp", &PrinterController::ThrownShirtPickedUp);
+    t.Method("AnimationComplete", &PrinterController::AnimationComplete);
+    t.Validate(&PrinterController::Check);
+}
+
+namespace {
+
+// The game-wide number of patterns per design; 1 (the game's starting count) without a manager.
+int PatternsCount() {
+    const GameManager* game = GameManager::Instance.Get();
+    return game ? game->patternsCount : 1;
+}
+
+std::string Vec(const glm::ivec3& v) {
+    return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "]";
+}
+
+}  // namespace
+
+void PrinterController::Check(const PrinterController& p, ValidationReport& report) {
+    const ShirtsZoneData& zone = p.shirtsZoneData;
+    if (zone.dimensions.x < 1 || zone.dimensions.y < 1)
+        report.Error("shirtsZoneData/dimensions",
+                     "x (slots per row) and y (rows) must be at least 1, got " + Vec(zone.dimensions));
+    if (!zone.firstPosition)
+        report.Error("shirtsZoneData/firstPosition", "needs the transform of the zone's first slot");
+    if (!p.wingsParent) report.Error("wingsParent", "needs the transform that turns the wings");
+    for (size_t i = 0; i < p.wingAnimationDatas.size(); ++i) {
+        const WingAnimationData& w = p.wingAnimationDatas[i];
+        const std::string at = "wingAnimationDatas/" + std::to_string(i);
+        if (!w.wing) report.Error(at + "/wing", "needs the wing's transform");
+        if (!w.shirtSpawn) report.Error(at + "/shirtSpawn", "needs the point where the shirt is made");
+    }
+}
+
+void PrinterController::ActivatePrinter(std::shared_ptr<PrintSystem::MerchandisePreset> preset,
+                                        std::shared_ptr<Material> material) {
+    const GameObject* folded = preset ? preset->folded.Get() : nullptr;
+    if (!folded || !folded->GetComponent<StackableShirt>()) {
+        Log::Error("PrinterController \"" + GetGameObject().Name() +
+                   "\": the merchandise preset needs a folded template whose root carries a "
+                   "StackableShirt; the printer stays idle");
+        return;
+    }
+    merchandisePreset = std::move(preset);
+    shirtMaterial = std::move(material);
+    StartPrintingAnimation();
+    if (GameObject* zone = shirtsZoneData.zone.Get()) zone->SetActive(true);
+}
+
+void PrinterController::StartPrintingAnimation() {
+    m_printSequence.Kill();  // a second activation replaces the cycle instead of doubling it
+    m_printSequence = Tweening::Sequence();
+
+    Tween turn = Tweening::LocalRotate(*wingsParent, glm::vec3(0.0f, 90.0f, 0.0f),
+                                       wingsParentMoveDuration, RotateMode::Fast);
+    turn.SetRelative(true).SetEase(Ease::InOutSine);
+
+    Tween lowering = Tweening::Sequence();
+    Tween raising = Tweening::Sequence();
+    for (const WingAnimationData& w : wingAnimationDatas) {
+        if (!w.wing) continue;
+        lowering.Join(Tweening::LocalRotate(*w.wing, w.downEuler, wingMoveDuration, RotateMode::Fast)
+                          .SetEase(Ease::InOutSine));
+        raising.Join(Tweening::LocalRotate(*w.wing, w.upEuler, wingMoveDuration, RotateMode::Fast)
+                         .SetEase(Ease::InOutSine));
+    }
+    lowering.OnComplete([this] { Print(); });
+    raising.OnComplete([this] { ThrowShirtsToZone(); });
+
+    // Incremental loops start every turn where the last one ended, so the relative quarter turn
+    // adds up cycle after cycle.
+    m_printSequence.Append(turn)
+        .Append(lowering)
+        .AppendInterval(printingDelay)
+        .Append(raising)
+        .SetLoops(-1, LoopType::Incremental)
+        .SetLink(*this);
+    m_printSequence.Play();
+}
+
+void PrinterController::AnimationComplete() { m_printSequence.Play(); }
+
+void PrinterController::Print() {
+    // The count is read afresh each pass: an upgrade in the middle of a cycle counts at once.
+    for (int i = 0; i < PatternsCount(); ++i) {
+        if (i >= static_cast<int>(wingAnimationDatas.size())) {
+            if (!m_reportedWingShortage)
+                Log::Error("PrinterController \"" + GetGameObject().Name() + "\": " +
+                           std::to_string(PatternsCount()) + " patterns but only " +
+                           std::to_string(wingAnimationDatas.size()) +
+                           " wings; add wing entries so every pattern has one");
+            m_reportedWingShortage = true;
+            break;
+        }
+        const WingAnimationData& w = wingAnimationDatas[static_cast<size_t>(i)];
+        GameObject& copy = Instantiate(*merchandisePreset->folded);
+        Transform& t = copy.GetTransform();
+        if (w.shirtSpawn) t.SetPosition(w.shirtSpawn->Position());
+        // Under the wing only long enough to take its orientation turned by shirtLocalEuler.
+        t.SetParent(w.wing.Get(), true);
+        t.SetLocalEulerAngles(w.shirtLocalEuler);
+        t.SetParent(nullptr, true);
+        if (shirtMaterial)
+            if (Renderer* r = copy.GetComponent<Renderer>()) r->SetSharedMaterial(shirtMaterial);
+        StackableShirt* shirt = copy.GetComponent<StackableShirt>();
+        shirt->parentPrinter = this;
+        m_shirtsToThrow.emplace_back(shirt);
+    }
+}
+
+void PrinterController::ThrowShirtsToZone() {
+    const float d = shirtsZoneData.animationDuration;
+    for (auto& ref : m_shirtsToThrow) {
+        StackableShirt* shirt = ref.Get();
+        if (!shirt) continue;
+        Transform& t = shirt->GetTransform();
+        const glm::vec3 target = GetPositionInZone(*shirt);
+        Tween jump = Tweening::Sequence();
+        jump.Append(Tweening::Jump(t, target, 1.5f, 1, d).SetEase(Ease::InOutSine))
+            .Join(Tweening::Rotate(t, shirtsZoneData.shirtEuler, d, RotateMode::Fast)
+                      .SetEase(Ease::InOutSine))
+            .OnComplete([pickUp = shirt->collider] {
+                // Landed: from now on the player's pick-up sphere can find it.
+                if (Collider* c = pickUp.Get()) c->SetEnabled(true);
+            });
+        shirt->SetFlight(jump);
+        jump.Play();
+        ++m_batchCount;
+    }
+    m_shirtsToThrow.clear();
+}
+
+glm::vec3 PrinterController::GetPositionInZone(const StackableShirt& shirt) const {
+    // A grid below one slot per row or one row is refused at load; code-made printers get one.
+    const int x = std::max(1, shirtsZoneData.dimensions.x);
+    const int y = std::max(1, shirtsZoneData.dimensions.y);
+    const int n = std::max(0, m_batchCount);
+    const int column = n % x;
+    const int row = (n / x) % y;
+    const int layer = n / (x * y);
+    const Transform* first = shirtsZoneData.firstPosition.Get();
+    const glm::vec3 origin = first ? first->Position() : GetTransform().Position();
+    return origin + glm::vec3(shirt.size.x * static_cast<float>(column),
+                              shirt.size.y * static_cast<float>(layer),
+                              shirt.size.z * static_cast<float>(row));
+}
+
+void PrinterController::ToggleWings() {
+    for (const WingAnimationData& w : wingAnimationDatas)
+        if (w.wing) w.wing->GetGameObject().SetActive(false);
+    const int shown = std::min(PatternsCount(), static_cast<int>(wingAnimationDatas.size()));
+    for (int i = 0; i < shown; ++i)
+        if (const auto& wing = wingAnimationDatas[static_cast<size_t>(i)].wing)
+            wing->GetGameObject().SetActive(true);
+}
+
+void PrinterController::ThrownShirtPickedUp() { m_batchCount = 0; }
+
+}  // namespace Orvane::StoreSystem::Printers
