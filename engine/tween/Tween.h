@@ -73,8 +73,9 @@ enum class ShakeRandomness : int32_t {
 };
 
 // A handle to a tween or a sequence. Generation counted: reads as invalid once the tween is gone.
-// Setters return the handle so calls chain; setters on a tween inside a sequence, or on a sequence
-// that has started, report an error and change nothing.
+// Setters return the handle so calls chain. Setters on a tween inside a sequence, and additions to
+// a sequence that has started, report an error and change nothing. Control calls (Play, Rewind...)
+// on a tween inside a sequence are refused the same way: control the sequence.
 class Tween {
 public:
     Tween() = default;
@@ -94,7 +95,8 @@ public:
     int Loops() const;  // -1: endless
 
     // --- Settings --------------------------------------------------------------------------
-    Tween& SetEase(Ease ease);
+    Tween& SetEase(
+        Ease ease);  // a sequence's own time is always linear; its tweens keep their eases
     Tween& SetDelay(float seconds);
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);  // 0 means 1; negative: endless
     Tween& SetRelative(bool relative = true);
