@@ -32,6 +32,8 @@ public:
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const;
     bool HasStarted() const { return m_started; }
+    // True once Destroy was asked for this component or its object; it goes at the end of the frame.
+    bool IsDestroying() const { return m_destroying; }
 
     // The registered type, or null for a component made in code of an unregistered class.
     const TypeInfo* Type() const { return m_type; }
