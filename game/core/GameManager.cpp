@@ -4,6 +4,10 @@
 
 #include "engine/core/Random.h"
 #include "engine/data/Codecs.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/print/PatternSelectionManager.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/zones/ActivatePrinterZone.h"
 #include "game/ui/MoneyUI.h"
 #include "game/upgrades/UpgradesManager.h"
 
@@ -45,6 +49,22 @@ void GameManager::GetMoney() { EarnSale(); }
 
 void GameManager::GoToPrinting() { moveToPrintingTransition.StartTransition(); }
 
-void GameManager::GoToIdle() { moveToIdleTransition.StartTransition(); }
+void GameManager::GoToIdle() {
+    // The design goes to the printer recorded when the player chose it; without one (a printing
+    // visit not started from a printer's zone) the game still goes back to the idle mode.
+    using StoreSystem::Printers::PrintersManager;
+    if (PrintersManager* printers = PrintersManager::Instance.Get()) {
+        if (auto* printer = printers->currentPrinter.Get()) {
+            auto* merch = PrintSystem::Selections::MerchandiseSelectionManager::Instance.Get();
+            auto* patterns = PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
+            printer->ActivatePrinter(merch ? merch->SelectedMerchandisePreset() : nullptr,
+                                     patterns ? patterns->ShirtMaterial() : nullptr);
+        }
+        printers->currentPrinter.Reset();
+        if (auto* zone = printers->currentPrinterZone.Get()) GetWorld().Destroy(zone->GetGameObject());
+        printers->currentPrinterZone.Reset();
+    }
+    moveToIdleTransition.StartTransition();
+}
 
 }  // namespace Orvane

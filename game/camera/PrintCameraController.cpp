@@ -1,0 +1,41 @@
+#include "game/camera/PrintCameraController.h"
+
+#include "engine/data/Codecs.h"
+#include "engine/tween/Tween.h"
+#include "engine/tween/TweenCodecs.h"
+
+namespace Orvane::CameraSystem {
+
+ENGINE_REGISTER(Repositioner) {
+    t.Field("position", &Repositioner::position);
+    t.Field("rotation", &Repositioner::rotation);
+    t.Field("duration", &Repositioner::duration);
+    t.Field("ease", &Repositioner::ease);
+}
+
+ENGINE_REGISTER(PrintCameraController) {
+    using P = PrintCameraController;
+    t.Field("teleportToStart", &P::teleportToStart);
+    t.Field("teleportToPrint", &P::teleportToPrint);
+    t.Field("moveToColorSelection", &P::moveToColorSelection);
+    t.Field("moveToPrintSlowly", &P::moveToPrintSlowly);
+    t.Method("MoveToStart", &P::MoveToStart);
+    t.Method("MoveToPrint", &P::MoveToPrint);
+    t.Method("MoveToColorSelection", &P::MoveToColorSelection);
+    t.Method("MoveToPrintSlowly", &P::MoveToPrintSlowly);
+}
+
+void PrintCameraController::MoveToStart() { Reposition(teleportToStart); }
+void PrintCameraController::MoveToPrint() { Reposition(teleportToPrint); }
+void PrintCameraController::MoveToColorSelection() { Reposition(moveToColorSelection); }
+void PrintCameraController::MoveToPrintSlowly() { Reposition(moveToPrintSlowly); }
+
+void PrintCameraController::Reposition(const Repositioner& r) {
+    auto& tweens = GetWorld().GetService<Engine::TweenManager>();
+    Engine::Transform& self = GetTransform();
+    tweens.Sequence()
+        .Append(tweens.Move(self, r.position, r.duration).SetEase(r.ease))
+        .Join(tweens.Rotate(self, r.rotation, r.duration, Engine::RotateMode::Fast).SetEase(r.ease));
+}
+
+}  // namespace Orvane::CameraSystem

@@ -1,0 +1,52 @@
+#pragma once
+// The merchandise stage: a tap on a merchandise object (through a ray from the print camera)
+// selects and highlights it and shows the continue button; continuing ends the stage.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/data/TypeDecl.h"
+#include "engine/render/Camera.h"
+#include "game/core/GloballyAccessibleBase.h"
+#include "game/print/MerchandisePreset.h"
+#include "game/print/SelectableMerch.h"
+#include "game/transitions/TransitionAnimation.h"
+
+namespace Orvane::PrintSystem::Selections {
+
+class MerchandiseSelectionManager : public GloballyAccessibleBase<MerchandiseSelectionManager> {
+    ENGINE_TYPE(MerchandiseSelectionManager)
+public:
+    static constexpr uint32_t MAX_RAY_DISTANCE = 10;  // length of the tap ray, metres
+
+    std::vector<std::shared_ptr<MerchandisePreset>> merchandisePresets;  // by SelectableMerch::index
+    Engine::Ref<Engine::Camera> rayCamera;
+    Engine::Ref<Engine::GameObject> continueButton;  // shown once something is selected
+    Transitions::FadeScreenTransitionAnimation moveToPrintingTransition;
+
+    // The preset of the selected object; null before the first selection.
+    std::shared_ptr<MerchandisePreset> SelectedMerchandisePreset() const {
+        SelectableMerch* merch = m_selectedMerch.Get();
+        if (!merch || merch->index < 0 || merch->index >= static_cast<int32_t>(merchandisePresets.size()))
+            return nullptr;
+        return merchandisePresets[static_cast<size_t>(merch->index)];
+    }
+    SelectableMerch* SelectedMerch() const { return m_selectedMerch.Get(); }
+
+    // Ends the stage: highlight off, continue button hidden, the transition started. Ignored
+    // while nothing is selected.
+    void ContinueWithSelection();
+
+    void Update() override;
+
+private:
+    void CheckForSelection();
+    void MerchandiseSelected();
+
+    Engine::Ref<SelectableMerch> m_selectedMerch;  // never cleared once set
+};
+
+}  // namespace Orvane::PrintSystem::Selections

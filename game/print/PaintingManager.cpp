@@ -1,0 +1,30 @@
+#include "game/print/PaintingManager.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/data/Codecs.h"
+
+namespace Orvane::PrintSystem::Painting {
+
+ENGINE_REGISTER(PaintingManager) {
+    t.Field("painterMovementController", &PaintingManager::painterMovementController).Required();
+    t.Field("goToMachineTurning", &PaintingManager::goToMachineTurning);
+    t.Method("StartPainting", &PaintingManager::StartPainting);
+}
+
+void PaintingManager::StartPainting() {
+    PainterMovementController* painter = painterMovementController.Get();
+    if (!painter) return;
+    painter->GetGameObject().SetActive(true);
+    Engine::Ref<PaintingManager> self = this;
+    painter->Paint([self] {
+        if (PaintingManager* m = self.Get()) m->PaintingComplete();
+    });
+}
+
+void PaintingManager::PaintingComplete() {
+    if (PainterMovementController* painter = painterMovementController.Get())
+        painter->GetGameObject().SetActive(false);
+    goToMachineTurning.StartTransition();
+}
+
+}  // namespace Orvane::PrintSystem::Painting

@@ -1,0 +1,64 @@
+#include "game/print/PatternColorSelectionManager.h"
+
+#include <string>
+
+#include "engine/data/Codecs.h"
+#include "engine/data/Instantiate.h"
+#include "game/print/ButtonUI.h"
+
+namespace Orvane::PrintSystem::Patterns {
+
+namespace {
+void Check(const PatternColorSelectionManager& m, Engine::ValidationReport& r) {
+    if (m.colors.empty()) r.Error("colors", "offer at least one colour; colour 0 is in force from the start");
+    if (Engine::GameObject* button = m.colorButtonTemplate.Get())
+        if (!button->GetComponent<ButtonUI>())
+            r.Error("colorButtonTemplate", "the button template's root needs a ButtonUI");
+}
+}  // namespace
+
+ENGINE_REGISTER(PatternColorSelectionManager) {
+    using M = PatternColorSelectionManager;
+    t.Field("colors", &M::colors);
+    t.Field("colorButtonTemplate", &M::colorButtonTemplate).Required();
+    t.Field("colorsContent", &M::colorsContent).Required();
+    t.Field("ingotPainterMesh", &M::ingotPainterMesh).Required();
+    t.Field("ingotPainterDecal", &M::ingotPainterDecal).Required();
+    t.Field("fadeToPainting", &M::fadeToPainting);
+    t.DumpOnly("m_currentColor", &M::m_currentColor);
+    t.Method("FinishedColorSelection", &M::FinishedColorSelection);
+    t.Validate(&Check);
+}
+
+void PatternColorSelectionManager::Awake() {
+    Engine::GameObject* proto = colorButtonTemplate.Get();
+    Engine::Transform* content = colorsContent.Get();
+    Engine::Ref<PatternColorSelectionManager> self = this;
+    if (proto && content) {
+        for (size_t i = 0; i < colors.size(); ++i) {
+            Engine::GameObject& copy = Engine::Instantiate(*proto, content);
+            copy.SetName(proto->Name() + " " + std::to_string(i));
+            ButtonUI* ui = copy.GetComponent<ButtonUI>();
+            if (!ui) continue;
+            if (Engine::Image* image = ui->image.Get()) image->SetColor(colors[i]);
+            const int index = static_cast<int>(i);
+            if (Engine::Button* button = ui->button.Get())
+                button->onClick.AddListener([self, index] {
+                    if (PatternColorSelectionManager* m = self.Get()) m->ChangeColor(index);
+                });
+        }
+    }
+    ChangeColor(0);
+}
+
+void PatternColorSelectionManager::ChangeColor(int index) {
+    if (index < 0 || index >= static_cast<int>(colors.size())) return;
+    const Engine::Color& color = colors[static_cast<size_t>(index)];
+    if (Engine::Renderer* mesh = ingotPainterMesh.Get()) mesh->GetMaterial().SetColor(color);
+    if (Engine::DecalPainter* decal = ingotPainterDecal.Get()) decal->SetColor(color);
+    m_currentColor = index;
+}
+
+void PatternColorSelectionManager::FinishedColorSelection() { fadeToPainting.StartTransition(); }
+
+}  // namespace Orvane::PrintSystem::Patterns

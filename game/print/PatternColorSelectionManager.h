@@ -1,0 +1,40 @@
+#pragma once
+// The colour stage of every turn: colour buttons tint the painter and set the decal tool's
+// colour; the finish leads to the painting stage. The colour last chosen stays in force.
+
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/data/TypeDecl.h"
+#include "engine/paint/DecalPainter.h"
+#include "engine/render/Renderer.h"
+#include "game/transitions/TransitionAnimation.h"
+
+namespace Orvane::PrintSystem::Patterns {
+
+class PatternColorSelectionManager : public Engine::Component {
+    ENGINE_TYPE(PatternColorSelectionManager)
+public:
+    std::vector<Engine::Color> colors;  // button i applies entry i
+    Engine::Ref<Engine::GameObject> colorButtonTemplate;  // root carries a ButtonUI
+    Engine::Ref<Engine::Transform> colorsContent;
+    Engine::Ref<Engine::Renderer> ingotPainterMesh;
+    Engine::Ref<Engine::DecalPainter> ingotPainterDecal;
+    Transitions::FadeScreenTransitionAnimation fadeToPainting;
+
+    // Creation step: one button per colour, then colour 0 in force.
+    void Awake() override;
+    // Always usable: a colour is in force from the start.
+    void FinishedColorSelection();
+
+    int CurrentColorIndex() const { return m_currentColor; }
+
+private:
+    void ChangeColor(int index);
+
+    int m_currentColor = -1;
+};
+
+}  // namespace Orvane::PrintSystem::Patterns

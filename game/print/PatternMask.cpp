@@ -1,0 +1,157 @@
+#include "game/print/PatternMask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Orvane::PrintSystem::Patterns {
+
+namespace {
+constexpr float PI = std::numbers::pi_v<float>;
+
+float Fract(float x) { return x - std::floor(x); }
+
+bool InPolygon(glm::vec2 p, const glm::vec2* pts, size_t n) {
+    bool inside = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        if ((pts[i].y > p.y) != (pts[j].y > p.y) &&
+            p.x < (pts[j].x - pts[i].x) * (p.y - pts[i].y) / (pts[j].y - pts[i].y) + pts[i].x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// Figure coordinates: centred on the figure, y up, 1 = half the figure's width.
+bool Star(glm::vec2 p) {
+    glm::vec2 pts[10];
+    for (int i = 0; i < 10; ++i) {
+        float r = (i % 2 == 0) ? 1.0f : 0.42f;
+        float a = PI / 2 + static_cast<float>(i) * PI / 5;
+        pts[i] = {r * std::cos(a), r * std::sin(a) - 0.05f};
+    }
+    return InPolygon(p, pts, 10);
+}
+
+bool Heart(glm::vec2 p) {
+    // (x^2 + y^2 - 1)^3 - x^2 y^3 <= 0, scaled so the figure spans about -1..1.
+    float x = p.x * 1.15f, y = p.y * 1.15f + 0.15f;
+    float a = x * x + y * y - 1.0f;
+    return a * a * a - x * x * y * y * y <= 0.0f;
+}
+
+bool Bolt(glm::vec2 p) {
+    static const glm::vec2 PTS[] = {{0.15f, 1.0f},   {-0.55f, -0.1f}, {-0.05f, -0.1f},
+                                    {-0.25f, -1.0f}, {0.55f, 0.15f},  {0.05f, 0.15f},
+                                    {0.35f, 1.0f}};
+    return InPolygon(p, PTS, sizeof(PTS) / sizeof(PTS[0]));
+}
+
+bool Smiley(glm::vec2 p) {
+    float d = glm::length(p);
+    if (d > 1.0f) return false;
+    if (glm::length(p - glm::vec2(-0.35f, 0.3f)) < 0.15f) return false;  // eyes
+    if (glm::length(p - glm::vec2(0.35f, 0.3f)) < 0.15f) return false;
+    float m = glm::length(p - glm::vec2(0.0f, 0.05f));  // mouth: lower arc of a ring
+    if (p.y < -0.05f && m > 0.45f && m < 0.62f) return false;
+    return true;
+}
+}  // namespace
+
+ENGINE_REGISTER(PatternMaskDescription) {
+    t.Field("shape", &PatternMaskDescription::shape);
+    t.Field("resolution", &PatternMaskDescription::resolution);
+    t.Field("count", &PatternMaskDescription::count);
+    t.Field("size", &PatternMaskDescription::size);
+    t.Field("angle", &PatternMaskDescription::angle);
+    t.Field("amplitude", &PatternMaskDescription::amplitude);
+    t.Field("center", &PatternMaskDescription::center);
+    t.Field("invert", &PatternMaskDescription::invert);
+    t.Field("pictureColor", &PatternMaskDescription::pictureColor);
+}
+
+bool PatternMaskDescription::Covers(glm::vec2 uv) const {
+    const float n = static_cast<float>(std::max(count, 1));
+    bool in = false;
+    switch (shape) {
+        case MaskShape::Stripes: {
+            float a = glm::radians(angle);
+            float x = (uv.x - 0.5f) * std::cos(a) + (uv.y - 0.5f) * std::sin(a);
+            in = Fract(x * n) < size;
+            break;
+        }
+        case MaskShape::Dots: {
+            float row = std::floor(uv.y * n);
+            float shift = std::fmod(row, 2.0f) == 1.0f ? 0.5f : 0.0f;
+            glm::vec2 cell{Fract(uv.x * n + shift) - 0.5f, Fract(uv.y * n) - 0.5f};
+            in = glm::length(cell) < size * 0.5f;
+            break;
+        }
+        case MaskShape::Checks:
+            in = (static_cast<int>(std::floor(uv.x * n)) + static_cast<int>(std::floor(uv.y * n))) % 2 == 0;
+            break;
+        case MaskShape::Waves:
+            in = Fract(uv.y * n + amplitude * std::sin(2.0f * PI * uv.x * 2.0f)) < size;
+            break;
+        case MaskShape::Star:
+        case MaskShape::Heart:
+        case MaskShape::Bolt:
+        case MaskShape::Smiley: {
+            float half = std::max(size, 1e-3f) * 0.5f;
+            glm::vec2 p{(uv.x - center.x) / half, (center.y - uv.y) / half};
+            in = shape == MaskShape::Star    ? Star(p)
+                 : shape == MaskShape::Heart ? Heart(p)
+                 : shape == MaskShape::Bolt  ? Bolt(p)
+                                             : Smiley(p);
+            break;
+        }
+    }
+    return in != invert;
+}
+
+namespace {
+// Coverage of every pixel, 2 x 2 samples each.
+void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::Color ink, bool maskForm) {
+    const int res = std::clamp(d.resolution, 8, 2048);
+    tex.Resize(res, res, {0, 0, 0, 0});
+    uint8_t* px = tex.Data();
+    const float inv = 1.0f / static_cast<float>(res);
+    for (int y = 0; y < res; ++y) {
+        for (int x = 0; x < res; ++x) {
+            int hits = 0;
+            for (int s = 0; s < 4; ++s) {
+                glm::vec2 uv{(static_cast<float>(x) + 0.25f + 0.5f * static_cast<float>(s % 2)) * inv,
+                             (static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(s / 2)) * inv};
+                hits += d.Covers(uv) ? 1 : 0;
+            }
+            const uint8_t cover = static_cast<uint8_t>(hits * 255 / 4);
+            uint8_t* p = px + (static_cast<size_t>(y) * res + x) * 4;
+            if (maskForm) {
+                p[0] = p[1] = p[2] = cover;
+                p[3] = 255;
+            } else {
+                p[0] = static_cast<uint8_t>(std::clamp(ink.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+                p[1] = static_cast<uint8_t>(std::clamp(ink.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+                p[2] = static_cast<uint8_t>(std::clamp(ink.b, 0.0f, 1.0f) * 255.0f + 0.5f);
+                p[3] = static_cast<uint8_t>(cover * std::clamp(ink.a, 0.0f, 1.0f) + 0.5f);
+            }
+        }
+    }
+    tex.MarkChanged();
+}
+}  // namespace
+
+std::shared_ptr<Engine::Texture2D> MakeMaskTexture(const PatternMaskDescription& description) {
+    auto tex = std::make_shared<Engine::Texture2D>();
+    Rasterise(description, *tex, {}, true);
+    return tex;
+}
+
+std::shared_ptr<Engine::Sprite> MakeMaskSprite(const PatternMaskDescription& description) {
+    PatternMaskDescription small = description;
+    small.resolution = std::min(description.resolution, 128);
+    auto tex = std::make_shared<Engine::Texture2D>();
+    Rasterise(small, *tex, description.pictureColor, false);
+    return Engine::Sprite::FromTexture(tex);
+}
+
+}  // namespace Orvane::PrintSystem::Patterns

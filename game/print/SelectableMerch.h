@@ -1,0 +1,26 @@
+#pragma once
+// A merchandise object the player can tap in the printing mode's first stage. It sits on the
+// same object as the collider the tap ray hits.
+
+#include <cstdint>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/data/TypeDecl.h"
+#include "engine/render/Renderer.h"
+
+namespace Orvane::PrintSystem::Selections {
+
+class SelectableMerch : public Engine::Component {
+    ENGINE_TYPE(SelectableMerch)
+public:
+    int32_t index = 0;  // position of this object's preset in the selection manager's list
+    // Its own material instance carries "_ActiveFresnel" (1: highlighted), so objects that
+    // share a material still highlight one by one.
+    Engine::Ref<Engine::Renderer> merchRenderer;
+
+    void GetSelected();
+    void GetDeselected();
+};
+
+}  // namespace Orvane::PrintSystem::Selections
