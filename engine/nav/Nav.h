@@ -129,6 +129,11 @@ public:
     bool NearestPoint(const glm::vec3& p, glm::vec3& out, float reach = 2.0f) const;
     // True when the mesh connects a and b (both moved onto the mesh first).
     bool PathExists(const glm::vec3& a, const glm::vec3& b) const;
+    // The corners of the shortest walk over the mesh from `from` to `to` (both moved onto the
+    // mesh first), ending at the reachable point nearest to `to`; cleared and filled into
+    // `corners`. False when either end is off the mesh or there is no mesh.
+    bool FindPath(const glm::vec3& from, const glm::vec3& to,
+                  std::vector<glm::vec3>& corners) const;
 
     const std::vector<NavAgent*>& Agents() const { return m_agents; }
     // Mesh polygon edges, for the debug view: pairs of points.

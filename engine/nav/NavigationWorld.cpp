@@ -690,6 +690,40 @@ bool NavigationWorld::PathExists(const glm::vec3& a, const glm::vec3& b) const {
     return count > 0 && path[count - 1] == rb;
 }
 
+bool NavigationWorld::FindPath(const glm::vec3& from, const glm::vec3& to,
+                               std::vector<glm::vec3>& corners) const {
+    corners.clear();
+    const Impl& im = *m_impl;
+    dtPolyRef ra, rb;
+    glm::vec3 pa, pb;
+    if (!im.Nearest(from, 2.0f, ra, pa) || !im.Nearest(to, 2.0f, rb, pb)) return false;
+    constexpr int MAX_PATH = 512;
+    dtPolyRef path[MAX_PATH];
+    int count = 0;
+    if (dtStatusFailed(
+            im.query->findPath(ra, rb, &pa.x, &pb.x, &im.filter, path, &count, MAX_PATH)) ||
+        count == 0)
+        return false;
+    // A partial path ends at the polygon nearest to the goal: aim at that polygon's closest point.
+    glm::vec3 end = pb;
+    if (path[count - 1] != rb) {
+        float closest[3];
+        if (dtStatusFailed(im.query->closestPointOnPoly(path[count - 1], &pb.x, closest, nullptr)))
+            return false;
+        end = {closest[0], closest[1], closest[2]};
+    }
+    constexpr int MAX_CORNERS = 128;
+    float points[MAX_CORNERS * 3];
+    int pointCount = 0;
+    if (dtStatusFailed(im.query->findStraightPath(&pa.x, &end.x, path, count, points, nullptr,
+                                                  nullptr, &pointCount, MAX_CORNERS)))
+        return false;
+    corners.reserve(static_cast<size_t>(pointCount));
+    for (int i = 0; i < pointCount; ++i)
+        corners.push_back({points[i * 3], points[i * 3 + 1], points[i * 3 + 2]});
+    return !corners.empty();
+}
+
 void NavigationWorld::MeshEdges(std::vector<glm::vec3>& out) const {
     if (!m_impl->mesh) return;
     const dtNavMesh& mesh = *m_impl->mesh;

@@ -132,6 +132,66 @@ TEST_F(NavTest, UnreachableDestinationCountsAsReachedAtTheNearestReachablePoint)
     EXPECT_NEAR(p.z, 0.0f, 0.25f);
 }
 
+TEST_F(NavTest, FindPathGivesCornersAroundObstaclesOrTheNearestReachablePoint) {
+    Floor();
+    Obstacle({0, 1, -2}, {1, 2, 16});        // a wall from z = -10 to 6, open beyond z = 6
+    Surface({14, -0.05f, 0}, {4, 0.1f, 4});  // an island 2 m beyond the floor's edge
+    world.Step(DT);
+    ASSERT_TRUE(nav.HasMesh());
+    struct Case {
+        const char* what;
+        glm::vec3 from, to;
+        bool found;
+        glm::vec3 end;       // expected last corner
+        float endTolerance;  // metres
+        float minLength;     // walked length at least
+        bool aroundWall;     // an inner corner lies beyond the wall's open end
+    };
+    const Case cases[] = {
+        {"open floor: a straight walk", {-5, 0, 8}, {5, 0, 8}, true, {5, 0, 8}, 0.2f, 10.0f, false},
+        {"round the wall's open end", {-5, 0, 0}, {5, 0, 0}, true, {5, 0, 0}, 0.2f, 14.0f, true},
+        // The walk ends on the floor's edge facing the island, somewhere near its middle.
+        {"unreachable island: stops at the floor's edge",
+         {5, 0, 0},
+         {14, 0, 0},
+         true,
+         {10.0f - 0.35f, 0, 0},
+         2.0f,
+         4.0f,
+         false},
+        {"start off the mesh", {0, 0, 40}, {5, 0, 0}, false, {}, 0, 0, false},
+    };
+    std::vector<glm::vec3> corners{{1, 2, 3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(nav.FindPath(k.from, k.to, corners), k.found);
+        if (!k.found) {
+            EXPECT_TRUE(corners.empty()) << "no stale corners are left behind";
+            continue;
+        }
+        ASSERT_GE(corners.size(), 2u);
+        EXPECT_LE(Flat(corners.front(), k.from), 0.1f);
+        EXPECT_LE(Flat(corners.back(), k.end), k.endTolerance)
+            << corners.back().x << ", " << corners.back().z;
+        float length = 0;
+        bool beyond = false;
+        for (size_t i = 1; i < corners.size(); ++i) {
+            length += Flat(corners[i - 1], corners[i]);
+            if (i + 1 < corners.size() && corners[i].z > 6.0f) beyond = true;
+        }
+        EXPECT_GE(length, k.minLength);
+        EXPECT_EQ(beyond, k.aroundWall);
+        if (k.endTolerance > 1.0f) {
+            EXPECT_NEAR(corners.back().x, k.end.x, 0.3f) << "on the edge";
+        }
+        // Every leg stays clear of the wall: a point halfway along no leg lies inside it.
+        for (size_t i = 1; i < corners.size(); ++i) {
+            glm::vec3 mid = (corners[i - 1] + corners[i]) * 0.5f;
+            EXPECT_FALSE(std::abs(mid.x) < 0.5f && mid.z < 6.0f) << "leg " << i;
+        }
+    }
+}
+
 TEST_F(NavTest, ClearingCanMoveStopsTheAgentWhereItIs) {
     Floor();
     NavAgent& a = Agent({-8, 0, 0});
