@@ -44,9 +44,11 @@ ENGINE_REGISTER(CustomerAnimationsController) {
 
 void CustomizationManager::Check(const CustomizationManager& m, Engine::ValidationReport& r) {
     if (!(m.malesPercentage >= 0.0f && m.malesPercentage <= 1.0f))
-        r.Error("malesPercentage", "is a fraction from 0 to 1, got " + std::to_string(m.malesPercentage));
+        r.Error("malesPercentage",
+                "is a fraction from 0 to 1, got " + std::to_string(m.malesPercentage));
     if (!(m.spectaclesPercentage >= 0.0f && m.spectaclesPercentage <= 1.0f))
-        r.Error("spectaclesPercentage", "is a fraction from 0 to 1, got " + std::to_string(m.spectaclesPercentage));
+        r.Error("spectaclesPercentage",
+                "is a fraction from 0 to 1, got " + std::to_string(m.spectaclesPercentage));
 }
 
 void CharacterCustomizer::Check(const CharacterCustomizer& c, Engine::ValidationReport& r) {
@@ -73,7 +75,8 @@ void SetActive(const std::vector<Engine::Ref<Engine::GameObject>>& parts, size_t
 // Shows one part drawn uniformly; an empty list draws nothing.
 void ShowRandom(const std::vector<Engine::Ref<Engine::GameObject>>& parts) {
     if (parts.empty()) return;
-    SetActive(parts, static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(parts.size()))), true);
+    SetActive(parts, static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(parts.size()))),
+              true);
 }
 }  // namespace
 
@@ -93,7 +96,8 @@ void CharacterCustomizer::Start() {
     if (m_wearsGlasses) ShowRandom(glasses);
 }
 
-void CustomerEmojisController::Check(const CustomerEmojisController& c, Engine::ValidationReport& r) {
+void CustomerEmojisController::Check(const CustomerEmojisController& c,
+                                     Engine::ValidationReport& r) {
     auto check = [&](const EmojiData& d, const std::string& field) {
         if (!d.startTransform) r.Error(field + ".startTransform", "is not set");
         if (!d.emojiTemplate) r.Error(field + ".emojiTemplate", "is not set");

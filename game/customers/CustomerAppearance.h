@@ -21,7 +21,7 @@ namespace Orvane::CustomerSystem {
 class CustomizationManager : public GloballyAccessibleBase<CustomizationManager> {
     ENGINE_TYPE(CustomizationManager)
 public:
-    float malesPercentage = 0.5f;      // 0..1; a draw <= this makes a male customer
+    float malesPercentage = 0.5f;       // 0..1; a draw <= this makes a male customer
     float spectaclesPercentage = 0.5f;  // 0..1; a draw < this gives glasses
 
     static void Check(const CustomizationManager& m, Engine::ValidationReport& r);

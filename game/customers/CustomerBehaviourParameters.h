@@ -17,11 +17,12 @@ class CustomerBehaviourParameters : public GloballyAccessibleBase<CustomerBehavi
 public:
     glm::vec2 minMaxObserveTime{1.0f, 1.0f};  // x shortest, y longest look at a shelf, seconds
     float buyPercentage = 0.5f;               // 0..1, chance to take a shirt after observing
-    float willContinueShoppingPercentage = 0.5f;  // 0..1, chance to try another shelf instead of leaving
+    float willContinueShoppingPercentage =
+        0.5f;  // 0..1, chance to try another shelf instead of leaving
 
-    float GetObserveTime() const;               // uniform in [x, y]
-    bool GetBuyDecision() const;                // draw <= buyPercentage
-    bool GetContinueShoppingDecision() const;   // draw <= willContinueShoppingPercentage
+    float GetObserveTime() const;              // uniform in [x, y]
+    bool GetBuyDecision() const;               // draw <= buyPercentage
+    bool GetContinueShoppingDecision() const;  // draw <= willContinueShoppingPercentage
 
     static void Check(const CustomerBehaviourParameters& p, Engine::ValidationReport& r);
 };

@@ -23,7 +23,8 @@ using StoreSystem::StoreShelfWanderPointsManager;
 
 ENGINE_REGISTER(CustomerController) {
     t.Field("printerShirtBoughtFrom", &CustomerController::printerShirtBoughtFrom);
-    t.DumpOnly("m_customerStoreAccesswayController", &CustomerController::m_customerStoreAccesswayController);
+    t.DumpOnly("m_customerStoreAccesswayController",
+               &CustomerController::m_customerStoreAccesswayController);
     t.DumpOnly("m_customerShoppingController", &CustomerController::m_customerShoppingController);
     t.DumpOnly("m_customerCounterController", &CustomerController::m_customerCounterController);
     t.DumpOnly("m_customerDeletionController", &CustomerController::m_customerDeletionController);
@@ -40,8 +41,8 @@ void CustomerController::LookUpCompanions() {
     m_customerCounterController = GetComponent<AI::CustomerCounterController>();
     m_customerDeletionController = GetComponent<AI::CustomerDeletionController>();
     m_customerEmojisController = GetComponent<CustomerEmojisController>();
-    if (!m_customerStoreAccesswayController || !m_customerShoppingController || !m_customerCounterController ||
-        !m_customerDeletionController)
+    if (!m_customerStoreAccesswayController || !m_customerShoppingController ||
+        !m_customerCounterController || !m_customerDeletionController)
         Engine::Log::Error("CustomerController on '" + GetGameObject().Name() +
                            "': the four customer sub-controllers must sit on the same object");
 }
@@ -75,7 +76,8 @@ void CustomerController::ObservedShelf() {
     bool buy = params && params->GetBuyDecision();
     StoreSystem::StackSystem::ShelfController* shelf = nullptr;
     if (auto* shopping = Shopping())
-        if (auto* point = shopping->currentStoreShelfWanderPoint.Get()) shelf = point->shelfController.Get();
+        if (auto* point = shopping->currentStoreShelfWanderPoint.Get())
+            shelf = point->shelfController.Get();
     if (buy && shelf && shelf->HasShirts()) {
         shelf->GiveToCustomer(*this);
         if (auto* counter = Counter()) {
@@ -103,7 +105,8 @@ void CustomerController::ItemBought() {
     if (GameManager* game = GameManager::Instance.Get())
         game->ItemSold();
     else
-        Engine::Log::Error("CustomerController: no GameManager in the scene; the sale earns nothing");
+        Engine::Log::Error(
+            "CustomerController: no GameManager in the scene; the sale earns nothing");
     if (auto* counter = Counter()) counter->SetEnabled(false);
     if (auto* accessway = Accessway()) {
         accessway->SetEnabled(true);
@@ -132,7 +135,8 @@ ENGINE_REGISTER(CustomerStoreAccesswayController) {
 }
 
 ENGINE_REGISTER(CustomerShoppingController) {
-    t.Field("currentStoreShelfWanderPoint", &CustomerShoppingController::currentStoreShelfWanderPoint);
+    t.Field("currentStoreShelfWanderPoint",
+            &CustomerShoppingController::currentStoreShelfWanderPoint);
     t.DumpOnly("m_agent", &CustomerShoppingController::m_agent);
     t.DumpOnly("m_customerController", &CustomerShoppingController::m_customerController);
     t.Method("MoveToShelf", &CustomerShoppingController::MoveToShelf);
@@ -164,13 +168,15 @@ void CustomerStoreAccesswayController::Awake() {
 
 void CustomerStoreAccesswayController::EnterStore() {
     storeAccessingState = StoreAccessingStates::EnteringStore;
-    if (auto* ways = StoreAccesswaysManager::Instance.Get()) m_targetPosition = ways->GetRandomEntrance();
+    if (auto* ways = StoreAccesswaysManager::Instance.Get())
+        m_targetPosition = ways->GetRandomEntrance();
     if (m_agent) m_agent->SetDestination(m_targetPosition);
 }
 
 void CustomerStoreAccesswayController::LeaveStore() {
     storeAccessingState = StoreAccessingStates::LeavingStore;
-    if (auto* ways = StoreAccesswaysManager::Instance.Get()) m_targetPosition = ways->GetRandomExit();
+    if (auto* ways = StoreAccesswaysManager::Instance.Get())
+        m_targetPosition = ways->GetRandomExit();
     if (m_agent) {
         m_agent->SetDestination(m_targetPosition);
         m_agent->SetCanMove(true);
@@ -178,7 +184,8 @@ void CustomerStoreAccesswayController::LeaveStore() {
 }
 
 void CustomerStoreAccesswayController::Update() {
-    if (m_agent && m_agent->HasReachedDestination() && m_customerController) m_customerController->ReachedAccessway();
+    if (m_agent && m_agent->HasReachedDestination() && m_customerController)
+        m_customerController->ReachedAccessway();
 }
 
 // --- shelves
@@ -190,7 +197,8 @@ void CustomerShoppingController::Awake() {
 
 void CustomerShoppingController::MoveToShelf() {
     StoreSystem::StoreShelfWanderPoint* point = nullptr;
-    if (auto* points = StoreShelfWanderPointsManager::Instance.Get()) point = points->GetRandomShelfWanderPoint();
+    if (auto* points = StoreShelfWanderPointsManager::Instance.Get())
+        point = points->GetRandomShelfWanderPoint();
     currentStoreShelfWanderPoint = point;
     if (!point) {
         if (m_customerController) m_customerController->LeaveDueToEmptyStore();
@@ -208,16 +216,21 @@ void CustomerShoppingController::ReachedShelf() {
     glm::vec3 from = self.Position();
     glm::vec3 d(0.0f);
     const StoreSystem::StoreShelfWanderPoint* point = currentStoreShelfWanderPoint.Get();
-    const StoreSystem::StackSystem::ShelfController* shelf = point ? point->shelfController.Get() : nullptr;
+    const StoreSystem::StackSystem::ShelfController* shelf =
+        point ? point->shelfController.Get() : nullptr;
     if (shelf && shelf->observePoint) {
         glm::vec3 to = shelf->observePoint->Position() - from;
         float distance = glm::length(to);
         if (distance > 0.00001f) d = to / distance;
     }
     glm::quat target = Engine::Rotation::LookRotation(glm::vec3(d.x, from.y, d.z));
-    Engine::Tweening::Manager().Rotate(self, target, s_rotateTowardsShelfDuration).SetEase(Engine::Ease::OutSine).Play();
+    Engine::Tweening::Manager()
+        .Rotate(self, target, s_rotateTowardsShelfDuration)
+        .SetEase(Engine::Ease::OutSine)
+        .Play();
     float observe = 1.0f;
-    if (auto* params = CustomerBehaviourParameters::Instance.Get()) observe = params->GetObserveTime();
+    if (auto* params = CustomerBehaviourParameters::Instance.Get())
+        observe = params->GetObserveTime();
     Engine::Ref<CustomerController> customer = m_customerController;
     // Owned by this sub-controller, which is disabled by then; the timer still fires.
     Engine::Timers::After(*this, observe, [customer] {
@@ -250,7 +263,8 @@ void CustomerCounterController::OnDisable() {
 
 void CustomerCounterController::GetStoreCounter() {
     StoreSystem::StoreCounter* counter = nullptr;
-    if (auto* counters = StoreCountersManager::Instance.Get()) counter = counters->GetStoreCounter();
+    if (auto* counters = StoreCountersManager::Instance.Get())
+        counter = counters->GetStoreCounter();
     m_storeCounter = counter;
     if (counter)
         counter->AddCustomer(*this);
@@ -280,7 +294,8 @@ void CustomerDeletionController::Awake() {
 
 void CustomerDeletionController::MoveToDeletionPoint() {
     const StoreAccesswaysManager* ways = StoreAccesswaysManager::Instance.Get();
-    if (m_agent && ways && ways->deletionPoint) m_agent->SetDestination(ways->deletionPoint->Position());
+    if (m_agent && ways && ways->deletionPoint)
+        m_agent->SetDestination(ways->deletionPoint->Position());
 }
 
 void CustomerDeletionController::Update() {

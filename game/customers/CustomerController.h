@@ -50,7 +50,9 @@ public:
 
     void Start() override;
 
-    AI::CustomerStoreAccesswayController* Accessway() const { return m_customerStoreAccesswayController.Get(); }
+    AI::CustomerStoreAccesswayController* Accessway() const {
+        return m_customerStoreAccesswayController.Get();
+    }
     AI::CustomerShoppingController* Shopping() const { return m_customerShoppingController.Get(); }
     AI::CustomerCounterController* Counter() const { return m_customerCounterController.Get(); }
     AI::CustomerDeletionController* Deletion() const { return m_customerDeletionController.Get(); }

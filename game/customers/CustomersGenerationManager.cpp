@@ -26,7 +26,8 @@ ENGINE_REGISTER(CustomersGenerationManager) {
     t.Validate(&CustomersGenerationManager::Check);
 }
 
-void CustomersGenerationManager::Check(const CustomersGenerationManager& m, Engine::ValidationReport& r) {
+void CustomersGenerationManager::Check(const CustomersGenerationManager& m,
+                                       Engine::ValidationReport& r) {
     auto customerTemplate = [&](const Engine::Ref<Engine::GameObject>& t, const char* field) {
         if (!t)
             r.Error(field, "is not set");
@@ -39,7 +40,8 @@ void CustomersGenerationManager::Check(const CustomersGenerationManager& m, Engi
     if (m.maxCustomers < 0) r.Error("maxCustomers", "cannot be negative");
     if (m.generationCooldown < 0.0f) r.Error("generationCooldown", "cannot be negative");
     for (size_t i = 0; i < m.shelfControllers.size(); ++i)
-        if (!m.shelfControllers[i]) r.Error("shelfControllers", "entry " + std::to_string(i) + " is empty");
+        if (!m.shelfControllers[i])
+            r.Error("shelfControllers", "entry " + std::to_string(i) + " is empty");
 }
 
 void CustomersGenerationManager::Awake() {
@@ -71,19 +73,22 @@ void CustomersGenerationManager::GenerateCustomer() {
     float r = Engine::Random::Value();
     Engine::GameObject* source = (r <= males ? maleCustomerTemplate : femaleCustomerTemplate).Get();
     if (!source || !generationPoint) {
-        Engine::Log::Error("CustomersGenerationManager: a customer template or the generation point is missing");
+        Engine::Log::Error(
+            "CustomersGenerationManager: a customer template or the generation point is missing");
         return;
     }
-    Engine::GameObject& customer =
-        Engine::Instantiate(*source, generationPoint->Position(), source->GetTransform().Rotation());
+    Engine::GameObject& customer = Engine::Instantiate(*source, generationPoint->Position(),
+                                                       source->GetTransform().Rotation());
     if (auto* controller = customer.GetComponent<CustomerController>())
         customerControllers.emplace_back(controller);
     else
-        Engine::Log::Error("CustomersGenerationManager: the customer template has no CustomerController");
+        Engine::Log::Error(
+            "CustomersGenerationManager: the customer template has no CustomerController");
 }
 
 void CustomersGenerationManager::DeleteCustomer(CustomerController& cc) {
-    std::erase_if(customerControllers, [&](const Engine::Ref<CustomerController>& c) { return c.Get() == &cc; });
+    std::erase_if(customerControllers,
+                  [&](const Engine::Ref<CustomerController>& c) { return c.Get() == &cc; });
     GetWorld().Destroy(cc.GetGameObject());
 }
 

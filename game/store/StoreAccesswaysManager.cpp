@@ -26,18 +26,21 @@ void CheckPoints(const std::vector<Engine::Ref<Engine::Transform>>& points, cons
 }  // namespace
 
 void StoreAccesswaysManager::Check(const StoreAccesswaysManager& m, Engine::ValidationReport& r) {
-    if (!m.deletionPoint) r.Error("deletionPoint", "is not set; leaving customers could never be deleted");
+    if (!m.deletionPoint)
+        r.Error("deletionPoint", "is not set; leaving customers could never be deleted");
     CheckPoints(m.entrances, "entrances", r);
     CheckPoints(m.exits, "exits", r);
 }
 
-glm::vec3 StoreAccesswaysManager::RandomPoint(const std::vector<Engine::Ref<Engine::Transform>>& points) {
+glm::vec3 StoreAccesswaysManager::RandomPoint(
+    const std::vector<Engine::Ref<Engine::Transform>>& points) {
     if (points.empty()) {
         // Only reachable when the set-up check was bypassed (objects made in code).
         Engine::Log::Error("StoreAccesswaysManager: no entrance or exit points");
         return glm::vec3(0.0f);
     }
-    const Engine::Transform* t = points[Engine::Random::Range(0, static_cast<int>(points.size()))].Get();
+    const Engine::Transform* t =
+        points[Engine::Random::Range(0, static_cast<int>(points.size()))].Get();
     return t ? t->Position() : glm::vec3(0.0f);
 }
 

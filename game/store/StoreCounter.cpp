@@ -40,7 +40,8 @@ ENGINE_REGISTER(StoreCounterAnimator) {
 }
 
 void StoreCounter::Check(const StoreCounter& c, Engine::ValidationReport& r) {
-    if (!c.queueFirstSpot) r.Error("queueFirstSpot", "is not set; queued customers would have no spot");
+    if (!c.queueFirstSpot)
+        r.Error("queueFirstSpot", "is not set; queued customers would have no spot");
 }
 
 float StoreCounter::SellDuration() {
@@ -53,14 +54,18 @@ float StoreCounter::TimePassedNormalized() const {
     return duration > 0.0f ? m_timer / duration : 0.0f;
 }
 
-float StoreCounter::TimeLeft() const { return SellDuration() - m_timer; }
+float StoreCounter::TimeLeft() const {
+    return SellDuration() - m_timer;
+}
 
 glm::vec3 StoreCounter::QueueSpot(int i) const {
     glm::vec3 first = queueFirstSpot ? queueFirstSpot->Position() : GetTransform().Position();
     return first + static_cast<float>(i) * offsetPerCustomer;
 }
 
-void StoreCounter::Start() { m_storeCounterAnimator = GetComponent<StoreCounterAnimator>(); }
+void StoreCounter::Start() {
+    m_storeCounterAnimator = GetComponent<StoreCounterAnimator>();
+}
 
 void StoreCounter::Update() {
     // A customer destroyed by other means than a sale must not hold the queue forever.
@@ -68,7 +73,8 @@ void StoreCounter::Update() {
         customersInQueue.erase(customersInQueue.begin());
         MoveAllCustomers();
     }
-    if (!isSupervised || customersInQueue.empty() || !customersInQueue.front()->ReachedQueuePosition()) {
+    if (!isSupervised || customersInQueue.empty() ||
+        !customersInQueue.front()->ReachedQueuePosition()) {
         m_timer = 0.0f;
         return;
     }
@@ -89,7 +95,8 @@ void StoreCounter::SellItem() {
     if (customersInQueue.empty()) return;
     CustomerSystem::AI::CustomerCounterController* front = customersInQueue.front().Get();
     if (front)
-        if (auto* controller = front->GetComponent<CustomerSystem::CustomerController>()) controller->ItemBought();
+        if (auto* controller = front->GetComponent<CustomerSystem::CustomerController>())
+            controller->ItemBought();
     customersInQueue.erase(customersInQueue.begin());
     MoveAllCustomers();
     if (m_storeCounterAnimator) m_storeCounterAnimator->ItemSold();
@@ -112,7 +119,9 @@ std::string FormatTimeLeft(float seconds) {
     return text + "s";
 }
 
-void StoreCounterAnimator::Start() { m_storeCounter = GetComponent<StoreCounter>(); }
+void StoreCounterAnimator::Start() {
+    m_storeCounter = GetComponent<StoreCounter>();
+}
 
 void StoreCounterAnimator::ItemSold() {
     if (Engine::GameObject* money = directionalMoneyTemplate.Get()) {
@@ -165,7 +174,8 @@ void RadialFillTimerUI::LateUpdate() {
     if (!counter || !renderer) return;
     int degrees = ArcDegrees(counter->TimePassedNormalized());
     Engine::Material& material = renderer->GetMaterial();
-    if (material.GetInt("_Arc1") != degrees || !material.HasProperty("_Arc1")) material.SetInt("_Arc1", degrees);
+    if (material.GetInt("_Arc1") != degrees || !material.HasProperty("_Arc1"))
+        material.SetInt("_Arc1", degrees);
 }
 
 }  // namespace Orvane::UI

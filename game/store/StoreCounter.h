@@ -35,7 +35,7 @@ public:
     // Set by the counter's zone while the player stands by the counter.
     bool isSupervised = false;
     Engine::Ref<Engine::Transform> queueFirstSpot;  // where the front customer stands
-    glm::vec3 offsetPerCustomer{0.0f};              // world step from one queue spot to the next, metres
+    glm::vec3 offsetPerCustomer{0.0f};  // world step from one queue spot to the next, metres
 
     // Sale progress 0..1, seconds left of the sale, queue length.
     float TimePassedNormalized() const;

@@ -13,10 +13,12 @@ ENGINE_REGISTER(StoreCountersManager) {
 
 void StoreCountersManager::Check(const StoreCountersManager& m, Engine::ValidationReport& r) {
     if (!(m.sellDuration > 0.0f))
-        r.Error("sellDuration", "must be above zero seconds, got " + std::to_string(m.sellDuration));
+        r.Error("sellDuration",
+                "must be above zero seconds, got " + std::to_string(m.sellDuration));
     if (m.storeCounters.empty()) r.Error("storeCounters", "needs at least one counter");
     for (size_t i = 0; i < m.storeCounters.size(); ++i)
-        if (!m.storeCounters[i]) r.Error("storeCounters", "entry " + std::to_string(i) + " is empty");
+        if (!m.storeCounters[i])
+            r.Error("storeCounters", "entry " + std::to_string(i) + " is empty");
 }
 
 StoreCounter* StoreCountersManager::GetStoreCounter() const {

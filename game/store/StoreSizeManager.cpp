@@ -14,7 +14,8 @@ ENGINE_REGISTER(Repositioner) {
 }
 
 ENGINE_REGISTER(StoreSizeManager) {
-    t.Field("fullyReplaceableObjectsPerStoreSizeLevel", &StoreSizeManager::fullyReplaceableObjectsPerStoreSizeLevel);
+    t.Field("fullyReplaceableObjectsPerStoreSizeLevel",
+            &StoreSizeManager::fullyReplaceableObjectsPerStoreSizeLevel);
     t.Field("repositionersPerStoreSizeLevel", &StoreSizeManager::repositionersPerStoreSizeLevel);
     t.Field("objectsAddedPerStoreSizeLevel", &StoreSizeManager::objectsAddedPerStoreSizeLevel);
     t.Method("UpgradeStoreSize", &StoreSizeManager::UpgradeStoreSize);
@@ -27,7 +28,9 @@ ENGINE_REGISTER(StoreSizeManager) {
 void StoreSizeManager::Check(const StoreSizeManager& m, Engine::ValidationReport& r) {
     const auto& objects = m.fullyReplaceableObjectsPerStoreSizeLevel;
     for (size_t i = 0; i < objects.size(); ++i)
-        if (!objects[i]) r.Error("fullyReplaceableObjectsPerStoreSizeLevel", "entry " + std::to_string(i) + " is empty");
+        if (!objects[i])
+            r.Error("fullyReplaceableObjectsPerStoreSizeLevel",
+                    "entry " + std::to_string(i) + " is empty");
     int32_t top = static_cast<int32_t>(objects.size()) - 1;
     for (auto& [level, list] : m.repositionersPerStoreSizeLevel.entries) top = std::max(top, level);
     for (auto& [level, list] : m.objectsAddedPerStoreSizeLevel.entries) top = std::max(top, level);
@@ -36,19 +39,29 @@ void StoreSizeManager::Check(const StoreSizeManager& m, Engine::ValidationReport
         if (static_cast<size_t>(level) >= objects.size())
             r.Error("fullyReplaceableObjectsPerStoreSizeLevel", name + " has no stand-in object");
         if (!m.repositionersPerStoreSizeLevel.Contains(level))
-            r.Error("repositionersPerStoreSizeLevel", name + " has no entry (an empty list is allowed)");
+            r.Error("repositionersPerStoreSizeLevel",
+                    name + " has no entry (an empty list is allowed)");
         if (!m.objectsAddedPerStoreSizeLevel.Contains(level))
-            r.Error("objectsAddedPerStoreSizeLevel", name + " has no entry (an empty list is allowed)");
+            r.Error("objectsAddedPerStoreSizeLevel",
+                    name + " has no entry (an empty list is allowed)");
     }
     for (auto& [level, list] : m.repositionersPerStoreSizeLevel.entries) {
-        if (level < 1) r.Error("repositionersPerStoreSizeLevel", "level " + std::to_string(level) + " is never stepped into");
+        if (level < 1)
+            r.Error("repositionersPerStoreSizeLevel",
+                    "level " + std::to_string(level) + " is never stepped into");
         for (auto& rep : list)
-            if (!rep.t) r.Error("repositionersPerStoreSizeLevel", "level " + std::to_string(level) + " moves an empty object");
+            if (!rep.t)
+                r.Error("repositionersPerStoreSizeLevel",
+                        "level " + std::to_string(level) + " moves an empty object");
     }
     for (auto& [level, list] : m.objectsAddedPerStoreSizeLevel.entries) {
-        if (level < 1) r.Error("objectsAddedPerStoreSizeLevel", "level " + std::to_string(level) + " is never stepped into");
+        if (level < 1)
+            r.Error("objectsAddedPerStoreSizeLevel",
+                    "level " + std::to_string(level) + " is never stepped into");
         for (auto& obj : list)
-            if (!obj) r.Error("objectsAddedPerStoreSizeLevel", "level " + std::to_string(level) + " adds an empty object");
+            if (!obj)
+                r.Error("objectsAddedPerStoreSizeLevel",
+                        "level " + std::to_string(level) + " adds an empty object");
     }
 }
 

@@ -33,7 +33,8 @@ public:
     // Index = level: the one object standing for that level as a whole.
     std::vector<Engine::Ref<Engine::GameObject>> fullyReplaceableObjectsPerStoreSizeLevel;
     Engine::Dictionary<int32_t, std::vector<Repositioner>> repositionersPerStoreSizeLevel;
-    Engine::Dictionary<int32_t, std::vector<Engine::Ref<Engine::GameObject>>> objectsAddedPerStoreSizeLevel;
+    Engine::Dictionary<int32_t, std::vector<Engine::Ref<Engine::GameObject>>>
+        objectsAddedPerStoreSizeLevel;
 
     // The step from level - 1 into `level`; level 0 changes nothing.
     void UpgradeStoreSize(int32_t level);

@@ -1,0 +1,312 @@
+// Printers: the print cycle's timing and shirts per cycle, the accumulating quarter turn, the
+// shirts zone grid over several cycles, the slot reset, wing toggling with the patterns count,
+// and the set-up checks.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "game/stack/StoreScene.h"
+#include "game/store/printers/PrinterController.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/store/stack/StackableShirt.h"
+#include "support/TestScene.h"
+
+using namespace Engine;
+using namespace Orvane::StoreSystem::Printers;
+using Orvane::StoreSystem::StackSystem::StackableShirt;
+using StoreTest::ExpectVec;
+using TestSupport::TestWorld;
+
+namespace {
+
+// Binary-exact frame time: the fixture's 0.25 s steps are whole frames.
+constexpr float DT = 1.0f / 64.0f;
+// The fixture printer: turn 0.5 s, wings 0.25 s down and up, 0.5 s pause, throws of 0.25 s.
+constexpr float TURN = 0.5f, WING = 0.25f, PAUSE = 0.5f, THROW = 0.25f;
+constexpr float CYCLE = TURN + 2 * WING + PAUSE;
+// Zone slot 0 of the fixture printer at the origin; fixture shirts are 0.5 x 0.1 x 0.4.
+const glm::vec3 FIRST{10.0f, 0.05f, 0.0f};
+const glm::vec3 SIZE{0.5f, 0.1f, 0.4f};
+
+// One world with the fixture printer (and anything extra), a game manager and a design material.
+struct Rig {
+    explicit Rig(int patterns, const std::string& extra = "") {
+        w.LoadOk(R"({"objects": [{"template": "printers/printer.json", "id": "pa", "name": "Printer"})" +
+                 (extra.empty() ? "" : "," + extra) + "]}");
+        game = &StoreTest::MakeGameManager(w.world, patterns);
+        printer = w.Find("Printer")->GetComponent<PrinterController>();
+        material = std::make_shared<Material>();
+    }
+    void Activate() {
+        printer->ActivatePrinter(StoreTest::LoadPreset(w, "printers/tshirt.json"), material);
+    }
+    // Runs the world until `seconds` after the activation.
+    void StepTo(float seconds) {
+        while (static_cast<float>(frames) * DT < seconds - 1e-6f) {
+            w.Step(1, DT);
+            ++frames;
+        }
+    }
+    std::vector<StackableShirt*> Shirts() const {
+        std::vector<StackableShirt*> out;
+        for (auto& o : w.world.Objects())
+            if (auto* s = o->GetComponent<StackableShirt>()) out.push_back(s);
+        return out;
+    }
+    GameObject& Wing(int i) { return *w.Find("Printer/Wings/W" + std::to_string(i)); }
+    float WingsYaw() { return w.Find("Printer/Wings")->GetTransform().LocalEulerAngles().y; }
+
+    TestWorld w;
+    Orvane::GameManager* game = nullptr;
+    PrinterController* printer = nullptr;
+    std::shared_ptr<Material> material;
+    int frames = 0;
+};
+
+// A cycle lasts turn + 2 x wing + pause; the wings print once down, throw once up, and every
+// cycle prints one shirt per pattern.
+TEST(Printer, CycleTimingAndShirtsPerCycle) {
+    for (int patterns : {1, 2, 3}) {
+        SCOPED_TRACE("patterns " + std::to_string(patterns));
+        Rig r(patterns);
+        EXPECT_FALSE(r.w.Find("Printer/Zone")->ActiveSelf());
+        r.Activate();
+        EXPECT_TRUE(r.printer->IsPrinting());
+        EXPECT_TRUE(r.w.Find("Printer/Zone")->ActiveSelf()) << "shown on activation";
+        EXPECT_FLOAT_EQ(r.printer->CycleDuration(), 1.5f);
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            const float start = CYCLE * static_cast<float>(cycle);
+            const size_t before = static_cast<size_t>(patterns * cycle);
+            r.StepTo(start + TURN + WING - 2 * DT);
+            EXPECT_EQ(r.Shirts().size(), before) << "cycle " << cycle << ": wings still lowering";
+            r.StepTo(start + TURN + WING + 2 * DT);
+            EXPECT_EQ(r.Shirts().size(), before + static_cast<size_t>(patterns))
+                << "cycle " << cycle << ": printed when the wings are down";
+            r.StepTo(start + CYCLE - 2 * DT);
+            EXPECT_EQ(r.printer->BatchCount(), static_cast<int>(before)) << "cycle " << cycle;
+            r.StepTo(start + CYCLE + 2 * DT);
+            EXPECT_EQ(r.printer->BatchCount(), static_cast<int>(before) + patterns)
+                << "cycle " << cycle << ": thrown when the wings are up";
+        }
+    }
+}
+
+// Incremental loops: the relative quarter turn adds up, 90 degrees more every cycle.
+TEST(Printer, WingsParentTurnsAFurtherQuarterEveryCycle) {
+    Rig r(1);
+    r.Activate();
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        const float start = CYCLE * static_cast<float>(cycle);
+        r.StepTo(start + TURN / 2);
+        EXPECT_NEAR(StoreTest::Wrap(r.WingsYaw() - (90.0f * cycle + 45.0f)), 0.0f, 0.5f)
+            << "halfway through turn " << cycle;
+        r.StepTo(start + TURN + DT);
+        EXPECT_NEAR(StoreTest::Wrap(r.WingsYaw() - 90.0f * (cycle + 1)), 0.0f, 0.01f)
+            << "after turn " << cycle;
+        EXPECT_NEAR(StoreTest::Wrap(r.Wing(0).GetTransform().LocalEulerAngles().x + 45.0f), 0.0f,
+                    1.0f)
+            << "wings wait raised during the turn";
+        r.StepTo(start + TURN + WING + DT);
+        EXPECT_NEAR(StoreTest::Wrap(r.Wing(0).GetTransform().LocalEulerAngles().x), 0.0f, 0.01f)
+            << "lowered";
+    }
+}
+
+// Shirt n of the zone: column n mod X, row (n div X) mod Y, layer n div (X * Y).
+TEST(Printer, ZoneGridOverSeveralCycles) {
+    struct Slot {
+        int column, row, layer;
+    };
+    struct Case {
+        int patterns;
+        glm::ivec3 dimensions;
+        int cycles;
+        std::vector<Slot> slots;
+    };
+    const Case cases[] = {
+        {1, {3, 1, 1}, 4, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}}},
+        {3, {2, 2, 1}, 2, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}}},
+        {2, {1, 3, 1}, 2, {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("patterns " + std::to_string(c.patterns));
+        Rig r(c.patterns);
+        r.printer->shirtsZoneData.dimensions = c.dimensions;
+        r.Activate();
+        r.StepTo(CYCLE + THROW / 2);
+        for (StackableShirt* s : r.Shirts()) {
+            EXPECT_FALSE(s->collider->Enabled()) << "in flight: not pickable";
+            EXPECT_EQ(s->GetTransform().Parent(), nullptr);
+        }
+        r.StepTo(CYCLE * static_cast<float>(c.cycles) + THROW + 2 * DT);
+        auto shirts = r.Shirts();
+        ASSERT_GE(shirts.size(), c.slots.size());
+        for (size_t n = 0; n < c.slots.size(); ++n) {
+            const Slot& slot = c.slots[n];
+            const glm::vec3 want = FIRST + glm::vec3(SIZE.x * slot.column, SIZE.y * slot.layer,
+                                                     SIZE.z * slot.row);
+            ExpectVec(shirts[n]->GetTransform().Position(), want, 1e-3f, "shirt " + std::to_string(n));
+            EXPECT_TRUE(shirts[n]->collider->Enabled()) << "landed shirt " << n;
+            EXPECT_LT(Rotation::Angle(shirts[n]->GetTransform().Rotation(),
+                                      Rotation::FromEuler({0, 45, 0})),
+                      0.1f);
+        }
+    }
+}
+
+// Touching the zone between two throws starts the next batch at slot 0 again.
+TEST(Printer, PickUpBetweenThrowsRestartsAtSlotZero) {
+    Rig r(3);
+    r.Activate();
+    r.StepTo(CYCLE + THROW + 2 * DT);
+    ASSERT_EQ(r.printer->BatchCount(), 3);
+    r.printer->ThrownShirtPickedUp();
+    EXPECT_EQ(r.printer->BatchCount(), 0);
+    r.StepTo(2 * CYCLE + THROW + 2 * DT);
+    auto shirts = r.Shirts();
+    ASSERT_EQ(shirts.size(), 6u);
+    for (size_t n = 0; n < 3; ++n)
+        ExpectVec(shirts[n + 3]->GetTransform().Position(), shirts[n]->GetTransform().Position(),
+                  1e-3f, "second batch on the first batch's slot " + std::to_string(n));
+    EXPECT_EQ(r.printer->BatchCount(), 3);
+}
+
+// A new shirt: at the wing's spawn point, turned like the wing and then by shirtLocalEuler,
+// free of any parent, with the design material shared by every shirt of the printer.
+TEST(Printer, PrintedShirtTakesTheSpawnPoseAndTheDesign) {
+    Rig r(3);
+    r.Activate();
+    r.StepTo(TURN + WING + 2 * DT);
+    auto shirts = r.Shirts();
+    ASSERT_EQ(shirts.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        StackableShirt& s = *shirts[static_cast<size_t>(i)];
+        Transform& wing = r.Wing(i).GetTransform();
+        ExpectVec(s.GetTransform().Position(), wing.Find("Spawn")->Position(), 1e-4f,
+                  "wing " + std::to_string(i));
+        EXPECT_LT(Rotation::Angle(s.GetTransform().Rotation(),
+                                  wing.Rotation() * Rotation::FromEuler({0, 90, 0})),
+                  0.1f);
+        EXPECT_EQ(s.GetTransform().Parent(), nullptr);
+        EXPECT_EQ(s.parentPrinter.Get(), r.printer);
+        EXPECT_FALSE(s.collider->Enabled());
+        auto* renderer = s.GetGameObject().GetComponent<Renderer>();
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->SharedMaterial(), r.material);
+    }
+    // The shirt does not follow the wing as it rises.
+    const glm::vec3 at = shirts[0]->GetTransform().Position();
+    r.StepTo(CYCLE - 2 * DT);
+    ExpectVec(shirts[0]->GetTransform().Position(), at, 1e-5f, "waits at the spawn point");
+}
+
+// ToggleWings shows exactly the first patterns-count wings; the registry does every printer.
+TEST(Printer, WingsFollowThePatternsCount) {
+    Rig r(1, R"({"template": "printers/printer.json", "id": "pb", "name": "Second", "position": [0, 0, 20]},
+                {"name": "Printers", "components": [{"type": "PrintersManager",
+                 "printerControllers": ["#pa:PrinterController", "#pb:PrinterController"]}]})");
+    auto* manager = PrintersManager::Instance.Get();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->printerControllers.size(), 2u);
+    struct Case {
+        int patterns;
+        std::vector<bool> shown;
+    };
+    const Case cases[] = {{1, {true, false, false}}, {3, {true, true, true}},
+                          {2, {true, true, false}}, {0, {false, false, false}}};
+    for (const Case& c : cases) {
+        r.game->patternsCount = c.patterns;
+        manager->TogglePrinterWings();
+        for (const char* printer : {"Printer", "Second"})
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(r.w.Find(std::string(printer) + "/Wings/W" + std::to_string(i))->ActiveSelf(),
+                          c.shown[static_cast<size_t>(i)])
+                    << printer << " wing " << i << " with " << c.patterns << " patterns";
+    }
+}
+
+// The patterns upgrade in the middle of a cycle: the next print already makes the new number,
+// and the added wings show at once.
+TEST(Printer, PatternsUpgradeDuringACycleCountsAtTheNextPrint) {
+    Rig r(1, R"({"name": "Printers", "components": [{"type": "PrintersManager",
+                 "printerControllers": ["#pa:PrinterController"]}]})");
+    r.Activate();
+    r.StepTo(CYCLE + TURN / 2);  // second cycle, wings turning
+    ASSERT_EQ(r.Shirts().size(), 1u);
+    r.game->patternsCount = 3;
+    PrintersManager::Instance->TogglePrinterWings();
+    EXPECT_TRUE(r.Wing(2).ActiveSelf());
+    r.StepTo(CYCLE + TURN + WING + 2 * DT);
+    EXPECT_EQ(r.Shirts().size(), 4u);
+    r.StepTo(2 * CYCLE + THROW + 2 * DT);
+    EXPECT_EQ(r.printer->BatchCount(), 4);
+}
+
+// More patterns than wings lies outside what the scene may hold: the printer prints what its
+// wings allow and says once what is missing.
+TEST(Printer, MorePatternsThanWingsPrintsPerWingAndReportsOnce) {
+    Rig r(5);
+    std::vector<std::string> lines;
+    auto previous = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+    r.Activate();
+    r.StepTo(CYCLE + TURN + WING + 2 * DT);
+    Log::SetSink(previous);
+    EXPECT_EQ(r.Shirts().size(), 6u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("5 patterns but only 3 wings"), std::string::npos) << lines[0];
+}
+
+TEST(Printer, PresetWithoutAShirtTemplateLeavesThePrinterIdle) {
+    Rig r(1);
+    std::vector<std::string> lines;
+    auto previous = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+    r.printer->ActivatePrinter(StoreTest::LoadPreset(r.w, "printers/no_shirt.json"), r.material);
+    r.printer->ActivatePrinter(nullptr, r.material);
+    Log::SetSink(previous);
+    EXPECT_FALSE(r.printer->IsPrinting());
+    EXPECT_FALSE(r.w.Find("Printer/Zone")->ActiveSelf());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("folded template whose root carries a StackableShirt"), std::string::npos);
+    r.StepTo(2 * CYCLE);
+    EXPECT_TRUE(r.Shirts().empty());
+}
+
+TEST(PrinterSetUp, ZoneGridAndMissingPartsStopTheLoad) {
+    struct Case {
+        const char* zone;
+        const char* wings;
+        std::vector<std::string> pointers;
+    };
+    const std::string at = "/objects/0/components/0/";
+    const Case cases[] = {
+        {R"("firstPosition": "#p", "dimensions": [2, 2, 1])", "[]", {}},
+        {R"("firstPosition": "#p", "dimensions": [0, 2, 1])", "[]", {at + "shirtsZoneData/dimensions"}},
+        {R"("firstPosition": "#p", "dimensions": [2, 0, 1])", "[]", {at + "shirtsZoneData/dimensions"}},
+        {R"("dimensions": [2, 2, 1])", "[]", {at + "shirtsZoneData/firstPosition"}},
+        {R"("firstPosition": "#p", "dimensions": [2, 2, 1])", R"([{"wing": "#p"}])",
+         {at + "wingAnimationDatas/0/shirtSpawn"}},
+    };
+    for (const Case& c : cases) {
+        TestWorld w;
+        auto errors = w.Load(std::string(R"({"objects": [{"id": "p", "name": "P", "components": [
+            {"type": "PrinterController", "wingsParent": "#p", "shirtsZoneData": {)") +
+                             c.zone + R"(}, "wingAnimationDatas": )" + c.wings + "}]}]}");
+        ASSERT_EQ(errors.size(), c.pointers.size()) << c.zone << " " << c.wings;
+        for (size_t i = 0; i < errors.size(); ++i) {
+            EXPECT_EQ(errors[i].pointer, c.pointers[i]);
+            EXPECT_NE(errors[i].message.find("PrinterController: "), std::string::npos);
+        }
+        if (!errors.empty()) {
+            EXPECT_EQ(w.world.ObjectCount(), 0u);
+        }
+    }
+}
+
+}  // namespace
