@@ -15,11 +15,13 @@
 #include "game/stack/StoreScene.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
+#include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
 #include "support/TestScene.h"
 
 using namespace Engine;
 using namespace Orvane::StoreSystem::Printers;
+using Orvane::StoreSystem::StackSystem::ShelfController;
 using Orvane::StoreSystem::StackSystem::StackableShirt;
 using StoreTest::ExpectVec;
 using TestSupport::TestWorld;
@@ -307,6 +309,52 @@ TEST(PrinterSetUp, ZoneGridAndMissingPartsStopTheLoad) {
             EXPECT_EQ(w.world.ObjectCount(), 0u);
         }
     }
+}
+
+// The store's own templates: the printer with its seven wings prints the T-shirt preset onto its
+// zone, and the shelf takes the shirts.
+TEST(StoreTemplates, PrinterAndShelfWorkWithTheTShirtPreset) {
+    TestWorld w;
+    w.LoadOk(R"({"objects": [
+        {"template": "templates/store/printer.json", "name": "Printer"},
+        {"template": "templates/store/shelf.json", "name": "Shelf", "position": [0, 0, -4]}]})");
+    auto& game = StoreTest::MakeGameManager(w.world, 1);
+    auto* printer = w.Find("Printer")->GetComponent<PrinterController>();
+    ASSERT_EQ(printer->wingAnimationDatas.size(), 7u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(w.Find("Printer/WingsParent/Wing" + std::to_string(i))->ActiveSelf(), i == 0)
+            << "one wing shown until the first patterns upgrade";
+    game.patternsCount = 7;
+    printer->ToggleWings();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(w.Find("Printer/WingsParent/Wing" + std::to_string(i))->ActiveSelf());
+
+    auto preset = StoreTest::LoadPreset(w, "data/merch_tshirt.json");
+    ASSERT_TRUE(preset);
+    auto design = std::make_shared<Material>();
+    printer->ActivatePrinter(preset, design);
+    const float cycle = printer->CycleDuration();
+    const int frames = static_cast<int>((cycle + printer->shirtsZoneData.animationDuration) / DT) + 4;
+    w.Step(frames, DT);
+    std::vector<StackableShirt*> shirts;
+    for (auto& o : w.world.Objects())
+        if (auto* s = o->GetComponent<StackableShirt>()) shirts.push_back(s);
+    ASSERT_EQ(shirts.size(), 7u);
+    const glm::vec3 first = w.Find("Printer/ShirtsZone/FirstPosition")->GetTransform().Position();
+    for (size_t n = 0; n < shirts.size(); ++n) {
+        EXPECT_TRUE(shirts[n]->collider->Enabled()) << n;
+        EXPECT_EQ(shirts[n]->GetGameObject().GetComponent<Renderer>()->SharedMaterial(), design);
+        const glm::vec3 sz = shirts[n]->size;
+        const int k = static_cast<int>(n);
+        ExpectVec(shirts[n]->GetTransform().Position(),
+                  first + glm::vec3(sz.x * (k % 3), 0.0f, sz.z * (k / 3)), 1e-3f,
+                  "shirt " + std::to_string(n));
+    }
+    auto* shelf = w.Find("Shelf")->GetComponent<ShelfController>();
+    for (StackableShirt* s : shirts) shelf->AddToShelf(*s);
+    w.Step(30, DT);
+    EXPECT_EQ(shelf->Count(), 7);
+    EXPECT_FALSE(shirts[6]->animated);
 }
 
 }  // namespace
