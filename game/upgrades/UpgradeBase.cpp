@@ -20,10 +20,11 @@ ENGINE_REGISTER(UpgradeBase) {
 
 void UpgradeBase::Check(const UpgradeBase& u, Engine::ValidationReport& r) {
     if (u.maxLevel < 0)
-        r.Error("maxLevel", "upgrade: maxLevel must be 0 or more, got " + std::to_string(u.maxLevel));
+        r.Error("maxLevel",
+                "upgrade: maxLevel must be 0 or more, got " + std::to_string(u.maxLevel));
     else if (u.level < 0 || u.level > u.maxLevel)
-        r.Error("level", "upgrade: level must be from 0 to maxLevel (" + std::to_string(u.maxLevel) +
-                             "), got " + std::to_string(u.level));
+        r.Error("level", "upgrade: level must be from 0 to maxLevel (" +
+                             std::to_string(u.maxLevel) + "), got " + std::to_string(u.level));
 }
 
 void UpgradeBase::CheckPerLevelList(const UpgradeBase& u, size_t entries, std::string_view field,
@@ -31,9 +32,9 @@ void UpgradeBase::CheckPerLevelList(const UpgradeBase& u, size_t entries, std::s
     if (u.maxLevel < 0) return;  // reported by the base check
     const size_t needed = static_cast<size_t>(u.maxLevel) + 1;
     if (entries < needed)
-        r.Error(std::string(field), "upgrade: one entry per level 0.." + std::to_string(u.maxLevel) +
-                                        " is needed (" + std::to_string(needed) + "), got " +
-                                        std::to_string(entries));
+        r.Error(std::string(field),
+                "upgrade: one entry per level 0.." + std::to_string(u.maxLevel) + " is needed (" +
+                    std::to_string(needed) + "), got " + std::to_string(entries));
 }
 
 void UpgradeBase::ReportMissingEntry(size_t entries, std::string_view field) const {

@@ -51,7 +51,8 @@ private:
     // Printers must have a wing for every patterns count the patterns upgrade can reach.
     void CheckPrinterWings();
 
-    std::vector<std::pair<Engine::Ref<Engine::Button>, int>> m_clickListeners;  // button, listener id
+    std::vector<std::pair<Engine::Ref<Engine::Button>, int>>
+        m_clickListeners;  // button, listener id
 };
 
 }  // namespace Orvane::UpgradeSystem
