@@ -418,9 +418,13 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bo
     if (shadow) return;
     // Opaque batches front to back, so what is hidden behind them fails the depth test before
     // it is shaded; see-through ones after them, back to front.
-    std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    // (std::sort with a tie-break rather than stable_sort, which allocates every frame.)
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
         if (a.transparent != b.transparent) return !a.transparent;
-        return a.transparent ? a.farthest > b.farthest : a.nearest < b.nearest;
+        float da = a.transparent ? -a.farthest : a.nearest,
+              db = b.transparent ? -b.farthest : b.nearest;
+        if (da != db) return da < db;
+        return a.first < b.first;
     });
 }
 
