@@ -58,7 +58,8 @@ int PatternsCount() {
 }
 
 std::string Vec(const glm::ivec3& v) {
-    return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "]";
+    return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
+           "]";
 }
 
 }  // namespace
@@ -66,16 +67,19 @@ std::string Vec(const glm::ivec3& v) {
 void PrinterController::Check(const PrinterController& p, ValidationReport& report) {
     const ShirtsZoneData& zone = p.shirtsZoneData;
     if (zone.dimensions.x < 1 || zone.dimensions.y < 1)
-        report.Error("shirtsZoneData/dimensions",
-                     "x (slots per row) and y (rows) must be at least 1, got " + Vec(zone.dimensions));
+        report.Error(
+            "shirtsZoneData/dimensions",
+            "x (slots per row) and y (rows) must be at least 1, got " + Vec(zone.dimensions));
     if (!zone.firstPosition)
-        report.Error("shirtsZoneData/firstPosition", "needs the transform of the zone's first slot");
+        report.Error("shirtsZoneData/firstPosition",
+                     "needs the transform of the zone's first slot");
     if (!p.wingsParent) report.Error("wingsParent", "needs the transform that turns the wings");
     for (size_t i = 0; i < p.wingAnimationDatas.size(); ++i) {
         const WingAnimationData& w = p.wingAnimationDatas[i];
         const std::string at = "wingAnimationDatas/" + std::to_string(i);
         if (!w.wing) report.Error(at + "/wing", "needs the wing's transform");
-        if (!w.shirtSpawn) report.Error(at + "/shirtSpawn", "needs the point where the shirt is made");
+        if (!w.shirtSpawn)
+            report.Error(at + "/shirtSpawn", "needs the point where the shirt is made");
     }
 }
 
@@ -106,8 +110,9 @@ void PrinterController::StartPrintingAnimation() {
     Tween raising = Tweening::Sequence();
     for (const WingAnimationData& w : wingAnimationDatas) {
         if (!w.wing) continue;
-        lowering.Join(Tweening::LocalRotate(*w.wing, w.downEuler, wingMoveDuration, RotateMode::Fast)
-                          .SetEase(Ease::InOutSine));
+        lowering.Join(
+            Tweening::LocalRotate(*w.wing, w.downEuler, wingMoveDuration, RotateMode::Fast)
+                .SetEase(Ease::InOutSine));
         raising.Join(Tweening::LocalRotate(*w.wing, w.upEuler, wingMoveDuration, RotateMode::Fast)
                          .SetEase(Ease::InOutSine));
     }
@@ -125,15 +130,17 @@ void PrinterController::StartPrintingAnimation() {
     m_printSequence.Play();
 }
 
-void PrinterController::AnimationComplete() { m_printSequence.Play(); }
+void PrinterController::AnimationComplete() {
+    m_printSequence.Play();
+}
 
 void PrinterController::Print() {
     // The count is read afresh each pass: an upgrade in the middle of a cycle counts at once.
     for (int i = 0; i < PatternsCount(); ++i) {
         if (i >= static_cast<int>(wingAnimationDatas.size())) {
             if (!m_reportedWingShortage)
-                Log::Error("PrinterController \"" + GetGameObject().Name() + "\": " +
-                           std::to_string(PatternsCount()) + " patterns but only " +
+                Log::Error("PrinterController \"" + GetGameObject().Name() +
+                           "\": " + std::to_string(PatternsCount()) + " patterns but only " +
                            std::to_string(wingAnimationDatas.size()) +
                            " wings; add wing entries so every pattern has one");
             m_reportedWingShortage = true;
@@ -201,6 +208,8 @@ void PrinterController::ToggleWings() {
             wing->GetGameObject().SetActive(true);
 }
 
-void PrinterController::ThrownShirtPickedUp() { m_batchCount = 0; }
+void PrinterController::ThrownShirtPickedUp() {
+    m_batchCount = 0;
+}
 
 }  // namespace Orvane::StoreSystem::Printers

@@ -27,7 +27,8 @@ ENGINE_REGISTER(Carrier) {
 glm::vec3 Carrier::GetPositionInStack(int index) const {
     glm::vec3 position{0.0f};
     for (int i = 0; i < index && i < CurrentCarriage(); ++i)
-        if (const StackableShirt* below = stack[i].Get()) position.y += below->size.y + heightMargin;
+        if (const StackableShirt* below = stack[i].Get())
+            position.y += below->size.y + heightMargin;
     return position;
 }
 
@@ -45,7 +46,8 @@ void Carrier::AnimateBlockToStack(StackableShirt& shirt) {
     Transform& t = shirt.GetTransform();
     const glm::vec3 target = GetPositionInStack(CurrentCarriage() - 1);
     Tween arrival = Tweening::Sequence();
-    arrival.Append(Tweening::LocalJump(t, target, 0.0f, 1, animationDuration).SetEase(jumpToStackEase))
+    arrival
+        .Append(Tweening::LocalJump(t, target, 0.0f, 1, animationDuration).SetEase(jumpToStackEase))
         .Join(Tweening::LocalRotate(t, eulerInStack, animationDuration, RotateMode::Fast)
                   .SetEase(rotateEase))
         .OnComplete([landed = Ref<StackableShirt>(&shirt)] {

@@ -25,7 +25,9 @@ ENGINE_REGISTER(CarrierSphere) {
     t.Abstract();
 }
 
-void CarrierSphere::Start() { m_carrier = GetComponent<Carrier>(); }
+void CarrierSphere::Start() {
+    m_carrier = GetComponent<Carrier>();
+}
 
 void CarrierSphere::Sphere(glm::vec3& worldCenter, float& worldRadius) const {
     glm::vec3 c = center;

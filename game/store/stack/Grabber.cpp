@@ -6,7 +6,9 @@
 
 namespace Orvane::StoreSystem::StackSystem {
 
-ENGINE_REGISTER(Grabber) { t.Base<CarrierSphere>(); }
+ENGINE_REGISTER(Grabber) {
+    t.Base<CarrierSphere>();
+}
 
 void Grabber::Update() {
     Carrier* carrier = m_carrier.Get();

@@ -6,7 +6,9 @@
 
 namespace Orvane::StoreSystem::StackSystem {
 
-ENGINE_REGISTER(ShelfStacker) { t.Base<CarrierSphere>(); }
+ENGINE_REGISTER(ShelfStacker) {
+    t.Base<CarrierSphere>();
+}
 
 void ShelfStacker::Update() {
     Carrier* carrier = m_carrier.Get();

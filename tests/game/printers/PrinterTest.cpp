@@ -40,8 +40,9 @@ const glm::vec3 SIZE{0.5f, 0.1f, 0.4f};
 // One world with the fixture printer (and anything extra), a game manager and a design material.
 struct Rig {
     explicit Rig(int patterns, const std::string& extra = "") {
-        w.LoadOk(R"({"objects": [{"template": "printers/printer.json", "id": "pa", "name": "Printer"})" +
-                 (extra.empty() ? "" : "," + extra) + "]}");
+        w.LoadOk(
+            R"({"objects": [{"template": "printers/printer.json", "id": "pa", "name": "Printer"})" +
+            (extra.empty() ? "" : "," + extra) + "]}");
         game = &StoreTest::MakeGameManager(w.world, patterns);
         printer = w.Find("Printer")->GetComponent<PrinterController>();
         material = std::make_shared<Material>();
@@ -152,9 +153,10 @@ TEST(Printer, ZoneGridOverSeveralCycles) {
         ASSERT_GE(shirts.size(), c.slots.size());
         for (size_t n = 0; n < c.slots.size(); ++n) {
             const Slot& slot = c.slots[n];
-            const glm::vec3 want = FIRST + glm::vec3(SIZE.x * slot.column, SIZE.y * slot.layer,
-                                                     SIZE.z * slot.row);
-            ExpectVec(shirts[n]->GetTransform().Position(), want, 1e-3f, "shirt " + std::to_string(n));
+            const glm::vec3 want =
+                FIRST + glm::vec3(SIZE.x * slot.column, SIZE.y * slot.layer, SIZE.z * slot.row);
+            ExpectVec(shirts[n]->GetTransform().Position(), want, 1e-3f,
+                      "shirt " + std::to_string(n));
             EXPECT_TRUE(shirts[n]->collider->Enabled()) << "landed shirt " << n;
             EXPECT_LT(Rotation::Angle(shirts[n]->GetTransform().Rotation(),
                                       Rotation::FromEuler({0, 45, 0})),
@@ -211,7 +213,9 @@ TEST(Printer, PrintedShirtTakesTheSpawnPoseAndTheDesign) {
 
 // ToggleWings shows exactly the first patterns-count wings; the registry does every printer.
 TEST(Printer, WingsFollowThePatternsCount) {
-    Rig r(1, R"({"template": "printers/printer.json", "id": "pb", "name": "Second", "position": [0, 0, 20]},
+    Rig r(
+        1,
+        R"({"template": "printers/printer.json", "id": "pb", "name": "Second", "position": [0, 0, 20]},
                 {"name": "Printers", "components": [{"type": "PrintersManager",
                  "printerControllers": ["#pa:PrinterController", "#pb:PrinterController"]}]})");
     auto* manager = PrintersManager::Instance.Get();
@@ -221,15 +225,18 @@ TEST(Printer, WingsFollowThePatternsCount) {
         int patterns;
         std::vector<bool> shown;
     };
-    const Case cases[] = {{1, {true, false, false}}, {3, {true, true, true}},
-                          {2, {true, true, false}}, {0, {false, false, false}}};
+    const Case cases[] = {{1, {true, false, false}},
+                          {3, {true, true, true}},
+                          {2, {true, true, false}},
+                          {0, {false, false, false}}};
     for (const Case& c : cases) {
         r.game->patternsCount = c.patterns;
         manager->TogglePrinterWings();
         for (const char* printer : {"Printer", "Second"})
             for (int i = 0; i < 3; ++i)
-                EXPECT_EQ(r.w.Find(std::string(printer) + "/Wings/W" + std::to_string(i))->ActiveSelf(),
-                          c.shown[static_cast<size_t>(i)])
+                EXPECT_EQ(
+                    r.w.Find(std::string(printer) + "/Wings/W" + std::to_string(i))->ActiveSelf(),
+                    c.shown[static_cast<size_t>(i)])
                     << printer << " wing " << i << " with " << c.patterns << " patterns";
     }
 }
@@ -275,7 +282,8 @@ TEST(Printer, PresetWithoutAShirtTemplateLeavesThePrinterIdle) {
     EXPECT_FALSE(r.printer->IsPrinting());
     EXPECT_FALSE(r.w.Find("Printer/Zone")->ActiveSelf());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("folded template whose root carries a StackableShirt"), std::string::npos);
+    EXPECT_NE(lines[0].find("folded template whose root carries a StackableShirt"),
+              std::string::npos);
     r.StepTo(2 * CYCLE);
     EXPECT_TRUE(r.Shirts().empty());
 }
@@ -289,10 +297,15 @@ TEST(PrinterSetUp, ZoneGridAndMissingPartsStopTheLoad) {
     const std::string at = "/objects/0/components/0/";
     const Case cases[] = {
         {R"("firstPosition": "#p", "dimensions": [2, 2, 1])", "[]", {}},
-        {R"("firstPosition": "#p", "dimensions": [0, 2, 1])", "[]", {at + "shirtsZoneData/dimensions"}},
-        {R"("firstPosition": "#p", "dimensions": [2, 0, 1])", "[]", {at + "shirtsZoneData/dimensions"}},
+        {R"("firstPosition": "#p", "dimensions": [0, 2, 1])",
+         "[]",
+         {at + "shirtsZoneData/dimensions"}},
+        {R"("firstPosition": "#p", "dimensions": [2, 0, 1])",
+         "[]",
+         {at + "shirtsZoneData/dimensions"}},
         {R"("dimensions": [2, 2, 1])", "[]", {at + "shirtsZoneData/firstPosition"}},
-        {R"("firstPosition": "#p", "dimensions": [2, 2, 1])", R"([{"wing": "#p"}])",
+        {R"("firstPosition": "#p", "dimensions": [2, 2, 1])",
+         R"([{"wing": "#p"}])",
          {at + "wingAnimationDatas/0/shirtSpawn"}},
     };
     for (const Case& c : cases) {
@@ -334,7 +347,8 @@ TEST(StoreTemplates, PrinterAndShelfWorkWithTheTShirtPreset) {
     auto design = std::make_shared<Material>();
     printer->ActivatePrinter(preset, design);
     const float cycle = printer->CycleDuration();
-    const int frames = static_cast<int>((cycle + printer->shirtsZoneData.animationDuration) / DT) + 4;
+    const int frames =
+        static_cast<int>((cycle + printer->shirtsZoneData.animationDuration) / DT) + 4;
     w.Step(frames, DT);
     std::vector<StackableShirt*> shirts;
     for (auto& o : w.world.Objects())

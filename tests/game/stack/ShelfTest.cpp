@@ -43,7 +43,8 @@ protected:
         for (int i = 0; i < carried; ++i)
             objects += R"(, {"template": "stack/shirt.json", "name": "S)" + std::to_string(i) +
                        R"(", "position": [0, 0, 0]})";
-        objects += R"(, {"template": "printers/printer.json", "name": "Printer", "position": [-30, 0, 0]})";
+        objects +=
+            R"(, {"template": "printers/printer.json", "name": "Printer", "position": [-30, 0, 0]})";
         if (!shelves.empty()) objects += "," + shelves;
         w.LoadOk(R"({"objects": [)" + objects + "]}");
         carrier = w.Find("Player")->GetComponent<Carrier>();
@@ -120,8 +121,8 @@ TEST_F(ShelfTest, ThreeByTwoShelfGrid) {
     const glm::vec3 first = glm::vec3(5, 0, 2) + glm::vec3(-0.5f, 0.8f, -0.2f);
     const struct {
         int column, row, layer;
-    } slots[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0},
-                 {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    } slots[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                 {2, 1, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
     std::vector<StackableShirt*> shirts;
     for (size_t n = 0; n < std::size(slots); ++n) {
         shirts.push_back(&NewShirt({0, 0, 0}));
@@ -131,13 +132,13 @@ TEST_F(ShelfTest, ThreeByTwoShelfGrid) {
     EXPECT_EQ(shelf.Count(), static_cast<int>(std::size(slots)));
     Step(LANDING_FRAMES);
     for (size_t n = 0; n < std::size(slots); ++n) {
-        const glm::vec3 want = first + glm::vec3(0.5f * slots[n].column, 0.1f * slots[n].layer,
-                                                 0.4f * slots[n].row);
+        const glm::vec3 want =
+            first + glm::vec3(0.5f * slots[n].column, 0.1f * slots[n].layer, 0.4f * slots[n].row);
         ExpectVec(shirts[n]->GetTransform().Position(), want, 1e-3f, "shirt " + std::to_string(n));
         EXPECT_FALSE(shirts[n]->animated);
-        EXPECT_LT(Rotation::Angle(shirts[n]->GetTransform().Rotation(),
-                                  Rotation::FromEuler({0, 90, 0})),
-                  0.1f);
+        EXPECT_LT(
+            Rotation::Angle(shirts[n]->GetTransform().Rotation(), Rotation::FromEuler({0, 90, 0})),
+            0.1f);
     }
 }
 
@@ -207,8 +208,11 @@ TEST(ShelfSetUp, GridBelowOneSlotPerRowOrOneRowStopsTheLoad) {
         const char* dimensions;
         bool ok;
     };
-    const Case cases[] = {{"[3, 2, 1]", true}, {"[1, 1, 0]", true}, {"[0, 2, 1]", false},
-                          {"[3, 0, 1]", false}, {"[-1, -1, 1]", false}};
+    const Case cases[] = {{"[3, 2, 1]", true},
+                          {"[1, 1, 0]", true},
+                          {"[0, 2, 1]", false},
+                          {"[3, 0, 1]", false},
+                          {"[-1, -1, 1]", false}};
     for (const Case& c : cases) {
         TestWorld w;
         auto errors = w.Load(std::string(R"({"objects": [
@@ -220,7 +224,8 @@ TEST(ShelfSetUp, GridBelowOneSlotPerRowOrOneRowStopsTheLoad) {
         }
         ASSERT_EQ(errors.size(), 1u) << c.dimensions;
         EXPECT_EQ(errors[0].pointer, "/objects/0/dimensions") << c.dimensions;
-        EXPECT_NE(errors[0].message.find("ShelfController: x (slots per row) and y (rows) must be at least 1"),
+        EXPECT_NE(errors[0].message.find(
+                      "ShelfController: x (slots per row) and y (rows) must be at least 1"),
                   std::string::npos)
             << errors[0].message;
         EXPECT_EQ(w.world.ObjectCount(), 0u);

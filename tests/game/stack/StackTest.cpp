@@ -44,9 +44,11 @@ std::string ShirtJson(const ShirtSpec& s) {
            R"(], "overrides": {"StackableShirt.size": [0.5, )" + f(s.height) + ", 0.4]}}";
 }
 
-std::string Scene(int capacity, const std::vector<ShirtSpec>& shirts, const std::string& more = "") {
+std::string Scene(int capacity, const std::vector<ShirtSpec>& shirts,
+                  const std::string& more = "") {
     std::string objects = R"({"template": "stack/player.json", "name": "Player", "overrides": {
-        "Carrier.maxCapacity": )" + std::to_string(capacity) + "}}";
+        "Carrier.maxCapacity": )" +
+                          std::to_string(capacity) + "}}";
     for (auto& s : shirts) objects += ",\n" + ShirtJson(s);
     if (!more.empty()) objects += ",\n" + more;
     return R"({"objects": [)" + objects + "]}";
@@ -113,8 +115,8 @@ TEST_F(StackTest, FullIsExactlyAtCapacityAndTheMarkerFollows) {
         int carried;
         bool full;
     };
-    const Case cases[] = {{0, 0, 0, true}, {0, 2, 0, true}, {3, 0, 0, false},
-                          {3, 2, 2, false}, {3, 5, 3, true}};
+    const Case cases[] = {
+        {0, 0, 0, true}, {0, 2, 0, true}, {3, 0, 0, false}, {3, 2, 2, false}, {3, 5, 3, true}};
     for (const Case& c : cases) {
         TestWorld local;
         std::vector<ShirtSpec> shirts;
@@ -163,13 +165,16 @@ TEST_F(StackTest, PutDownTakesTheTopmostLandedShirtElseTheBottomOne) {
         std::vector<bool> flying;  // bottom first
         int leaves;
     };
-    const Case cases[] = {{{false, false, false}, 2}, {{false, false, true}, 1},
-                          {{true, false, true}, 1},   {{false, true, true}, 0},
+    const Case cases[] = {{{false, false, false}, 2},
+                          {{false, false, true}, 1},
+                          {{true, false, true}, 1},
+                          {{false, true, true}, 0},
                           {{true, true, true}, 0}};
     for (const Case& c : cases) {
         TestWorld local;
-        local.LoadOk(Scene(3, {{"S0", {0, 0, 0}}, {"S1", {0.1f, 0, 0}}, {"S2", {0.2f, 0, 0}}},
-                           R"({"template": "stack/shelf.json", "name": "Shelf", "position": [30, 0, 0]})"));
+        local.LoadOk(
+            Scene(3, {{"S0", {0, 0, 0}}, {"S1", {0.1f, 0, 0}}, {"S2", {0.2f, 0, 0}}},
+                  R"({"template": "stack/shelf.json", "name": "Shelf", "position": [30, 0, 0]})"));
         local.Step(LANDING_FRAMES, DT);
         Carrier& k = *local.Find("Player")->GetComponent<Carrier>();
         ASSERT_EQ(k.CurrentCarriage(), 3);
@@ -248,8 +253,9 @@ TEST_F(StackTest, SphereOffsetAndScale) {
 }
 
 TEST_F(StackTest, PickUpSeesOnlyShirtsInTheSphereOnItsLayers) {
-    Load(5, {{"Near", {0.5f, 0, 0}}, {"Far", {1.6f, 0, 0}}},
-         R"({"template": "stack/shirt.json", "name": "OtherLayer", "layer": "Default", "position": [0, 0, 0.5]})");
+    Load(
+        5, {{"Near", {0.5f, 0, 0}}, {"Far", {1.6f, 0, 0}}},
+        R"({"template": "stack/shirt.json", "name": "OtherLayer", "layer": "Default", "position": [0, 0, 0.5]})");
     Step();
     EXPECT_EQ(carrier->CurrentCarriage(), 1);
     EXPECT_EQ(carrier->stack[0].Get(), &Shirt("Near"));
@@ -296,7 +302,8 @@ TEST(StackSetUp, PickUpAndPutDownNeedACarrierBeside) {
     for (const char* type : {"Grabber", "ShelfStacker"}) {
         TestWorld w;
         auto errors = w.Load(std::string(R"({"objects": [{"name": "Lonely", "components": [
-            {"type": ")") + type + R"(", "radius": 1, "layerMask": -1}]}]})");
+            {"type": ")") + type +
+                             R"(", "radius": 1, "layerMask": -1}]}]})");
         ASSERT_EQ(errors.size(), 1u) << type;
         EXPECT_EQ(errors[0].pointer, "/objects/0/components/0") << type;
         EXPECT_NE(errors[0].message.find("needs a Carrier on the same object"), std::string::npos)

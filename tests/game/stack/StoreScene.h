@@ -33,7 +33,7 @@ inline Orvane::GameManager& MakeGameManager(Engine::World& world, int patternsCo
 }
 
 inline std::shared_ptr<Orvane::PrintSystem::MerchandisePreset> LoadPreset(TestSupport::TestWorld& w,
-                                                                        const std::string& path) {
+                                                                          const std::string& path) {
     std::vector<Engine::LoadError> errors;
     auto asset = w.assets.LoadAsset(path, errors);
     for (auto& e : errors) ADD_FAILURE() << e.ToString();
