@@ -22,10 +22,9 @@ ENGINE_REGISTER(PlayerMovement) {
 }
 
 void PlayerMovement::Check(const PlayerMovement& m, Engine::ValidationReport& r) {
-    if (!(m.speed >= 0.0f))
-        r.Error("speed", "PlayerMovement: speed is metres per second and must not be negative");
+    if (!(m.speed >= 0.0f)) r.Error("speed", "speed is metres per second and must not be negative");
     if (!m.GetGameObject().GetComponent<Engine::CharacterBody>())
-        r.Error("speed", "PlayerMovement: its object needs a CharacterBody to move; add one");
+        r.Error("speed", "its object needs a CharacterBody to move; add one");
 }
 
 glm::vec2 PlayerMovement::StickAxes() const {

@@ -20,7 +20,7 @@ ENGINE_REGISTER(HandCursor) {
 void HandCursor::Check(const HandCursor& c, Engine::ValidationReport& r) {
     if (Engine::KeyFromName(c.ToggleVisibleKey) == Engine::Key::Unknown)
         r.Error("ToggleVisibleKey",
-                "HandCursor: \"" + c.ToggleVisibleKey +
+                "\"" + c.ToggleVisibleKey +
                     "\" names no key; use a letter, a digit or a key name such as \"Space\"");
 }
 

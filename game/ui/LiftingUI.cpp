@@ -21,10 +21,9 @@ ENGINE_REGISTER(LiftingUI) {
 
 void LiftingUI::Check(const LiftingUI& ui, Engine::ValidationReport& r) {
     if (!ui.GetGameObject().GetComponent<Engine::RectTransform>())
-        r.Error("moveDuration",
-                "LiftingUI: its object needs a RectTransform (a panel of the overlay)");
+        r.Error("moveDuration", "its object needs a RectTransform (a panel of the overlay)");
     if (!(ui.moveDuration >= 0.0f))
-        r.Error("moveDuration", "LiftingUI: moveDuration is seconds and must be 0 or more");
+        r.Error("moveDuration", "moveDuration is seconds and must be 0 or more");
 }
 
 void LiftingUI::Start() {

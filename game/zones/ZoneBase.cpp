@@ -19,8 +19,7 @@ ENGINE_REGISTER(ZoneBase) {
 
 void ZoneBase::Check(const ZoneBase& zone, Engine::ValidationReport& r) {
     if (!(zone.duration >= 0.0f))
-        r.Error("duration",
-                "zone: duration is the seconds the player must stay and must be 0 or more");
+        r.Error("duration", "duration is the seconds the player must stay and must be 0 or more");
 }
 
 void ZoneBase::OnTriggerEnter(Engine::Collider& other) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/data/Codecs.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Sprite.h"
@@ -13,6 +14,7 @@ namespace Orvane::Zones {
 ENGINE_REGISTER(ZoneProgressDisplay) {
     t.Field("zone", &ZoneProgressDisplay::zone);
     t.Field("fill", &ZoneProgressDisplay::fill).Required();
+    t.Field("track", &ZoneProgressDisplay::track);
     t.Field("ringThickness", &ZoneProgressDisplay::ringThickness);
     t.Property("ShownDegrees", &ZoneProgressDisplay::ShownDegrees);
     t.Validate(&ZoneProgressDisplay::Check);
@@ -21,21 +23,26 @@ ENGINE_REGISTER(ZoneProgressDisplay) {
 void ZoneProgressDisplay::Check(const ZoneProgressDisplay& d, Engine::ValidationReport& r) {
     if (!(d.ringThickness > 0.0f && d.ringThickness <= 1.0f))
         r.Error("ringThickness",
-                "ZoneProgressDisplay: ringThickness is a fraction of the radius, above 0 and at "
+                "ringThickness is a fraction of the radius, above 0 and at "
                 "most 1");
-    if (!d.zone && !d.GetGameObject().GetComponentInParent<ZoneBase>())
-        r.Error("zone",
-                "ZoneProgressDisplay: no zone set and none on this object or its parents; set "
-                "\"zone\"");
 }
 
 void ZoneProgressDisplay::Start() {
+    // Checked here rather than at load: a ring template is loaded on its own, outside any zone.
     if (!zone) zone = GetGameObject().GetComponentInParent<ZoneBase>();
+    if (!zone)
+        Engine::Log::Error("ZoneProgressDisplay on \"" + GetGameObject().Path() +
+                           "\": no zone set and none on this object or its parents; set \"zone\" "
+                           "or place the ring under a zone");
+    auto ring = Engine::Sprite::Ring(ringThickness);
+    auto mask = [&ring](Engine::MeshRenderer& renderer, int degrees) {
+        Engine::Material& material = renderer.GetMaterial();
+        if (ring) material.SetTexture("_MainTex", ring->texture);
+        material.SetInt(ARC_PROPERTY, degrees);
+    };
+    if (Engine::MeshRenderer* band = track.Get()) mask(*band, 360);
     if (Engine::MeshRenderer* renderer = fill.Get()) {
-        Engine::Material& material = renderer->GetMaterial();
-        if (auto ring = Engine::Sprite::Ring(ringThickness))
-            material.SetTexture("_MainTex", ring->texture);
-        material.SetInt(ARC_PROPERTY, 0);
+        mask(*renderer, 0);
         m_shownDegrees = 0;
     }
 }

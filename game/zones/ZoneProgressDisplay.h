@@ -24,9 +24,10 @@ class ZoneProgressDisplay : public Engine::Component {
 public:
     static constexpr const char* ARC_PROPERTY = "_Arc1";
 
-    Engine::Ref<ZoneBase> zone;              // null: the zone on this object or a parent
-    Engine::Ref<Engine::MeshRenderer> fill;  // the arc renderer (a flat disc or plane)
-    float ringThickness = 0.22f;             // band width as a fraction of the outer radius (0..1]
+    Engine::Ref<ZoneBase> zone;               // null: the zone on this object or a parent
+    Engine::Ref<Engine::MeshRenderer> fill;   // the arc renderer (a flat disc or plane)
+    Engine::Ref<Engine::MeshRenderer> track;  // optional: the whole band under the fill, same mask
+    float ringThickness = 0.22f;              // band width as a fraction of the outer radius (0..1]
 
     // Degrees currently shown.
     int32_t ShownDegrees() const { return m_shownDegrees; }

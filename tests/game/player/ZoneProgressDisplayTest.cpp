@@ -83,16 +83,31 @@ TEST_F(RingTest, AZeroDurationZoneShowsAnEmptyRing) {
     EXPECT_EQ(Arc(), 0);
 }
 
-TEST(RingSetUp, NeedsAZoneAndABandWidth) {
+TEST(RingSetUp, ABandWidthOutsideZeroToOneStopsTheLoad) {
+    for (const char* thickness : {"0", "-0.2", "1.5"}) {
+        TestWorld w;
+        auto errors = w.Load(std::string(R"({"objects": [{"id": "r", "name": "Ring", "components": [
+            {"type": "MeshRenderer", "mesh": {"shape": "plane"}},
+            {"type": "ZoneProgressDisplay", "fill": "#r:MeshRenderer", "ringThickness": )") +
+                             thickness + "}]}]}");
+        ASSERT_EQ(errors.size(), 1u) << thickness;
+        EXPECT_NE(errors[0].ToString().find("ringThickness is a fraction"), std::string::npos)
+            << errors[0].ToString();
+    }
+}
+
+TEST(RingSetUp, ARingOutsideAnyZoneSaysSoWhenItStarts) {
+    PlayerTests::LogCapture log;
     TestWorld w;
-    auto errors = w.Load(R"({"objects": [{"id": "r", "name": "Loose", "components": [
-        {"type": "MeshRenderer", "mesh": {"shape": "plane"}},
-        {"type": "ZoneProgressDisplay", "fill": "#r:MeshRenderer", "ringThickness": 0}]}]})");
-    std::string all;
-    for (auto& e : errors) all += e.ToString() + "\n";
-    EXPECT_EQ(errors.size(), 2u) << all;
-    EXPECT_NE(all.find("none on this object or its parents"), std::string::npos) << all;
-    EXPECT_NE(all.find("ringThickness"), std::string::npos) << all;
+    w.LoadOk(R"({"objects": [{"id": "r", "name": "Loose", "components": [
+        {"type": "MeshRenderer", "mesh": {"shape": "plane"}, "material": {"type": "Material", "shader": "Arc"}},
+        {"type": "ZoneProgressDisplay", "fill": "#r:MeshRenderer"}]}]})");
+    w.Step(3, DT);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("\"Loose\": no zone set and none on this object or its parents"),
+              std::string::npos)
+        << log.lines[0];
+    EXPECT_EQ(w.Find("Loose")->GetComponent<MeshRenderer>()->GetMaterial().GetInt("_Arc1"), 0);
 }
 
 }  // namespace
