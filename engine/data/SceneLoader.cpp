@@ -262,6 +262,12 @@ bool ReadJsonFile(const fs::path& file, const std::string& displayName, Json& ou
         errors.push_back({displayName, "", "invalid JSON at line " + std::to_string(line) + ", column " +
                                                std::to_string(column > 1 ? column - 1 : 1) + ": " + what});
         return false;
+    } catch (const Json::exception& e) {
+        // Well-formed text the parser still refuses, such as a number beyond double (1e400).
+        std::string what = e.what();
+        if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
+        errors.push_back({displayName, "", "invalid JSON: " + what});
+        return false;
     }
     return true;
 }
@@ -526,7 +532,7 @@ void ApplyOverride(GameObject& root, const std::string& key, const Json& value, 
 GameObject* BuildInstance(const Json& j, LoadContext& ctx, const std::string& ptr, Transform* parent) {
     static const char* allowed[] = {"template", "id", "name", "tag", "layer", "active", "position", "euler", "scale", "overrides"};
     for (auto& [key, value] : j.items())
-        if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* a) { return key == a; }))
+        if (std::none_of(std::begin(allowed), std::end(allowed), [&k = key](const char* a) { return k == a; }))
             ctx.Error(ptr + "/" + PointerKey(key), "unknown key \"" + key + "\" of a template instance");
     if (!j["template"].is_string()) {
         codec::TypeError(ctx, ptr + "/template", "a template file name", j["template"]);
@@ -580,7 +586,7 @@ GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
     if (j.contains("template")) return BuildInstance(j, ctx, ptr, parent);
     static const char* allowed[] = {"id", "name", "tag", "layer", "active", "position", "euler", "scale", "components", "children"};
     for (auto& [key, value] : j.items())
-        if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* a) { return key == a; }))
+        if (std::none_of(std::begin(allowed), std::end(allowed), [&k = key](const char* a) { return k == a; }))
             ctx.Error(ptr + "/" + PointerKey(key), "unknown key \"" + key + "\" of an object");
     if (!j.contains("name")) ctx.Error(ptr, "an object needs a \"name\"");
     GameObject& go = ctx.GetWorld().CreateDetachedObject("", parent);

@@ -1,0 +1,74 @@
+// Malformed data files that once crashed a loader: each must be refused with a message that says
+// what is wrong, and the same loader must still read a good file afterwards.
+
+#include <gtest/gtest.h>
+
+#include "app/InputScript.h"
+#include "support/TestScene.h"
+
+using TestSupport::TestWorld;
+
+namespace {
+
+enum class Loader { Scene, Template, Asset, InputScript };
+
+struct BadFile {
+    const char* name;
+    Loader loader;
+    const char* text;
+    const char* expected;  // part of the first error's message
+};
+
+// Reads `text` with the loader; returns the errors (empty when it was accepted).
+std::vector<Engine::LoadError> LoadWith(TestWorld& t, Loader loader, const std::string& text) {
+    std::vector<Engine::LoadError> errors;
+    switch (loader) {
+        case Loader::Scene: return t.Load(text);
+        case Loader::Template:
+            t.temp.Write("templates/bad.json", text);
+            return t.Load(R"({"objects": [{"template": "templates/bad.json", "name": "Copy"}]})");
+        case Loader::Asset:
+            t.temp.Write("data/bad.json", text);
+            if (t.assets.LoadAsset("data/bad.json", errors) && errors.empty())
+                errors.push_back({"", "", ""});  // marks an unexpected success with an empty message
+            return errors;
+        case Loader::InputScript: {
+            App::InputScript script;
+            if (script.Load(t.temp.Write("script.json", text).string(), errors) && errors.empty())
+                errors.push_back({"", "", ""});
+            return errors;
+        }
+    }
+    return errors;
+}
+
+class LoaderRobustness : public testing::TestWithParam<BadFile> {};
+
+TEST_P(LoaderRobustness, RefusesWithAMessage) {
+    const BadFile& bad = GetParam();
+    TestWorld t;
+    auto errors = LoadWith(t, bad.loader, bad.text);
+    ASSERT_FALSE(errors.empty()) << "accepted: " << bad.text;
+    for (auto& e : errors) EXPECT_FALSE(e.message.empty()) << e.ToString();
+    EXPECT_NE(errors[0].message.find(bad.expected), std::string::npos) << errors[0].ToString();
+    // Nothing of the refused file stays in the world, and the loader still works.
+    EXPECT_EQ(t.Find("Copy"), nullptr);
+    t.LoadOk(R"({"objects": [{"name": "After"}]})");
+    EXPECT_NE(t.Find("After"), nullptr);
+}
+
+// A number too large for a double is well-formed JSON that the parser refuses with an
+// out-of-range exception rather than a parse error; it escaped the reader and ended the program.
+const BadFile BAD_FILES[] = {
+    {"SceneHugeNumber", Loader::Scene, R"({"objects": [{"name": "A", "position": [1e4000, 0, 0]}]})",
+     "number overflow"},
+    {"TemplateHugeNumber", Loader::Template, R"({"object": {"name": "T", "scale": [1, 1e400, 1]}})",
+     "number overflow"},
+    {"AssetHugeNumber", Loader::Asset, R"({"type": "Material", "shader":1e400})", "number overflow"},
+    {"InputScriptHugeTime", Loader::InputScript, R"([{"t": 1e400, "stick": [0, 1]}])", "number overflow"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Crashes, LoaderRobustness, testing::ValuesIn(BAD_FILES),
+                         [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+}  // namespace
