@@ -1,0 +1,673 @@
+#include "app/autoplay/AutoplayBot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/EventList.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/data/Reflect.h"
+#include "engine/input/Input.h"
+#include "engine/nav/Nav.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+#include "game/camera/IdleCameraController.h"
+#include "game/core/GameManager.h"
+#include "game/player/PlayerMovement.h"
+#include "game/print/ButtonUI.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/print/PatternColorSelectionManager.h"
+#include "game/print/PatternSelectionManager.h"
+#include "game/print/SelectableMerch.h"
+#include "game/store/StoreCounter.h"
+#include "game/store/printers/PrinterController.h"
+#include "game/store/stack/Carrier.h"
+#include "game/store/stack/ShelfController.h"
+#include "game/store/stack/StackableShirt.h"
+#include "game/upgrades/UpgradeBase.h"
+#include "game/upgrades/UpgradeButton.h"
+#include "game/upgrades/UpgradeCapacity.h"
+#include "game/upgrades/UpgradePatterns.h"
+#include "game/upgrades/UpgradePopularity.h"
+#include "game/upgrades/UpgradeStoreSize.h"
+#include "game/zones/ActivatePrinterZone.h"
+#include "game/zones/StoreCounterZone.h"
+#include "game/zones/UpgradeZone.h"
+
+namespace App::Autoplay {
+
+using Orvane::PrintSystem::Patterns::ButtonUI;
+using Orvane::PrintSystem::Patterns::PatternColorSelectionManager;
+using Orvane::PrintSystem::Patterns::PatternSelectionManager;
+using Orvane::PrintSystem::Selections::MerchandiseSelectionManager;
+using Orvane::PrintSystem::Selections::SelectableMerch;
+using Orvane::StoreSystem::StackSystem::Carrier;
+using Orvane::StoreSystem::StackSystem::ShelfController;
+using Orvane::StoreSystem::StackSystem::StackableShirt;
+using Orvane::UpgradeSystem::UpgradeBase;
+using Orvane::Zones::ActivatePrinterZone;
+using Orvane::Zones::StoreCounterZone;
+using Orvane::Zones::UpgradeZone;
+
+namespace {
+
+constexpr int CENSUS_EVERY = 6;        // frames between two searches of the scene
+constexpr float ZONE_ARRIVE = 0.3f;    // metres from a zone's centre that count as inside
+constexpr float SHIRT_ARRIVE = 0.3f;   // metres from a landed shirt
+constexpr float SHELF_ARRIVE = 1.1f;   // metres from a shelf's centre: its box is in reach
+constexpr double GOAL_TIMEOUT = 40.0;  // seconds of walking before a goal is given up
+constexpr double BLOCK_SECONDS = 10.0;
+
+float Flat(const glm::vec3& a, const glm::vec3& b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+// The centre of an object's volume (its collider), else its position.
+glm::vec3 VolumeCentre(const Engine::GameObject& go) {
+    if (const Engine::Collider* c = go.GetComponent<Engine::Collider>()) return c->WorldCenter();
+    return go.GetTransform().Position();
+}
+
+bool Under(const Engine::Transform& t, const Engine::Transform* ancestor) {
+    if (!ancestor) return false;
+    for (const Engine::Transform* p = t.Parent(); p; p = p->Parent())
+        if (p == ancestor) return true;
+    return false;
+}
+
+// The methods an event list calls from the scene data, by name.
+bool Calls(const Engine::EventList& list, std::string_view method) {
+    for (const Engine::PersistentCall& call : list.persistent)
+        if (call.method && call.method->name == method) return true;
+    return false;
+}
+
+template <class T>
+void Prune(std::vector<Engine::Ref<T>>& list) {
+    std::erase_if(list, [](const Engine::Ref<T>& r) { return !r.Get(); });
+}
+
+}  // namespace
+
+AutoplayBot::AutoplayBot(Engine::World& world) : m_world(world) {}
+
+// --- Reading the world ------------------------------------------------------------------------
+
+void AutoplayBot::Census() {
+    m_player.Reset();
+    m_carrier.Reset();
+    m_idleCamera.Reset();
+    m_upgradeZone.Reset();
+    m_colorManager.Reset();
+    m_printerZones.clear();
+    m_counterZones.clear();
+    m_shelves.clear();
+    m_shirts.clear();
+    m_upgrades.clear();
+    m_toPrintingButtons.clear();
+    m_continueButtons.clear();
+    m_patternFinishButtons.clear();
+    m_colorFinishButtons.clear();
+    m_choiceButtons.clear();
+    m_merch.clear();
+    for (const auto& object : m_world.Objects()) {
+        Engine::GameObject& go = *object;
+        if (!go.IsLive() || go.IsDestroying()) continue;
+        for (const auto& component : go.Components()) {
+            Engine::Component* c = component.get();
+            if (auto* z = dynamic_cast<ActivatePrinterZone*>(c))
+                m_printerZones.emplace_back(z);
+            else if (auto* z = dynamic_cast<StoreCounterZone*>(c))
+                m_counterZones.emplace_back(z);
+            else if (auto* z = dynamic_cast<UpgradeZone*>(c)) {
+                if (!m_upgradeZone) m_upgradeZone = z;
+            } else if (auto* s = dynamic_cast<ShelfController*>(c))
+                m_shelves.emplace_back(s);
+            else if (auto* s = dynamic_cast<StackableShirt*>(c))
+                m_shirts.emplace_back(s);
+            else if (auto* u = dynamic_cast<UpgradeBase*>(c))
+                m_upgrades.emplace_back(u);
+            else if (auto* b = dynamic_cast<Engine::Button*>(c)) {
+                if (Calls(b->onClick, "GoToPrinting")) m_toPrintingButtons.emplace_back(b);
+                if (Calls(b->onClick, "ContinueWithSelection")) m_continueButtons.emplace_back(b);
+                if (Calls(b->onClick, "FinishedSelection")) m_patternFinishButtons.emplace_back(b);
+                if (Calls(b->onClick, "FinishedColorSelection"))
+                    m_colorFinishButtons.emplace_back(b);
+            } else if (auto* b = dynamic_cast<ButtonUI*>(c))
+                m_choiceButtons.emplace_back(b);
+            else if (auto* m = dynamic_cast<SelectableMerch*>(c))
+                m_merch.emplace_back(m);
+            else if (auto* m = dynamic_cast<PatternColorSelectionManager*>(c)) {
+                if (!m_colorManager) m_colorManager = m;
+            } else if (dynamic_cast<Orvane::PlayerSystem::PlayerMovement*>(c)) {
+                if (!m_player && go.ActiveInHierarchy()) m_player = &go;
+            } else if (dynamic_cast<Orvane::CameraSystem::IdleCameraController*>(c)) {
+                if (!m_idleCamera) m_idleCamera = go.GetComponent<Engine::Camera>();
+            }
+        }
+    }
+    if (auto* patterns = PatternSelectionManager::Instance.Get())
+        if (auto* finish = patterns->finishButton.Get())
+            if (std::find(m_patternFinishButtons.begin(), m_patternFinishButtons.end(), finish) ==
+                m_patternFinishButtons.end())
+                m_patternFinishButtons.emplace_back(finish);
+    if (auto* merch = MerchandiseSelectionManager::Instance.Get())
+        if (auto* go = merch->continueButton.Get())
+            if (auto* b = go->GetComponentInChildren<Engine::Button>(true))
+                m_continueButtons.emplace_back(b);
+    if (Engine::GameObject* p = m_player.Get()) m_carrier = p->GetComponent<Carrier>();
+}
+
+void AutoplayBot::Observe() {
+    WorldView& v = m_view;
+    v.player = PlayerPosition();
+    const Carrier* carrier = m_carrier.Get();
+    v.carried = carrier ? carrier->CurrentCarriage() : 0;
+    v.capacity = carrier ? carrier->maxCapacity : 0;
+
+    v.printerZones.clear();
+    for (auto& ref : m_printerZones) {
+        const ActivatePrinterZone* z = ref.Get();
+        if (!z || !z->IsActiveAndEnabled()) continue;
+        v.printerZones.push_back(
+            {VolumeCentre(z->GetGameObject()), 0, z->GetGameObject().SlotIndex()});
+    }
+
+    // Landed shirts (their pick-up collider is on) grouped by the printer that printed them.
+    v.shirtPiles.clear();
+    for (auto& ref : m_shirts) {
+        const StackableShirt* s = ref.Get();
+        if (!s || !s->GetGameObject().ActiveInHierarchy() || s->animated) continue;
+        const Engine::Collider* c = s->collider.Get();
+        if (!c || !c->IsActiveAndEnabled()) continue;
+        const auto* printer = s->parentPrinter.Get();
+        const uint32_t key = printer ? printer->GetGameObject().SlotIndex() : 0;
+        const glm::vec3 at = s->GetTransform().Position();
+        auto pile = std::find_if(v.shirtPiles.begin(), v.shirtPiles.end(),
+                                 [&](const Spot& p) { return p.key == key; });
+        if (pile == v.shirtPiles.end()) {
+            v.shirtPiles.push_back({at, 1, key});
+        } else {
+            ++pile->count;
+            if (Flat(at, v.player) < Flat(pile->position, v.player)) pile->position = at;
+        }
+    }
+
+    v.shelves.clear();
+    for (auto& ref : m_shelves) {
+        const ShelfController* s = ref.Get();
+        if (!s || !s->GetGameObject().ActiveInHierarchy()) continue;
+        v.shelves.push_back(
+            {s->GetTransform().Position(), s->Count(), s->GetGameObject().SlotIndex()});
+    }
+
+    v.counterZones.clear();
+    for (auto& ref : m_counterZones) {
+        const StoreCounterZone* z = ref.Get();
+        if (!z || !z->IsActiveAndEnabled()) continue;
+        const auto* counter = z->storeCounter.Get();
+        if (counter && !counter->GetGameObject().ActiveInHierarchy()) continue;
+        v.counterZones.push_back({VolumeCentre(z->GetGameObject()),
+                                  counter ? counter->CustomersCount() : 0,
+                                  z->GetGameObject().SlotIndex()});
+    }
+
+    const UpgradeZone* uz = m_upgradeZone.Get();
+    v.hasUpgradeZone = uz && uz->IsActiveAndEnabled();
+    if (v.hasUpgradeZone)
+        v.upgradeZone = {VolumeCentre(uz->GetGameObject()), 0, uz->GetGameObject().SlotIndex()};
+    v.upgradeAffordable = false;
+    const int money = Money();
+    for (auto& ref : m_upgrades) {
+        const UpgradeBase* u = ref.Get();
+        if (u && u->IsActiveAndEnabled() && !u->Maxed() && money >= u->NextLevelCost())
+            v.upgradeAffordable = true;
+    }
+}
+
+bool AutoplayBot::InIdleMode() const {
+    const Engine::Camera* idle = m_idleCamera.Get();
+    if (!idle) return true;
+    return Engine::Camera::Main() == idle;
+}
+
+float AutoplayBot::CameraYaw() const {
+    const Engine::Camera* camera = m_idleCamera.Get();
+    if (!camera) camera = Engine::Camera::Main();
+    return camera ? camera->GetTransform().EulerAngles().y : 0.0f;
+}
+
+glm::vec3 AutoplayBot::PlayerPosition() const {
+    const Engine::GameObject* p = m_player.Get();
+    return p ? p->GetTransform().Position() : glm::vec3(0.0f);
+}
+
+int AutoplayBot::Money() const {
+    const Orvane::GameManager* gm = Orvane::GameManager::Instance.Get();
+    return gm ? gm->money : 0;
+}
+
+// --- Acting ------------------------------------------------------------------------------------
+
+bool AutoplayBot::Clickable(const Engine::Button* button) const {
+    if (!button || !button->IsActiveAndEnabled() || !button->interactable) return false;
+    const auto* rt = button->GetGameObject().GetComponent<Engine::RectTransform>();
+    if (!rt || !rt->LaidOut()) return false;
+    const glm::vec2 centre = rt->ScreenRect().Center();
+    const glm::ivec2 screen = m_input->ScreenSize();
+    if (centre.x < 0 || centre.y < 0 || centre.x >= screen.x || centre.y >= screen.y) return false;
+    // Not covered: the element a press at its centre reaches belongs to this button.
+    const Engine::RectTransform* hit = m_world.GetService<Engine::UiSystem>().HitTest(centre);
+    if (!hit) return false;
+    return hit->GetGameObject().GetComponentInParent<Engine::Button>() == button;
+}
+
+bool AutoplayBot::CanPress() const {
+    return !m_releasePointer && m_now - m_lastPress >= PRESS_INTERVAL;
+}
+
+void AutoplayBot::Press(const Engine::Button& button) {
+    const Engine::GameObject& go = button.GetGameObject();
+    std::string path = go.Path();
+    if (m_world.FindByPath(path) == &go) {
+        m_input->FeedClick(path);
+        m_pressLog.push_back("click " + path);
+        m_lastPress = m_now;
+        ++m_presses;
+    } else if (const auto* rt = go.GetComponent<Engine::RectTransform>()) {
+        TapAt(rt->ScreenRect().Center());
+    }
+}
+
+void AutoplayBot::TapAt(glm::vec2 pixel) {
+    m_input->FeedPointer(true, pixel);
+    m_releasePointer = true;
+    m_tapPixel = pixel;
+    char line[64];
+    std::snprintf(line, sizeof line, "tap %.0f,%.0f", pixel.x, pixel.y);
+    m_pressLog.emplace_back(line);
+    m_lastPress = m_now;
+    ++m_presses;
+}
+
+// --- The frame -----------------------------------------------------------------------------------
+
+void AutoplayBot::Feed(Engine::Input& input) {
+    m_input = &input;
+    m_nav = &m_world.GetService<Engine::NavigationWorld>();
+    m_now = m_world.GetTime().elapsed;
+    const float dt = m_world.GetTime().deltaTime;
+    if (m_releasePointer) {
+        input.FeedPointer(false, m_tapPixel);
+        m_releasePointer = false;
+    }
+    if (m_frame++ % CENSUS_EVERY == 0) Census();
+
+    // Money rises only by sales, one counter at a time.
+    const int money = Money();
+    if (m_moneySeen && money > m_lastMoney) ++m_sales;
+    m_lastMoney = money;
+    m_moneySeen = Orvane::GameManager::Instance.Get() != nullptr;
+
+    const bool idle = InIdleMode();
+    if (!idle && !m_wasPrinting) ++m_printingVisits;
+    m_wasPrinting = !idle;
+    if (idle) {
+        PlayIdle(dt);
+    } else {
+        input.FeedStick(glm::vec2(0.0f));
+        PlayPrinting();
+    }
+}
+
+// --- The printing mode ---------------------------------------------------------------------------
+
+void AutoplayBot::PlayPrinting() {
+    m_sawPrinting = true;
+    const PatternSelectionManager* patterns = PatternSelectionManager::Instance.Get();
+    const PatternColorSelectionManager* colors = m_colorManager.Get();
+    const Engine::Transform* patternContent =
+        patterns ? patterns->patternButtonsContent.Get() : nullptr;
+    const Engine::Transform* colorContent = colors ? colors->colorsContent.Get() : nullptr;
+
+    // The choice buttons a person could press now, by stage.
+    const Engine::Button* patternChoices[16];
+    const Engine::Button* colorChoices[16];
+    int patternCount = 0, colorCount = 0;
+    for (auto& ref : m_choiceButtons) {
+        const ButtonUI* ui = ref.Get();
+        if (!ui || !Clickable(ui->button.Get())) continue;
+        const Engine::Transform& t = ui->GetTransform();
+        if (Under(t, patternContent) && patternCount < 16)
+            patternChoices[patternCount++] = ui->button.Get();
+        else if (Under(t, colorContent) && colorCount < 16)
+            colorChoices[colorCount++] = ui->button.Get();
+    }
+    auto firstClickable =
+        [&](const std::vector<Engine::Ref<Engine::Button>>& list) -> const Engine::Button* {
+        for (auto& r : list)
+            if (Clickable(r.Get())) return r.Get();
+        return nullptr;
+    };
+
+    if (patternCount == 0) m_patternPicked = false;
+    if (colorCount == 0) m_colorPicked = false;
+    if (!CanPress()) return;
+
+    if (colorCount > 0) {
+        if (!m_colorPicked) {
+            Press(*colorChoices[(m_turns + m_printingVisits) % colorCount]);
+            m_colorPicked = true;
+            m_pickTime = m_now;
+        } else if (const Engine::Button* finish = firstClickable(m_colorFinishButtons)) {
+            Press(*finish);
+            ++m_turns;
+        }
+        return;
+    }
+    if (patternCount > 0) {
+        if (!m_patternPicked) {
+            Press(*patternChoices[(m_turns + m_printingVisits) % patternCount]);
+            m_patternPicked = true;
+            m_pickTime = m_now;
+        } else if (const Engine::Button* finish = firstClickable(m_patternFinishButtons)) {
+            Press(*finish);
+        } else if (m_now - m_pickTime > 4.0) {
+            m_patternPicked = false;  // the piece never settled: choose again
+        }
+        return;
+    }
+    if (const Engine::Button* next = firstClickable(m_continueButtons)) {
+        Press(*next);
+        return;
+    }
+    // The merchandise stage: the merchandise stands in view and no design shirt is out yet.
+    const MerchandiseSelectionManager* merchManager = MerchandiseSelectionManager::Instance.Get();
+    if (!merchManager || !merchManager->IsActiveAndEnabled() || m_now - m_merchTapTime < 1.0)
+        return;
+    if (patterns) {
+        const Engine::PaintableTexture* shirt = patterns->ShirtPaintableTexture();
+        if (shirt && shirt->GetGameObject().ActiveInHierarchy()) return;
+    }
+    const Engine::Camera* camera = Engine::Camera::Main();
+    if (!camera) return;
+    std::vector<glm::vec2> onScreen;
+    const glm::ivec2 screen = m_input->ScreenSize();
+    for (auto& ref : m_merch) {
+        const SelectableMerch* m = ref.Get();
+        if (!m || !m->GetGameObject().ActiveInHierarchy()) continue;
+        const glm::vec3 p = camera->WorldToScreenPoint(VolumeCentre(m->GetGameObject()));
+        if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x >= screen.x || p.y >= screen.y) continue;
+        onScreen.emplace_back(p.x, p.y);
+    }
+    if (onScreen.empty()) return;
+    TapAt(onScreen[static_cast<size_t>(m_printingVisits) % onScreen.size()]);
+    m_merchTapTime = m_now;
+}
+
+// --- The idle mode -----------------------------------------------------------------------------
+
+const Spot* AutoplayBot::FindSpot(const std::vector<Spot>& spots, uint32_t key) const {
+    for (const Spot& s : spots)
+        if (s.key == key) return &s;
+    return nullptr;
+}
+
+void AutoplayBot::StartGoal(const Goal& goal) {
+    m_goal = goal;
+    m_phase = Phase::Walk;
+    m_goalStart = m_phaseStart = m_lastCheck = m_lastProgress = m_now;
+    m_carriedMark = m_view.carried;
+    m_sawPrinting = false;
+    m_clickedSomething = false;
+    if (goal.kind != GoalKind::None) m_walk.Start(m_nav, m_view.player, goal.position);
+}
+
+void AutoplayBot::FinishGoal(bool failed, double blockFor) {
+    if (blockFor > 0.0) {
+        std::erase_if(m_blocked, [&](const Blocked& b) { return b.until <= m_now; });
+        m_blocked.push_back({m_goal.kind, m_goal.key, m_now + blockFor});
+    }
+    const bool zone = m_goal.kind == GoalKind::DesignPrinter ||
+                      m_goal.kind == GoalKind::BuyUpgrades || m_goal.kind == GoalKind::Supervise;
+    if (failed && zone) {
+        // A zone acts once per visit: step out of it so the next visit counts afresh.
+        m_phase = Phase::Leave;
+        m_phaseStart = m_now;
+        const glm::vec3 from = m_view.player;
+        m_leaveTo = from + glm::vec3(2.5f, 0.0f, 0.0f);
+        glm::vec3 onMesh;
+        for (const glm::vec3 offset : {glm::vec3(2.5f, 0, 0), glm::vec3(-2.5f, 0, 0),
+                                       glm::vec3(0, 0, -2.5f), glm::vec3(0, 0, 2.5f)}) {
+            if (m_nav && m_nav->NearestPoint(from + offset, onMesh, 0.5f)) {
+                m_leaveTo = onMesh;
+                break;
+            }
+        }
+        m_walk.Start(m_nav, from, m_leaveTo);
+        return;
+    }
+    m_goal = Goal{};
+}
+
+void AutoplayBot::PlayIdle(float dt) {
+    Observe();
+    if (!m_player.Get()) {
+        m_input->FeedStick(glm::vec2(0.0f));
+        return;
+    }
+    if (m_phase == Phase::Leave) {
+        glm::vec2 stick = m_walk.Step(m_nav, m_view.player, CameraYaw(), ZONE_ARRIVE, dt);
+        if (m_walk.Arrived() || m_now - m_phaseStart > 5.0) {
+            m_goal = Goal{};
+            m_phase = Phase::Walk;
+            stick = glm::vec2(0.0f);
+        }
+        m_input->FeedStick(stick);
+        return;
+    }
+    if (m_goal.kind == GoalKind::None) {
+        const Goal next = ChooseGoal(m_view, m_blocked, m_now);
+        if (next.kind != GoalKind::None) StartGoal(next);
+    }
+    glm::vec2 stick(0.0f);
+    if (m_goal.kind != GoalKind::None && !StepGoal(dt, stick)) stick = glm::vec2(0.0f);
+    m_input->FeedStick(stick);
+}
+
+// Runs the current goal for one frame; false when it ended this frame.
+bool AutoplayBot::StepGoal(float dt, glm::vec2& stick) {
+    const WorldView& v = m_view;
+    const float yaw = CameraYaw();
+    const double inGoal = m_now - m_goalStart;
+    const bool printing = m_sawPrinting;
+
+    // The target may have moved or gone (a pile picked clean, a zone removed).
+    const Spot* spot = nullptr;
+    switch (m_goal.kind) {
+        case GoalKind::Supervise:
+            spot = FindSpot(v.counterZones, m_goal.key);
+            break;
+        case GoalKind::DesignPrinter:
+            spot = FindSpot(v.printerZones, m_goal.key);
+            break;
+        case GoalKind::PickShirts:
+            spot = FindSpot(v.shirtPiles, m_goal.key);
+            break;
+        case GoalKind::StockShelf:
+            spot = FindSpot(v.shelves, m_goal.key);
+            break;
+        case GoalKind::BuyUpgrades:
+            spot = v.hasUpgradeZone ? &v.upgradeZone : nullptr;
+            break;
+        case GoalKind::None:
+            return false;
+    }
+    if (!spot) {
+        // A designed printer's zone is removed on the way back from the printing mode: success.
+        FinishGoal(false, 0.0);
+        return false;
+    }
+    if (Flat(spot->position, m_walk.Goal()) > 0.4f) m_walk.Start(m_nav, v.player, spot->position);
+
+    const float arrive = m_goal.kind == GoalKind::StockShelf   ? SHELF_ARRIVE
+                         : m_goal.kind == GoalKind::PickShirts ? SHIRT_ARRIVE
+                                                               : ZONE_ARRIVE;
+    if (m_phase == Phase::Walk) {
+        stick = m_walk.Step(m_nav, v.player, yaw, arrive, dt);
+        // Beside a shelf the body may stop short of the centre; close enough is in reach.
+        const bool shelfReached = m_goal.kind == GoalKind::StockShelf && v.carried < m_carriedMark;
+        if (m_walk.Arrived() || shelfReached) {
+            m_phase = Phase::Act;
+            m_phaseStart = m_lastProgress = m_now;
+            m_carriedMark = v.carried;
+            stick = glm::vec2(0.0f);
+        } else if (inGoal > GOAL_TIMEOUT) {
+            FinishGoal(true, BLOCK_SECONDS);
+            return false;
+        }
+        if (m_goal.kind == GoalKind::PickShirts && v.capacity > 0 && v.carried >= v.capacity) {
+            FinishGoal(false, 0.0);
+            return false;
+        }
+        if (m_phase == Phase::Walk) return true;
+    }
+
+    // Acting on the spot: keep standing inside (nudged back when pushed off).
+    const double acting = m_now - m_phaseStart;
+    if (Flat(v.player, spot->position) > arrive + 0.3f && m_goal.kind != GoalKind::StockShelf) {
+        m_phase = Phase::Walk;
+        m_walk.Start(m_nav, v.player, spot->position);
+        return true;
+    }
+    switch (m_goal.kind) {
+        case GoalKind::Supervise: {
+            if (spot->count > 0) m_lastProgress = m_now;
+            // Served everyone: stay a moment for a customer on the way, then look again.
+            const bool wanted = ChooseGoal(v, m_blocked, m_now).kind != GoalKind::Supervise ||
+                                ChooseGoal(v, m_blocked, m_now).key != m_goal.key;
+            if (spot->count == 0 && m_now - m_lastProgress > 1.5 && wanted) {
+                FinishGoal(false, 0.0);
+                return false;
+            }
+            if (acting > 120.0) {
+                FinishGoal(true, BLOCK_SECONDS);
+                return false;
+            }
+            return true;
+        }
+        case GoalKind::BuyUpgrades: {
+            const Engine::Button* best = nullptr;
+            int bestLevel = 0;
+            for (auto& ref : m_upgrades) {
+                const UpgradeBase* u = ref.Get();
+                if (!u || !u->IsActiveAndEnabled()) continue;
+                const auto* ui = u->upgradeButton.Get();
+                const Engine::Button* b = ui ? ui->button.Get() : nullptr;
+                if (!Clickable(b)) continue;
+                if (!best || u->level < bestLevel) {
+                    best = b;
+                    bestLevel = u->level;
+                }
+            }
+            if (best && CanPress()) {
+                Press(*best);
+                m_clickedSomething = true;
+                m_lastProgress = m_now;
+            }
+            // Done once nothing is left to buy for a moment after the panel came up.
+            if (!v.upgradeAffordable && m_now - m_lastProgress > 1.0) {
+                FinishGoal(false, 3.0);
+                return false;
+            }
+            if (acting > 12.0) {
+                FinishGoal(true, m_clickedSomething ? 3.0 : 20.0);
+                return false;
+            }
+            return true;
+        }
+        case GoalKind::DesignPrinter: {
+            if (printing)
+                return true;  // back from the printing mode: the zone goes with the design
+            for (auto& ref : m_toPrintingButtons) {
+                if (Clickable(ref.Get()) && CanPress()) {
+                    Press(*ref.Get());
+                    m_clickedSomething = true;
+                    break;
+                }
+            }
+            const ActivatePrinterZone* zone = nullptr;
+            for (auto& ref : m_printerZones)
+                if (ref.Get() && ref->GetGameObject().SlotIndex() == m_goal.key) zone = ref.Get();
+            const double dwell = zone ? zone->duration : 2.0;
+            if (acting > dwell + 8.0) {
+                FinishGoal(true, BLOCK_SECONDS);
+                return false;
+            }
+            return true;
+        }
+        case GoalKind::PickShirts: {
+            if (v.capacity > 0 && v.carried >= v.capacity) {
+                FinishGoal(false, 0.0);
+                return false;
+            }
+            // Walk on to the nearest landed shirt of the pile until it is gone or the stack full.
+            m_phase = Phase::Walk;
+            if (inGoal > GOAL_TIMEOUT) {
+                FinishGoal(true, BLOCK_SECONDS);
+                return false;
+            }
+            return true;
+        }
+        case GoalKind::StockShelf: {
+            if (v.carried < m_carriedMark) {
+                m_carriedMark = v.carried;
+                m_lastProgress = m_now;
+            }
+            if (v.carried == 0) {
+                FinishGoal(false, 0.0);
+                return false;
+            }
+            if (m_now - m_lastProgress > 1.5) {
+                // Out of reach where it stands: push on towards the shelf's centre for a while.
+                stick = StickTowards(v.player, spot->position, yaw);
+                if (m_now - m_lastProgress > 4.0) {
+                    FinishGoal(true, BLOCK_SECONDS);
+                    return false;
+                }
+            }
+            return true;
+        }
+        case GoalKind::None:
+            break;
+    }
+    return false;
+}
+
+// --- The summary
+// -----------------------------------------------------------------------------------
+
+std::string AutoplayBot::Summary() const {
+    auto level = [&](auto* typeTag) -> std::string {
+        using T = std::remove_pointer_t<decltype(typeTag)>;
+        for (auto& ref : m_upgrades)
+            if (const auto* u = dynamic_cast<const T*>(ref.Get())) return std::to_string(u->level);
+        if (const T* u = m_world.FindObjectOfType<T>()) return std::to_string(u->level);
+        return "-";
+    };
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f", m_world.GetTime().elapsed);
+    const Orvane::GameManager* gm = Orvane::GameManager::Instance.Get();
+    return std::string("autoplay: time=") + time + " sales=" + std::to_string(m_sales) +
+           " money=" + (gm ? std::to_string(gm->money) : std::string("-")) + " levels=capacity:" +
+           level(static_cast<Orvane::UpgradeSystem::UpgradeCapacity*>(nullptr)) +
+           ",patterns:" + level(static_cast<Orvane::UpgradeSystem::UpgradePatterns*>(nullptr)) +
+           ",popularity:" + level(static_cast<Orvane::UpgradeSystem::UpgradePopularity*>(nullptr)) +
+           ",storesize:" + level(static_cast<Orvane::UpgradeSystem::UpgradeStoreSize*>(nullptr));
+}
+
+}  // namespace App::Autoplay

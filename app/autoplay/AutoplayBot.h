@@ -1,0 +1,163 @@
+#pragma once
+// The autoplay bot: plays the game through the inputs a person has. Each frame it reads the
+// world (positions, carried shirts, queues, money, which buttons can be pressed) and acts only
+// through Engine::Input: the stick axes, taps at pixels and clicks on buttons by object path,
+// which the UI routes through the real pointer path. Install its Feed as (part of) the input
+// feeder; it is deterministic for a seed in headless runs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "app/autoplay/Steering.h"
+#include "app/autoplay/Strategy.h"
+#include "engine/core/Object.h"
+
+namespace Engine {
+class Button;
+class Camera;
+class Collider;
+class GameObject;
+class Input;
+class NavigationWorld;
+class World;
+}  // namespace Engine
+namespace Orvane::Zones {
+class ActivatePrinterZone;
+class StoreCounterZone;
+class UpgradeZone;
+}  // namespace Orvane::Zones
+namespace Orvane::StoreSystem::StackSystem {
+class Carrier;
+class ShelfController;
+class StackableShirt;
+}  // namespace Orvane::StoreSystem::StackSystem
+namespace Orvane::UpgradeSystem {
+class UpgradeBase;
+}
+namespace Orvane::PrintSystem::Selections {
+class SelectableMerch;
+}
+namespace Orvane::PrintSystem::Patterns {
+class ButtonUI;
+class PatternColorSelectionManager;
+}  // namespace Orvane::PrintSystem::Patterns
+
+namespace App::Autoplay {
+
+class AutoplayBot {
+public:
+    // Seconds between two presses of the bot (a person's pace; also lets slides and fades move).
+    static constexpr double PRESS_INTERVAL = 0.3;
+
+    explicit AutoplayBot(Engine::World& world);
+
+    // One frame of play: reads the world, then feeds the input. Call in the input phase.
+    void Feed(Engine::Input& input);
+
+    // `autoplay: time=<s> sales=<n> money=<m>
+    // levels=capacity:<l>,patterns:<l>,popularity:<l>,storesize:<l>`
+    std::string Summary() const;
+
+    // --- For tests and the log ------------------------------------------------------------
+    const Goal& CurrentGoal() const { return m_goal; }
+    int Sales() const { return m_sales; }
+    int PrintingVisits() const { return m_printingVisits; }
+    int Presses() const { return m_presses; }
+    const WorldView& View() const { return m_view; }
+    // The button presses made so far, as "click <path>" or "tap <x>,<y>" lines.
+    const std::vector<std::string>& PressLog() const { return m_pressLog; }
+
+private:
+    enum class Phase : uint8_t { Walk, Act, Leave };
+
+    // --- Reading the world -------------------------------------------------------------------
+    void Census();   // finds the scene's pieces by component type (every few frames)
+    void Observe();  // fills m_view from the pieces found
+    bool InIdleMode() const;
+    float CameraYaw() const;
+    glm::vec3 PlayerPosition() const;
+    int Money() const;
+
+    // --- Acting --------------------------------------------------------------------------------
+    // A button a person could press now: shown, interactable, on screen and not covered.
+    bool Clickable(const Engine::Button* button) const;
+    // Presses a clickable button: by its object path, or by a tap on its centre when the path
+    // names another object first.
+    void Press(const Engine::Button& button);
+    void TapAt(glm::vec2 pixel);
+    bool CanPress() const;
+
+    // --- Deciding ------------------------------------------------------------------------------
+    void PlayIdle(float dt);
+    void PlayPrinting();
+    void StartGoal(const Goal& goal);
+    void FinishGoal(bool failed, double blockFor);
+    bool StepGoal(float dt, glm::vec2& stick);
+    const Spot* FindSpot(const std::vector<Spot>& spots, uint32_t key) const;
+
+    Engine::World& m_world;
+    Engine::Input* m_input = nullptr;
+    Engine::NavigationWorld* m_nav = nullptr;
+    int64_t m_frame = 0;
+    double m_now = 0.0;
+
+    // Scene pieces, refreshed by the census.
+    Engine::Ref<Engine::GameObject> m_player;
+    Engine::Ref<Orvane::StoreSystem::StackSystem::Carrier> m_carrier;
+    Engine::Ref<Engine::Camera> m_idleCamera;
+    std::vector<Engine::Ref<Orvane::Zones::ActivatePrinterZone>> m_printerZones;
+    std::vector<Engine::Ref<Orvane::Zones::StoreCounterZone>> m_counterZones;
+    Engine::Ref<Orvane::Zones::UpgradeZone> m_upgradeZone;
+    std::vector<Engine::Ref<Orvane::StoreSystem::StackSystem::ShelfController>> m_shelves;
+    std::vector<Engine::Ref<Orvane::StoreSystem::StackSystem::StackableShirt>> m_shirts;
+    std::vector<Engine::Ref<Orvane::UpgradeSystem::UpgradeBase>> m_upgrades;
+    std::vector<Engine::Ref<Engine::Button>> m_toPrintingButtons;     // call GoToPrinting
+    std::vector<Engine::Ref<Engine::Button>> m_continueButtons;       // call ContinueWithSelection
+    std::vector<Engine::Ref<Engine::Button>> m_patternFinishButtons;  // call FinishedSelection
+    std::vector<Engine::Ref<Engine::Button>> m_colorFinishButtons;    // call FinishedColorSelection
+    std::vector<Engine::Ref<Orvane::PrintSystem::Patterns::ButtonUI>> m_choiceButtons;
+    std::vector<Engine::Ref<Orvane::PrintSystem::Selections::SelectableMerch>> m_merch;
+    Engine::Ref<Orvane::PrintSystem::Patterns::PatternColorSelectionManager> m_colorManager;
+
+    WorldView m_view;
+    std::vector<Blocked> m_blocked;
+
+    // The goal of the idle mode and its progress.
+    Goal m_goal;
+    Phase m_phase = Phase::Walk;
+    double m_goalStart = 0.0;
+    double m_phaseStart = 0.0;
+    double m_lastCheck = 0.0;
+    double m_lastProgress = 0.0;
+    int m_carriedMark = 0;
+    bool m_sawPrinting = false;
+    bool m_clickedSomething = false;
+    glm::vec3 m_leaveTo{0.0f};
+    PathFollower m_walk;
+
+    // The printing mode's choices of the current stage.
+    bool m_patternPicked = false;
+    bool m_colorPicked = false;
+    double m_pickTime = 0.0;
+    int m_turns = 0;
+    double m_merchTapTime = -10.0;
+
+    // Presses: a tap lasts one frame.
+    bool m_releasePointer = false;
+    glm::vec2 m_tapPixel{0.0f};
+    double m_lastPress = -10.0;
+    int m_presses = 0;
+    std::vector<std::string> m_pressLog;
+
+    // What the summary reports.
+    int m_sales = 0;
+    int m_lastMoney = 0;
+    bool m_moneySeen = false;
+    bool m_wasPrinting = false;
+    int m_printingVisits = 0;
+};
+
+}  // namespace App::Autoplay

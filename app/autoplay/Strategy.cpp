@@ -1,0 +1,107 @@
+#include "app/autoplay/Strategy.h"
+
+#include <algorithm>
+
+namespace App::Autoplay {
+
+std::string_view GoalName(GoalKind kind) {
+    switch (kind) {
+        case GoalKind::None:
+            return "none";
+        case GoalKind::Supervise:
+            return "supervise";
+        case GoalKind::BuyUpgrades:
+            return "upgrades";
+        case GoalKind::DesignPrinter:
+            return "design";
+        case GoalKind::PickShirts:
+            return "pick";
+        case GoalKind::StockShelf:
+            return "stock";
+    }
+    return "?";
+}
+
+namespace {
+
+float Flat(const glm::vec3& a, const glm::vec3& b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+bool IsBlocked(const std::vector<Blocked>& blocked, GoalKind kind, uint32_t key, double now) {
+    return std::any_of(blocked.begin(), blocked.end(), [&](const Blocked& b) {
+        return b.kind == kind && b.key == key && b.until > now;
+    });
+}
+
+// The best spot by `better` among those not blocked; null when none is left.
+template <class Better>
+const Spot* Pick(const std::vector<Spot>& spots, GoalKind kind, const std::vector<Blocked>& blocked,
+                 double now, Better better) {
+    const Spot* best = nullptr;
+    for (const Spot& s : spots) {
+        if (IsBlocked(blocked, kind, s.key, now)) continue;
+        if (!best || better(s, *best)) best = &s;
+    }
+    return best;
+}
+
+Goal Make(GoalKind kind, const Spot& s) {
+    return Goal{kind, s.key, s.position};
+}
+
+}  // namespace
+
+Goal ChooseGoal(const WorldView& v, const std::vector<Blocked>& blocked, double now) {
+    auto nearer = [&](const Spot& a, const Spot& b) {
+        return Flat(a.position, v.player) < Flat(b.position, v.player);
+    };
+    // Ties go to the nearer spot, then to the earlier one in scene order (strict comparisons).
+    auto more = [&](const Spot& a, const Spot& b) {
+        return a.count != b.count ? a.count > b.count : nearer(a, b);
+    };
+    auto fewer = [&](const Spot& a, const Spot& b) {
+        return a.count != b.count ? a.count < b.count : nearer(a, b);
+    };
+
+    // 1. Customers wait at a counter: a sale is money, and the queue blocks the next customers.
+    std::vector<Spot> queued;
+    for (const Spot& s : v.counterZones)
+        if (s.count > 0) queued.push_back(s);
+    if (const Spot* s = Pick(queued, GoalKind::Supervise, blocked, now, more))
+        return Make(GoalKind::Supervise, *s);
+
+    // 2. Money to spend.
+    if (v.hasUpgradeZone && v.upgradeAffordable &&
+        !IsBlocked(blocked, GoalKind::BuyUpgrades, v.upgradeZone.key, now))
+        return Make(GoalKind::BuyUpgrades, v.upgradeZone);
+
+    // 3. A full stack goes to the shelves first.
+    const bool full = v.capacity > 0 && v.carried >= v.capacity;
+    if (full)
+        if (const Spot* s = Pick(v.shelves, GoalKind::StockShelf, blocked, now, fewer))
+            return Make(GoalKind::StockShelf, *s);
+
+    // 4. Printers still without a design, in scene order, with empty hands.
+    if (v.carried == 0)
+        if (const Spot* s = Pick(v.printerZones, GoalKind::DesignPrinter, blocked, now,
+                                 [](const Spot&, const Spot&) { return false; }))
+            return Make(GoalKind::DesignPrinter, *s);
+
+    // 5. Printed shirts to pick up while there is room.
+    if (!full)
+        if (const Spot* s = Pick(v.shirtPiles, GoalKind::PickShirts, blocked, now, more))
+            return Make(GoalKind::PickShirts, *s);
+
+    // 6. Whatever is carried goes onto a shelf.
+    if (v.carried > 0)
+        if (const Spot* s = Pick(v.shelves, GoalKind::StockShelf, blocked, now, fewer))
+            return Make(GoalKind::StockShelf, *s);
+
+    // 7. Nothing to do: wait by a counter for the next customer.
+    if (const Spot* s = Pick(v.counterZones, GoalKind::Supervise, blocked, now, nearer))
+        return Make(GoalKind::Supervise, *s);
+    return Goal{};
+}
+
+}  // namespace App::Autoplay
