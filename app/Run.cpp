@@ -4,9 +4,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 #include "app/InputScript.h"
+#include "app/autoplay/AutoplayBot.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/data/AssetDatabase.h"
@@ -33,8 +36,9 @@ int Fail(const std::string& message) {
 // --- Windowed runs ------------------------------------------------------------------------------
 // The window, the GLES context and the frame loop live in engine/platform; this hands them the
 // run's limits, its input script and its trace.
-int RunWindowedFrames(Engine::World& world, const Options& o, InputScript& script,
-                      Engine::Watcher& watcher, std::ofstream& trace) {
+int RunWindowedFrames(Engine::World& world, const Options& o,
+                      const std::function<void(Engine::Input&)>& feed, Engine::Watcher& watcher,
+                      std::ofstream& trace) {
     const auto& window = world.GetService<Engine::AssetDatabase>().Project().window;
     Engine::WindowedRun run;
     run.title = window.title;
@@ -42,7 +46,7 @@ int RunWindowedFrames(Engine::World& world, const Options& o, InputScript& scrip
     run.frames = o.frames;
     run.seconds = o.seconds;
     run.screenshot = o.screenshot;
-    run.feeder = [&](Engine::Input& in) { script.Feed(in, world.GetTime().elapsed); };
+    run.feeder = feed;
     run.afterFrame = [&] {
         if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
         return true;
@@ -55,7 +59,6 @@ int RunWindowedFrames(Engine::World& world, const Options& o, InputScript& scrip
 int Run(const Options& o) {
     if (o.headless && !o.screenshot.empty())
         return Fail("--screenshot needs a picture: run without --headless (SDL_VIDEODRIVER=offscreen draws without a screen)");
-    if (o.autoplay) return Fail("--autoplay is not part of this build yet");
 
     uint64_t seed = o.seed ? *o.seed
                            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -105,12 +108,19 @@ int Run(const Options& o) {
     world.SetSceneLoader(loader);
     auto& input = world.GetService<Engine::Input>();
     input.SetScreenSize({o.width, o.height});
-    input.SetFeeder([&](Engine::Input& in) { script.Feed(in, world.GetTime().elapsed); });
+    // The bot plays after the script's events of the frame, through the same input.
+    std::unique_ptr<Autoplay::AutoplayBot> bot;
+    if (o.autoplay) bot = std::make_unique<Autoplay::AutoplayBot>(world);
+    const std::function<void(Engine::Input&)> feed = [&](Engine::Input& in) {
+        script.Feed(in, world.GetTime().elapsed);
+        if (bot) bot->Feed(in);
+    };
+    input.SetFeeder(feed);
 
     if (!world.LoadSceneNow(0)) return 2;
 
     if (!o.headless) {
-        if (int code = RunWindowedFrames(world, o, script, watcher, trace); code != 0) return code;
+        if (int code = RunWindowedFrames(world, o, feed, watcher, trace); code != 0) return code;
     } else {
         const float dt = static_cast<float>(o.dt);
         int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
@@ -120,6 +130,8 @@ int Run(const Options& o) {
             if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
         }
     }
+
+    if (bot) std::cout << bot->Summary() << std::endl;
 
     if (!o.dump.empty()) {
         std::ofstream out(o.dump);
