@@ -144,8 +144,11 @@ void StoreCounterAnimator::LateUpdate() {
         return;
     }
     if (!labelObject.ActiveSelf()) labelObject.SetActive(true);
-    std::string text = FormatTimeLeft(counter->TimeLeft());
-    if (text != label->text) label->SetText(text);
+    double seconds = std::round(static_cast<double>(counter->TimeLeft()) * 100.0) / 100.0;
+    if (seconds != m_shownSeconds || label->text.empty()) {
+        m_shownSeconds = seconds;
+        label->SetText(FormatTimeLeft(counter->TimeLeft()));
+    }
 }
 
 }  // namespace Orvane::StoreSystem

@@ -81,7 +81,8 @@ public:
 
 private:
     Engine::Ref<StoreCounter> m_storeCounter;
-    std::string m_shownText;
+    double m_shownSeconds =
+        -1.0;  // the time left the label shows, so it is formatted only on change
 };
 
 // Seconds as the counter's label shows them: at most two decimals, no trailing zeros, then "s"
