@@ -1,0 +1,277 @@
+// Pattern stage: buttons, pieces travelling in and out, ignored taps, the finish and its mask,
+// the design shirt's random base colour and its removal; the solid texture and the masks.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Random.h"
+#include "engine/ui/Image.h"
+#include "game/print/ButtonUI.h"
+#include "game/print/PatternMask.h"
+#include "game/print/SolidPainter.h"
+#include "PatternSupport.h"
+
+using namespace Orvane::PrintSystem;
+using Orvane::PrintSystem::Patterns::PatternSelectionManager;
+using PrintTest::EDGES;
+using PrintTest::MIDDLE;
+using PrintTest::PatternStage;
+
+namespace {
+
+void ExpectNear(glm::vec3 a, glm::vec3 b, float tol = 0.02f) {
+    EXPECT_LT(glm::length(a - b), tol) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                       << ", " << b.z << ")";
+}
+
+TEST(PatternStage, EveryPatternGetsAButtonShowingItsPicture) {
+    PatternStage s;
+    Engine::Transform& content = s.t.Find("Canvas/Buttons")->GetTransform();
+    ASSERT_EQ(content.ChildCount(), 3u);  // three patterns, although only two turns
+    for (size_t i = 0; i < 3; ++i) {
+        auto* ui = content.GetChild(i)->GetGameObject().GetComponent<Patterns::ButtonUI>();
+        ASSERT_NE(ui, nullptr);
+        ASSERT_NE(ui->image->sprite, nullptr);
+        EXPECT_EQ(ui->image->sprite, s.patterns->patternPresets[i]->patternSpriteUI);
+        EXPECT_NE(s.patterns->patternPresets[i]->patternMask, nullptr);
+    }
+    // A click on button 2 selects pattern 2.
+    content.GetChild(2)->GetGameObject().GetComponent<Engine::Button>()->onClick.Invoke();
+    EXPECT_EQ(s.patterns->SelectedPatternPreset(), s.patterns->patternPresets[2]);
+}
+
+TEST(PatternStage, FirstTapBringsAPieceInAndTapsWhileItMovesAreIgnored) {
+    PatternStage s;
+    EXPECT_FALSE(s.FinishUsable());
+    s.patterns->SelectPattern(0);
+    EXPECT_TRUE(s.patterns->PatternsCurrentlyAnimated());
+    ExpectNear(s.Piece(), s.At("Entry"));
+    s.Run(EDGES * 0.5f);
+    s.patterns->SelectPattern(1);  // ignored: the piece still moves
+    EXPECT_EQ(s.patterns->SelectedPatternPreset(), s.patterns->patternPresets[0]);
+    EXPECT_EQ(s.patterns->DisposablePatterns().size(), 1u);
+    s.Run(EDGES * 0.5f + 0.01f);
+    ExpectNear(s.Piece(), s.At("Middle"), 0.05f);
+    EXPECT_FALSE(s.FinishUsable());
+    s.Run(MIDDLE);
+    ExpectNear(s.Piece(), s.At("Wing"));
+    EXPECT_FALSE(s.patterns->PatternsCurrentlyAnimated());
+    EXPECT_TRUE(s.FinishUsable());
+    // The pattern in place again: nothing happens, not even the flag.
+    s.patterns->SelectPattern(0);
+    EXPECT_FALSE(s.patterns->PatternsCurrentlyAnimated());
+    EXPECT_EQ(s.patterns->DisposablePatterns().size(), 1u);
+    // Out of range: ignored.
+    s.patterns->SelectPattern(7);
+    s.patterns->SelectPattern(-1);
+    EXPECT_FALSE(s.patterns->PatternsCurrentlyAnimated());
+}
+
+TEST(PatternStage, AChangeSendsThePieceOutWhileTheNewOneComesIn) {
+    PatternStage s;
+    s.patterns->SelectPattern(0);
+    s.Run(EDGES + MIDDLE + 0.02f);
+    Engine::Ref<Engine::GameObject> first = s.patterns->SelectedPattern();
+    s.patterns->SelectPattern(1);
+    EXPECT_TRUE(s.patterns->PatternsCurrentlyAnimated());
+    EXPECT_FALSE(s.FinishUsable());
+    EXPECT_EQ(s.patterns->DisposablePatterns().size(), 1u);  // the new piece is not made yet
+    s.Run(MIDDLE + 0.02f);
+    ExpectNear(first->GetTransform().Position(), s.At("Middle"), 0.05f);
+    ASSERT_EQ(s.patterns->DisposablePatterns().size(), 2u);  // the new piece starts now
+    EXPECT_NE(s.patterns->SelectedPattern(), first.Get());
+    s.Run(EDGES * 0.5f);
+    // In step: the outgoing piece halfway to the exit, the new one halfway to the middle.
+    glm::vec3 out = first->GetTransform().Position(), in = s.Piece();
+    EXPECT_GT(out.x, 0.5f);
+    EXPECT_LT(out.x, 2.5f);
+    EXPECT_NEAR(out.x - in.x, 3.0f, 0.02f);
+    s.Run(EDGES * 0.5f + 0.03f);
+    EXPECT_FALSE(first);  // destroyed at the exit
+    s.patterns->SelectPattern(2);  // still moving in: ignored
+    EXPECT_EQ(s.patterns->SelectedPatternPreset(), s.patterns->patternPresets[1]);
+    s.Run(MIDDLE);
+    // Accepted again after 2 x middle + edges.
+    EXPECT_FALSE(s.patterns->PatternsCurrentlyAnimated());
+    ExpectNear(s.Piece(), s.At("Wing"));
+    EXPECT_TRUE(s.FinishUsable());
+}
+
+TEST(PatternStage, FinishOnlyWorksWithAPieceInPlace) {
+    PatternStage s;
+    s.ChooseMerch();
+    s.patterns->InstantiateShirt();
+    Engine::PaintableTexture* paintable = s.patterns->ShirtPaintableTexture();
+    ASSERT_NE(paintable, nullptr);
+    s.patterns->FinishedSelection();  // nothing chosen: ignored
+    EXPECT_EQ(s.colorStages, 0);
+    s.patterns->SelectPattern(1);
+    s.Run(EDGES);
+    s.patterns->FinishedSelection();  // still arriving: ignored
+    EXPECT_EQ(s.colorStages, 0);
+    EXPECT_EQ(paintable->localMask, nullptr);
+    s.Run(MIDDLE + 0.02f);
+    Engine::Ref<Engine::GameObject> piece = s.patterns->SelectedPattern();
+    glm::vec3 before = piece->GetTransform().Position();
+    s.patterns->FinishedSelection();
+    EXPECT_EQ(s.colorStages, 1);
+    EXPECT_EQ(paintable->localMask, s.patterns->patternPresets[1]->patternMask);
+    EXPECT_EQ(piece->GetTransform().Parent(), &s.t.Find("Body/Wing0")->GetTransform());
+    ExpectNear(piece->GetTransform().Position(), before, 1e-4f);  // world position kept
+    EXPECT_EQ(s.patterns->SelectedPattern(), nullptr);
+    EXPECT_EQ(s.patterns->SelectedPatternPreset(), nullptr);
+    EXPECT_FALSE(s.FinishUsable());
+    s.patterns->FinishedSelection();  // a second press: ignored
+    EXPECT_EQ(s.colorStages, 1);
+
+    // Next turn: the first tap only brings a piece in, the old one stays in its wing.
+    Orvane::PrintSystem::PrintingMachineTurnManager::Instance->currentTurn = 1;
+    s.patterns->SelectPattern(1);  // the same pattern as last turn is a new choice now
+    s.Run(EDGES + MIDDLE + 0.02f);
+    EXPECT_TRUE(piece);
+    EXPECT_EQ(s.patterns->DisposablePatterns().size(), 2u);
+    s.patterns->FinishedSelection();
+    EXPECT_EQ(s.patterns->DisposablePatterns()[1]->GetTransform().Parent(), &s.t.Find("Body/Wing1")->GetTransform());
+}
+
+TEST(PatternStage, DestroyShirtRemovesEveryPieceAndHidesTheShirt) {
+    PatternStage s;
+    s.ChooseMerch();
+    s.patterns->InstantiateShirt();
+    Engine::Ref<Engine::GameObject> shirt = &s.patterns->ShirtPaintableTexture()->GetGameObject();
+    std::shared_ptr<Engine::Material> material = s.patterns->ShirtMaterial();
+    ASSERT_NE(material, nullptr);
+    s.patterns->SelectPattern(0);
+    s.Run(EDGES + MIDDLE + 0.02f);
+    s.patterns->SelectPattern(2);  // the first piece is replaced and destroyed on its way out
+    s.Run(2 * MIDDLE + EDGES + 0.05f);
+    s.patterns->FinishedSelection();
+    std::vector<Engine::Ref<Engine::GameObject>> pieces = s.patterns->DisposablePatterns();
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_FALSE(pieces[0]);
+    ASSERT_TRUE(pieces[1]);
+    s.patterns->DestroyShirt();
+    s.t.Step(1);
+    EXPECT_FALSE(pieces[1]);
+    EXPECT_TRUE(s.patterns->DisposablePatterns().empty());
+    ASSERT_TRUE(shirt);  // kept, only hidden
+    EXPECT_FALSE(shirt->ActiveSelf());
+    EXPECT_EQ(s.patterns->ShirtMaterial(), nullptr);
+    EXPECT_EQ(shirt->GetComponent<Engine::Renderer>()->MaterialInstance(), material);
+    EXPECT_NE(material->GetTexture("_MainTex"), nullptr);
+}
+
+// HSV of an 8-bit pixel.
+glm::vec3 Hsv(Engine::Color c) {
+    float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b}), d = mx - mn;
+    float h = 0;
+    if (d > 0) {
+        if (mx == c.r) h = std::fmod((c.g - c.b) / d + 6.0f, 6.0f);
+        else if (mx == c.g) h = (c.b - c.r) / d + 2.0f;
+        else h = (c.r - c.g) / d + 4.0f;
+        h /= 6.0f;
+    }
+    return {h, mx > 0 ? d / mx : 0.0f, mx};
+}
+
+TEST(DesignShirt, BaseColourComesFromTheSaturationAndBrightnessRanges) {
+    struct Case {
+        const char* sat;
+        const char* val;
+        glm::vec2 satRange, valRange;
+    };
+    for (const Case& c : {Case{"[0.2, 0.6]", "[0.5, 0.9]", {0.2f, 0.6f}, {0.5f, 0.9f}},
+                          Case{"[0.4, 0.4]", "[0.8, 1.0]", {0.4f, 0.4f}, {0.8f, 1.0f}},
+                          Case{"[1, 1]", "[1, 1]", {1, 1}, {1, 1}}}) {
+        SCOPED_TRACE(c.sat);
+        float hueMin = 1, hueMax = 0;
+        for (uint64_t seed = 1; seed <= 12; ++seed) {
+            PatternStage s(PrintTest::PatternScene(c.sat, c.val), seed);
+            s.ChooseMerch();
+            s.patterns->InstantiateShirt();
+            auto tex = s.patterns->ShirtMaterial()->GetTexture("_MainTex");
+            ASSERT_NE(tex, nullptr);
+            glm::vec3 hsv = Hsv(tex->GetPixel(17, 200));
+            const float tol = 2.5f / 255.0f / std::max(hsv.z, 0.1f);
+            EXPECT_GE(hsv.y, c.satRange.x - tol);
+            EXPECT_LE(hsv.y, c.satRange.y + tol);
+            EXPECT_GE(hsv.z, c.valRange.x - 1.0f / 255);
+            EXPECT_LE(hsv.z, c.valRange.y + 1.0f / 255);
+            EXPECT_NEAR(tex->GetPixel(0, 0).a, 1.0f, 1e-6f);
+            hueMin = std::min(hueMin, hsv.x);
+            hueMax = std::max(hueMax, hsv.x);
+        }
+        EXPECT_GT(hueMax - hueMin, 0.6f);  // hues spread over the circle
+    }
+}
+
+TEST(SolidPainter, GivesTheMaterialANewOneColourTextureEachCall) {
+    Engine::Material material;
+    const Engine::Color teal{0.1f, 0.6f, 0.55f, 1.0f};
+    SolidPainter::Paint(material, teal);
+    auto first = material.GetTexture("_MainTex");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Width(), 256);
+    EXPECT_EQ(first->Height(), 256);
+    for (int y = 0; y < 256; y += 15)
+        for (int x = 0; x < 256; x += 15) {
+            Engine::Color p = first->GetPixel(x, y);
+            ASSERT_NEAR(p.r, teal.r, 0.5f / 255 + 1e-6f);
+            ASSERT_NEAR(p.g, teal.g, 0.5f / 255 + 1e-6f);
+            ASSERT_NEAR(p.b, teal.b, 0.5f / 255 + 1e-6f);
+        }
+    EXPECT_NEAR(first->GetPixel(255, 255).g, teal.g, 0.5f / 255 + 1e-6f);
+    SolidPainter::Paint(material, {1, 0, 0, 1});
+    auto second = material.GetTexture("_MainTex");
+    EXPECT_NE(second, first);
+    EXPECT_NEAR(first->GetPixel(3, 3).g, teal.g, 0.5f / 255 + 1e-6f);  // the old one is untouched
+    EXPECT_EQ(second->GetPixel(3, 3), Engine::Color(1, 0, 0, 1));
+}
+
+TEST(PatternMasks, EachShapeCoversAPlausiblePartAndInvertComplements) {
+    using Patterns::MaskShape;
+    struct Case {
+        MaskShape shape;
+        float low, high;  // fraction of the texture that takes paint
+    };
+    for (const Case& c : {Case{MaskShape::Stripes, 0.45f, 0.55f}, Case{MaskShape::Dots, 0.2f, 0.4f},
+                          Case{MaskShape::Checks, 0.48f, 0.52f}, Case{MaskShape::Waves, 0.5f, 0.7f},
+                          Case{MaskShape::Star, 0.08f, 0.3f}, Case{MaskShape::Heart, 0.15f, 0.45f},
+                          Case{MaskShape::Bolt, 0.05f, 0.3f}, Case{MaskShape::Smiley, 0.2f, 0.4f}}) {
+        SCOPED_TRACE(static_cast<int>(c.shape));
+        Patterns::PatternMaskDescription d;
+        d.shape = c.shape;
+        d.resolution = 64;
+        d.count = 6;
+        d.size = c.shape == MaskShape::Stripes ? 0.5f : c.shape >= MaskShape::Star ? 0.7f : 0.6f;
+        auto mask = Patterns::MakeMaskTexture(d);
+        d.invert = true;
+        auto inverse = Patterns::MakeMaskTexture(d);
+        ASSERT_EQ(mask->Width(), 64);
+        double sum = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                float m = mask->GetPixel(x, y).r;
+                sum += m;
+                ASSERT_NEAR(m + inverse->GetPixel(x, y).r, 1.0f, 1.5f / 255);
+                ASSERT_EQ(mask->GetPixel(x, y).a, 1.0f);
+            }
+        double part = sum / (64.0 * 64.0);
+        EXPECT_GT(part, c.low);
+        EXPECT_LT(part, c.high);
+    }
+}
+
+TEST(PatternMasks, APresetWithAGivenMaskKeepsIt) {
+    Patterns::PatternPreset preset;
+    auto own = std::make_shared<Engine::Texture2D>(4, 4);
+    preset.patternMask = own;
+    preset.Prepare();
+    EXPECT_EQ(preset.patternMask, own);
+    ASSERT_NE(preset.patternSpriteUI, nullptr);
+    EXPECT_EQ(preset.patternSpriteUI->texture->Width(), 128);
+}
+
+}  // namespace
