@@ -92,6 +92,12 @@ void PrinterController::ActivatePrinter(std::shared_ptr<PrintSystem::Merchandise
                    "StackableShirt; the printer stays idle");
         return;
     }
+    if (!wingsParent) {
+        Log::Error("PrinterController \"" + GetGameObject().Name() +
+                   "\": needs wingsParent, the transform that turns the wings; the printer stays "
+                   "idle");
+        return;
+    }
     merchandisePreset = std::move(preset);
     shirtMaterial = std::move(material);
     StartPrintingAnimation();
