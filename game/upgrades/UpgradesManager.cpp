@@ -6,9 +6,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/data/Codecs.h"
+#include "game/store/StoreSizeManager.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/ui/MoneyUI.h"
 #include "game/upgrades/UpgradePatterns.h"
+#include "game/upgrades/UpgradeStoreSize.h"
 
 namespace Orvane::UpgradeSystem {
 
@@ -37,6 +39,7 @@ void UpgradesManager::Check(const UpgradesManager& m, Engine::ValidationReport& 
 
 void UpgradesManager::Start() {
     CheckPrinterWings();
+    CheckStoreLevels();
     // The levels set in the scene take effect; store size 0 leaves the layout as it is.
     for (const Engine::Ref<UpgradeBase>& u : upgrades)
         if (u) u->OnUpgrade();
@@ -75,6 +78,26 @@ void UpgradesManager::CheckPrinterWings() {
             Engine::Log::Error("UpgradesManager: the patterns upgrade now stops at level " +
                                std::to_string(patterns->maxLevel));
         }
+    }
+}
+
+void UpgradesManager::CheckStoreLevels() {
+    auto* store = StoreSystem::StoreSizeManager::Instance.Get();
+    for (const Engine::Ref<UpgradeBase>& ref : upgrades) {
+        auto* size = dynamic_cast<UpgradeStoreSize*>(ref.Get());
+        if (!size || !store) continue;
+        // The layout names level L by its stand-in object at index L.
+        const auto levels =
+            static_cast<int32_t>(store->fullyReplaceableObjectsPerStoreSizeLevel.size());
+        if (levels > size->maxLevel) continue;
+        Engine::Log::Error("UpgradesManager: " + size->GetGameObject().Path() + " reaches level " +
+                           std::to_string(size->maxLevel) + ", but " +
+                           store->GetGameObject().Path() + " lays out levels 0.." +
+                           std::to_string(levels - 1) + " only");
+        // Safe fallback: no purchase pays for a layout that does not exist.
+        size->maxLevel = std::max(size->level, levels - 1);
+        Engine::Log::Error("UpgradesManager: the store-size upgrade now stops at level " +
+                           std::to_string(size->maxLevel));
     }
 }
 

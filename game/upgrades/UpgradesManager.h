@@ -50,6 +50,8 @@ private:
     static void RefreshButton(UpgradeBase& upgrade);
     // Printers must have a wing for every patterns count the patterns upgrade can reach.
     void CheckPrinterWings();
+    // The store layout must have a level for every level the store-size upgrade can reach.
+    void CheckStoreLevels();
 
     std::vector<std::pair<Engine::Ref<Engine::Button>, int>>
         m_clickListeners;  // button, listener id

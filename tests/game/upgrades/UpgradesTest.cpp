@@ -75,7 +75,8 @@ struct Store {
     int money = 0;
     std::array<int, 4> levels{0, 0, 0, 0};  // capacity, patterns, popularity, store size
     int patternsMaxLevel = 6;
-    int wings = 7;  // per printer
+    int wings = 7;      // per printer
+    int layoutTop = 6;  // the highest store-size level the layout has
     std::string capacityPerLevel = JsonList(CAPACITY);
     std::string cooldownPerLevel = JsonList(COOLDOWN);
     std::string maxCustomersPerShopLevel = JsonList(MAX_CUSTOMERS);
@@ -103,7 +104,7 @@ struct Store {
 
     std::string Json() const {
         std::string fully, added, moves, stands;
-        for (int l = 0; l <= 6; ++l) {
+        for (int l = 0; l <= layoutTop; ++l) {
             std::string n = std::to_string(l);
             fully += std::string(l ? ", " : "") + "\"#L" + n + "\"";
             stands += std::string(l ? ", " : "") + R"({"id": "L)" + n + R"(", "name": "L)" + n +
@@ -597,6 +598,43 @@ TEST(UpgradeSetUp, PrintersWithTooFewWingsAreReportedAndThePatternsStopInTime) {
         EXPECT_EQ(w.Game().patternsCount, c.reachable + 1) << c.name;
         EXPECT_EQ(w.WingsShown("Printers/P1"), std::min(c.wings, c.reachable + 1)) << c.name;
         EXPECT_TRUE(w.ButtonOf(1).maxed->GetGameObject().ActiveSelf()) << c.name;
+    }
+}
+
+TEST(UpgradeSetUp, ALayoutWithTooFewLevelsIsReportedAndTheStoreSizeStopsInTime) {
+    struct Case {
+        const char* name;
+        int layoutTop;
+        bool error;
+        int reachable;
+    };
+    const Case cases[] = {
+        {"a layout for every level", 6, false, 6},
+        {"layout up to level 4", 4, true, 4},
+    };
+    for (const Case& c : cases) {
+        LogLines log;
+        StoreWorld w;
+        Store store;
+        store.money = 100000;
+        store.layoutTop = c.layoutTop;
+        w.Open(store);
+        if (c.error) {
+            EXPECT_EQ(
+                log.Count(
+                    "Upgrades/StoreSize reaches level 6, but Layout lays out levels 0..4 only"),
+                1)
+                << c.name;
+            EXPECT_EQ(log.Count("store-size upgrade now stops at level 4"), 1) << c.name;
+        } else {
+            EXPECT_TRUE(log.lines.empty()) << c.name << ": " << log.lines[0];
+        }
+        for (int i = 0; i < 8; ++i) w.Click(3);
+        EXPECT_EQ(w.Upgrade(3).level, c.reachable) << c.name;
+        EXPECT_TRUE(w.Active("Layout/L" + std::to_string(c.reachable))) << c.name;
+        EXPECT_TRUE(w.ButtonOf(3).maxed->GetGameObject().ActiveSelf()) << c.name;
+        // No purchase met a missing level: the layout reported nothing.
+        EXPECT_EQ(log.Count("has no stand-in objects"), 0) << c.name;
     }
 }
 
