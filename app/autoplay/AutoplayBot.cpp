@@ -267,7 +267,7 @@ bool AutoplayBot::Clickable(const Engine::Button* button) const {
 }
 
 bool AutoplayBot::CanPress() const {
-    return !m_releasePointer && m_now - m_lastPress >= PRESS_INTERVAL;
+    return !m_releasePointer && m_now - m_lastPress >= PRESS_INTERVAL && m_now >= m_holdUntil;
 }
 
 void AutoplayBot::Press(const Engine::Button& button) {
@@ -365,6 +365,7 @@ void AutoplayBot::PlayPrinting() {
             m_pickTime = m_now;
         } else if (const Engine::Button* finish = firstClickable(m_colorFinishButtons)) {
             Press(*finish);
+            HoldPresses();
             ++m_turns;
         }
         return;
@@ -376,6 +377,7 @@ void AutoplayBot::PlayPrinting() {
             m_pickTime = m_now;
         } else if (const Engine::Button* finish = firstClickable(m_patternFinishButtons)) {
             Press(*finish);
+            HoldPresses();
         } else if (m_now - m_pickTime > 4.0) {
             m_patternPicked = false;  // the piece never settled: choose again
         }
@@ -383,6 +385,7 @@ void AutoplayBot::PlayPrinting() {
     }
     if (const Engine::Button* next = firstClickable(m_continueButtons)) {
         Press(*next);
+        HoldPresses();
         return;
     }
     // The merchandise stage: the merchandise stands in view and no design shirt is out yet.
@@ -596,6 +599,7 @@ bool AutoplayBot::StepGoal(float dt, glm::vec2& stick) {
             for (auto& ref : m_toPrintingButtons) {
                 if (Clickable(ref.Get()) && CanPress()) {
                     Press(*ref.Get());
+                    HoldPresses();
                     m_clickedSomething = true;
                     break;
                 }

@@ -51,6 +51,8 @@ class AutoplayBot {
 public:
     // Seconds between two presses of the bot (a person's pace; also lets slides and fades move).
     static constexpr double PRESS_INTERVAL = 0.3;
+    // Seconds without presses after one that ends a stage.
+    static constexpr double STAGE_HOLD = 2.0;
 
     explicit AutoplayBot(Engine::World& world);
 
@@ -89,6 +91,9 @@ private:
     void Press(const Engine::Button& button);
     void TapAt(glm::vec2 pixel);
     bool CanPress() const;
+    // A press that ends a stage starts a fade; nothing more is pressed while it runs, so the
+    // same button is not pressed twice on its way out.
+    void HoldPresses() { m_holdUntil = m_now + STAGE_HOLD; }
 
     // --- Deciding ------------------------------------------------------------------------------
     void PlayIdle(float dt);
@@ -149,6 +154,7 @@ private:
     bool m_releasePointer = false;
     glm::vec2 m_tapPixel{0.0f};
     double m_lastPress = -10.0;
+    double m_holdUntil = -10.0;
     int m_presses = 0;
     std::vector<std::string> m_pressLog;
 

@@ -1,0 +1,381 @@
+// The autoplay bot: its stick steering and path walking, presses through the camera and the UI
+// path, its choice of the next goal, and a run of the real game scene.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay/AutoplayBot.h"
+#include "app/autoplay/Steering.h"
+#include "app/autoplay/Strategy.h"
+#include "engine/input/Input.h"
+#include "engine/nav/Nav.h"
+#include "game/customers/CustomersGenerationManager.h"
+#include "game/player/PlayerMovement.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/store/stack/ShelfController.h"
+#include "game/zones/ActivatePrinterZone.h"
+#include "game/zones/StoreCounterZone.h"
+#include "support/TestScene.h"
+
+using namespace App::Autoplay;
+using TestSupport::TestWorld;
+
+namespace {
+
+constexpr float DT = 1.0f / 60.0f;
+
+std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void LoadFixture(TestWorld& w, const std::string& name) {
+    w.LoadOk(ReadText(TestSupport::FixturesDir() / "autoplay" / name));
+}
+
+float Flat(glm::vec3 a, glm::vec3 b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+bool Logged(const AutoplayBot& bot, const std::string& prefix) {
+    for (const std::string& line : bot.PressLog())
+        if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+// --- Steering ------------------------------------------------------------------------------------
+
+TEST(AutoplaySteering, StickTowardsTurnsTheWorldDirectionBackByTheCameraYaw) {
+    struct Case {
+        glm::vec3 to;
+        float yaw;
+        glm::vec2 stick;
+    };
+    const float h = std::sqrt(0.5f);
+    const Case cases[] = {
+        {{0, 0, 5}, 0, {0, 1}},     // forward with an unturned camera: stick up
+        {{3, 0, 0}, 0, {1, 0}},     // world right: stick right
+        {{0, 0, 5}, 90, {-1, 0}},   // camera turned right: forward is to the stick's left
+        {{0, 0, -2}, 180, {0, 1}},  // camera looking back: world back is stick up
+        {{1, 0, 1}, 45, {0, 1}},    // diagonal under a 45 degree camera: straight up
+        {{-1, 0, 1}, 0, {-h, h}},  {{0, 7, 0}, 30, {0, 0}},  // straight above: nowhere to walk
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("to " + std::to_string(k.to.x) + "," + std::to_string(k.to.z) + " yaw " +
+                     std::to_string(k.yaw));
+        const glm::vec2 s = StickTowards({0, 0, 0}, k.to, k.yaw);
+        EXPECT_NEAR(s.x, k.stick.x, 1e-4f);
+        EXPECT_NEAR(s.y, k.stick.y, 1e-4f);
+    }
+}
+
+TEST(AutoplaySteering, PlayerReachesAPointBehindAWallUnderATurnedCamera) {
+    TestWorld w;
+    LoadFixture(w, "walk.json");
+    w.Step(2, DT);
+    Engine::GameObject* player = w.Find("Player");
+    ASSERT_NE(player, nullptr);
+    auto& nav = w.world.GetService<Engine::NavigationWorld>();
+    ASSERT_TRUE(nav.HasMesh());
+    const glm::vec3 goal{5, 0, 0};
+    const float yaw = w.Find("IdleCamera")->GetTransform().EulerAngles().y;
+    ASSERT_NEAR(yaw, 30.0f, 1e-3f);
+
+    struct Case {
+        const char* what;
+        bool usePath;
+        bool reaches;
+    };
+    // Without the mesh the walk heads straight into the wall and, re-planning straight after
+    // each sidestep, stays on its side: the path is what gets it round.
+    for (Case k : {Case{"over the navigation path", true, true},
+                   Case{"straight at the goal", false, false}}) {
+        SCOPED_TRACE(k.what);
+        player->GetTransform().SetPosition({-5, 0.02f, 0});
+        w.Step(1, DT);
+        PathFollower walk;
+        Engine::NavigationWorld* planner = k.usePath ? &nav : nullptr;
+        walk.Start(planner, player->GetTransform().Position(), goal);
+        if (k.usePath) {
+            EXPECT_GE(walk.Corners().size(), 3u) << "the path turns round the wall";
+        }
+        auto& input = w.world.GetService<Engine::Input>();
+        input.SetFeeder([&](Engine::Input& in) {
+            in.FeedStick(walk.Step(planner, player->GetTransform().Position(), yaw, 0.2f, DT));
+        });
+        float minX = 1e9f;
+        int frames = 0;
+        for (; frames < 600 && !walk.Arrived(); ++frames) {
+            w.Step(1, DT);
+            const glm::vec3 p = player->GetTransform().Position();
+            if (std::abs(p.z) < 3.5f) minX = std::min(minX, std::abs(p.x));
+        }
+        input.SetFeeder(nullptr);
+        EXPECT_EQ(walk.Arrived(), k.reaches);
+        if (k.reaches) {
+            EXPECT_LE(Flat(player->GetTransform().Position(), goal), 0.25f);
+            EXPECT_GT(minX, 0.5f) << "never walked through the wall";
+            // About 14 m of detour at 4 m/s, not the 10 m straight line.
+            EXPECT_GT(frames * DT, 10.0f / 4.0f);
+        } else {
+            EXPECT_LT(player->GetTransform().Position().x, 0.0f)
+                << "the wall holds a straight walk";
+        }
+    }
+}
+
+// --- Presses -------------------------------------------------------------------------------------
+
+TEST(AutoplayPresses, TapSelectsMerchandiseThroughTheMainCameraAndContinueIsClicked) {
+    TestWorld w;
+    LoadFixture(w, "merch.json");
+    AutoplayBot bot(w.world);
+    w.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
+    Engine::GameObject* continued = w.Find("Continued");
+    ASSERT_NE(continued, nullptr);
+    int frames = 0;
+    for (; frames < 300 && !continued->ActiveSelf(); ++frames) w.Step(1, DT);
+    ASSERT_TRUE(continued->ActiveSelf()) << "the stage never continued";
+    using Orvane::PrintSystem::Selections::MerchandiseSelectionManager;
+    const auto* merch = MerchandiseSelectionManager::Instance.Get();
+    ASSERT_NE(merch, nullptr);
+    ASSERT_NE(merch->SelectedMerch(), nullptr) << "the tap reached a merchandise object";
+    EXPECT_EQ(merch->SelectedMerch()->GetGameObject().Name(), "Tote")
+        << "the first visit taps the second in view";
+    ASSERT_GE(bot.PressLog().size(), 2u);
+    EXPECT_EQ(bot.PressLog()[0].rfind("tap ", 0), 0u) << bot.PressLog()[0];
+    EXPECT_TRUE(Logged(bot, "click Canvas/Continue"));
+    EXPECT_EQ(bot.PrintingVisits(), 1);
+    w.world.GetService<Engine::Input>().SetFeeder(nullptr);
+}
+
+TEST(AutoplayPresses, DesignGoalWalksIntoThePrinterZoneAndClicksThePanelButton) {
+    TestWorld w;
+    LoadFixture(w, "printer_zone.json");
+    AutoplayBot bot(w.world);
+    w.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
+    Engine::GameObject* printing = w.Find("InPrinting");
+    ASSERT_NE(printing, nullptr);
+    bool choseDesign = false;
+    for (int i = 0; i < 60 * 20 && !printing->ActiveSelf(); ++i) {
+        w.Step(1, DT);
+        choseDesign |= bot.CurrentGoal().kind == GoalKind::DesignPrinter;
+    }
+    w.world.GetService<Engine::Input>().SetFeeder(nullptr);
+    EXPECT_TRUE(choseDesign);
+    ASSERT_TRUE(printing->ActiveSelf()) << "the fade into the printing mode never completed";
+    EXPECT_TRUE(Logged(bot, "click Canvas/PrinterPanel/Go"));
+    using Orvane::StoreSystem::Printers::PrintersManager;
+    ASSERT_NE(PrintersManager::Instance.Get(), nullptr);
+    EXPECT_EQ(PrintersManager::Instance->currentPrinter.Get(),
+              w.Find("Printer")->GetComponent<Orvane::StoreSystem::Printers::PrinterController>());
+    EXPECT_EQ(bot.PrintingVisits(), 1);
+    EXPECT_EQ(bot.Presses(), 1) << "one press was enough";
+}
+
+// --- Choosing the next goal ----------------------------------------------------------------------
+
+TEST(AutoplayStrategy, ChoosesTheNextGoalFromTheStore) {
+    const Spot printerA{{2, 0, 4}, 0, 11}, printerB{{6, 0, 4}, 0, 12};
+    const Spot pileA{{3, 0, 3}, 5, 21}, pileB{{-3, 0, 3}, 8, 22};
+    const Spot shelfFull{{1, 0, -2}, 6, 31}, shelfEmpty{{-4, 0, -2}, 0, 32};
+    const Spot counterIdle{{0, 0, -5}, 0, 41}, counterQueue{{4, 0, -5}, 2, 42};
+    const Spot upgrades{{-6, 0, 0}, 0, 51};
+    auto base = [&] {
+        WorldView v;
+        v.player = {0, 0, 0};
+        v.capacity = 4;
+        v.shelves = {shelfFull, shelfEmpty};
+        v.counterZones = {counterIdle};
+        v.hasUpgradeZone = true;
+        v.upgradeZone = upgrades;
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(WorldView&)> set;
+        std::vector<Blocked> blocked;
+        GoalKind kind;
+        uint32_t key;
+    };
+    const std::vector<Case> cases = {
+        {"fresh store: design the first printer in scene order",
+         [&](WorldView& v) {
+             v.printerZones = {printerB, printerA};
+         },
+         {},
+         GoalKind::DesignPrinter,
+         12},
+        {"a queue comes before everything",
+         [&](WorldView& v) {
+             v.printerZones = {printerA};
+             v.counterZones = {counterIdle, counterQueue};
+             v.carried = 4;
+         },
+         {},
+         GoalKind::Supervise,
+         42},
+        {"affordable upgrades before carrying",
+         [&](WorldView& v) {
+             v.upgradeAffordable = true;
+             v.shirtPiles = {pileA};
+         },
+         {},
+         GoalKind::BuyUpgrades,
+         51},
+        {"a full stack goes to the emptiest shelf",
+         [&](WorldView& v) {
+             v.carried = 4;
+             v.shirtPiles = {pileA};
+         },
+         {},
+         GoalKind::StockShelf,
+         32},
+        {"carrying shirts: shelves before designing",
+         [&](WorldView& v) {
+             v.carried = 1;
+             v.printerZones = {printerA};
+         },
+         {},
+         GoalKind::StockShelf,
+         32},
+        {"room left: the biggest pile",
+         [&](WorldView& v) {
+             v.carried = 1;
+             v.shirtPiles = {pileA, pileB};
+         },
+         {},
+         GoalKind::PickShirts,
+         22},
+        {"a blocked pile gives way to the other",
+         [&](WorldView& v) {
+             v.shirtPiles = {pileA, pileB};
+         },
+         {{GoalKind::PickShirts, 22, 100.0}},
+         GoalKind::PickShirts,
+         21},
+        {"an expired block counts no more",
+         [&](WorldView& v) {
+             v.shirtPiles = {pileA, pileB};
+         },
+         {{GoalKind::PickShirts, 22, 5.0}},
+         GoalKind::PickShirts,
+         22},
+        {"a blocked printer zone: the next printer",
+         [&](WorldView& v) {
+             v.printerZones = {printerA, printerB};
+         },
+         {{GoalKind::DesignPrinter, 11, 100.0}},
+         GoalKind::DesignPrinter,
+         12},
+        {"nothing to do: wait at the nearest counter",
+         [&](WorldView& v) {
+             v.counterZones = {counterQueue, counterIdle};
+             v.counterZones[0].count = 0;
+         },
+         {},
+         GoalKind::Supervise,
+         41},
+        {"no money, no counters, nothing carried: no goal",
+         [&](WorldView& v) { v.counterZones.clear(); },
+         {},
+         GoalKind::None,
+         0},
+        {"upgrades affordable but the zone is gone",
+         [&](WorldView& v) {
+             v.upgradeAffordable = true;
+             v.hasUpgradeZone = false;
+         },
+         {},
+         GoalKind::Supervise,
+         41},
+        {"ties between piles go to the nearer one",
+         [&](WorldView& v) {
+             v.shirtPiles = {pileB, pileA};
+             v.shirtPiles[0].count = 5;
+             v.player = {3, 0, 2};
+         },
+         {},
+         GoalKind::PickShirts,
+         21},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WorldView v = base();
+        k.set(v);
+        const Goal g = ChooseGoal(v, k.blocked, 10.0);
+        EXPECT_EQ(GoalName(g.kind), GoalName(k.kind));
+        EXPECT_EQ(g.key, k.key);
+    }
+}
+
+// --- The real game scene -------------------------------------------------------------------------
+
+namespace {
+
+// The pieces a run needs to make a sale; empty when the game scene has them all.
+std::string MissingPieces() {
+    TestWorld w;
+    auto errors = w.Load(ReadText(TestSupport::AssetsDir() / "scenes" / "game.json"), "game.json");
+    if (!errors.empty()) return "the game scene does not load: " + errors[0].ToString();
+    std::string missing;
+    auto need = [&](bool present, const char* what) {
+        if (!present) missing += std::string(missing.empty() ? "" : ", ") + what;
+    };
+    need(w.world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>(), "PlayerMovement");
+    need(w.world.FindObjectOfType<Orvane::Zones::ActivatePrinterZone>(), "ActivatePrinterZone");
+    need(w.world.FindObjectOfType<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(),
+         "MerchandiseSelectionManager");
+    need(w.world.FindObjectOfType<Orvane::StoreSystem::StackSystem::ShelfController>(),
+         "ShelfController");
+    need(w.world.FindObjectOfType<Orvane::Zones::StoreCounterZone>(), "StoreCounterZone");
+    need(w.world.FindObjectOfType<Orvane::CustomerSystem::CustomersGenerationManager>(),
+         "CustomersGenerationManager");
+    return missing;
+}
+
+std::string RunPrintshop(const std::string& args, int& code) {
+    const std::string command = std::string(PRINTSHOP_BINARY) + " " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (!pipe) {
+        code = -1;
+        return out;
+    }
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    code = pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+TEST(AutoplayGame, FiveMinutesOfTheGameSceneMakeASaleAndTheSameLineTwice) {
+    const std::string missing = MissingPieces();
+    if (!missing.empty())
+        GTEST_SKIP() << "the game scene lacks pieces the bot needs yet: " << missing;
+    int code = 0;
+    const std::string args = "--headless --autoplay --seconds 300 --seed 1";
+    const std::string first = RunPrintshop(args, code);
+    ASSERT_EQ(code, 0) << first;
+    const std::regex line(
+        R"(autoplay: time=([0-9.]+) sales=([0-9]+) money=(-?[0-9]+) levels=capacity:(\S+),patterns:(\S+),popularity:(\S+),storesize:(\S+)\n)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(first, m, line)) << first;
+    EXPECT_EQ(m[1].str(), "300.00");
+    EXPECT_GE(std::stoi(m[2].str()), 1) << "no sale in five minutes: " << m[0].str();
+    EXPECT_GE(std::stoi(m[3].str()), 0);
+    const std::string second = RunPrintshop(args, code);
+    EXPECT_EQ(second, first) << "the same seed plays the same game";
+}
