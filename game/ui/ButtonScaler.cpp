@@ -14,6 +14,13 @@ ENGINE_REGISTER(ButtonScaler) {
     t.Field("ease", &ButtonScaler::ease);
     t.DumpOnly("m_button", &ButtonScaler::m_button);
     t.DumpOnly("m_tween", &ButtonScaler::m_tween);
+    t.Validate(&ButtonScaler::Check);
+}
+
+void ButtonScaler::Check(const ButtonScaler& s, Engine::ValidationReport& r) {
+    if (!s.GetGameObject().GetComponent<Engine::Button>())
+        r.Error("scaleBy", "its object needs a Button whose clicks it punches");
+    if (!(s.duration >= 0.0f)) r.Error("duration", "duration is seconds and must be 0 or more");
 }
 
 void ButtonScaler::Awake() {

@@ -10,7 +10,8 @@
 
 namespace Engine {
 class Button;
-}
+class ValidationReport;
+}  // namespace Engine
 
 namespace Orvane::UI {
 
@@ -25,6 +26,8 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
+
+    static void Check(const ButtonScaler& s, Engine::ValidationReport& r);
 
 private:
     void Scale();

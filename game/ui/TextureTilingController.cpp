@@ -11,6 +11,12 @@ ENGINE_REGISTER(TextureTilingController) {
     t.Field("ratio", &TextureTilingController::ratio);
     t.DumpOnly("m_renderer", &TextureTilingController::m_renderer);
     t.Method("SetTiling", &TextureTilingController::SetTiling);
+    t.Validate(&TextureTilingController::Check);
+}
+
+void TextureTilingController::Check(const TextureTilingController& c, Engine::ValidationReport& r) {
+    if (!c.GetGameObject().GetComponent<Engine::Renderer>())
+        r.Error("ratio", "its object needs a renderer whose texture it tiles");
 }
 
 void TextureTilingController::Awake() {

@@ -11,7 +11,8 @@
 
 namespace Engine {
 class Renderer;
-}
+class ValidationReport;
+}  // namespace Engine
 
 namespace Orvane {
 
@@ -23,6 +24,8 @@ public:
     void SetTiling();
 
     void Awake() override;
+
+    static void Check(const TextureTilingController& c, Engine::ValidationReport& r);
 
 private:
     Engine::Ref<Engine::Renderer> m_renderer;

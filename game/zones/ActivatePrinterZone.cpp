@@ -14,6 +14,11 @@ ENGINE_REGISTER(ActivatePrinterZone) {
     t.Field("printerController", &ActivatePrinterZone::printerController).Required();
 }
 
+void ActivatePrinterZone::Start() {
+    ReportMissing(!activatePrinterLiftingUI, "activatePrinterLiftingUI");
+    ReportMissing(!printerController, "printerController");
+}
+
 void ActivatePrinterZone::OnZoneLoaded() {
     if (UI::LiftingUI* panel = activatePrinterLiftingUI.Get()) panel->Open();
     if (PrintersManager* printers = PrintersManager::Instance.Get()) {

@@ -21,6 +21,7 @@ public:
     Engine::Ref<UI::LiftingUI> activatePrinterLiftingUI;
     Engine::Ref<StoreSystem::Printers::PrinterController> printerController;
 
+    void Start() override;
     void OnTriggerExit(Engine::Collider& other) override;
 
 protected:

@@ -19,6 +19,11 @@ void StoreCounterZone::ApplyColors(const ParticleColors& colors) {
         if (Engine::ParticleSystem* system = particles.Get()) system->SetStartColor(color);
 }
 
+void StoreCounterZone::Start() {
+    ReportMissing(!storeCounter, "storeCounter");
+    ReportMissing(!vfxScale, "vfxScale");
+}
+
 void StoreCounterZone::OnZoneLoaded() {
     if (StoreSystem::StoreCounter* counter = storeCounter.Get()) counter->isSupervised = true;
     if (Tweens::Scale* vfx = vfxScale.Get()) vfx->Tweener().SmoothRewind();

@@ -30,6 +30,7 @@ public:
     ParticleColors colorByParticlesUnsupervised;
     ParticleColors colorByParticlesSupervised;
 
+    void Start() override;
     void OnTriggerExit(Engine::Collider& other) override;
 
 protected:

@@ -10,6 +10,10 @@ ENGINE_REGISTER(UpgradeZone) {
     t.Field("activatePrinterLiftingUI", &UpgradeZone::activatePrinterLiftingUI).Required();
 }
 
+void UpgradeZone::Start() {
+    ReportMissing(!activatePrinterLiftingUI, "activatePrinterLiftingUI");
+}
+
 void UpgradeZone::OnZoneLoaded() {
     if (UI::LiftingUI* panel = activatePrinterLiftingUI.Get()) panel->Open();
 }

@@ -15,6 +15,7 @@ class UpgradeZone : public ZoneBase {
 public:
     Engine::Ref<UI::LiftingUI> activatePrinterLiftingUI;  // the upgrades panel
 
+    void Start() override;
     void OnTriggerExit(Engine::Collider& other) override;
 
 protected:

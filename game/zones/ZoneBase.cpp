@@ -1,6 +1,7 @@
 #include "game/zones/ZoneBase.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/data/Codecs.h"
 #include "engine/physics/Collider.h"
@@ -20,6 +21,12 @@ ENGINE_REGISTER(ZoneBase) {
 void ZoneBase::Check(const ZoneBase& zone, Engine::ValidationReport& r) {
     if (!(zone.duration >= 0.0f))
         r.Error("duration", "duration is the seconds the player must stay and must be 0 or more");
+}
+
+void ZoneBase::ReportMissing(bool missing, const char* field) const {
+    if (missing)
+        Engine::Log::Error("zone \"" + GetGameObject().Path() + "\": \"" + field +
+                           "\" is not set; the zone acts without it (set it in the scene)");
 }
 
 void ZoneBase::OnTriggerEnter(Engine::Collider& other) {

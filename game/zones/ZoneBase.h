@@ -30,6 +30,9 @@ public:
     static void Check(const ZoneBase& zone, Engine::ValidationReport& r);
 
 protected:
+    // Reports, once when the zone starts, scene references a template left empty (null passes the
+    // load so that templates can leave them to the scene's overrides).
+    void ReportMissing(bool missing, const char* field) const;
     // The zone's action, once per visit when the dwell completes.
     virtual void OnZoneLoaded() = 0;
 

@@ -407,3 +407,27 @@ TEST(ActivatePrinterCanvasManager, IsAPlainMarkerThatNeverTicks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HudSetUp, ScalersAndTilersNeedTheComponentTheyWorkOn) {
+    struct Case {
+        const char* components;
+        const char* message;
+    } cases[] = {
+        {R"({"type": "RectTransform"}, {"type": "ButtonScaler", "scaleBy": 0.1})",
+         "needs a Button"},
+        {R"({"type": "RectTransform"}, {"type": "Button"}, {"type": "ButtonScaler", "duration": -1})",
+         "duration is seconds"},
+        {R"({"type": "TextureTilingController", "ratio": [1, 1]})", "needs a renderer"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TestWorld w;
+        auto errors = w.Load(std::string(R"({"objects": [{"name": "X", "components": [)") +
+                             c.components + "]}]}");
+        ASSERT_EQ(errors.size(), 1u) << c.message;
+        EXPECT_NE(errors[0].ToString().find(c.message), std::string::npos) << errors[0].ToString();
+    }
+}
+
+}  // namespace

@@ -125,6 +125,7 @@ TEST(Templates, PlayerWalkedIntoThePrinterZoneOpensThePanelAndRecordsThePrinter)
 }
 
 TEST(Templates, EveryZoneTemplateLoadsWithItsRingUnderIt) {
+    PlayerTests::LogCapture log;
     TestWorld w;
     w.LoadOk(StoreScene(R"(,
       {"template": "templates/upgrades/UpgradesPanel.json", "id": "upgrades", "name": "UpgradesPanel"},
@@ -141,6 +142,11 @@ TEST(Templates, EveryZoneTemplateLoadsWithItsRingUnderIt) {
         EXPECT_EQ(ring->zone.Get(), w.Find(zone)->GetComponent<Orvane::Zones::ZoneBase>()) << zone;
         EXPECT_EQ(w.Find(zone)->Layer(), w.assets.Project().LayerIndex("Zones")) << zone;
     }
+    // The counter zone's counter is left to the scene; here it is not set, and the zone says so.
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0],
+              "zone \"CounterZone\": \"storeCounter\" is not set; the zone acts without it (set it "
+              "in the scene)");
     auto* counterZone = w.Find("CounterZone")->GetComponent<Orvane::Zones::StoreCounterZone>();
     EXPECT_EQ(counterZone->colorByParticlesSupervised.size(), 1u);
     EXPECT_TRUE(counterZone->vfxScale->Tweener().IsPlaying())
