@@ -379,3 +379,31 @@ TEST(AutoplayGame, FiveMinutesOfTheGameSceneMakeASaleAndTheSameLineTwice) {
     const std::string second = RunPrintshop(args, code);
     EXPECT_EQ(second, first) << "the same seed plays the same game";
 }
+
+// --- Carrying --------------------------------------------------------------------------------------
+
+TEST(AutoplayCarrying, LandedShirtsGoOntoTheShelfInTripsOfAFullStack) {
+    TestWorld w;
+    LoadFixture(w, "carry.json");
+    AutoplayBot bot(w.world);
+    w.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
+    const auto* shelf = w.Find("Shelf")->GetComponent<Orvane::StoreSystem::StackSystem::ShelfController>();
+    ASSERT_NE(shelf, nullptr);
+    int mostCarried = 0, trips = 0;
+    GoalKind last = GoalKind::None;
+    for (int i = 0; i < 60 * 60 && shelf->Count() < 6; ++i) {
+        w.Step(1, DT);
+        mostCarried = std::max(mostCarried, bot.View().carried);
+        if (bot.CurrentGoal().kind == GoalKind::StockShelf && last != GoalKind::StockShelf) ++trips;
+        last = bot.CurrentGoal().kind;
+    }
+    w.Step(60, DT);
+    w.world.GetService<Engine::Input>().SetFeeder(nullptr);
+    EXPECT_EQ(shelf->Count(), 6) << "every shirt reached the shelf";
+    EXPECT_EQ(bot.View().carried, 0);
+    EXPECT_EQ(mostCarried, 4) << "the first trip waits for a full stack";
+    EXPECT_EQ(trips, 2);
+    EXPECT_TRUE(bot.View().shirtPiles.empty());
+    EXPECT_EQ(bot.CurrentGoal().kind, GoalKind::None) << "nothing is left to do in this store";
+    EXPECT_EQ(bot.Presses(), 0) << "carrying needs only the stick";
+}
