@@ -25,17 +25,26 @@ ENGINE_REGISTER(PrintCameraController) {
     t.Method("MoveToPrintSlowly", &P::MoveToPrintSlowly);
 }
 
-void PrintCameraController::MoveToStart() { Reposition(teleportToStart); }
-void PrintCameraController::MoveToPrint() { Reposition(teleportToPrint); }
-void PrintCameraController::MoveToColorSelection() { Reposition(moveToColorSelection); }
-void PrintCameraController::MoveToPrintSlowly() { Reposition(moveToPrintSlowly); }
+void PrintCameraController::MoveToStart() {
+    Reposition(teleportToStart);
+}
+void PrintCameraController::MoveToPrint() {
+    Reposition(teleportToPrint);
+}
+void PrintCameraController::MoveToColorSelection() {
+    Reposition(moveToColorSelection);
+}
+void PrintCameraController::MoveToPrintSlowly() {
+    Reposition(moveToPrintSlowly);
+}
 
 void PrintCameraController::Reposition(const Repositioner& r) {
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();
     Engine::Transform& self = GetTransform();
     tweens.Sequence()
         .Append(tweens.Move(self, r.position, r.duration).SetEase(r.ease))
-        .Join(tweens.Rotate(self, r.rotation, r.duration, Engine::RotateMode::Fast).SetEase(r.ease));
+        .Join(
+            tweens.Rotate(self, r.rotation, r.duration, Engine::RotateMode::Fast).SetEase(r.ease));
 }
 
 }  // namespace Orvane::CameraSystem

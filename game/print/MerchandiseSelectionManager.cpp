@@ -11,11 +11,13 @@ namespace Orvane::PrintSystem::Selections {
 
 namespace {
 void Check(const MerchandiseSelectionManager& m, Engine::ValidationReport& r) {
-    if (m.merchandisePresets.empty()) r.Error("merchandisePresets", "list at least one merchandise preset");
+    if (m.merchandisePresets.empty())
+        r.Error("merchandisePresets", "list at least one merchandise preset");
     for (size_t i = 0; i < m.merchandisePresets.size(); ++i) {
         const auto& preset = m.merchandisePresets[i];
         if (!preset)
-            r.Error("merchandisePresets/" + std::to_string(i), "a merchandise preset is missing here");
+            r.Error("merchandisePresets/" + std::to_string(i),
+                    "a merchandise preset is missing here");
         else if (!preset->flat)
             r.Error("merchandisePresets/" + std::to_string(i),
                     "the preset has no `flat` template, so the printing mode has nothing to paint; "
@@ -30,12 +32,15 @@ ENGINE_REGISTER(MerchandiseSelectionManager) {
     t.Field("continueButton", &MerchandiseSelectionManager::continueButton).Required();
     t.Field("moveToPrintingTransition", &MerchandiseSelectionManager::moveToPrintingTransition);
     t.DumpOnly("m_selectedMerch", &MerchandiseSelectionManager::m_selectedMerch);
-    t.Property("SelectedMerchandisePreset", &MerchandiseSelectionManager::SelectedMerchandisePreset);
+    t.Property("SelectedMerchandisePreset",
+               &MerchandiseSelectionManager::SelectedMerchandisePreset);
     t.Method("ContinueWithSelection", &MerchandiseSelectionManager::ContinueWithSelection);
     t.Validate(&Check);
 }
 
-void MerchandiseSelectionManager::Update() { CheckForSelection(); }
+void MerchandiseSelectionManager::Update() {
+    CheckForSelection();
+}
 
 void MerchandiseSelectionManager::CheckForSelection() {
     Engine::Input& input = GetWorld().GetService<Engine::Input>();
@@ -45,8 +50,8 @@ void MerchandiseSelectionManager::CheckForSelection() {
     Engine::Ray ray = camera->ScreenPointToRay(input.PointerPosition());
     Engine::RaycastHit hit;
     // Only the nearest hit counts: anything solid in front keeps the object behind unselected.
-    if (!GetWorld().GetService<Engine::PhysicsWorld>().Raycast(ray.origin, ray.direction, hit,
-                                                                static_cast<float>(MAX_RAY_DISTANCE)))
+    if (!GetWorld().GetService<Engine::PhysicsWorld>().Raycast(
+            ray.origin, ray.direction, hit, static_cast<float>(MAX_RAY_DISTANCE)))
         return;
     auto* merch = hit.collider->GetGameObject().GetComponent<SelectableMerch>();
     if (!merch) return;

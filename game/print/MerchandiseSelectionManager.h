@@ -22,7 +22,8 @@ class MerchandiseSelectionManager : public GloballyAccessibleBase<MerchandiseSel
 public:
     static constexpr uint32_t MAX_RAY_DISTANCE = 10;  // length of the tap ray, metres
 
-    std::vector<std::shared_ptr<MerchandisePreset>> merchandisePresets;  // by SelectableMerch::index
+    std::vector<std::shared_ptr<MerchandisePreset>>
+        merchandisePresets;  // by SelectableMerch::index
     Engine::Ref<Engine::Camera> rayCamera;
     Engine::Ref<Engine::GameObject> continueButton;  // shown once something is selected
     Transitions::FadeScreenTransitionAnimation moveToPrintingTransition;
@@ -30,7 +31,8 @@ public:
     // The preset of the selected object; null before the first selection.
     std::shared_ptr<MerchandisePreset> SelectedMerchandisePreset() const {
         SelectableMerch* merch = m_selectedMerch.Get();
-        if (!merch || merch->index < 0 || merch->index >= static_cast<int32_t>(merchandisePresets.size()))
+        if (!merch || merch->index < 0 ||
+            merch->index >= static_cast<int32_t>(merchandisePresets.size()))
             return nullptr;
         return merchandisePresets[static_cast<size_t>(merch->index)];
     }

@@ -24,15 +24,20 @@ void PainterMovementController::Paint(std::function<void()> onComplete) {
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();
     Engine::Tween sweeps = tweens.Sequence();
     if (from && to) {
-        sweeps.Append(tweens.Move(GetTransform(), to->Position(), paintDuration).SetEase(Engine::Ease::InOutSine))
-            .Append(tweens.Move(GetTransform(), from->Position(), returnDuration).SetEase(Engine::Ease::InOutSine));
+        sweeps
+            .Append(tweens.Move(GetTransform(), to->Position(), paintDuration)
+                        .SetEase(Engine::Ease::InOutSine))
+            .Append(tweens.Move(GetTransform(), from->Position(), returnDuration)
+                        .SetEase(Engine::Ease::InOutSine));
     }
-    m_sweeps = sweeps.SetLoops(std::max(paintCount, 1), Engine::LoopType::Restart).SetLink(*this).OnComplete([this] {
-        // Moved out first: the callback may start the next painting.
-        auto done = std::move(m_onComplete);
-        m_onComplete = nullptr;
-        if (done) done();
-    });
+    m_sweeps = sweeps.SetLoops(std::max(paintCount, 1), Engine::LoopType::Restart)
+                   .SetLink(*this)
+                   .OnComplete([this] {
+                       // Moved out first: the callback may start the next painting.
+                       auto done = std::move(m_onComplete);
+                       m_onComplete = nullptr;
+                       if (done) done();
+                   });
 }
 
 }  // namespace Orvane::PrintSystem::Painting

@@ -16,11 +16,11 @@ namespace Orvane::PrintSystem::Painting {
 class PainterMovementController : public Engine::Component {
     ENGINE_TYPE(PainterMovementController)
 public:
-    int32_t paintCount = 1;  // sweeps per painting; 0 counts as 1
+    int32_t paintCount = 1;                // sweeps per painting; 0 counts as 1
     Engine::Ref<Engine::Transform> start;  // a sweep begins and ends here
     Engine::Ref<Engine::Transform> end;    // the far point of a sweep
-    float paintDuration = 0.0f;   // seconds, start -> end
-    float returnDuration = 0.0f;  // seconds, end -> start
+    float paintDuration = 0.0f;            // seconds, start -> end
+    float returnDuration = 0.0f;           // seconds, end -> start
 
     // Runs the sweeps, then calls onComplete once.
     void Paint(std::function<void()> onComplete);

@@ -10,7 +10,8 @@ namespace Orvane::PrintSystem::Patterns {
 
 namespace {
 void Check(const PatternColorSelectionManager& m, Engine::ValidationReport& r) {
-    if (m.colors.empty()) r.Error("colors", "offer at least one colour; colour 0 is in force from the start");
+    if (m.colors.empty())
+        r.Error("colors", "offer at least one colour; colour 0 is in force from the start");
     if (Engine::GameObject* button = m.colorButtonTemplate.Get())
         if (!button->GetComponent<ButtonUI>())
             r.Error("colorButtonTemplate", "the button template's root needs a ButtonUI");
@@ -59,6 +60,8 @@ void PatternColorSelectionManager::ChangeColor(int index) {
     m_currentColor = index;
 }
 
-void PatternColorSelectionManager::FinishedColorSelection() { fadeToPainting.StartTransition(); }
+void PatternColorSelectionManager::FinishedColorSelection() {
+    fadeToPainting.StartTransition();
+}
 
 }  // namespace Orvane::PrintSystem::Patterns

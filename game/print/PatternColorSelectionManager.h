@@ -17,7 +17,7 @@ namespace Orvane::PrintSystem::Patterns {
 class PatternColorSelectionManager : public Engine::Component {
     ENGINE_TYPE(PatternColorSelectionManager)
 public:
-    std::vector<Engine::Color> colors;  // button i applies entry i
+    std::vector<Engine::Color> colors;                    // button i applies entry i
     Engine::Ref<Engine::GameObject> colorButtonTemplate;  // root carries a ButtonUI
     Engine::Ref<Engine::Transform> colorsContent;
     Engine::Ref<Engine::Renderer> ingotPainterMesh;

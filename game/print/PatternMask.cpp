@@ -9,7 +9,9 @@ namespace Orvane::PrintSystem::Patterns {
 namespace {
 constexpr float PI = std::numbers::pi_v<float>;
 
-float Fract(float x) { return x - std::floor(x); }
+float Fract(float x) {
+    return x - std::floor(x);
+}
 
 bool InPolygon(glm::vec2 p, const glm::vec2* pts, size_t n) {
     bool inside = false;
@@ -87,7 +89,9 @@ bool PatternMaskDescription::Covers(glm::vec2 uv) const {
             break;
         }
         case MaskShape::Checks:
-            in = (static_cast<int>(std::floor(uv.x * n)) + static_cast<int>(std::floor(uv.y * n))) % 2 == 0;
+            in = (static_cast<int>(std::floor(uv.x * n)) + static_cast<int>(std::floor(uv.y * n))) %
+                     2 ==
+                 0;
             break;
         case MaskShape::Waves:
             in = Fract(uv.y * n + amplitude * std::sin(2.0f * PI * uv.x * 2.0f)) < size;
@@ -110,7 +114,8 @@ bool PatternMaskDescription::Covers(glm::vec2 uv) const {
 
 namespace {
 // Coverage of every pixel, 2 x 2 samples each.
-void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::Color ink, bool maskForm) {
+void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::Color ink,
+               bool maskForm) {
     const int res = std::clamp(d.resolution, 8, 2048);
     tex.Resize(res, res, {0, 0, 0, 0});
     uint8_t* px = tex.Data();
@@ -119,8 +124,9 @@ void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::
         for (int x = 0; x < res; ++x) {
             int hits = 0;
             for (int s = 0; s < 4; ++s) {
-                glm::vec2 uv{(static_cast<float>(x) + 0.25f + 0.5f * static_cast<float>(s % 2)) * inv,
-                             (static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(s / 2)) * inv};
+                glm::vec2 uv{
+                    (static_cast<float>(x) + 0.25f + 0.5f * static_cast<float>(s % 2)) * inv,
+                    (static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(s / 2)) * inv};
                 hits += d.Covers(uv) ? 1 : 0;
             }
             const uint8_t cover = static_cast<uint8_t>(hits * 255 / 4);

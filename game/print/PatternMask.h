@@ -64,8 +64,8 @@ template <>
 struct EnumNames<Orvane::PrintSystem::Patterns::MaskShape> {
     static const std::vector<std::pair<std::string_view, int>>& Get() {
         static const std::vector<std::pair<std::string_view, int>> s_names = {
-            {"stripes", 0}, {"dots", 1}, {"checks", 2}, {"waves", 3},
-            {"star", 4},    {"heart", 5}, {"bolt", 6},  {"smiley", 7}};
+            {"stripes", 0}, {"dots", 1},  {"checks", 2}, {"waves", 3},
+            {"star", 4},    {"heart", 5}, {"bolt", 6},   {"smiley", 7}};
         return s_names;
     }
 };

@@ -22,7 +22,8 @@ void CheckRange(const glm::vec2& range, const char* field, Engine::ValidationRep
 void Check(const PatternSelectionManager& m, Engine::ValidationReport& r) {
     if (m.patternPresets.empty()) r.Error("patternPresets", "list at least one pattern preset");
     for (size_t i = 0; i < m.patternPresets.size(); ++i)
-        if (!m.patternPresets[i]) r.Error("patternPresets/" + std::to_string(i), "a pattern preset is missing here");
+        if (!m.patternPresets[i])
+            r.Error("patternPresets/" + std::to_string(i), "a pattern preset is missing here");
     if (Engine::GameObject* button = m.patternButtonTemplate.Get())
         if (!button->GetComponent<ButtonUI>())
             r.Error("patternButtonTemplate", "the button template's root needs a ButtonUI");
@@ -94,7 +95,8 @@ void PatternSelectionManager::InstantiateButtons() {
 
 void PatternSelectionManager::InstantiateShirt() {
     auto* merch = Selections::MerchandiseSelectionManager::Instance.Get();
-    std::shared_ptr<MerchandisePreset> preset = merch ? merch->SelectedMerchandisePreset() : nullptr;
+    std::shared_ptr<MerchandisePreset> preset =
+        merch ? merch->SelectedMerchandisePreset() : nullptr;
     if (!preset || !preset->flat) return;  // nothing chosen yet
     Engine::GameObject& shirt = Engine::Instantiate(*preset->flat);
     Engine::PaintableTexture* paintable = shirt.GetComponent<Engine::PaintableTexture>();
@@ -102,14 +104,16 @@ void PatternSelectionManager::InstantiateShirt() {
     m_shirtPaintableTexture = paintable;
     std::shared_ptr<Engine::Material> material = ShirtMaterial();
     if (!material) return;
-    Engine::Color base = Engine::Random::ColorHSV(0.0f, 1.0f, shirtSaturationRange.x, shirtSaturationRange.y,
-                                                  shirtBrightnessRange.x, shirtBrightnessRange.y, 1.0f, 1.0f);
+    Engine::Color base =
+        Engine::Random::ColorHSV(0.0f, 1.0f, shirtSaturationRange.x, shirtSaturationRange.y,
+                                 shirtBrightnessRange.x, shirtBrightnessRange.y, 1.0f, 1.0f);
     SolidPainter::Paint(*material, base);
 }
 
 void PatternSelectionManager::SelectPattern(int index) {
     if (m_patternsCurrentlyAnimated) return;
-    if (index < 0 || index >= static_cast<int>(patternPresets.size()) || !patternPresets[static_cast<size_t>(index)])
+    if (index < 0 || index >= static_cast<int>(patternPresets.size()) ||
+        !patternPresets[static_cast<size_t>(index)])
         return;
     const std::shared_ptr<PatternPreset>& chosen = patternPresets[static_cast<size_t>(index)];
     if (chosen == m_selectedPatternPreset) return;
@@ -139,11 +143,12 @@ void PatternSelectionManager::MoveCurrentPatternToDestruction() {
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();
     Engine::Ref<PatternSelectionManager> self = this;
     Engine::Ref<Engine::GameObject> piece = outgoing;
-    Engine::Tween toMiddle = tweens.Move(outgoing->GetTransform(), middle->Position(), middleDuration)
-                                 .SetEase(Engine::Ease::InOutSine)
-                                 .OnComplete([self] {
-                                     if (PatternSelectionManager* m = self.Get()) m->PlaceNewPattern();
-                                 });
+    Engine::Tween toMiddle =
+        tweens.Move(outgoing->GetTransform(), middle->Position(), middleDuration)
+            .SetEase(Engine::Ease::InOutSine)
+            .OnComplete([self] {
+                if (PatternSelectionManager* m = self.Get()) m->PlaceNewPattern();
+            });
     Engine::Tween out = tweens.Move(outgoing->GetTransform(), gone->Position(), edgesDuration)
                             .SetEase(Engine::Ease::InOutSine);
     tweens.Sequence().Append(toMiddle).Append(out).OnComplete([piece] {
@@ -161,14 +166,17 @@ void PatternSelectionManager::PlaceNewPattern() {
         m_patternsCurrentlyAnimated = false;
         return;
     }
-    Engine::GameObject& piece = Engine::Instantiate(*proto, entry->Position(), proto->GetTransform().Rotation());
+    Engine::GameObject& piece =
+        Engine::Instantiate(*proto, entry->Position(), proto->GetTransform().Rotation());
     m_selectedPattern = &piece;
     m_disposablePatterns.push_back(&piece);
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();
     Engine::Ref<PatternSelectionManager> self = this;
     tweens.Sequence()
-        .Append(tweens.Move(piece.GetTransform(), middle->Position(), edgesDuration).SetEase(Engine::Ease::InOutSine))
-        .Append(tweens.Move(piece.GetTransform(), wing->Position(), middleDuration).SetEase(Engine::Ease::InOutSine))
+        .Append(tweens.Move(piece.GetTransform(), middle->Position(), edgesDuration)
+                    .SetEase(Engine::Ease::InOutSine))
+        .Append(tweens.Move(piece.GetTransform(), wing->Position(), middleDuration)
+                    .SetEase(Engine::Ease::InOutSine))
         .SetLink(*this)
         .OnComplete([self] {
             if (PatternSelectionManager* m = self.Get()) {
@@ -185,7 +193,8 @@ void PatternSelectionManager::FinishedSelection() {
     if (Engine::PaintableTexture* paintable = m_shirtPaintableTexture.Get())
         paintable->SetLocalMask(m_selectedPatternPreset->patternMask);
     if (auto* machine = PrintingMachineTurnManager::Instance.Get())
-        if (Engine::Transform* wing = machine->CurrentWing().Get()) piece->GetTransform().SetParent(wing, true);
+        if (Engine::Transform* wing = machine->CurrentWing().Get())
+            piece->GetTransform().SetParent(wing, true);
     SetFinishUsable(false);
     moveToColorSelectionTransition.StartTransition();
     m_selectedPatternPreset.reset();

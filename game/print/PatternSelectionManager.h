@@ -27,14 +27,14 @@ public:
     std::vector<std::shared_ptr<PatternPreset>> patternPresets;  // button i selects entry i
     Engine::Ref<Engine::GameObject> patternButtonTemplate;       // root carries a ButtonUI
     Engine::Ref<Engine::Transform> patternButtonsContent;
-    glm::vec2 shirtSaturationRange{0.0f};  // min, max; 0 to 1
-    glm::vec2 shirtBrightnessRange{0.0f};  // min, max; 0 to 1
+    glm::vec2 shirtSaturationRange{0.0f};                 // min, max; 0 to 1
+    glm::vec2 shirtBrightnessRange{0.0f};                 // min, max; 0 to 1
     Engine::Ref<Engine::Transform> instantiateTransform;  // where a new piece appears
     Engine::Ref<Engine::Transform> destroyTransform;      // where an outgoing piece leaves
     Engine::Ref<Engine::Transform> middleTransform;       // the point every piece passes
     Engine::Ref<Engine::Transform> insideWingTransform;   // a chosen piece's place in the wing
-    float middleDuration = 0.0f;  // seconds, middle point <-> wing
-    float edgesDuration = 0.0f;   // seconds, middle point <-> entry or destroy point
+    float middleDuration = 0.0f;                          // seconds, middle point <-> wing
+    float edgesDuration = 0.0f;  // seconds, middle point <-> entry or destroy point
     Transitions::FadeScreenTransitionAnimation moveToColorSelectionTransition;
     // The stage's finish button: interactable only while a chosen piece sits in the wing.
     Engine::Ref<Engine::Button> finishButton;
@@ -60,9 +60,15 @@ public:
     }
     bool PatternsCurrentlyAnimated() const { return m_patternsCurrentlyAnimated; }
     Engine::GameObject* SelectedPattern() const { return m_selectedPattern.Get(); }
-    const std::shared_ptr<PatternPreset>& SelectedPatternPreset() const { return m_selectedPatternPreset; }
-    Engine::PaintableTexture* ShirtPaintableTexture() const { return m_shirtPaintableTexture.Get(); }
-    const std::vector<Engine::Ref<Engine::GameObject>>& DisposablePatterns() const { return m_disposablePatterns; }
+    const std::shared_ptr<PatternPreset>& SelectedPatternPreset() const {
+        return m_selectedPatternPreset;
+    }
+    Engine::PaintableTexture* ShirtPaintableTexture() const {
+        return m_shirtPaintableTexture.Get();
+    }
+    const std::vector<Engine::Ref<Engine::GameObject>>& DisposablePatterns() const {
+        return m_disposablePatterns;
+    }
 
 private:
     void InstantiateButtons();

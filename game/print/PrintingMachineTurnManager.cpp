@@ -43,7 +43,8 @@ int PrintingMachineTurnManager::PatternsCount() const {
 }
 
 Engine::Ref<Engine::Transform> PrintingMachineTurnManager::CurrentWing() const {
-    if (currentTurn < 0 || currentTurn >= static_cast<int32_t>(wingAnimationDatas.size())) return nullptr;
+    if (currentTurn < 0 || currentTurn >= static_cast<int32_t>(wingAnimationDatas.size()))
+        return nullptr;
     return wingAnimationDatas[static_cast<size_t>(currentTurn)].wing;
 }
 
@@ -85,7 +86,8 @@ void PrintingMachineTurnManager::TurnFinished() {
     Engine::Tween closing = tweens.Sequence();
     for (auto& data : wingAnimationDatas)
         if (Engine::Transform* wing = data.wing.Get())
-            closing.Join(tweens.LocalRotate(*wing, data.upEuler, wingMoveDuration).SetEase(Engine::Ease::InOutSine));
+            closing.Join(tweens.LocalRotate(*wing, data.upEuler, wingMoveDuration)
+                             .SetEase(Engine::Ease::InOutSine));
     closing.SetLink(*this).OnComplete([this] { ReturnToIdle(); });
 }
 
@@ -96,8 +98,10 @@ void PrintingMachineTurnManager::AnimateWings() {
     for (auto& data : wingAnimationDatas) {
         Engine::Transform* wing = data.wing.Get();
         if (!wing) continue;
-        raise.Join(tweens.LocalRotate(*wing, data.upEuler, wingMoveDuration).SetEase(Engine::Ease::InOutSine));
-        lower.Join(tweens.LocalRotate(*wing, data.downEuler, wingMoveDuration).SetEase(Engine::Ease::InOutSine));
+        raise.Join(tweens.LocalRotate(*wing, data.upEuler, wingMoveDuration)
+                       .SetEase(Engine::Ease::InOutSine));
+        lower.Join(tweens.LocalRotate(*wing, data.downEuler, wingMoveDuration)
+                       .SetEase(Engine::Ease::InOutSine));
     }
     Engine::Tween turn = tweens.Sequence();
     if (Engine::Transform* body = wingsParent.Get())

@@ -32,8 +32,8 @@ public:
     int32_t currentTurn = 0;
     Engine::Ref<Engine::Transform> wingsParent;
     std::vector<WingAnimationData> wingAnimationDatas;  // entry k: the wing of turn k
-    float wingMoveDuration = 0.0f;                       // seconds for the wings to rise or fall
-    float wingsParentMoveDuration = 0.0f;                // seconds for the quarter turn
+    float wingMoveDuration = 0.0f;                      // seconds for the wings to rise or fall
+    float wingsParentMoveDuration = 0.0f;               // seconds for the quarter turn
     Transitions::FadeScreenTransitionAnimation goToPatternSelection;
 
     // The wing of the current turn (null when the list is shorter than the turn).

@@ -7,7 +7,8 @@ namespace Orvane::PrintSystem {
 namespace {
 void Check(const StepsCountManager& m, Engine::ValidationReport& r) {
     if (m.stepsImages.size() < 2)
-        r.Error("stepsImages", "list at least two step images: the merchandise step and the pattern step");
+        r.Error("stepsImages",
+                "list at least two step images: the merchandise step and the pattern step");
 }
 }  // namespace
 
@@ -26,7 +27,8 @@ ENGINE_REGISTER(StepsCountManager) {
 
 void StepsCountManager::Show(int index, const std::shared_ptr<Engine::Sprite>& sprite) {
     if (index < 0 || index >= static_cast<int>(stepsImages.size())) return;
-    if (Engine::Image* image = stepsImages[static_cast<size_t>(index)].Get()) image->sprite = sprite;
+    if (Engine::Image* image = stepsImages[static_cast<size_t>(index)].Get())
+        image->sprite = sprite;
 }
 
 void StepsCountManager::ResetSteps() {
@@ -44,7 +46,8 @@ void StepsCountManager::ResetToSecondStep() {
 void StepsCountManager::MoveToNextStep() {
     Show(currentStep, completedStepSprite);
     ++currentStep;
-    if (currentStep != static_cast<int32_t>(stepsImages.size())) Show(currentStep, currentStepSprite);
+    if (currentStep != static_cast<int32_t>(stepsImages.size()))
+        Show(currentStep, currentStepSprite);
 }
 
 }  // namespace Orvane::PrintSystem

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "PrintTestSupport.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "game/print/MerchandiseSelectionManager.h"
-#include "PrintTestSupport.h"
 
 using Orvane::PrintSystem::Selections::MerchandiseSelectionManager;
 using Orvane::PrintSystem::Selections::SelectableMerch;
@@ -71,7 +71,9 @@ struct Taps {
     }
     bool ContinueShown() { return t.Find("Canvas/Continue")->ActiveSelf(); }
     SelectableMerch* Selected() { return manager->SelectedMerch(); }
-    SelectableMerch* Merch(const char* name) { return t.Find(name)->GetComponent<SelectableMerch>(); }
+    SelectableMerch* Merch(const char* name) {
+        return t.Find(name)->GetComponent<SelectableMerch>();
+    }
 };
 
 TEST(MerchandiseTaps, ATapSelectsAndHighlightsOnlyThatObject) {
@@ -107,10 +109,10 @@ TEST(MerchandiseTaps, MissesBlockersAndFarObjectsChangeNothing) {
         const char* what;
         glm::vec3 at;
     };
-    for (const Case& c : {Case{"empty space", {0, -3, 5}},
-                          Case{"behind a plain blocker", {0, 1.5, 6}},
-                          Case{"farther than 10 metres", {0, -1.2, 11}},
-                          Case{"no SelectableMerch", {0, -1.2, 3}}}) {
+    for (const Case& c :
+         {Case{"empty space", {0, -3, 5}}, Case{"behind a plain blocker", {0, 1.5, 6}},
+          Case{"farther than 10 metres", {0, -1.2, 11}},
+          Case{"no SelectableMerch", {0, -1.2, 3}}}) {
         SCOPED_TRACE(c.what);
         f.TapAt(c.at);
         EXPECT_EQ(f.Selected(), f.Merch("A"));
@@ -171,7 +173,8 @@ TEST(MerchandiseTaps, SetUpChecksNameThePresetWithoutAFlatTemplate) {
       {"name": "M", "components": [{"type": "MerchandiseSelectionManager", "rayCamera": "#cam:Camera", "continueButton": "#btn",
         "merchandisePresets": [{"type": "MerchandisePreset", "folded": "template:templates/print/folded_hoodie.json"}]}]}]})");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].ToString().find("merchandisePresets/0"), std::string::npos) << errors[0].ToString();
+    EXPECT_NE(errors[0].ToString().find("merchandisePresets/0"), std::string::npos)
+        << errors[0].ToString();
     EXPECT_NE(errors[0].ToString().find("flat"), std::string::npos) << errors[0].ToString();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PrintTestSupport.h"
 #include "engine/paint/DecalPainter.h"
 #include "engine/paint/PaintableTexture.h"
 #include "engine/render/Renderer.h"
@@ -12,7 +13,6 @@
 #include "game/print/PatternColorSelectionManager.h"
 #include "game/print/PatternMask.h"
 #include "game/print/SolidPainter.h"
-#include "PrintTestSupport.h"
 
 using namespace Orvane::PrintSystem;
 using TestSupport::TestWorld;
@@ -34,7 +34,8 @@ std::string PaintingScene(int paintCount) {
   {"id": "painter", "name": "Painter", "active": false, "position": [-0.49, 0.1, 0], "components": [
     {"type": "PainterMovementController", "paintCount": )" +
            std::to_string(paintCount) + R"(, "start": "#pts/Start", "end": "#pts/End",
-     "paintDuration": )" + std::to_string(PAINT) + R"(, "returnDuration": )" + std::to_string(BACK) + R"(},
+     "paintDuration": )" +
+           std::to_string(PAINT) + R"(, "returnDuration": )" + std::to_string(BACK) + R"(},
     {"type": "DecalPainter", "radius": 0.75}], "children": [
     {"id": "ingot", "name": "Ingot", "components": [{"type": "MeshRenderer", "mesh": {"shape": "box"}, "material": "asset:print/merch_material.json"}]}]},
   {"name": "Colors", "components": [{"type": "PatternColorSelectionManager",
@@ -62,10 +63,20 @@ struct PaintingStage {
         t.Step(1);
     }
     Engine::GameObject& Painter() { return *t.Find("Painter"); }
-    Engine::Color IngotColor() { return t.Find("Painter/Ingot")->GetComponent<Engine::Renderer>()->GetMaterial().GetColor("_Color"); }
+    Engine::Color IngotColor() {
+        return t.Find("Painter/Ingot")
+            ->GetComponent<Engine::Renderer>()
+            ->GetMaterial()
+            .GetColor("_Color");
+    }
     Engine::Color DecalColor() { return Painter().GetComponent<Engine::DecalPainter>()->color; }
     void Click(int i) {
-        t.Find("Canvas/Colors")->GetTransform().GetChild(static_cast<size_t>(i))->GetGameObject().GetComponent<Engine::Button>()->onClick.Invoke();
+        t.Find("Canvas/Colors")
+            ->GetTransform()
+            .GetChild(static_cast<size_t>(i))
+            ->GetGameObject()
+            .GetComponent<Engine::Button>()
+            ->onClick.Invoke();
     }
 };
 
@@ -74,7 +85,9 @@ TEST(ColourStage, ButtonsPerColourAndTheColourInForceCarriesOver) {
     Engine::Transform& content = p.t.Find("Canvas/Colors")->GetTransform();
     ASSERT_EQ(content.ChildCount(), 3u);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(content.GetChild(i)->GetGameObject().GetComponent<Patterns::ButtonUI>()->image->color, p.colors->colors[i]);
+        EXPECT_EQ(
+            content.GetChild(i)->GetGameObject().GetComponent<Patterns::ButtonUI>()->image->color,
+            p.colors->colors[i]);
     // Before any tap colour 0 is in force, on the painter's own material and on the decal tool.
     EXPECT_EQ(p.IngotColor(), Engine::Color(1, 0, 0, 1));
     EXPECT_EQ(p.DecalColor(), Engine::Color(1, 0, 0, 1));
@@ -107,8 +120,16 @@ TEST(Painter, SweepsTheSetNumberOfTimesThenHidesAndStartsTheTurn) {
         for (float time = 0; time < passes * (PAINT + BACK) + 0.3f; time += dt) {
             p.t.Step(1, dt);
             float x = p.Painter().GetTransform().Position().x;
-            if (!atEnd && x > 0.485f) { atEnd = true; atStart = false; ++arrivals; }
-            if (!atStart && x < -0.485f) { atStart = true; atEnd = false; ++returns; }
+            if (!atEnd && x > 0.485f) {
+                atEnd = true;
+                atStart = false;
+                ++arrivals;
+            }
+            if (!atStart && x < -0.485f) {
+                atStart = true;
+                atEnd = false;
+                ++returns;
+            }
             if (doneAt < 0 && p.turns > 0) doneAt = time + dt;
         }
         EXPECT_EQ(arrivals, passes);

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PatternSupport.h"
 #include "engine/core/Random.h"
 #include "engine/ui/Image.h"
 #include "game/print/ButtonUI.h"
 #include "game/print/PatternMask.h"
 #include "game/print/SolidPainter.h"
-#include "PatternSupport.h"
 
 using namespace Orvane::PrintSystem;
 using Orvane::PrintSystem::Patterns::PatternSelectionManager;
@@ -22,8 +22,8 @@ using PrintTest::PatternStage;
 namespace {
 
 void ExpectNear(glm::vec3 a, glm::vec3 b, float tol = 0.02f) {
-    EXPECT_LT(glm::length(a - b), tol) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                       << ", " << b.z << ")";
+    EXPECT_LT(glm::length(a - b), tol) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs ("
+                                       << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 TEST(PatternStage, EveryPatternGetsAButtonShowingItsPicture) {
@@ -89,7 +89,7 @@ TEST(PatternStage, AChangeSendsThePieceOutWhileTheNewOneComesIn) {
     EXPECT_LT(out.x, 2.5f);
     EXPECT_NEAR(out.x - in.x, 3.0f, 0.02f);
     s.Run(EDGES * 0.5f + 0.03f);
-    EXPECT_FALSE(first);  // destroyed at the exit
+    EXPECT_FALSE(first);           // destroyed at the exit
     s.patterns->SelectPattern(2);  // still moving in: ignored
     EXPECT_EQ(s.patterns->SelectedPatternPreset(), s.patterns->patternPresets[1]);
     s.Run(MIDDLE);
@@ -133,7 +133,8 @@ TEST(PatternStage, FinishOnlyWorksWithAPieceInPlace) {
     EXPECT_TRUE(piece);
     EXPECT_EQ(s.patterns->DisposablePatterns().size(), 2u);
     s.patterns->FinishedSelection();
-    EXPECT_EQ(s.patterns->DisposablePatterns()[1]->GetTransform().Parent(), &s.t.Find("Body/Wing1")->GetTransform());
+    EXPECT_EQ(s.patterns->DisposablePatterns()[1]->GetTransform().Parent(),
+              &s.t.Find("Body/Wing1")->GetTransform());
 }
 
 TEST(PatternStage, DestroyShirtRemovesEveryPieceAndHidesTheShirt) {
@@ -168,9 +169,12 @@ glm::vec3 Hsv(Engine::Color c) {
     float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b}), d = mx - mn;
     float h = 0;
     if (d > 0) {
-        if (mx == c.r) h = std::fmod((c.g - c.b) / d + 6.0f, 6.0f);
-        else if (mx == c.g) h = (c.b - c.r) / d + 2.0f;
-        else h = (c.r - c.g) / d + 4.0f;
+        if (mx == c.r)
+            h = std::fmod((c.g - c.b) / d + 6.0f, 6.0f);
+        else if (mx == c.g)
+            h = (c.b - c.r) / d + 2.0f;
+        else
+            h = (c.r - c.g) / d + 4.0f;
         h /= 6.0f;
     }
     return {h, mx > 0 ? d / mx : 0.0f, mx};
@@ -236,10 +240,11 @@ TEST(PatternMasks, EachShapeCoversAPlausiblePartAndInvertComplements) {
         MaskShape shape;
         float low, high;  // fraction of the texture that takes paint
     };
-    for (const Case& c : {Case{MaskShape::Stripes, 0.45f, 0.55f}, Case{MaskShape::Dots, 0.2f, 0.4f},
-                          Case{MaskShape::Checks, 0.48f, 0.52f}, Case{MaskShape::Waves, 0.5f, 0.7f},
-                          Case{MaskShape::Star, 0.08f, 0.3f}, Case{MaskShape::Heart, 0.15f, 0.45f},
-                          Case{MaskShape::Bolt, 0.05f, 0.3f}, Case{MaskShape::Smiley, 0.2f, 0.4f}}) {
+    for (const Case& c :
+         {Case{MaskShape::Stripes, 0.45f, 0.55f}, Case{MaskShape::Dots, 0.2f, 0.4f},
+          Case{MaskShape::Checks, 0.48f, 0.52f}, Case{MaskShape::Waves, 0.5f, 0.7f},
+          Case{MaskShape::Star, 0.08f, 0.3f}, Case{MaskShape::Heart, 0.15f, 0.45f},
+          Case{MaskShape::Bolt, 0.05f, 0.3f}, Case{MaskShape::Smiley, 0.2f, 0.4f}}) {
         SCOPED_TRACE(static_cast<int>(c.shape));
         Patterns::PatternMaskDescription d;
         d.shape = c.shape;

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "PrintTestSupport.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/PrintingMachineTurnManager.h"
-#include "PrintTestSupport.h"
 
 namespace PrintTest {
 
@@ -40,10 +40,12 @@ inline std::string PatternScene(const std::string& saturation = "[0.2, 0.6]",
   {"name": "Patterns", "components": [{"type": "PatternSelectionManager",
     "patternPresets": ["asset:data/patterns/stripes.json", "asset:data/patterns/dots.json", "asset:data/patterns/star.json"],
     "patternButtonTemplate": "template:templates/print/pattern_button.json", "patternButtonsContent": "#content",
-    "shirtSaturationRange": )" + saturation + R"(, "shirtBrightnessRange": )" + brightness + R"(,
+    "shirtSaturationRange": )" +
+           saturation + R"(, "shirtBrightnessRange": )" + brightness + R"(,
     "instantiateTransform": "#points/Entry", "middleTransform": "#points/Middle", "insideWingTransform": "#points/Wing",
-    "destroyTransform": "#points/Exit", "middleDuration": )" + std::to_string(MIDDLE) + R"(, "edgesDuration": )" +
-           std::to_string(EDGES) + R"(, "finishButton": "#finish:Button",
+    "destroyTransform": "#points/Exit", "middleDuration": )" +
+           std::to_string(MIDDLE) + R"(, "edgesDuration": )" + std::to_string(EDGES) +
+           R"(, "finishButton": "#finish:Button",
     "moveToColorSelectionTransition": {"image": "#fade:Image", "duration": 0.1}}]}
 ]})";
 }
@@ -62,16 +64,21 @@ struct PatternStage {
     // Chooses the test merchandise with a tap through the camera.
     void ChooseMerch() {
         auto& input = t.world.GetService<Engine::Input>();
-        glm::vec3 p = t.Find("Camera")->GetComponent<Engine::Camera>()->WorldToScreenPoint({0, 0, -45});
+        glm::vec3 p =
+            t.Find("Camera")->GetComponent<Engine::Camera>()->WorldToScreenPoint({0, 0, -45});
         input.FeedPointer(true, {p.x, p.y});
         t.Step(1);
         input.FeedPointer(false, {p.x, p.y});
         t.Step(1);
     }
     void Run(float seconds, float dt = 0.01f) { t.Step(static_cast<int>(seconds / dt + 0.5f), dt); }
-    glm::vec3 At(const char* point) { return t.Find(std::string("Points/") + point)->GetTransform().Position(); }
+    glm::vec3 At(const char* point) {
+        return t.Find(std::string("Points/") + point)->GetTransform().Position();
+    }
     glm::vec3 Piece() { return patterns->SelectedPattern()->GetTransform().Position(); }
-    bool FinishUsable() { return t.Find("Canvas/Finish")->GetComponent<Engine::Button>()->interactable; }
+    bool FinishUsable() {
+        return t.Find("Canvas/Finish")->GetComponent<Engine::Button>()->interactable;
+    }
 };
 
 }  // namespace PrintTest

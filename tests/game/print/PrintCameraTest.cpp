@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/camera/PrintCameraController.h"
 #include "PrintTestSupport.h"
+#include "game/camera/PrintCameraController.h"
 
 using Orvane::CameraSystem::PrintCameraController;
 using TestSupport::TestWorld;
@@ -37,8 +37,9 @@ TEST(PrintCamera, InstantStationsAreReachedAtOnceAndRepeatedCallsStayThere) {
         Op op;
         glm::vec3 position, euler;
     };
-    for (const Case& k : {Case{"start", &PrintCameraController::MoveToStart, {1, 2, 3}, {20, 90, 0}},
-                          Case{"print", &PrintCameraController::MoveToPrint, {0, 4, -2}, {30, 180, 0}}}) {
+    for (const Case& k :
+         {Case{"start", &PrintCameraController::MoveToStart, {1, 2, 3}, {20, 90, 0}},
+          Case{"print", &PrintCameraController::MoveToPrint, {0, 4, -2}, {30, 180, 0}}}) {
         SCOPED_TRACE(k.what);
         for (int twice = 0; twice < 2; ++twice) {
             (c.camera->*k.op)();

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "PrintTestSupport.h"
 #include "engine/ui/Image.h"
 #include "game/core/GameManager.h"
 #include "game/print/PrintingMachineTurnManager.h"
 #include "game/print/StepsCountManager.h"
-#include "PrintTestSupport.h"
 
 using namespace Orvane;
 using Orvane::PrintSystem::PrintingMachineTurnManager;
@@ -23,7 +23,8 @@ std::string MachineScene(int patterns) {
     std::string s = R"({"objects": [)" + std::string(PrintTest::FADE_OBJECTS) + R"(,
   {"name": "GM", "components": [{"type": "GameManager", "patternsCount": )" +
                     std::to_string(patterns) + R"(,
-      "moveToIdleTransition": )" + PrintTest::Fade(0.1f) + R"(, "moveToPrintingTransition": )" +
+      "moveToIdleTransition": )" +
+                    PrintTest::Fade(0.1f) + R"(, "moveToPrintingTransition": )" +
                     PrintTest::Fade(0.1f) + R"(}]},
   {"id": "body", "name": "WingsParent", "children": [
     {"name": "Wing0", "position": [0, 0, -1]}, {"name": "Wing1", "position": [1, 0, 0], "euler": [0, 90, 0]},
@@ -37,9 +38,11 @@ std::string MachineScene(int patterns) {
     {"id": "s2", "name": "S2", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
     {"id": "s3", "name": "S3", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]},
   {"name": "Machine", "components": [{"type": "PrintingMachineTurnManager", "wingsParent": "#body",
-      "wingMoveDuration": )" + std::to_string(WING_MOVE) + R"(, "wingsParentMoveDuration": )" +
+      "wingMoveDuration": )" +
+                    std::to_string(WING_MOVE) + R"(, "wingsParentMoveDuration": )" +
                     std::to_string(TURN) + R"(,
-      "goToPatternSelection": )" + PrintTest::Fade(0.05f) + R"(,
+      "goToPatternSelection": )" +
+                    PrintTest::Fade(0.05f) + R"(,
       "wingAnimationDatas": [
         {"wing": "#body/Wing0", "upEuler": [-60, 0, 0], "downEuler": [0, 0, 0]},
         {"wing": "#body/Wing1", "upEuler": [-60, 90, 0], "downEuler": [0, 90, 0]},
@@ -67,7 +70,9 @@ struct Machine {
     Engine::Transform& Body() { return t.Find("WingsParent")->GetTransform(); }
     Engine::GameObject& Wing(int i) { return *t.Find("WingsParent/Wing" + std::to_string(i)); }
     void Run(float seconds) { t.Step(static_cast<int>(seconds / DT + 0.5f), DT); }
-    const Engine::Sprite* SpriteOf(int i) { return t.Find("Steps/S" + std::to_string(i))->GetComponent<Engine::Image>()->sprite.get(); }
+    const Engine::Sprite* SpriteOf(int i) {
+        return t.Find("Steps/S" + std::to_string(i))->GetComponent<Engine::Image>()->sprite.get();
+    }
 };
 
 TEST(PrintingMachine, SetupActivatesOneWingPerPatternAndOpensPatternSelection) {
@@ -96,7 +101,8 @@ TEST(PrintingMachine, OnePatternClosesWithoutTurning) {
     EXPECT_EQ(m.patternSelections, 1);  // no turn animation, no second pattern stage
     EXPECT_LT(PrintTest::LocalAngleTo(m.Body(), {0, 0, 0}), 0.01f);
     for (int i = 0; i < 4; ++i)
-        EXPECT_LT(PrintTest::LocalAngleTo(m.Wing(i).GetTransform(), {-60, 90.0f * i, 0}), 0.1f) << "wing " << i;
+        EXPECT_LT(PrintTest::LocalAngleTo(m.Wing(i).GetTransform(), {-60, 90.0f * i, 0}), 0.1f)
+            << "wing " << i;
     // The pattern step is completed and the next one current.
     EXPECT_EQ(m.steps->currentStep, 2);
     EXPECT_EQ(m.SpriteOf(1), m.steps->completedStepSprite.get());
@@ -114,7 +120,8 @@ TEST(PrintingMachine, ThreePatternsTurnTwiceByQuarterTurnsThenClose) {
         // Raising: the body has not moved yet.
         m.Run(WING_MOVE);
         EXPECT_LT(PrintTest::LocalAngleTo(m.Body(), {0, yaw0, 0}), 0.5f);
-        EXPECT_LT(PrintTest::LocalAngleTo(m.Wing(3).GetTransform(), {-60, 270, 0}), 2.0f);  // inactive wings move too
+        EXPECT_LT(PrintTest::LocalAngleTo(m.Wing(3).GetTransform(), {-60, 270, 0}),
+                  2.0f);  // inactive wings move too
         // Halfway through the quarter turn, wings still up.
         m.Run(TURN * 0.5f);
         EXPECT_LT(PrintTest::LocalAngleTo(m.Body(), {0, yaw0 + 45.0f, 0}), 2.0f);
@@ -151,7 +158,8 @@ TEST(PrintingMachine, NextVisitStartsFromTurnZeroWithTheMachineBackAtRest) {
     EXPECT_EQ(m.machine->currentTurn, 0);
     EXPECT_LT(PrintTest::LocalAngleTo(m.Body(), {0, 0, 0}), 0.01f);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_LT(PrintTest::LocalAngleTo(m.Wing(i).GetTransform(), {0, 90.0f * i, 0}), 0.01f) << "wing " << i;
+        EXPECT_LT(PrintTest::LocalAngleTo(m.Wing(i).GetTransform(), {0, 90.0f * i, 0}), 0.01f)
+            << "wing " << i;
         EXPECT_EQ(m.Wing(i).ActiveSelf(), i < 3) << "wing " << i;
     }
 }
@@ -182,14 +190,21 @@ TEST(StepIndicator, ResetsAndAdvancesTheThreeLooks) {
         {"next", [&] { s.MoveToNextStep(); }, 3, {done, done, done, current}},
         {"past the last", [&] { s.MoveToNextStep(); }, 4, {done, done, done, done}},
         // After a finished visit: image 0 current, every other upcoming, currentStep untouched.
-        {"reset after a visit", [&] { s.ResetSteps(); }, 4, {current, upcoming, upcoming, upcoming}},
-        {"second step again", [&] { s.ResetToSecondStep(); }, 1, {done, current, upcoming, upcoming}},
+        {"reset after a visit",
+         [&] { s.ResetSteps(); },
+         4,
+         {current, upcoming, upcoming, upcoming}},
+        {"second step again",
+         [&] { s.ResetToSecondStep(); },
+         1,
+         {done, current, upcoming, upcoming}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.act();
         EXPECT_EQ(s.currentStep, c.currentStep);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(m.SpriteOf(i), c.looks[static_cast<size_t>(i)]) << "image " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(m.SpriteOf(i), c.looks[static_cast<size_t>(i)]) << "image " << i;
     }
 }
 
@@ -200,7 +215,8 @@ TEST(PrintingMachine, SetUpChecksStopTheLoad) {
       {"name": "M", "components": [{"type": "PrintingMachineTurnManager", "wingsParent": "#b", "wingAnimationDatas": []}]},
       {"name": "S", "components": [{"type": "StepsCountManager", "stepsImages": []}]}]})");
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_NE(errors[0].ToString().find("wingAnimationDatas"), std::string::npos) << errors[0].ToString();
+    EXPECT_NE(errors[0].ToString().find("wingAnimationDatas"), std::string::npos)
+        << errors[0].ToString();
     EXPECT_NE(errors[1].ToString().find("stepsImages"), std::string::npos) << errors[1].ToString();
 }
 

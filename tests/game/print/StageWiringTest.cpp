@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "PrintTestSupport.h"
 #include "engine/input/Input.h"
 #include "engine/paint/PaintableTexture.h"
 #include "engine/render/Camera.h"
@@ -18,7 +19,6 @@
 #include "game/print/StepsCountManager.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/zones/ActivatePrinterZone.h"
-#include "PrintTestSupport.h"
 
 using namespace Orvane;
 using namespace Orvane::PrintSystem;
@@ -50,9 +50,10 @@ struct Visit {
     // Hooks that need the studio's managers, which wake with the studio.
     void Hook() {
         auto* machine = PrintingMachineTurnManager::Instance.Get();
-        machine->goToPatternSelection.onStart.AddListener([this] { order.push_back("PatternSelection"); });
-        Patterns::PatternSelectionManager::Instance->moveToColorSelectionTransition.onStart.AddListener(
-            [this] { order.push_back("FinishedSelection"); });
+        machine->goToPatternSelection.onStart.AddListener(
+            [this] { order.push_back("PatternSelection"); });
+        Patterns::PatternSelectionManager::Instance->moveToColorSelectionTransition.onStart
+            .AddListener([this] { order.push_back("FinishedSelection"); });
     }
     bool RunUntil(const std::function<bool()>& done, float limit = 8.0f) {
         for (float time = 0; time < limit; time += 0.02f) {
@@ -71,15 +72,20 @@ struct Visit {
     }
     void TapOn(const std::string& path) {
         auto* cam = Engine::Camera::Main();
-        glm::vec3 p = cam->WorldToScreenPoint(t.Find(path)->GetTransform().Position() + glm::vec3(0, 0.55f, 0));
+        glm::vec3 p = cam->WorldToScreenPoint(t.Find(path)->GetTransform().Position() +
+                                              glm::vec3(0, 0.55f, 0));
         auto& input = t.world.GetService<Engine::Input>();
         input.FeedPointer(true, {p.x, p.y});
         t.Step(1, 0.02f);
         input.FeedPointer(false, {p.x, p.y});
         t.Step(1, 0.02f);
     }
-    bool Active(const std::string& path) { return t.Find(path) && t.Find(path)->ActiveInHierarchy(); }
-    bool Interactable(const std::string& path) { return t.Find(path)->GetComponent<Engine::Button>()->interactable; }
+    bool Active(const std::string& path) {
+        return t.Find(path) && t.Find(path)->ActiveInHierarchy();
+    }
+    bool Interactable(const std::string& path) {
+        return t.Find(path)->GetComponent<Engine::Button>()->interactable;
+    }
     int Shirts() {
         int n = 0;
         for (auto& o : t.world.Objects())
@@ -117,9 +123,11 @@ TEST(StageWiring, AWholeVisitRunsTheStagesInOrderAndHandsTheDesignToThePrinter) 
     ASSERT_TRUE(v.RunUntil([&] { return v.Active("PrintStudio"); }, 1.0f));
     v.Hook();
     auto* steps = StepsCountManager::Instance.Get();
-    EXPECT_EQ(v.t.Find("PrintStudio/Canvas/StepsBar/Step0")->GetComponent<Engine::Image>()->sprite, steps->currentStepSprite);
+    EXPECT_EQ(v.t.Find("PrintStudio/Canvas/StepsBar/Step0")->GetComponent<Engine::Image>()->sprite,
+              steps->currentStepSprite);
     v.Run(0.2f);
-    EXPECT_EQ(Engine::Camera::Main(), v.t.Find("PrintStudio/PrintCamera")->GetComponent<Engine::Camera>());
+    EXPECT_EQ(Engine::Camera::Main(),
+              v.t.Find("PrintStudio/PrintCamera")->GetComponent<Engine::Camera>());
 
     // Merchandise: the continue button waits for a tap on an object.
     EXPECT_FALSE(v.Active("PrintStudio/Canvas/MerchPanel/Continue"));
@@ -142,7 +150,8 @@ TEST(StageWiring, AWholeVisitRunsTheStagesInOrderAndHandsTheDesignToThePrinter) 
     EXPECT_EQ(steps->currentStep, 2);
     ASSERT_TRUE(v.RunUntil([&] { return v.Active("PrintStudio/Painter"); }, 2.0f));
     EXPECT_EQ(steps->currentStep, 3);
-    ASSERT_TRUE(v.RunUntil([&] { return PrintingMachineTurnManager::Instance->currentTurn == 1; }, 6.0f));
+    ASSERT_TRUE(
+        v.RunUntil([&] { return PrintingMachineTurnManager::Instance->currentTurn == 1; }, 6.0f));
     EXPECT_FALSE(v.Active("PrintStudio/Painter"));
     // The star's centre now carries the paint; a corner keeps the base colour.
     EXPECT_NE(texture->GetPixel(128, 128), base);
@@ -151,7 +160,8 @@ TEST(StageWiring, AWholeVisitRunsTheStagesInOrderAndHandsTheDesignToThePrinter) 
     // Turn 2 after the quarter turn: wing 1 at the working place, stripes in the first colour.
     ASSERT_TRUE(v.RunUntil([&] { return v.Active("PrintStudio/Canvas/PatternPanel"); }, 4.0f));
     EXPECT_EQ(steps->currentStep, 1);
-    EXPECT_NEAR(v.t.Find("PrintStudio/Machine/WingsParent")->GetTransform().LocalEulerAngles().y, 90.0f, 0.1f);
+    EXPECT_NEAR(v.t.Find("PrintStudio/Machine/WingsParent")->GetTransform().LocalEulerAngles().y,
+                90.0f, 0.1f);
     v.DesignTurn(0, 0);
     ASSERT_TRUE(v.RunUntil([&] { return v.idleReturns == 1; }, 10.0f));
 
@@ -170,8 +180,8 @@ TEST(StageWiring, AWholeVisitRunsTheStagesInOrderAndHandsTheDesignToThePrinter) 
     EXPECT_TRUE(patterns->DisposablePatterns().empty());
     EXPECT_EQ(printer->shirtMaterial->GetTexture("_MainTex"), texture);
 
-    const std::vector<std::string> expected = {"PatternSelection", "FinishedSelection", "PatternSelection",
-                                               "FinishedSelection", "GoToIdle"};
+    const std::vector<std::string> expected = {"PatternSelection", "FinishedSelection",
+                                               "PatternSelection", "FinishedSelection", "GoToIdle"};
     EXPECT_EQ(v.order, expected);
 }
 
