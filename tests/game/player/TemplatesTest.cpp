@@ -9,6 +9,7 @@
 #include "engine/data/Project.h"
 #include "engine/physics/CharacterBody.h"
 #include "engine/render/Animator.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/camera/FollowTarget.h"
@@ -167,6 +168,21 @@ TEST(Templates, MoneyDisplayIsTheGlobalLabelThatASaleRefreshes) {
     EXPECT_GT(w.Find("Canvas/MoneyDisplay")->GetTransform().LocalScale().x, 1.0f);
     auto* button = w.Find("Canvas/ActivatePrinterPanel/PrintButton");
     EXPECT_NE(button->GetComponent<Orvane::UI::ButtonScaler>(), nullptr);
+}
+
+TEST(Templates, ThePrintButtonIsWiredByTheSceneToStartThePrintingMode) {
+    TestWorld w;
+    w.LoadOk(R"({"objects": [
+      {"id": "game", "name": "GameManager", "components": [{"type": "GameManager"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"template": "templates/ui/ActivatePrinterPanel.json", "name": "ActivatePrinterPanel",
+         "overrides": {"PrintButton/Button.onClick": [{"target": "#game:GameManager", "call": "GoToPrinting"}]}}]}]})");
+    auto* button = w.Find("Canvas/ActivatePrinterPanel/PrintButton")->GetComponent<Button>();
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->onClick.persistent.size(), 1u);
+    EXPECT_EQ(button->onClick.persistent[0].component.Get(),
+              w.Find("GameManager")->GetComponent<Orvane::GameManager>());
+    EXPECT_EQ(button->onClick.ListenerCount(), 1u) << "the punch hooked by its scaler";
 }
 
 }  // namespace
