@@ -15,6 +15,7 @@
 #include "app/autoplay/Strategy.h"
 #include "engine/input/Input.h"
 #include "engine/nav/Nav.h"
+#include "game/core/GameManager.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/player/PlayerMovement.h"
 #include "game/print/MerchandiseSelectionManager.h"
@@ -380,14 +381,16 @@ TEST(AutoplayGame, FiveMinutesOfTheGameSceneMakeASaleAndTheSameLineTwice) {
     EXPECT_EQ(second, first) << "the same seed plays the same game";
 }
 
-// --- Carrying --------------------------------------------------------------------------------------
+// --- Carrying
+// --------------------------------------------------------------------------------------
 
 TEST(AutoplayCarrying, LandedShirtsGoOntoTheShelfInTripsOfAFullStack) {
     TestWorld w;
     LoadFixture(w, "carry.json");
     AutoplayBot bot(w.world);
     w.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
-    const auto* shelf = w.Find("Shelf")->GetComponent<Orvane::StoreSystem::StackSystem::ShelfController>();
+    const auto* shelf =
+        w.Find("Shelf")->GetComponent<Orvane::StoreSystem::StackSystem::ShelfController>();
     ASSERT_NE(shelf, nullptr);
     int mostCarried = 0, trips = 0;
     GoalKind last = GoalKind::None;
@@ -406,4 +409,54 @@ TEST(AutoplayCarrying, LandedShirtsGoOntoTheShelfInTripsOfAFullStack) {
     EXPECT_TRUE(bot.View().shirtPiles.empty());
     EXPECT_EQ(bot.CurrentGoal().kind, GoalKind::None) << "nothing is left to do in this store";
     EXPECT_EQ(bot.Presses(), 0) << "carrying needs only the stick";
+}
+
+// --- A printing visit
+// ------------------------------------------------------------------------------
+
+TEST(AutoplayPrinting, AVisitOfTwoPatternsIsPlayedThroughToThePrinter) {
+    TestWorld w;
+    LoadFixture(w, "printing.json");
+    AutoplayBot bot(w.world);
+    w.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
+    w.Step(2, DT);
+    using Orvane::StoreSystem::Printers::PrinterController;
+    using Orvane::StoreSystem::Printers::PrintersManager;
+    auto* printer = w.Find("Printer")->GetComponent<PrinterController>();
+    ASSERT_NE(PrintersManager::Instance.Get(), nullptr);
+    // The player chose this printer in its zone (not part of this scene) and pressed the panel.
+    PrintersManager::Instance->currentPrinter = printer;
+    Orvane::GameManager::Instance->GoToPrinting();
+    Engine::GameObject* idleCamera = w.Find("IdleCamera");
+    bool leftIdle = false;
+    int frames = 0;
+    for (; frames < 60 * 120 && !(leftIdle && idleCamera->ActiveSelf()); ++frames) {
+        w.Step(1, DT);
+        leftIdle |= !idleCamera->ActiveSelf();
+    }
+    w.world.GetService<Engine::Input>().SetFeeder(nullptr);
+    std::string log;
+    for (const std::string& line : bot.PressLog()) log += line + "\n";
+    ASSERT_TRUE(leftIdle);
+    ASSERT_TRUE(idleCamera->ActiveSelf()) << "the visit never ended; presses:\n" << log;
+    EXPECT_TRUE(printer->IsPrinting()) << "the printer got the design";
+    EXPECT_NE(printer->merchandisePreset, nullptr);
+    EXPECT_EQ(bot.PrintingVisits(), 1);
+    // The stages in order: a tap, continue, then per pattern: pattern, finish, colour, finish.
+    const std::vector<std::string> want = {
+        "tap",     "click PrintStudio/Canvas/MerchPanel/Continue",
+        "pattern", "click PrintStudio/Canvas/PatternPanel/Finish",
+        "color",   "click PrintStudio/Canvas/ColorPanel/Finish",
+        "pattern", "click PrintStudio/Canvas/PatternPanel/Finish",
+        "color",   "click PrintStudio/Canvas/ColorPanel/Finish"};
+    ASSERT_EQ(bot.PressLog().size(), want.size()) << log;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const std::string& got = bot.PressLog()[i];
+        if (want[i] == "pattern")
+            EXPECT_NE(got.find("PatternButtons"), std::string::npos) << i << ": " << got;
+        else if (want[i] == "color")
+            EXPECT_NE(got.find("ColorButtons"), std::string::npos) << i << ": " << got;
+        else
+            EXPECT_EQ(got.rfind(want[i], 0), 0u) << i << ": " << got;
+    }
 }
