@@ -11,9 +11,14 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
+#include "engine/physics/DebugLines.h"
 #include "engine/render/RenderSystem.h"
 
 namespace Engine {
+
+namespace {
+constexpr Key DEBUG_VIEW_KEY = Key::F3;
+}  // namespace
 
 int RunWindowed(World& world, const WindowedRun& run) {
     WindowOptions wo;
@@ -42,11 +47,22 @@ int RunWindowed(World& world, const WindowedRun& run) {
         input.SetScreenSize(ds);
     };
     sync();
+    // The debug view (F3): collider outlines, triggers and the navigation mesh over the scene.
+    bool debugView = false;
+    std::vector<DebugLine> debugLines;
     input.SetFeeder([&](Input& in) {
         window->PumpEvents(in, world);
         window->FeedPointer(in);
         sync();
         if (run.feeder) run.feeder(in);
+        if (in.KeyDown(DEBUG_VIEW_KEY)) debugView = !debugView;
+        renderer.debugSegments.clear();
+        if (debugView) {
+            debugLines.clear();
+            CollectPhysicsDebugLines(world, debugLines);
+            CollectNavDebugLines(world, debugLines);
+            for (const DebugLine& l : debugLines) renderer.debugSegments.push_back({l.a, l.b, l.c});
+        }
     });
 
     using Clock = std::chrono::steady_clock;

@@ -1072,6 +1072,20 @@ void RenderSystem::RenderFrame() {
             g.quads.push_back({q.corners[2], {q.uv.z, q.uv.w}, c});
             g.quads.push_back({q.corners[3], {q.uv.x, q.uv.w}, c});
         }
+    const size_t debugStart = g.quads.size() / 4;
+    if (cam)
+        for (const DebugSegment& seg : debugSegments) {
+            glm::vec3 d = seg.b - seg.a;
+            glm::vec3 side = glm::cross(d, camForward);
+            float len = glm::length(side);
+            if (len < 1e-6f) continue;
+            side *= debugLineWidth * 0.5f / len;
+            glm::vec4 c(seg.color.r, seg.color.g, seg.color.b, seg.color.a);
+            g.quads.push_back({seg.a + side, {0, 0}, c});
+            g.quads.push_back({seg.b + side, {1, 0}, c});
+            g.quads.push_back({seg.b - side, {1, 1}, c});
+            g.quads.push_back({seg.a - side, {0, 1}, c});
+        }
     const size_t screenStart = g.quads.size() / 4;
     if (ui)
         for (const UiQuad& q : ui->screen) {
@@ -1116,6 +1130,10 @@ void RenderSystem::RenderFrame() {
             GLuint tex = g.TextureOf(ui->world[i].texture);
             g.DrawQuads(g.quads.data() + (worldStart + i) * 4, j - i, tex, m_stats);
             i = j;
+        }
+        if (screenStart > debugStart) {
+            glDisable(GL_DEPTH_TEST);  // the debug view shows what geometry hides
+            g.DrawQuads(g.quads.data() + debugStart * 4, screenStart - debugStart, g.TextureOf(nullptr), m_stats);
         }
     }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+
+#include "engine/core/Color.h"
 #include <string>
 #include <vector>
 
@@ -31,6 +33,13 @@ struct RenderStats {
     int shadowCasters = 0;
     int particles = 0;
     int uiQuads = 0;
+};
+
+// A line over the scene, for the debug view: world metres.
+struct DebugSegment {
+    glm::vec3 a{0.0f};
+    glm::vec3 b{0.0f};
+    Color color;
 };
 
 class RenderSystem final : public Service {
@@ -61,6 +70,11 @@ public:
     // each instance costs a pipeline run, baked into one vertex array per batch on the CPU.
     // Either way a batch is one draw call. Chosen by InitializeGpu; tests may flip it.
     bool expandOnCpu = false;
+
+    // Drawn over the scene each frame as thin camera-facing bands, not hidden by geometry. Whoever
+    // fills the list (the debug view) also empties it.
+    std::vector<DebugSegment> debugSegments;
+    float debugLineWidth = 0.035f;  // metres
 
     // --- Scene lists (components keep themselves listed while enabled) --------------------------
     void AddRenderer(Renderer& r);

@@ -25,6 +25,7 @@
 #include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "support/TestScene.h"
 
@@ -182,6 +183,43 @@ TEST(Png, WritesPixelsTopRowFirstAndRefusesEmptyPictures) {
     stbi_image_free(back);
     EXPECT_FALSE(Engine::WritePng(path, {}, {2, 2}, error));
     EXPECT_NE(error.find("p.png"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// F3 toggles the debug view: collider outlines drawn over an otherwise empty picture.
+TEST_F(WindowedLoop, F3ShowsColliderOutlines) {
+    t.world.Destroy(*t.world.FindByPath("Camera"));
+    t.Step();
+    auto& camObj = t.world.CreateObject("DebugCamera");
+    camObj.GetTransform().SetPosition({0, 0, -5});
+    auto& cam = camObj.AddComponent<Engine::Camera>();
+    cam.clearColor = {0, 0, 0, 1};
+    auto& box = t.world.CreateObject("Trigger").AddComponent<Engine::BoxCollider>();
+    box.size = {2, 2, 2};
+    box.isTrigger = true;
+    auto run = [&](bool pressF3) {
+        Engine::WindowedRun r;
+        r.size = {96, 96};
+        r.frames = 3;
+        r.screenshot = (t.temp.Path() / (pressF3 ? "debug.png" : "plain.png")).string();
+        int frame = 0;
+        r.feeder = [&, pressF3](Engine::Input& in) {
+            ++frame;
+            if (pressF3) in.FeedKey(Engine::Key::F3, frame == 1);
+        };
+        EXPECT_EQ(Engine::RunWindowed(t.world, r), 0);
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(r.screenshot.c_str(), &w, &h, &n, 4);
+        int lit = 0;
+        for (int i = 0; px && i < w * h; ++i) lit += px[i * 4] > 100;  // the trigger colour is orange
+        stbi_image_free(px);
+        return lit;
+    };
+    EXPECT_EQ(run(false), 0);
+    EXPECT_GT(run(true), 50);
 }
 
 }  // namespace
