@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "engine/core/EventList.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/data/Reflect.h"
 #include "engine/input/Input.h"
@@ -93,7 +96,33 @@ void Prune(std::vector<Engine::Ref<T>>& list) {
 
 }  // namespace
 
-AutoplayBot::AutoplayBot(Engine::World& world) : m_world(world) {}
+AutoplayBot::Kind AutoplayBot::KindOf(Engine::Component& c) {
+    if (dynamic_cast<ActivatePrinterZone*>(&c)) return Kind::PrinterZone;
+    if (dynamic_cast<StoreCounterZone*>(&c)) return Kind::CounterZone;
+    if (dynamic_cast<UpgradeZone*>(&c)) return Kind::UpgradeZone;
+    if (dynamic_cast<ShelfController*>(&c)) return Kind::Shelf;
+    if (dynamic_cast<StackableShirt*>(&c)) return Kind::Shirt;
+    if (dynamic_cast<UpgradeBase*>(&c)) return Kind::Upgrade;
+    if (dynamic_cast<Engine::Button*>(&c)) return Kind::Button;
+    if (dynamic_cast<ButtonUI*>(&c)) return Kind::ChoiceButton;
+    if (dynamic_cast<SelectableMerch*>(&c)) return Kind::Merch;
+    if (dynamic_cast<PatternColorSelectionManager*>(&c)) return Kind::ColorManager;
+    if (dynamic_cast<Orvane::PlayerSystem::PlayerMovement*>(&c)) return Kind::Player;
+    if (dynamic_cast<Orvane::CameraSystem::IdleCameraController*>(&c)) return Kind::IdleCamera;
+    return Kind::Other;
+}
+
+AutoplayBot::AutoplayBot(Engine::World& world) : m_world(world) {
+    const char* trace = std::getenv("PRINTSHOP_AUTOPLAY_TRACE");
+    m_trace = trace && *trace && std::string_view(trace) != "0";
+}
+
+void AutoplayBot::Trace(const std::string& line) const {
+    if (!m_trace) return;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f", m_now);
+    Engine::Log::Info(std::string("autoplay ") + time + ": " + line);
+}
 
 // --- Reading the world ------------------------------------------------------------------------
 
@@ -119,34 +148,58 @@ void AutoplayBot::Census() {
         if (!go.IsLive() || go.IsDestroying()) continue;
         for (const auto& component : go.Components()) {
             Engine::Component* c = component.get();
-            if (auto* z = dynamic_cast<ActivatePrinterZone*>(c))
-                m_printerZones.emplace_back(z);
-            else if (auto* z = dynamic_cast<StoreCounterZone*>(c))
-                m_counterZones.emplace_back(z);
-            else if (auto* z = dynamic_cast<UpgradeZone*>(c)) {
-                if (!m_upgradeZone) m_upgradeZone = z;
-            } else if (auto* s = dynamic_cast<ShelfController*>(c))
-                m_shelves.emplace_back(s);
-            else if (auto* s = dynamic_cast<StackableShirt*>(c))
-                m_shirts.emplace_back(s);
-            else if (auto* u = dynamic_cast<UpgradeBase*>(c))
-                m_upgrades.emplace_back(u);
-            else if (auto* b = dynamic_cast<Engine::Button*>(c)) {
-                if (Calls(b->onClick, "GoToPrinting")) m_toPrintingButtons.emplace_back(b);
-                if (Calls(b->onClick, "ContinueWithSelection")) m_continueButtons.emplace_back(b);
-                if (Calls(b->onClick, "FinishedSelection")) m_patternFinishButtons.emplace_back(b);
-                if (Calls(b->onClick, "FinishedColorSelection"))
-                    m_colorFinishButtons.emplace_back(b);
-            } else if (auto* b = dynamic_cast<ButtonUI*>(c))
-                m_choiceButtons.emplace_back(b);
-            else if (auto* m = dynamic_cast<SelectableMerch*>(c))
-                m_merch.emplace_back(m);
-            else if (auto* m = dynamic_cast<PatternColorSelectionManager*>(c)) {
-                if (!m_colorManager) m_colorManager = m;
-            } else if (dynamic_cast<Orvane::PlayerSystem::PlayerMovement*>(c)) {
-                if (!m_player && go.ActiveInHierarchy()) m_player = &go;
-            } else if (dynamic_cast<Orvane::CameraSystem::IdleCameraController*>(c)) {
-                if (!m_idleCamera) m_idleCamera = go.GetComponent<Engine::Camera>();
+            // One type test per class, not per component: most components are of no interest.
+            const std::type_index type(typeid(*c));
+            auto known = m_kinds.find(type);
+            if (known == m_kinds.end()) known = m_kinds.emplace(type, KindOf(*c)).first;
+            switch (known->second) {
+                case Kind::Other:
+                    break;
+                case Kind::PrinterZone:
+                    m_printerZones.emplace_back(static_cast<ActivatePrinterZone*>(c));
+                    break;
+                case Kind::CounterZone:
+                    m_counterZones.emplace_back(static_cast<StoreCounterZone*>(c));
+                    break;
+                case Kind::UpgradeZone:
+                    if (!m_upgradeZone) m_upgradeZone = static_cast<UpgradeZone*>(c);
+                    break;
+                case Kind::Shelf:
+                    m_shelves.emplace_back(static_cast<ShelfController*>(c));
+                    break;
+                case Kind::Shirt:
+                    m_shirts.emplace_back(static_cast<StackableShirt*>(c));
+                    break;
+                case Kind::Upgrade:
+                    m_upgrades.emplace_back(dynamic_cast<UpgradeBase*>(c));
+                    break;
+                case Kind::Button: {
+                    auto* b = static_cast<Engine::Button*>(c);
+                    if (Calls(b->onClick, "GoToPrinting")) m_toPrintingButtons.emplace_back(b);
+                    if (Calls(b->onClick, "ContinueWithSelection"))
+                        m_continueButtons.emplace_back(b);
+                    if (Calls(b->onClick, "FinishedSelection"))
+                        m_patternFinishButtons.emplace_back(b);
+                    if (Calls(b->onClick, "FinishedColorSelection"))
+                        m_colorFinishButtons.emplace_back(b);
+                    break;
+                }
+                case Kind::ChoiceButton:
+                    m_choiceButtons.emplace_back(static_cast<ButtonUI*>(c));
+                    break;
+                case Kind::Merch:
+                    m_merch.emplace_back(static_cast<SelectableMerch*>(c));
+                    break;
+                case Kind::ColorManager:
+                    if (!m_colorManager)
+                        m_colorManager = static_cast<PatternColorSelectionManager*>(c);
+                    break;
+                case Kind::Player:
+                    if (!m_player && go.ActiveInHierarchy()) m_player = &go;
+                    break;
+                case Kind::IdleCamera:
+                    if (!m_idleCamera) m_idleCamera = go.GetComponent<Engine::Camera>();
+                    break;
             }
         }
     }
@@ -220,13 +273,20 @@ void AutoplayBot::Observe() {
     v.hasUpgradeZone = uz && uz->IsActiveAndEnabled();
     if (v.hasUpgradeZone)
         v.upgradeZone = {VolumeCentre(uz->GetGameObject()), 0, uz->GetGameObject().SlotIndex()};
-    v.upgradeAffordable = false;
-    const int money = Money();
+    const UpgradeBase* next = NextUpgrade();
+    v.upgradeAffordable = next && Money() >= next->NextLevelCost();
+}
+
+const UpgradeBase* AutoplayBot::NextUpgrade() const {
+    const UpgradeBase* best = nullptr;
     for (auto& ref : m_upgrades) {
         const UpgradeBase* u = ref.Get();
-        if (u && u->IsActiveAndEnabled() && !u->Maxed() && money >= u->NextLevelCost())
-            v.upgradeAffordable = true;
+        if (!u || !u->IsActiveAndEnabled() || u->Maxed()) continue;
+        if (!best || u->level < best->level ||
+            (u->level == best->level && u->NextLevelCost() < best->NextLevelCost()))
+            best = u;
     }
+    return best;
 }
 
 bool AutoplayBot::InIdleMode() const {
@@ -276,6 +336,7 @@ void AutoplayBot::Press(const Engine::Button& button) {
     if (m_world.FindByPath(path) == &go) {
         m_input->FeedClick(path);
         m_pressLog.push_back("click " + path);
+        Trace(m_pressLog.back());
         m_lastPress = m_now;
         ++m_presses;
     } else if (const auto* rt = go.GetComponent<Engine::RectTransform>()) {
@@ -290,6 +351,7 @@ void AutoplayBot::TapAt(glm::vec2 pixel) {
     char line[64];
     std::snprintf(line, sizeof line, "tap %.0f,%.0f", pixel.x, pixel.y);
     m_pressLog.emplace_back(line);
+    Trace(m_pressLog.back());
     m_lastPress = m_now;
     ++m_presses;
 }
@@ -428,9 +490,15 @@ void AutoplayBot::StartGoal(const Goal& goal) {
     m_sawPrinting = false;
     m_clickedSomething = false;
     if (goal.kind != GoalKind::None) m_walk.Start(m_nav, m_view.player, goal.position);
+    char line[128];
+    std::snprintf(line, sizeof line, "goal %s at %.1f,%.1f (carrying %d of %d, money %d)",
+                  std::string(GoalName(goal.kind)).c_str(), goal.position.x, goal.position.z,
+                  m_view.carried, m_view.capacity, Money());
+    Trace(line);
 }
 
 void AutoplayBot::FinishGoal(bool failed, double blockFor) {
+    if (failed) Trace(std::string("gave up ") + std::string(GoalName(m_goal.kind)));
     if (blockFor > 0.0) {
         std::erase_if(m_blocked, [&](const Blocked& b) { return b.until <= m_now; });
         m_blocked.push_back({m_goal.kind, m_goal.key, m_now + blockFor});
@@ -564,19 +632,10 @@ bool AutoplayBot::StepGoal(float dt, glm::vec2& stick) {
             return true;
         }
         case GoalKind::BuyUpgrades: {
-            const Engine::Button* best = nullptr;
-            int bestLevel = 0;
-            for (auto& ref : m_upgrades) {
-                const UpgradeBase* u = ref.Get();
-                if (!u || !u->IsActiveAndEnabled()) continue;
-                const auto* ui = u->upgradeButton.Get();
-                const Engine::Button* b = ui ? ui->button.Get() : nullptr;
-                if (!Clickable(b)) continue;
-                if (!best || u->level < bestLevel) {
-                    best = b;
-                    bestLevel = u->level;
-                }
-            }
+            const UpgradeBase* next = NextUpgrade();
+            const auto* nextUi = next ? next->upgradeButton.Get() : nullptr;
+            const Engine::Button* best = nextUi ? nextUi->button.Get() : nullptr;
+            if (!v.upgradeAffordable || !Clickable(best)) best = nullptr;
             if (best && CanPress()) {
                 Press(*best);
                 m_clickedSomething = true;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -19,6 +21,7 @@ namespace Engine {
 class Button;
 class Camera;
 class Collider;
+class Component;
 class GameObject;
 class Input;
 class NavigationWorld;
@@ -56,6 +59,10 @@ public:
 
     explicit AutoplayBot(Engine::World& world);
 
+    // Writes every goal and press to the log as it happens (PRINTSHOP_AUTOPLAY_TRACE=1 turns it
+    // on for printshop runs).
+    void SetTrace(bool on) { m_trace = on; }
+
     // One frame of play: reads the world, then feeds the input. Call in the input phase.
     void Feed(Engine::Input& input);
 
@@ -76,9 +83,30 @@ private:
     enum class Phase : uint8_t { Walk, Act, Leave };
 
     // --- Reading the world -------------------------------------------------------------------
+    // What the census looks for, decided once per component class.
+    enum class Kind : uint8_t {
+        Other,
+        PrinterZone,
+        CounterZone,
+        UpgradeZone,
+        Shelf,
+        Shirt,
+        Upgrade,
+        Button,
+        ChoiceButton,
+        Merch,
+        ColorManager,
+        Player,
+        IdleCamera
+    };
+    static Kind KindOf(Engine::Component& c);
+    std::unordered_map<std::type_index, Kind> m_kinds;
     void Census();   // finds the scene's pieces by component type (every few frames)
     void Observe();  // fills m_view from the pieces found
     bool InIdleMode() const;
+    // The upgrade to buy next: the lowest level first (so every kind gets bought), then the
+    // cheapest, then list order; null when all are maxed.
+    const Orvane::UpgradeSystem::UpgradeBase* NextUpgrade() const;
     float CameraYaw() const;
     glm::vec3 PlayerPosition() const;
     int Money() const;
@@ -157,6 +185,8 @@ private:
     double m_holdUntil = -10.0;
     int m_presses = 0;
     std::vector<std::string> m_pressLog;
+    bool m_trace = false;
+    void Trace(const std::string& line) const;
 
     // What the summary reports.
     int m_sales = 0;
