@@ -325,6 +325,14 @@ TEST(AutoplayStrategy, ChoosesTheNextGoalFromTheStore) {
 
 namespace {
 
+// Some object of the world, active or not, has a T.
+template <class T>
+bool Has(const Engine::World& world) {
+    for (const auto& o : world.Objects())
+        if (o->GetComponent<T>()) return true;
+    return false;
+}
+
 // The pieces a run needs to make a sale; empty when the game scene has them all.
 std::string MissingPieces() {
     TestWorld w;
@@ -334,14 +342,13 @@ std::string MissingPieces() {
     auto need = [&](bool present, const char* what) {
         if (!present) missing += std::string(missing.empty() ? "" : ", ") + what;
     };
-    need(w.world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>(), "PlayerMovement");
-    need(w.world.FindObjectOfType<Orvane::Zones::ActivatePrinterZone>(), "ActivatePrinterZone");
-    need(w.world.FindObjectOfType<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(),
+    need(Has<Orvane::PlayerSystem::PlayerMovement>(w.world), "PlayerMovement");
+    need(Has<Orvane::Zones::ActivatePrinterZone>(w.world), "ActivatePrinterZone");
+    need(Has<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(w.world),
          "MerchandiseSelectionManager");
-    need(w.world.FindObjectOfType<Orvane::StoreSystem::StackSystem::ShelfController>(),
-         "ShelfController");
-    need(w.world.FindObjectOfType<Orvane::Zones::StoreCounterZone>(), "StoreCounterZone");
-    need(w.world.FindObjectOfType<Orvane::CustomerSystem::CustomersGenerationManager>(),
+    need(Has<Orvane::StoreSystem::StackSystem::ShelfController>(w.world), "ShelfController");
+    need(Has<Orvane::Zones::StoreCounterZone>(w.world), "StoreCounterZone");
+    need(Has<Orvane::CustomerSystem::CustomersGenerationManager>(w.world),
          "CustomersGenerationManager");
     return missing;
 }
