@@ -10,29 +10,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/RunProgram.h"
 #include "support/TestScene.h"
 
 using Json = nlohmann::json;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string output;  // standard output and standard error together
-};
-
-Result RunPrintshop(const std::string& args) {
-    std::string command = std::string(PRINTSHOP_BINARY) + " " + args + " 2>&1";
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
-    int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using TestSupport::RunPrintshop;
+using Result = TestSupport::ProgramResult;
 
 Json ReadJson(const std::filesystem::path& p) {
     std::ifstream in(p);
