@@ -245,11 +245,10 @@ bool ReadJsonFile(const fs::path& file, const std::string& displayName, Json& ou
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
-    try {
-        out = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    // "line L, column C" of the character before byte `end` (the parser counts one past it).
+    auto where = [&](size_t end) {
         size_t line = 1, column = 1;
-        for (size_t i = 0; i < std::min(static_cast<size_t>(e.byte), text.size()); ++i) {
+        for (size_t i = 0; i < std::min(end, text.size()); ++i) {
             if (text[i] == '\n') {
                 ++line;
                 column = 1;
@@ -257,10 +256,36 @@ bool ReadJsonFile(const fs::path& file, const std::string& displayName, Json& ou
                 ++column;
             }
         }
+        return "line " + std::to_string(line) + ", column " + std::to_string(column > 1 ? column - 1 : 1);
+    };
+    // Copying and walking a parsed value recurses once per level of nesting, so a runaway nesting
+    // is refused before it is parsed.
+    const int MAX_NESTING = 1000;
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_NESTING) {
+                errors.push_back({displayName, "", "invalid JSON at " + where(i + 1) + ": arrays and objects nest deeper than " +
+                                                       std::to_string(MAX_NESTING) + " levels"});
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    try {
+        out = Json::parse(text);
+    } catch (const Json::parse_error& e) {
         std::string what = e.what();
         if (auto pos = what.find("; "); pos != std::string::npos) what = what.substr(pos + 2);
-        errors.push_back({displayName, "", "invalid JSON at line " + std::to_string(line) + ", column " +
-                                               std::to_string(column > 1 ? column - 1 : 1) + ": " + what});
+        errors.push_back({displayName, "", "invalid JSON at " + where(e.byte) + ": " + what});
         return false;
     } catch (const Json::exception& e) {
         // Well-formed text the parser still refuses, such as a number beyond double (1e400).
@@ -581,6 +606,14 @@ void ReadComponentFields(Component& c, const Json& j, LoadContext& ctx, const st
 GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr, Transform* parent) {
     if (!j.is_object()) {
         codec::TypeError(ctx, ptr, "an object {\"name\", \"components\", \"children\", ...}", j);
+        return nullptr;
+    }
+    // Building recurses once per level; a runaway nesting would overflow the stack.
+    const int MAX_DEPTH = 256;
+    int depth = 0;
+    for (const Transform* p = parent; p && depth <= MAX_DEPTH; p = p->Parent()) ++depth;
+    if (depth >= MAX_DEPTH) {
+        ctx.Error(ptr, "objects nest deeper than " + std::to_string(MAX_DEPTH) + " levels");
         return nullptr;
     }
     if (j.contains("template")) return BuildInstance(j, ctx, ptr, parent);

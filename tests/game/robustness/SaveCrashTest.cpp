@@ -88,6 +88,7 @@ struct KillPoint {
     bool expectNew;     // the new file must be there (else the old one must)
     bool eitherIsFine;  // the kill lands where either file is right
 };
+void PrintTo(const KillPoint& kill, std::ostream* os) { *os << kill.name; }
 
 class SaveCrash : public testing::TestWithParam<KillPoint> {};
 
