@@ -1,9 +1,10 @@
 // A save killed part-way (SIGKILL, as when the phone's system ends the app) must leave either the
 // whole previous file or the whole new one on disk, never a torn mix.
 //
-// A child process saves a large inventory slowly, in chunks with a flush and a pause between, and
-// reports each chunk through a pipe, so the parent can kill it at a known point of the write (or
-// a few microseconds after the last chunk, where the flush, sync and rename happen).
+// A child process saves a large inventory in chunks, flushing each one to the file and then
+// waiting for the parent's go-ahead, so the parent can kill it at a known point of the write
+// however busy the machine is (or a moment after the last chunk, where the sync and the rename
+// happen).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -30,6 +31,7 @@ public:
     std::filesystem::path path;
     int generation = 0;
     int reportFd = -1;  // the pipe to the parent; -1 writes at full speed without reports
+    int goFd = -1;      // the parent's go-ahead after each report
     std::string loaded;  // text of the latest loaded document
 
     std::filesystem::path filePath() const override { return path; }
@@ -39,12 +41,9 @@ public:
         for (size_t at = 0, n = 0; at < text.size(); at += CHUNK, ++n) {
             fileStream.write(text.data() + at, static_cast<std::streamsize>(std::min(CHUNK, text.size() - at)));
             fileStream.flush();
-            if (reportFd >= 0) {
-                Report(static_cast<int>(n));
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-            }
+            if (reportFd >= 0) Report(static_cast<int>(n), true);
         }
-        if (reportFd >= 0) Report(LAST_CHUNK);
+        if (reportFd >= 0) Report(LAST_CHUNK, true);
         return static_cast<bool>(fileStream);
     }
     bool DeserializeData() override {
@@ -71,7 +70,11 @@ public:
         Orvane::XmlSerializer("Inventory").Serialize(out, doc);
         return out.str();
     }
-    void Report(int value) const { [[maybe_unused]] auto n = ::write(reportFd, &value, sizeof value); }
+    void Report(int value, bool wait) const {
+        [[maybe_unused]] auto n = ::write(reportFd, &value, sizeof value);
+        char go = 0;
+        if (wait && ::read(goFd, &go, 1) != 1) ::_exit(1);
+    }
 };
 
 std::string ReadAll(const std::filesystem::path& p) {
@@ -84,7 +87,7 @@ std::string ReadAll(const std::filesystem::path& p) {
 struct KillPoint {
     const char* name;
     int afterChunk;     // kill once this chunk (or LAST_CHUNK / SAVED) was reported
-    int delayMicros;    // and this long after the report
+    int delayMicros;    // after letting LAST_CHUNK go on for this long
     bool expectNew;     // the new file must be there (else the old one must)
     bool eitherIsFine;  // the kill lands where either file is right
 };
@@ -104,28 +107,38 @@ TEST_P(SaveCrash, LeavesTheOldOrTheNewFileWhole) {
     ASSERT_EQ(oldText, file.Text(1));
     ASSERT_GT(newText.size(), 40 * CHUNK);
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    int report[2], go[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(go), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::close(fds[0]);
-        file.reportFd = fds[1];
+        ::close(report[0]);
+        ::close(go[1]);
+        file.reportFd = report[1];
+        file.goFd = go[0];
         file.generation = 2;
         if (!file.SaveToFile()) ::_exit(1);  // closes the pipe: the parent stops waiting
-        file.Report(SAVED);
+        file.Report(SAVED, false);
         for (;;) ::pause();  // wait for the kill, like an app still running
     }
-    ::close(fds[1]);
+    ::close(report[1]);
+    ::close(go[0]);
     int value = 0;
     bool reached = false;
-    while (!reached && ::read(fds[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+    while (!reached && ::read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {
         reached = value == kill.afterChunk;
+        // At a chunk the child is held where it stands; past the last one it runs on.
+        if (!reached || kill.afterChunk == LAST_CHUNK) {
+            [[maybe_unused]] auto n = ::write(go[1], "g", 1);
+        }
+    }
     if (kill.delayMicros > 0) std::this_thread::sleep_for(std::chrono::microseconds(kill.delayMicros));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ::close(fds[0]);
+    ::close(report[0]);
+    ::close(go[1]);
     ASSERT_TRUE(reached) << "the child ended before chunk " << kill.afterChunk;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
@@ -149,9 +162,9 @@ TEST_P(SaveCrash, LeavesTheOldOrTheNewFileWhole) {
 
 const KillPoint KILL_POINTS[] = {
     {"FirstChunk", 0, 0, false, false},
-    {"SecondChunk", 1, 50, false, false},
+    {"SecondChunk", 1, 0, false, false},
     {"EarlyChunk", 7, 0, false, false},
-    {"MiddleChunk", 30, 120, false, false},
+    {"MiddleChunk", 30, 0, false, false},
     {"LateChunk", 40, 0, false, false},
     // After the last chunk the base flushes, syncs and renames: the kill lands somewhere in there.
     {"AfterWriting", LAST_CHUNK, 0, false, true},
