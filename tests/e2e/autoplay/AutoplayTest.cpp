@@ -21,6 +21,7 @@
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/ShelfController.h"
+#include "game/upgrades/UpgradeBase.h"
 #include "game/zones/ActivatePrinterZone.h"
 #include "game/zones/StoreCounterZone.h"
 #include "support/TestScene.h"
@@ -466,4 +467,36 @@ TEST(AutoplayPrinting, AVisitOfTwoPatternsIsPlayedThroughToThePrinter) {
         else
             EXPECT_EQ(got.rfind(want[i], 0), 0u) << i << ": " << got;
     }
+}
+
+// --- Upgrades
+// --------------------------------------------------------------------------------------
+
+TEST(AutoplayUpgrades, TheLowestLevelIsBoughtFirstThenTheCheapestWhileMoneyLasts) {
+    TestWorld w;
+    LoadFixture(w, "upgrades.json");
+    AutoplayBot bot(w.world);
+    w.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
+    bool wentToZone = false;
+    for (int i = 0; i < 60 * 30; ++i) {
+        w.Step(1, DT);
+        wentToZone |= bot.CurrentGoal().kind == GoalKind::BuyUpgrades;
+    }
+    w.world.GetService<Engine::Input>().SetFeeder(nullptr);
+    EXPECT_TRUE(wentToZone);
+    // 60 coins: popularity level 1 (12), then capacity level 1 (34); popularity level 2 (24)
+    // is more than the 14 left.
+    const auto* capacity =
+        w.Find("Upgrades/Capacity")->GetComponent<Orvane::UpgradeSystem::UpgradeBase>();
+    const auto* popularity =
+        w.Find("Upgrades/Popularity")->GetComponent<Orvane::UpgradeSystem::UpgradeBase>();
+    EXPECT_EQ(popularity->level, 1);
+    EXPECT_EQ(capacity->level, 1);
+    EXPECT_EQ(Orvane::GameManager::Instance->money, 14);
+    const std::vector<std::string> want = {"click Canvas/UpgradesPanel/Popularity",
+                                           "click Canvas/UpgradesPanel/Capacity"};
+    EXPECT_EQ(bot.PressLog(), want);
+    EXPECT_EQ(bot.View().capacity, 6) << "the capacity upgrade reached the carried stack";
+    EXPECT_NE(bot.CurrentGoal().kind, GoalKind::BuyUpgrades)
+        << "left the zone with nothing more to buy";
 }
