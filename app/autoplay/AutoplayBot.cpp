@@ -377,6 +377,7 @@ void AutoplayBot::Feed(Engine::Input& input) {
 
     const bool idle = InIdleMode();
     if (!idle && !m_wasPrinting) ++m_printingVisits;
+    if (idle && m_wasPrinting) m_idleSince = m_now;
     m_wasPrinting = !idle;
     if (idle) {
         PlayIdle(dt);
@@ -653,8 +654,15 @@ bool AutoplayBot::StepGoal(float dt, glm::vec2& stick) {
             return true;
         }
         case GoalKind::DesignPrinter: {
-            if (printing)
-                return true;  // back from the printing mode: the zone goes with the design
+            if (printing) {
+                // Back from the printing mode the zone goes with the design; one that stays
+                // means the visit did not reach its printer.
+                if (m_now - m_idleSince > 5.0) {
+                    FinishGoal(true, BLOCK_SECONDS);
+                    return false;
+                }
+                return true;
+            }
             for (auto& ref : m_toPrintingButtons) {
                 if (Clickable(ref.Get()) && CanPress()) {
                     Press(*ref.Get());

@@ -193,6 +193,7 @@ private:
     int m_lastMoney = 0;
     bool m_moneySeen = false;
     bool m_wasPrinting = false;
+    double m_idleSince = 0.0;  // game time the idle mode last resumed
     int m_printingVisits = 0;
 };
 
