@@ -34,16 +34,21 @@ bool IsBlocked(const std::vector<Blocked>& blocked, GoalKind kind, uint32_t key,
     });
 }
 
-// The best spot by `better` among those not blocked; null when none is left.
-template <class Better>
+// The best spot by `better` among those not blocked (and passing `keep`); null when none is left.
+template <class Better, class Keep>
 const Spot* Pick(const std::vector<Spot>& spots, GoalKind kind, const std::vector<Blocked>& blocked,
-                 double now, Better better) {
+                 double now, Better better, Keep keep) {
     const Spot* best = nullptr;
     for (const Spot& s : spots) {
-        if (IsBlocked(blocked, kind, s.key, now)) continue;
+        if (!keep(s) || IsBlocked(blocked, kind, s.key, now)) continue;
         if (!best || better(s, *best)) best = &s;
     }
     return best;
+}
+template <class Better>
+const Spot* Pick(const std::vector<Spot>& spots, GoalKind kind, const std::vector<Blocked>& blocked,
+                 double now, Better better) {
+    return Pick(spots, kind, blocked, now, better, [](const Spot&) { return true; });
 }
 
 Goal Make(GoalKind kind, const Spot& s) {
@@ -65,10 +70,8 @@ Goal ChooseGoal(const WorldView& v, const std::vector<Blocked>& blocked, double 
     };
 
     // 1. Customers wait at a counter: a sale is money, and the queue blocks the next customers.
-    std::vector<Spot> queued;
-    for (const Spot& s : v.counterZones)
-        if (s.count > 0) queued.push_back(s);
-    if (const Spot* s = Pick(queued, GoalKind::Supervise, blocked, now, more))
+    if (const Spot* s = Pick(v.counterZones, GoalKind::Supervise, blocked, now, more,
+                             [](const Spot& z) { return z.count > 0; }))
         return Make(GoalKind::Supervise, *s);
 
     // 2. Money to spend.
