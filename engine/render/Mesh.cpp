@@ -294,61 +294,61 @@ void Mesh::ComputeShadowIndices() {
     for (size_t i = 0; i < indices.size(); ++i) shadowIndices[i] = remap[indices[i]];
 }
 
-void Mesh::Build(const MeshSpec& spec, std::vector<MeshVertex>& vertices,
+void Mesh::Build(const MeshSpec& shape, std::vector<MeshVertex>& vertices,
                  std::vector<uint32_t>& indices) {
     size_t firstVertex = vertices.size(), firstIndex = indices.size();
     Builder b{vertices, indices};
-    int seg = std::clamp(spec.segments, 3, 128);
-    switch (spec.shape) {
+    int seg = std::clamp(shape.segments, 3, 128);
+    switch (shape.shape) {
         case MeshShape::Box:
-            BuildBox(b, spec.size);
+            BuildBox(b, shape.size);
             break;
         case MeshShape::RoundedBox:
-            BuildRoundedBox(b, spec.size, spec.bevel, seg);
+            BuildRoundedBox(b, shape.size, shape.bevel, seg);
             break;
         case MeshShape::Sphere:
-            BuildSphere(b, spec.radius, seg);
+            BuildSphere(b, shape.radius, seg);
             break;
         case MeshShape::Capsule:
-            BuildCapsule(b, spec.radius, spec.height, seg);
+            BuildCapsule(b, shape.radius, shape.height, seg);
             break;
         case MeshShape::Cylinder:
-            BuildCylinder(b, spec.radius, spec.height, seg);
+            BuildCylinder(b, shape.radius, shape.height, seg);
             break;
         case MeshShape::Cone:
-            BuildCone(b, spec.radius, spec.height, seg);
+            BuildCone(b, shape.radius, shape.height, seg);
             break;
         case MeshShape::Plane:
-            BuildPlane(b, spec.size);
+            BuildPlane(b, shape.size);
             break;
         case MeshShape::Torus:
-            BuildTorus(b, spec.radius, spec.thickness, seg);
+            BuildTorus(b, shape.radius, shape.thickness, seg);
             break;
         case MeshShape::Compound:
             break;
     }
     OrientTriangles(vertices, indices, firstIndex);
-    for (auto& part : spec.parts) Build(part, vertices, indices);
-    glm::quat q = Rotation::FromEuler(spec.euler);
-    glm::vec4 tint(spec.color.r, spec.color.g, spec.color.b, spec.color.a);
-    bool moved = spec.offset != glm::vec3(0) || spec.euler != glm::vec3(0);
+    for (auto& part : shape.parts) Build(part, vertices, indices);
+    glm::quat q = Rotation::FromEuler(shape.euler);
+    glm::vec4 tint(shape.color.r, shape.color.g, shape.color.b, shape.color.a);
+    bool moved = shape.offset != glm::vec3(0) || shape.euler != glm::vec3(0);
     for (size_t i = firstVertex; i < vertices.size(); ++i) {
         auto& v = vertices[i];
         if (moved) {
-            v.position = q * v.position + spec.offset;
+            v.position = q * v.position + shape.offset;
             v.normal = q * v.normal;
         }
         v.color *= tint;
     }
 }
 
-std::shared_ptr<const Mesh> Mesh::Get(const MeshSpec& spec) {
+std::shared_ptr<const Mesh> Mesh::Get(const MeshSpec& shape) {
     static std::unordered_map<std::string, std::weak_ptr<const Mesh>> s_cache;
-    std::string key = spec.Key();
+    std::string key = shape.Key();
     auto& slot = s_cache[key];
     if (auto m = slot.lock()) return m;
     auto mesh = std::make_shared<Mesh>();
-    Build(spec, mesh->vertices, mesh->indices);
+    Build(shape, mesh->vertices, mesh->indices);
     mesh->ComputeBounds();
     mesh->ComputeShadowIndices();
     slot = mesh;

@@ -1,7 +1,7 @@
 #pragma once
 // Procedural meshes. A MeshSpec (scene data: {"shape": "box", "size": [x, y, z]}) describes a
 // shape or a composition of shapes; Mesh::Get builds it once and shares it between every renderer
-// with an equal spec, which is what lets the renderer draw repeated meshes in one instanced call.
+// with an equal shape, which is what lets the renderer draw repeated meshes in one instanced call.
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +42,7 @@ public:
     Color color;              // vertex colour, multiplied with the material colour
     std::vector<MeshSpec> parts;  // a composition: the parts are merged into one mesh
 
-    // A text that is equal for equal specs (the cache key).
+    // A text that is equal for equal shapes (the cache key).
     std::string Key() const;
 };
 
@@ -60,10 +60,10 @@ public:
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
-    // The shared mesh of a spec, built on first use.
-    static std::shared_ptr<const Mesh> Get(const MeshSpec& spec);
-    // Builds the geometry of a spec into vertices and triangle indices.
-    static void Build(const MeshSpec& spec, std::vector<MeshVertex>& vertices,
+    // The shared mesh of a shape, built on first use.
+    static std::shared_ptr<const Mesh> Get(const MeshSpec& shape);
+    // Builds the geometry of a shape into vertices and triangle indices.
+    static void Build(const MeshSpec& shape, std::vector<MeshVertex>& vertices,
                       std::vector<uint32_t>& indices);
 
     std::vector<MeshVertex> vertices;

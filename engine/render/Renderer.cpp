@@ -46,13 +46,13 @@ void Renderer::OnDisable() {
     GetWorld().GetService<RenderSystem>().RemoveRenderer(*this);
 }
 
-void MeshRenderer::SetMesh(const MeshSpec& spec) {
-    mesh = spec;
+void MeshRenderer::SetMesh(const MeshSpec& shape) {
+    mesh = shape;
     m_mesh.reset();
 }
 
 const Mesh* MeshRenderer::RenderMesh() {
-    if (!m_mesh) m_mesh = Mesh::Get(mesh);  // SetMesh drops it when the spec changes
+    if (!m_mesh) m_mesh = Mesh::Get(mesh);  // SetMesh drops it when the shape changes
     return m_mesh.get();
 }
 

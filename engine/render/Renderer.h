@@ -48,7 +48,7 @@ public:
     MeshSpec mesh;
 
     // Replaces the shape; the mesh is rebuilt (or found among the shared ones) on next draw.
-    void SetMesh(const MeshSpec& spec);
+    void SetMesh(const MeshSpec& shape);
     const Mesh* RenderMesh() override;
 
 private:

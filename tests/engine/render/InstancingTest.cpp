@@ -20,9 +20,9 @@ protected:
             auto& go = World().CreateObject("Shirt " + std::to_string(i));
             go.GetTransform().SetPosition({(i % 20) * 0.1f - 1.0f, 0, (i / 20) * 0.1f - 1.0f});
             auto& r = go.AddComponent<Engine::MeshRenderer>();
-            Engine::MeshSpec spec;
-            spec.size = glm::vec3(0.05f + 0.01f * (i % meshes));
-            r.SetMesh(spec);
+            Engine::MeshSpec shape;
+            shape.size = glm::vec3(0.05f + 0.01f * (i % meshes));
+            r.SetMesh(shape);
             r.SetSharedMaterial(shared);
             if (ownColours) r.GetMaterial().SetColor({(i % 7) / 7.0f, 0.5f, 0.5f, 1});
         }
@@ -65,9 +65,9 @@ TEST_P(InstancePlacement, EveryInstanceIsDrawnWhereItStandsInItsColour) {
         go.GetTransform().SetPosition(spots[i]);
         go.GetTransform().SetLocalScale(glm::vec3(1.0f + 0.25f * i));
         auto& r = go.AddComponent<Engine::MeshRenderer>();
-        Engine::MeshSpec spec;
-        spec.size = glm::vec3(0.16f);
-        r.SetMesh(spec);
+        Engine::MeshSpec shape;
+        shape.size = glm::vec3(0.16f);
+        r.SetMesh(shape);
         r.SetSharedMaterial(mat);
         colours.push_back({i % 2 ? 1.0f : 0.0f, i % 3 ? 1.0f : 0.0f, 1.0f, 1.0f});
         r.GetMaterial().SetColor(colours.back());  // own colour, still one batch

@@ -21,11 +21,11 @@ using Engine::MeshSpec;
 
 struct ShapeCase {
     const char* name;
-    MeshSpec spec;
+    MeshSpec shape;
     glm::vec3 extent;  // expected size of the bounding box
 };
 
-MeshSpec Spec(MeshShape shape, glm::vec3 size = glm::vec3(1), float radius = 0.5f,
+MeshSpec Shape(MeshShape shape, glm::vec3 size = glm::vec3(1), float radius = 0.5f,
               float height = 1.0f) {
     MeshSpec s;
     s.shape = shape;
@@ -43,7 +43,7 @@ TEST_P(Shapes, HaveTheirSizeAndOutwardFacingTriangles) {
     const ShapeCase& c = GetParam();
     std::vector<Engine::MeshVertex> v;
     std::vector<uint32_t> idx;
-    Engine::Mesh::Build(c.spec, v, idx);
+    Engine::Mesh::Build(c.shape, v, idx);
     ASSERT_FALSE(idx.empty());
     ASSERT_EQ(idx.size() % 3, 0u);
     glm::vec3 lo(1e9f), hi(-1e9f);
@@ -61,11 +61,11 @@ TEST_P(Shapes, HaveTheirSizeAndOutwardFacingTriangles) {
         if (glm::length(n) < 1e-9f) continue;  // the poles' degenerate triangles
         glm::vec3 centroid = (a + b + d) / 3.0f;
         glm::vec3 from = centroid;
-        if (c.spec.shape == MeshShape::Torus) {
+        if (c.shape.shape == MeshShape::Torus) {
             glm::vec3 ring(centroid.x, 0, centroid.z);
-            from = centroid - glm::normalize(ring) * c.spec.radius;
+            from = centroid - glm::normalize(ring) * c.shape.radius;
         }
-        if (c.spec.shape == MeshShape::Plane) from = {0, 1, 0};
+        if (c.shape.shape == MeshShape::Plane) from = {0, 1, 0};
         if (glm::dot(n, from) < 0) ++inward;
     }
     EXPECT_EQ(inward, 0) << c.name;
@@ -74,16 +74,16 @@ TEST_P(Shapes, HaveTheirSizeAndOutwardFacingTriangles) {
 INSTANTIATE_TEST_SUITE_P(
     All, Shapes,
     ::testing::Values(
-        ShapeCase{"box", Spec(MeshShape::Box, {1, 2, 3}), {1, 2, 3}},
-        ShapeCase{"roundedBox", Spec(MeshShape::RoundedBox, {1, 0.5f, 2}), {1, 0.5f, 2}},
-        ShapeCase{"sphere", Spec(MeshShape::Sphere, {}, 0.5f), {1, 1, 1}},
-        ShapeCase{"capsule", Spec(MeshShape::Capsule, {}, 0.25f, 2.0f), {0.5f, 2, 0.5f}},
-        ShapeCase{"cylinder", Spec(MeshShape::Cylinder, {}, 0.5f, 0.3f), {1, 0.3f, 1}},
-        ShapeCase{"cone", Spec(MeshShape::Cone, {}, 0.5f, 2.0f), {1, 2, 1}},
-        ShapeCase{"plane", Spec(MeshShape::Plane, {4, 0, 2}), {4, 0, 2}},
+        ShapeCase{"box", Shape(MeshShape::Box, {1, 2, 3}), {1, 2, 3}},
+        ShapeCase{"roundedBox", Shape(MeshShape::RoundedBox, {1, 0.5f, 2}), {1, 0.5f, 2}},
+        ShapeCase{"sphere", Shape(MeshShape::Sphere, {}, 0.5f), {1, 1, 1}},
+        ShapeCase{"capsule", Shape(MeshShape::Capsule, {}, 0.25f, 2.0f), {0.5f, 2, 0.5f}},
+        ShapeCase{"cylinder", Shape(MeshShape::Cylinder, {}, 0.5f, 0.3f), {1, 0.3f, 1}},
+        ShapeCase{"cone", Shape(MeshShape::Cone, {}, 0.5f, 2.0f), {1, 2, 1}},
+        ShapeCase{"plane", Shape(MeshShape::Plane, {4, 0, 2}), {4, 0, 2}},
         ShapeCase{"torus",
                   [] {
-                      MeshSpec s = Spec(MeshShape::Torus, {}, 1.0f);
+                      MeshSpec s = Shape(MeshShape::Torus, {}, 1.0f);
                       s.thickness = 0.25f;
                       return s;
                   }(),
@@ -91,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Meshes, CompositionsPlaceAndTintTheirParts) {
-    MeshSpec part = Spec(MeshShape::Box, glm::vec3(1));
+    MeshSpec part = Shape(MeshShape::Box, glm::vec3(1));
     part.offset = {0, 2, 0};
     part.color = {1, 0, 0, 1};
     MeshSpec whole;
     whole.shape = MeshShape::Compound;
-    whole.parts = {part, Spec(MeshShape::Box, glm::vec3(1))};
+    whole.parts = {part, Shape(MeshShape::Box, glm::vec3(1))};
     std::vector<Engine::MeshVertex> v;
     std::vector<uint32_t> idx;
     Engine::Mesh::Build(whole, v, idx);
@@ -110,9 +110,9 @@ TEST(Meshes, CompositionsPlaceAndTintTheirParts) {
 }
 
 TEST(Meshes, EqualSpecsShareOneMesh) {
-    auto a = Engine::Mesh::Get(Spec(MeshShape::Box, {1, 2, 3}));
-    auto b = Engine::Mesh::Get(Spec(MeshShape::Box, {1, 2, 3}));
-    auto c = Engine::Mesh::Get(Spec(MeshShape::Box, {1, 2, 3.5f}));
+    auto a = Engine::Mesh::Get(Shape(MeshShape::Box, {1, 2, 3}));
+    auto b = Engine::Mesh::Get(Shape(MeshShape::Box, {1, 2, 3}));
+    auto c = Engine::Mesh::Get(Shape(MeshShape::Box, {1, 2, 3.5f}));
     EXPECT_EQ(a.get(), b.get());
     EXPECT_NE(a.get(), c.get());
     EXPECT_NE(a->Id(), c->Id());
