@@ -58,7 +58,8 @@ using Orvane::Zones::UpgradeZone;
 
 namespace {
 
-constexpr int CENSUS_EVERY = 6;        // frames between two searches of the scene
+constexpr int CENSUS_EVERY = 30;       // frames between two searches of the scene
+constexpr int PILES_EVERY = 10;        // frames between two looks at the shirts on the floor
 constexpr float ZONE_ARRIVE = 0.3f;    // metres from a zone's centre that count as inside
 constexpr float SHIRT_ARRIVE = 0.3f;   // metres from a landed shirt
 constexpr float SHELF_ARRIVE = 1.1f;   // metres from a shelf's centre: its box is in reach
@@ -149,7 +150,7 @@ void AutoplayBot::Census() {
         for (const auto& component : go.Components()) {
             Engine::Component* c = component.get();
             // One type test per class, not per component: most components are of no interest.
-            const std::type_index type(typeid(*c));
+            const std::type_info* type = &typeid(*c);
             auto known = m_kinds.find(type);
             if (known == m_kinds.end()) known = m_kinds.emplace(type, KindOf(*c)).first;
             switch (known->second) {
@@ -230,25 +231,9 @@ void AutoplayBot::Observe() {
             {VolumeCentre(z->GetGameObject()), 0, z->GetGameObject().SlotIndex()});
     }
 
-    // Landed shirts (their pick-up collider is on) grouped by the printer that printed them.
-    v.shirtPiles.clear();
-    for (auto& ref : m_shirts) {
-        const StackableShirt* s = ref.Get();
-        if (!s || !s->GetGameObject().ActiveInHierarchy() || s->animated) continue;
-        const Engine::Collider* c = s->collider.Get();
-        if (!c || !c->IsActiveAndEnabled()) continue;
-        const auto* printer = s->parentPrinter.Get();
-        const uint32_t key = printer ? printer->GetGameObject().SlotIndex() : 0;
-        const glm::vec3 at = s->GetTransform().Position();
-        auto pile = std::find_if(v.shirtPiles.begin(), v.shirtPiles.end(),
-                                 [&](const Spot& p) { return p.key == key; });
-        if (pile == v.shirtPiles.end()) {
-            v.shirtPiles.push_back({at, 1, key});
-        } else {
-            ++pile->count;
-            if (Flat(at, v.player) < Flat(pile->position, v.player)) pile->position = at;
-        }
-    }
+    // Landed shirts (their pick-up collider is on) grouped by the printer that printed them. The
+    // floor may hold thousands; a glance every few frames is as much as a player takes in.
+    if (m_frame % PILES_EVERY == 1) ObservePiles();
 
     v.shelves.clear();
     for (auto& ref : m_shelves) {
@@ -275,6 +260,28 @@ void AutoplayBot::Observe() {
         v.upgradeZone = {VolumeCentre(uz->GetGameObject()), 0, uz->GetGameObject().SlotIndex()};
     const UpgradeBase* next = NextUpgrade();
     v.upgradeAffordable = next && Money() >= next->NextLevelCost();
+}
+
+void AutoplayBot::ObservePiles() {
+    WorldView& v = m_view;
+    v.shirtPiles.clear();
+    for (auto& ref : m_shirts) {
+        const StackableShirt* s = ref.Get();
+        if (!s || !s->GetGameObject().ActiveInHierarchy() || s->animated) continue;
+        const Engine::Collider* c = s->collider.Get();
+        if (!c || !c->IsActiveAndEnabled()) continue;
+        const auto* printer = s->parentPrinter.Get();
+        const uint32_t key = printer ? printer->GetGameObject().SlotIndex() : 0;
+        const glm::vec3 at = s->GetTransform().Position();
+        auto pile = std::find_if(v.shirtPiles.begin(), v.shirtPiles.end(),
+                                 [&](const Spot& p) { return p.key == key; });
+        if (pile == v.shirtPiles.end()) {
+            v.shirtPiles.push_back({at, 1, key});
+        } else {
+            ++pile->count;
+            if (Flat(at, v.player) < Flat(pile->position, v.player)) pile->position = at;
+        }
+    }
 }
 
 const UpgradeBase* AutoplayBot::NextUpgrade() const {

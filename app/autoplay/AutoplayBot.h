@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <string>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -100,9 +100,10 @@ private:
         IdleCamera
     };
     static Kind KindOf(Engine::Component& c);
-    std::unordered_map<std::type_index, Kind> m_kinds;
+    std::unordered_map<const std::type_info*, Kind> m_kinds;  // type_info objects are unique
     void Census();   // finds the scene's pieces by component type (every few frames)
-    void Observe();  // fills m_view from the pieces found
+    void Observe();
+    void ObservePiles();  // fills m_view from the pieces found
     bool InIdleMode() const;
     // The upgrade to buy next: the lowest level first (so every kind gets bought), then the
     // cheapest, then list order; null when all are maxed.

@@ -39,6 +39,22 @@ struct PhysicsWorld::Impl {
         glm::vec3 dimensions{0.0f};
         glm::vec3 scale{0.0f};
         bool trigger = false;
+        int layer = 0;
+    };
+
+    // Keeps pairs the layer matrix rules out (and pairs within one object) out of the pair cache,
+    // so piles of trigger volumes that never meet cost nothing per frame.
+    struct PairFilter final : btOverlapFilterCallback {
+        const PhysicsWorld* physics = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+                !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+                return false;
+            const Collider* a = ColliderOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+            const Collider* b = ColliderOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+            if (!a || !b || &a->GetGameObject() == &b->GetGameObject()) return false;
+            return physics->LayersMeet(a->GetGameObject().Layer(), b->GetGameObject().Layer());
+        }
     };
 
     btDefaultCollisionConfiguration config;
@@ -52,8 +68,11 @@ struct PhysicsWorld::Impl {
     btCollisionObject queryObject;
     std::vector<uint32_t> seen;  // by slot: stamp of the last query that reported it
     uint32_t stamp = 0;
+    PairFilter pairFilter;
 
-    Impl() {
+    explicit Impl(const PhysicsWorld& owner) {
+        pairFilter.physics = &owner;
+        world.getPairCache()->setOverlapFilterCallback(&pairFilter);
         world.setForceUpdateAllAabbs(false);
         queryObject.setCollisionShape(&querySphere);
     }

@@ -132,7 +132,7 @@ Collider::~Collider() {
 
 // --- PhysicsWorld ------------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(World& world) : m_world(world), m_impl(std::make_unique<Impl>()) {
+PhysicsWorld::PhysicsWorld(World& world) : m_world(world), m_impl(std::make_unique<Impl>(*this)) {
     m_world.Subscribe(FramePhase::Physics, this);
     ReloadSettings();
 }
@@ -157,6 +157,9 @@ void PhysicsWorld::ReloadSettings() {
     int ignore = s.LayerIndex("Ignore Raycast");
     m_defaultRaycastMask = ignore >= 0 ? static_cast<int>(~(1u << ignore)) : ALL_LAYERS;
     m_queriesHitTriggers = s.queriesHitTriggers;
+    // Pairs already in the broadphase were filtered with the old matrix.
+    for (size_t i = 0; i < m_colliders.size(); ++i)
+        if (m_colliders[i]) UpdateEntry(static_cast<int>(i), true);
 }
 
 glm::vec3 PhysicsWorld::Gravity() const {
@@ -215,7 +218,9 @@ void PhysicsWorld::UpdateEntry(int slot, bool force) {
     Transform& t = c.GetTransform();
     glm::vec3 dims = c.Dimensions();
     bool moved = force || e.version != t.Version() || e.center != c.center;
-    bool reshaped = force || e.dimensions != dims || e.trigger != c.isTrigger;
+    // A layer change re-enters the broadphase so its pairs are filtered again.
+    bool reshaped = force || e.dimensions != dims || e.trigger != c.isTrigger ||
+                    e.layer != LayerOf(c);
     if (!moved && !reshaped) return;
     glm::vec3 scale = glm::abs(t.LossyScale());
     if (reshaped || scale != e.scale) {
@@ -226,6 +231,7 @@ void PhysicsWorld::UpdateEntry(int slot, bool force) {
         e.dimensions = dims;
         e.scale = scale;
         e.trigger = c.isTrigger;
+        e.layer = LayerOf(c);
         e.version = t.Version();
         e.center = c.center;
         e.object->setWorldTransform(

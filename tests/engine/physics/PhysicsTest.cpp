@@ -269,6 +269,21 @@ TEST_F(TriggerTest, OnlyLayerPairsTheMatrixAllowsMeet) {
     EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"enter Player", "exit Player"}));
 }
 
+TEST_F(TriggerTest, ChangingALayerInsideAVolumeStartsOrEndsTheMeeting) {
+    // Nothing moves: only the layer decides whether the body and the zone meet.
+    CharacterBody& c = Walker(Layer("Customers"));
+    WalkFrames(c, 5, 30);
+    EXPECT_TRUE(walkerLog->events.empty());
+    c.GetGameObject().SetLayer(Layer("Player"));
+    WalkFrames(c, 0, 2);
+    EXPECT_EQ(walkerLog->events, std::vector<std::string>{"enter Zone"});
+    // The matrix itself changes: Zones no longer meet Player.
+    *tw.assets.MutableProject().layerCollisionMatrix.Find("Zones") = {};
+    world.GetService<PhysicsWorld>().ReloadSettings();
+    WalkFrames(c, 0, 2);
+    EXPECT_EQ(walkerLog->events, (std::vector<std::string>{"enter Zone", "exit Zone"}));
+}
+
 TEST_F(TriggerTest, NoLeaveEventForAVolumeThatGoesAway) {
     enum class Removal { Destroy, Deactivate, DisableCollider };
     for (Removal how : {Removal::Destroy, Removal::Deactivate, Removal::DisableCollider}) {
