@@ -54,6 +54,10 @@ public:
     virtual void OnTriggerExit(Collider& /*other*/) {}
     // The application gained (true) or lost (false) focus.
     virtual void OnApplicationFocus(bool /*focused*/) {}
+    // For components listening to their own object's transform (Transform::AddListener): the
+    // world pose changed (this object's or a parent's), or the object's layer changed.
+    virtual void OnTransformChanged() {}
+    virtual void OnLayerChanged() {}
 
 private:
     friend class GameObject;

@@ -19,6 +19,12 @@ GameObject::~GameObject() {
 
 void GameObject::SetActive(bool active) { m_world->SetActive(*this, active); }
 
+void GameObject::SetLayer(int layer) {
+    if (layer == m_layer) return;
+    m_layer = layer;
+    m_transform->NotifyLayerChanged();
+}
+
 void GameObject::MarkSurviveLoad() {
     // Only a root survives on its own; a child survives with its root.
     m_transform->Root().GetGameObject().m_surviveLoad = true;

@@ -23,7 +23,7 @@ public:
     void SetTag(std::string tag) { m_tag = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return m_tag == tag; }
     int Layer() const { return m_layer; }
-    void SetLayer(int layer) { m_layer = layer; }
+    void SetLayer(int layer);
 
     bool ActiveSelf() const { return m_activeSelf; }
     // Active itself and every parent active.

@@ -73,8 +73,23 @@ float Angle(const glm::quat& a, const glm::quat& b) {
 
 }  // namespace Rotation
 
+void Transform::AddListener(Component& listener) {
+    m_listeners.emplace_back(&listener);
+}
+
+void Transform::RemoveListener(const Component& listener) {
+    std::erase_if(m_listeners, [&](const Ref<Component>& l) { return l.Get() == &listener; });
+}
+
+void Transform::NotifyLayerChanged() {
+    for (const Ref<Component>& l : m_listeners)
+        if (Component* c = l.Get()) c->OnLayerChanged();
+}
+
 void Transform::MarkDirty() {
     ++m_version;
+    for (const Ref<Component>& l : m_listeners)
+        if (Component* c = l.Get()) c->OnTransformChanged();
     if (m_dirty) {
         // Descendants of a dirty transform are dirty already, but their versions must move too.
         for (Transform* c : m_children) c->MarkDirty();

@@ -65,10 +65,16 @@ public:
     // Bumped every time the world pose of this transform changes (for services that mirror it).
     uint32_t Version() const { return m_version; }
 
+    // Components of this object that mirror it elsewhere (the physics scene) hear of every world
+    // pose and layer change at once instead of polling Version() each frame.
+    void AddListener(Component& listener);
+    void RemoveListener(const Component& listener);
+
 private:
     friend class GameObject;
     friend class World;
     void MarkDirty();
+    void NotifyLayerChanged();
     void DetachFromParent();
 
     glm::vec3 m_localPosition{0.0f};
@@ -80,6 +86,7 @@ private:
     mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool m_dirty = true;
     uint32_t m_version = 0;
+    std::vector<Ref<Component>> m_listeners;  // a destroyed listener reads empty and is skipped
 };
 
 // Conversions used by transforms and the data formats.

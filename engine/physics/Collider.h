@@ -30,9 +30,15 @@ public:
     glm::vec3 WorldCenter() const;
     // True while the collider takes part in the physics scene.
     bool InPhysicsScene() const { return m_slot >= 0; }
+    // Call after changing center, isTrigger or a shape field of a collider already in the scene
+    // (fields set in the frame it was added are taken anyway); moves and layer changes need no
+    // call. The change is taken at the next physics step or SyncTransforms.
+    void ShapeChanged();
 
     void OnEnable() override;
     void OnDisable() override;
+    void OnTransformChanged() override;
+    void OnLayerChanged() override;
 
     ~Collider() override;
 

@@ -40,7 +40,7 @@ public:
 
     void Step(FramePhase phase, float dt) override;
 
-    // Takes over every moved transform (and changed collider field) now.
+    // Takes over every moved transform, changed layer and collider marked with ShapeChanged now.
     void SyncTransforms();
     // Re-reads layers, the layer matrix and the trigger setting from project.json's settings.
     void ReloadSettings();
@@ -76,6 +76,7 @@ private:
     void Add(Collider& c);
     void Remove(Collider& c);
     void UpdateEntry(int slot, bool force);
+    void MarkDirty(int slot);
     void UpdateTriggers();
     void DispatchEvent(Collider& a, Collider& b, bool enter);
 
@@ -91,6 +92,10 @@ private:
     std::unique_ptr<Impl> m_impl;
     std::vector<Collider*> m_colliders;  // by slot; null in free slots
     std::vector<int> m_freeSlots;
+    // Slots whose transform, layer or shape changed since the last sync; only these are looked
+    // at, so thousands of resting volumes cost nothing per frame.
+    std::vector<int> m_dirtySlots;
+    std::vector<uint8_t> m_dirty;  // by slot: already in m_dirtySlots
     std::vector<Pair> m_pairs;  // sorted, overlapping now
     std::vector<Pair> m_scratchPairs;
     std::vector<std::pair<Pair, bool>> m_events;  // true: enter

@@ -123,11 +123,26 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
+    if (m_physics) {
+        GetTransform().RemoveListener(*this);
+        m_physics->Remove(*this);
+    }
+}
+
+// Without an OnDisable first (the world going away) the transform may be gone already; its
+// listener handle to this collider then simply reads empty.
+Collider::~Collider() {
     if (m_physics) m_physics->Remove(*this);
 }
 
-Collider::~Collider() {
-    if (m_physics) m_physics->Remove(*this);
+void Collider::ShapeChanged() {
+    if (m_physics) m_physics->MarkDirty(m_slot);
+}
+void Collider::OnTransformChanged() {
+    if (m_physics) m_physics->MarkDirty(m_slot);
+}
+void Collider::OnLayerChanged() {
+    if (m_physics) m_physics->MarkDirty(m_slot);
 }
 
 // --- PhysicsWorld ------------------------------------------------------------------------------
@@ -183,6 +198,7 @@ void PhysicsWorld::Add(Collider& c) {
         m_colliders.push_back(nullptr);
         m_impl->entries.emplace_back();
         m_impl->seen.push_back(0);
+        m_dirty.push_back(0);
     }
     m_colliders[slot] = &c;
     c.m_slot = slot;
@@ -194,6 +210,15 @@ void PhysicsWorld::Add(Collider& c) {
     e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
     UpdateEntry(slot, true);
+    // Fields are often set just after the component is added: look again at the next sync.
+    MarkDirty(slot);
+    c.GetTransform().AddListener(c);
+}
+
+void PhysicsWorld::MarkDirty(int slot) {
+    if (slot < 0 || m_dirty[slot]) return;
+    m_dirty[slot] = 1;
+    m_dirtySlots.push_back(slot);
 }
 
 void PhysicsWorld::Remove(Collider& c) {
@@ -204,6 +229,7 @@ void PhysicsWorld::Remove(Collider& c) {
     e.object.reset();
     e.shape.reset();
     m_colliders[slot] = nullptr;
+    m_dirty[slot] = 0;
     m_freeSlots.push_back(slot);
     c.m_slot = -1;
     c.m_physics = nullptr;
@@ -250,8 +276,14 @@ void PhysicsWorld::UpdateEntry(int slot, bool force) {
 }
 
 void PhysicsWorld::SyncTransforms() {
-    for (size_t i = 0; i < m_colliders.size(); ++i)
-        if (m_colliders[i]) UpdateEntry(static_cast<int>(i), false);
+    // Indexed: a slot freed and taken again may appear twice, its flag lets it through once.
+    for (size_t k = 0; k < m_dirtySlots.size(); ++k) {
+        const int slot = m_dirtySlots[k];
+        if (!m_dirty[slot]) continue;
+        m_dirty[slot] = 0;
+        if (m_colliders[slot]) UpdateEntry(slot, false);
+    }
+    m_dirtySlots.clear();
 }
 
 void PhysicsWorld::Step(FramePhase phase, float /*dt*/) {

@@ -382,6 +382,34 @@ TEST_F(PhysicsTest, OverlapSkipsDisabledCollidersAndFollowsMovedOnes) {
     EXPECT_EQ(found, std::vector<Collider*>{&b});
 }
 
+TEST_F(PhysicsTest, CollidersFollowParentsScaleAndMarkedShapeChanges) {
+    GameObject& parent = world.CreateObject("Parent");
+    SphereCollider& child = Sphere("Child", {0, 0, 0}, 0.5f);
+    child.GetTransform().SetParent(&parent.GetTransform());
+    SphereCollider& resting = Sphere("Resting", {20, 0, 0}, 0.5f);
+    world.Step(DT);
+    std::vector<Collider*> found;
+    auto at = [&](glm::vec3 p, float r) {
+        Physics::OverlapSphere(p, r, found);
+        return found;
+    };
+    using V = std::vector<Collider*>;
+    // Only the parent moves; the child's volume goes with it.
+    parent.GetTransform().SetPosition({5, 0, 0});
+    world.Step(DT);
+    EXPECT_EQ(at({5, 0, 0}, 0.1f), V{&child});
+    EXPECT_TRUE(at({0, 0, 0}, 0.1f).empty());
+    // A parent's scale grows the child's sphere.
+    parent.GetTransform().SetLocalScale({3, 3, 3});
+    world.Step(DT);
+    EXPECT_EQ(at({6.2f, 0, 0}, 0.1f), V{&child});
+    // A resting collider's new radius counts once it is marked.
+    resting.radius = 2.0f;
+    resting.ShapeChanged();
+    world.Step(DT);
+    EXPECT_EQ(at({18.3f, 0, 0}, 0.1f), V{&resting});
+}
+
 TEST_F(PhysicsTest, RayHitsNearestOnlyAndHonoursLayersDistanceAndTriggers) {
     BoxCollider& ignored = Box("Ignored", {0, 0, 2}, {1, 1, 0.2f}, false, Layer("Ignore Raycast"));
     BoxCollider& trigger = Box("Trigger", {0, 0, 3}, {1, 1, 0.2f}, true);
