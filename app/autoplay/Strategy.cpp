@@ -79,10 +79,12 @@ Goal ChooseGoal(const WorldView& v, const std::vector<Blocked>& blocked, double 
         !IsBlocked(blocked, GoalKind::BuyUpgrades, v.upgradeZone.key, now))
         return Make(GoalKind::BuyUpgrades, v.upgradeZone);
 
+    auto hasRoom = [](const Spot& shelf) { return shelf.count < SHELF_STOCKED; };
+
     // 3. A full stack goes to the shelves first.
     const bool full = v.capacity > 0 && v.carried >= v.capacity;
     if (full)
-        if (const Spot* s = Pick(v.shelves, GoalKind::StockShelf, blocked, now, fewer))
+        if (const Spot* s = Pick(v.shelves, GoalKind::StockShelf, blocked, now, fewer, hasRoom))
             return Make(GoalKind::StockShelf, *s);
 
     // 4. Printers still without a design, in scene order, with empty hands.
@@ -98,7 +100,7 @@ Goal ChooseGoal(const WorldView& v, const std::vector<Blocked>& blocked, double 
 
     // 6. Whatever is carried goes onto a shelf.
     if (v.carried > 0)
-        if (const Spot* s = Pick(v.shelves, GoalKind::StockShelf, blocked, now, fewer))
+        if (const Spot* s = Pick(v.shelves, GoalKind::StockShelf, blocked, now, fewer, hasRoom))
             return Make(GoalKind::StockShelf, *s);
 
     // 7. Nothing to do: wait by a counter for the next customer.

@@ -57,6 +57,10 @@ struct Blocked {
     double until;
 };
 
+// A shelf with this many shirts is stocked well enough; the bot brings more to others first and
+// otherwise keeps what it carries, as a shopkeeper would rather than burying the shelf.
+constexpr int SHELF_STOCKED = 20;
+
 // The next goal for the idle mode; `now` is the game time, for the blocked list.
 Goal ChooseGoal(const WorldView& view, const std::vector<Blocked>& blocked, double now);
 

@@ -34,6 +34,7 @@ ENGINE_REGISTER(ParticleSystem) {
     t.Field("playOnAwake", &ParticleSystem::playOnAwake);
     t.Field("loop", &ParticleSystem::loop);
     t.Field("duration", &ParticleSystem::duration);
+    t.Field("destroyWhenDone", &ParticleSystem::destroyWhenDone);
     t.Field("maxParticles", &ParticleSystem::maxParticles);
     t.Field("additive", &ParticleSystem::additive);
     t.Property("IsPlaying", &ParticleSystem::IsPlaying);
@@ -47,6 +48,7 @@ ENGINE_REGISTER(ParticleSystem) {
 void ParticleSystem::Play() {
     if (!m_playing) m_time = 0.0f;
     m_playing = true;
+    m_hasPlayed = true;
 }
 
 void ParticleSystem::Stop() {
@@ -143,7 +145,11 @@ void ParticleSystem::Update() {
         p.position += p.velocity * dt;
         ++i;
     }
-    if (!m_playing) return;
+    if (!m_playing) {
+        if (destroyWhenDone && !loop && m_hasPlayed && m_particles.empty())
+            GetWorld().Destroy(GetGameObject());
+        return;
+    }
     m_time += dt;
     if (!loop && m_time > duration) {
         m_playing = false;

@@ -39,6 +39,9 @@ public:
     bool playOnAwake = true;
     bool loop = true;
     float duration = 5.0f;  // seconds a non-looping system emits
+    // A one-shot effect: once a non-looping system has stopped and its last particle died, its
+    // object is destroyed.
+    bool destroyWhenDone = false;
     int maxParticles = 1000;
     bool additive = false;  // blend by adding light instead of covering
 
@@ -68,6 +71,7 @@ private:
     float m_emitDebt = 0.0f;
     float m_time = 0.0f;
     bool m_playing = false;
+    bool m_hasPlayed = false;
 };
 
 }  // namespace Engine

@@ -29,6 +29,7 @@ ENGINE_REGISTER(ShirtsZoneData) {
     t.Field("shirtEuler", &ShirtsZoneData::shirtEuler);
     t.Field("dimensions", &ShirtsZoneData::dimensions);
     t.Field("animationDuration", &ShirtsZoneData::animationDuration);
+    t.Field("maxShirts", &ShirtsZoneData::maxShirts);
 }
 
 ENGINE_REGISTER(PrinterController) {
@@ -43,6 +44,7 @@ ENGINE_REGISTER(PrinterController) {
     t.DumpOnly("m_printSequence", &PrinterController::m_printSequence);
     t.DumpOnly("m_shirtsToThrow", &PrinterController::m_shirtsToThrow);
     t.DumpOnly("m_batchCount", &PrinterController::m_batchCount);
+    t.Property("ShirtsInZone", &PrinterController::ShirtsInZone);
     t.Method("ToggleWings", &PrinterController::ToggleWings);
     t.Method("ThrownShirtPickedUp", &PrinterController::ThrownShirtPickedUp);
     t.Method("AnimationComplete", &PrinterController::AnimationComplete);
@@ -66,6 +68,10 @@ std::string Vec(const glm::ivec3& v) {
 
 void PrinterController::Check(const PrinterController& p, ValidationReport& report) {
     const ShirtsZoneData& zone = p.shirtsZoneData;
+    if (zone.maxShirts < 0)
+        report.Error("shirtsZoneData/maxShirts",
+                     "must be 0 (no limit) or a positive count, got " +
+                         std::to_string(zone.maxShirts));
     if (zone.dimensions.x < 1 || zone.dimensions.y < 1)
         report.Error(
             "shirtsZoneData/dimensions",
@@ -140,9 +146,21 @@ void PrinterController::AnimationComplete() {
     m_printSequence.Play();
 }
 
+int PrinterController::ShirtsInZone() const {
+    std::erase_if(m_thrown, [](const Ref<StackableShirt>& ref) {
+        const StackableShirt* s = ref.Get();
+        return !s || s->GetGameObject().IsDestroying() || s->GetTransform().Parent() != nullptr;
+    });
+    return static_cast<int>(m_thrown.size());
+}
+
 void PrinterController::Print() {
     // The count is read afresh each pass: an upgrade in the middle of a cycle counts at once.
-    for (int i = 0; i < PatternsCount(); ++i) {
+    int count = PatternsCount();
+    if (shirtsZoneData.maxShirts > 0)
+        count = std::min(count, std::max(0, shirtsZoneData.maxShirts - ShirtsInZone() -
+                                                static_cast<int>(m_shirtsToThrow.size())));
+    for (int i = 0; i < count; ++i) {
         if (i >= static_cast<int>(wingAnimationDatas.size())) {
             if (!m_reportedWingShortage)
                 Log::Error("PrinterController \"" + GetGameObject().Name() +
@@ -186,6 +204,7 @@ void PrinterController::ThrowShirtsToZone() {
         shirt->SetFlight(jump);
         jump.Play();
         ++m_batchCount;
+        if (shirtsZoneData.maxShirts > 0) m_thrown.push_back(ref);
     }
     m_shirtsToThrow.clear();
 }

@@ -50,6 +50,9 @@ public:
     glm::ivec3 dimensions{1, 1, 1};
     // Seconds of each throw.
     float animationDuration = 0.5f;
+    // Most shirts lying in the zone (thrown and not picked up) at once; 0: no limit. A printer
+    // whose zone is full prints only as many as still fit, so an untended store stops growing.
+    int maxShirts = 0;
 };
 
 class PrinterController : public Engine::Component {
@@ -85,6 +88,8 @@ public:
         return wingsParentMoveDuration + 2.0f * wingMoveDuration + printingDelay;
     }
     int BatchCount() const { return m_batchCount; }
+    // Shirts this printer threw that still lie in its zone (or fly there).
+    int ShirtsInZone() const;
     bool IsPrinting() const { return m_printSequence.IsValid(); }
 
     static void Check(const PrinterController& printer, Engine::ValidationReport& report);
@@ -98,6 +103,8 @@ private:
 
     Engine::Tween m_printSequence;
     std::vector<Engine::Ref<StackSystem::StackableShirt>> m_shirtsToThrow;
+    // Thrown shirts; one that is gone or has a parent (a carried stack, a shelf) has left.
+    mutable std::vector<Engine::Ref<StackSystem::StackableShirt>> m_thrown;
     int m_batchCount = 0;
     bool m_reportedWingShortage = false;
 };

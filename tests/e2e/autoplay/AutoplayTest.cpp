@@ -16,10 +16,14 @@
 #include "engine/input/Input.h"
 #include "engine/nav/Nav.h"
 #include "game/core/GameManager.h"
+#include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/player/PlayerMovement.h"
 #include "game/print/MerchandiseSelectionManager.h"
+#include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
+#include "game/store/stack/Carrier.h"
+#include "game/store/stack/StackableShirt.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/upgrades/UpgradeBase.h"
 #include "game/zones/ActivatePrinterZone.h"
@@ -281,6 +285,15 @@ TEST(AutoplayStrategy, ChoosesTheNextGoalFromTheStore) {
          {{GoalKind::DesignPrinter, 11, 100.0}},
          GoalKind::DesignPrinter,
          12},
+        {"every shelf stocked: a full stack waits by the counter",
+         [&](WorldView& v) {
+             v.carried = 4;
+             v.shirtPiles = {pileA};
+             for (Spot& shelf : v.shelves) shelf.count = SHELF_STOCKED;
+         },
+         {},
+         GoalKind::Supervise,
+         41},
         {"nothing to do: wait at the nearest counter",
          [&](WorldView& v) {
              v.counterZones = {counterQueue, counterIdle};
@@ -387,6 +400,79 @@ TEST(AutoplayGame, FiveMinutesOfTheGameSceneMakeASaleAndTheSameLineTwice) {
     EXPECT_GE(std::stoi(m[3].str()), 0);
     const std::string second = RunPrintshop(args, code);
     EXPECT_EQ(second, first) << "the same seed plays the same game";
+}
+
+// An hour of play in the game scene: every upgrade is bought, money never drops below zero, and
+// the live objects stay bounded. Objects are counted in three kinds: shirts (anywhere: zones,
+// the carried stack, shelves), customers with everything they carry, and the rest, which must
+// not grow once the store runs (a sale's effect that never goes away would show here).
+TEST(AutoplayGame, AnHourOfPlayBuysEveryUpgradeWithBoundedObjectsAndMoneyNeverBelowZero) {
+    using Orvane::StoreSystem::Printers::PrinterController;
+    using Orvane::StoreSystem::StackSystem::Carrier;
+    using Orvane::StoreSystem::StackSystem::ShelfController;
+    using Orvane::StoreSystem::StackSystem::StackableShirt;
+    TestWorld w(1);
+    w.LoadOk(ReadText(TestSupport::AssetsDir() / "scenes" / "game.json"));
+    AutoplayBot bot(w.world);
+    w.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
+
+    struct Census {
+        int shirts = 0, customers = 0, rest = 0;
+        int shirtBound = 0;  // what the printers' zones, the shelves and the stack may hold
+        int customerLimit = 0, liveCustomers = 0;
+    };
+    auto census = [&] {
+        Census c;
+        for (const auto& o : w.world.Objects()) {
+            if (!o->IsLive()) continue;
+            bool shirt = false, customer = false;
+            for (const Engine::Transform* t = &o->GetTransform(); t; t = t->Parent()) {
+                shirt = shirt || t->GetComponent<StackableShirt>();
+                customer = customer || t->GetComponent<Orvane::CustomerSystem::CustomerController>();
+            }
+            if (o->GetComponent<StackableShirt>()) ++c.shirts;
+            if (shirt) continue;
+            (customer ? c.customers : c.rest) += 1;
+            if (auto* p = o->GetComponent<PrinterController>())
+                c.shirtBound += p->shirtsZoneData.maxShirts;
+            if (auto* shelf = o->GetComponent<ShelfController>(); shelf && o->ActiveInHierarchy())
+                c.shirtBound += SHELF_STOCKED;
+            if (auto* g = o->GetComponent<Orvane::CustomerSystem::CustomersGenerationManager>()) {
+                c.customerLimit = g->maxCustomers;
+                c.liveCustomers = g->LiveCustomers();
+            }
+        }
+        // A stack is laid down whole onto a shelf below the stocked mark, and one is carried.
+        const auto* carrier = w.Find("Player")->GetComponent<Carrier>();
+        c.shirtBound += 2 * carrier->maxCapacity;
+        return c;
+    };
+
+    const auto* game = Orvane::GameManager::Instance.Get();
+    ASSERT_NE(game, nullptr);
+    int restAtTenMinutes = 0, mostRest = 0, mostShirts = 0;
+    for (int minute = 1; minute <= 60; ++minute) {
+        for (int frame = 0; frame < 60 * 60; ++frame) {
+            w.Step(1, DT);
+            ASSERT_GE(game->money, 0) << "minute " << minute;
+        }
+        const Census c = census();
+        EXPECT_LE(c.shirts, c.shirtBound) << "minute " << minute;
+        EXPECT_LE(c.liveCustomers, c.customerLimit) << "minute " << minute;
+        if (minute == 10) restAtTenMinutes = c.rest;
+        if (minute > 10) mostRest = std::max(mostRest, c.rest);
+        mostShirts = std::max(mostShirts, c.shirts);
+    }
+    // Effects in flight and a printing visit's pieces come and go; a leak of one object per sale
+    // would add hundreds.
+    EXPECT_LE(mostRest, restAtTenMinutes + 60) << "objects other than shirts and customers grew";
+    EXPECT_GT(mostShirts, 0);
+    for (const auto& o : w.world.Objects())
+        for (const auto& comp : o->Components())
+            if (auto* u = dynamic_cast<const Orvane::UpgradeSystem::UpgradeBase*>(comp.get())) {
+                EXPECT_GE(u->level, 1) << o->Name() << " was never bought";
+            }
+    EXPECT_NE(bot.Summary().find("time=3600.00"), std::string::npos) << bot.Summary();
 }
 
 // --- Carrying

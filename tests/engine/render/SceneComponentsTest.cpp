@@ -243,6 +243,23 @@ TEST(Particles, EmitAtTheirRateTakeTheStartColourAndDie) {
     EXPECT_FALSE(ps->IsPlaying());
 }
 
+TEST(Particles, AOneShotEffectDestroysItsObjectAfterItsLastParticle) {
+    TestSupport::TestWorld t;
+    // Emits for 0.5 s, particles live 1 s: the object goes once the last one has died.
+    t.LoadOk(R"({"objects": [
+        {"name": "Shot", "components": [{"type": "ParticleSystem", "rate": 20, "lifetime": 1,
+            "loop": false, "duration": 0.5, "destroyWhenDone": true}], "children": [{"name": "Label"}]},
+        {"name": "Kept", "components": [{"type": "ParticleSystem", "rate": 20, "lifetime": 1,
+            "loop": false, "duration": 0.5}]}]})");
+    t.Step(60);  // 1 s: emission over, the last particles still alive
+    ASSERT_NE(t.Find("Shot"), nullptr);
+    EXPECT_GT(t.Find("Shot")->GetComponent<Engine::ParticleSystem>()->ParticleCount(), 0);
+    t.Step(40);
+    EXPECT_EQ(t.Find("Shot"), nullptr);
+    EXPECT_EQ(t.Find("Shot/Label"), nullptr);
+    EXPECT_NE(t.Find("Kept"), nullptr);
+}
+
 TEST(Particles, DoNotShiftTheGamesRandomNumbers) {
     auto draw = [](bool withParticles) {
         TestSupport::TestWorld t(7);

@@ -182,6 +182,36 @@ TEST(Printer, PickUpBetweenThrowsRestartsAtSlotZero) {
     EXPECT_EQ(r.printer->BatchCount(), 3);
 }
 
+// A zone limit: a full zone gets only the shirts that still fit; taking shirts away (into a
+// parent, or destroying them) makes room again. No limit keeps printing without end.
+TEST(Printer, AFullZonePrintsOnlyWhatFits) {
+    struct Case {
+        int maxShirts;
+        std::vector<int> shirtsAfterCycle;  // living shirts after cycles 1, 2, 3 (3 patterns)
+    };
+    for (const Case& c : {Case{0, {3, 6, 9}}, Case{7, {3, 6, 7}}, Case{3, {3, 3, 3}}}) {
+        SCOPED_TRACE("maxShirts " + std::to_string(c.maxShirts));
+        Rig r(3);
+        r.printer->shirtsZoneData.maxShirts = c.maxShirts;
+        r.Activate();
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            r.StepTo(CYCLE * static_cast<float>(cycle) + THROW + 2 * DT);
+            EXPECT_EQ(static_cast<int>(r.Shirts().size()), c.shirtsAfterCycle[cycle - 1])
+                << "cycle " << cycle;
+        }
+        if (c.maxShirts == 0) continue;
+        EXPECT_EQ(r.printer->ShirtsInZone(), c.maxShirts);
+        // Two shirts leave the zone: one is carried off (gets a parent), one is destroyed.
+        auto shirts = r.Shirts();
+        GameObject& holder = r.w.world.CreateObject("Holder");
+        shirts[0]->GetTransform().SetParent(&holder.GetTransform());
+        r.w.world.Destroy(shirts[1]->GetGameObject());
+        r.StepTo(CYCLE * 4 + THROW + 2 * DT);
+        EXPECT_EQ(r.printer->ShirtsInZone(), c.maxShirts) << "the two free places were filled";
+        EXPECT_EQ(static_cast<int>(r.Shirts().size()), c.maxShirts + 1);
+    }
+}
+
 // A new shirt: at the wing's spawn point, turned like the wing and then by shirtLocalEuler,
 // free of any parent, with the design material shared by every shirt of the printer.
 TEST(Printer, PrintedShirtTakesTheSpawnPoseAndTheDesign) {
@@ -304,6 +334,9 @@ TEST(PrinterSetUp, ZoneGridAndMissingPartsStopTheLoad) {
          "[]",
          {at + "shirtsZoneData/dimensions"}},
         {R"("dimensions": [2, 2, 1])", "[]", {at + "shirtsZoneData/firstPosition"}},
+        {R"("firstPosition": "#p", "dimensions": [2, 2, 1], "maxShirts": -1)",
+         "[]",
+         {at + "shirtsZoneData/maxShirts"}},
         {R"("firstPosition": "#p", "dimensions": [2, 2, 1])",
          R"([{"wing": "#p"}])",
          {at + "wingAnimationDatas/0/shirtSpawn"}},
