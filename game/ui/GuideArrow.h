@@ -1,0 +1,90 @@
+#pragma once
+// Shows a first-time player what to do next: an arrow bobbing over the next thing to go to (a
+// printer's activation zone, then the printed shirts, then a shelf, then a counter) and a flat
+// arrow at the player's feet turned towards it while it is far away. A step ends when the
+// player has done it; after the first sale the guide hides itself for good.
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/data/Codecs.h"
+#include "engine/data/TypeDecl.h"
+
+namespace Engine {
+class Transform;
+class ValidationReport;
+}  // namespace Engine
+namespace Orvane::StoreSystem {
+class StoreCounter;
+}
+namespace Orvane::StoreSystem::Printers {
+class PrinterController;
+}
+namespace Orvane::StoreSystem::StackSystem {
+class Carrier;
+class ShelfController;
+}  // namespace Orvane::StoreSystem::StackSystem
+namespace Orvane::Zones {
+class ActivatePrinterZone;
+class StoreCounterZone;
+}  // namespace Orvane::Zones
+
+namespace Orvane::UI {
+
+enum class GuideStep { ActivatePrinter, PickUpShirts, StockShelf, SellAtCounter, Done };
+
+class GuideArrow : public Engine::Component {
+    ENGINE_TYPE(GuideArrow)
+public:
+    Engine::Ref<Engine::Transform> marker;   // hovers over the target, pointing down
+    Engine::Ref<Engine::Transform> compass;  // lies at the player's feet, pointing at the target
+    Engine::Ref<StoreSystem::StackSystem::Carrier> carrier;  // the player's stack
+    std::vector<Engine::Ref<Zones::ActivatePrinterZone>> printerZones;
+    std::vector<Engine::Ref<StoreSystem::Printers::PrinterController>> printers;
+    std::vector<Engine::Ref<StoreSystem::StackSystem::ShelfController>> shelves;
+    std::vector<Engine::Ref<Zones::StoreCounterZone>> counterZones;
+    float hoverHeight = 2.2f;        // metres above the target of the arrow's tip, lowest point
+    float bobHeight = 0.35f;         // metres of the bob
+    float bobPeriod = 0.9f;          // seconds of one bob
+    float compassRadius = 1.3f;      // metres from the player's feet
+    float compassHideDistance = 3.5f;  // metres: closer than this the marker alone is enough
+
+    GuideStep Step() const { return m_step; }
+    // World position the guide points at; meaningless once the step is Done.
+    glm::vec3 Target() const { return m_target; }
+
+    void Start() override;
+    void LateUpdate() override;
+
+    static void Check(const GuideArrow& g, Engine::ValidationReport& r);
+
+private:
+    bool StepDone() const;
+    void Advance();
+    // Nearest candidate of the current step to the player; false when none is there yet.
+    bool FindTarget(const glm::vec3& from, glm::vec3& out) const;
+    int ShelvedShirts() const;
+    void Show(bool markerShown, bool compassShown);
+
+    GuideStep m_step = GuideStep::ActivatePrinter;
+    glm::vec3 m_target{0.0f};
+    int m_shelvedAtStep = 0;  // shirts on the shelves when the step began
+    int m_moneyAtStep = 0;    // money when the step began
+};
+
+}  // namespace Orvane::UI
+
+namespace Engine {
+template <>
+struct EnumNames<Orvane::UI::GuideStep> {
+    static const std::vector<std::pair<std::string_view, int>>& Get() {
+        static const std::vector<std::pair<std::string_view, int>> s_names = {
+            {"ActivatePrinter", 0}, {"PickUpShirts", 1}, {"StockShelf", 2},
+            {"SellAtCounter", 3},   {"Done", 4}};
+        return s_names;
+    }
+};
+}  // namespace Engine
