@@ -6,6 +6,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace Engine::UiTweens {
 
@@ -22,6 +23,13 @@ inline Tween ColorTo(Image& image, Color to, float seconds) {
     return Tweening::To<Color>([](void* c) { return static_cast<Image*>(c)->color; },
                                [](void* c, Color v) { static_cast<Image*>(c)->color = v; }, &image,
                                to, seconds, &image);
+}
+
+// Fades a text's colour to `to` over `seconds`.
+inline Tween TextColorTo(Text& text, Color to, float seconds) {
+    return Tweening::To<Color>([](void* c) { return static_cast<Text*>(c)->color; },
+                               [](void* c, Color v) { static_cast<Text*>(c)->color = v; }, &text,
+                               to, seconds, &text);
 }
 
 }  // namespace Engine::UiTweens

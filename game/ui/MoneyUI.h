@@ -3,10 +3,15 @@
 // punch plays on every change. A punch still running is cut back to its start first, so rapid
 // changes restart the punch instead of stacking growth.
 
+#include <cstdint>
 #include <string>
+
+#include <glm/glm.hpp>
 
 #include "engine/core/Object.h"
 #include "engine/data/TypeDecl.h"
+#include "engine/core/Color.h"
+#include "engine/tween/Tween.h"
 #include "game/core/GloballyAccessibleBase.h"
 
 namespace Engine {
@@ -27,8 +32,13 @@ public:
     Engine::Ref<Engine::GameObject> moneyIcon;
     Engine::Ref<Engine::Image> backgroundImage;
     Engine::Ref<Tweens::Scale> scale;  // the punch
+    // Optional: "+N" shown for a rise in money, floating by gainRise (canvas units) while it
+    // fades over gainDuration seconds. Rises during a float add up into one label.
+    Engine::Ref<Engine::Text> gainLabel;
+    glm::vec2 gainRise{0.0f, 50.0f};
+    float gainDuration = 0.8f;
 
-    // Shows GameManager's money (no grouping, no currency sign).
+    // Shows GameManager's money (no grouping, no currency sign), and the gain label for a rise.
     void UpdateValue();
     // Cuts a running punch back to where it started and plays a fresh one.
     void DoScale();
@@ -36,8 +46,18 @@ public:
     void SetInvisible();
     void SetVisible();
 
+    void Start() override;
+
 private:
     void SetShown(bool shown);
+    void ShowGain(int64_t gain);
+
+    int32_t m_shownMoney = 0;
+    bool m_hasShown = false;
+    int64_t m_floatingGain = 0;  // the sum the gain label shows while it floats
+    glm::vec2 m_gainStart{0.0f};
+    Engine::Color m_gainColor;
+    Engine::Tween m_gainMove, m_gainFade;
 };
 
 }  // namespace Orvane::UI

@@ -170,6 +170,41 @@ TEST(Templates, MoneyDisplayIsTheGlobalLabelThatASaleRefreshes) {
     EXPECT_NE(button->GetComponent<Orvane::UI::ButtonScaler>(), nullptr);
 }
 
+// A sale floats "+N" under the display; a second sale while it floats adds up, and the label
+// rises, fades out and is hidden when done. Spending shows nothing.
+TEST(Templates, MoneyDisplayFloatsTheGainOfASale) {
+    TestWorld w;
+    w.LoadOk(StoreScene(
+        R"(, {"name": "GameManager", "components": [{"type": "GameManager", "moneyGainRange": [5, 6]}]})"));
+    w.Step(1, DT);
+    GameObject* gain = w.Find("Canvas/MoneyDisplay/Gain");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_FALSE(gain->ActiveSelf()) << "hidden until money comes in";
+    auto* text = gain->GetComponent<Text>();
+    auto* rect = gain->GetComponent<RectTransform>();
+    const glm::vec2 start = rect->anchoredPosition;
+    auto* game = Orvane::GameManager::Instance.Get();
+    game->ItemSold();
+    w.Step(6, DT);
+    ASSERT_TRUE(gain->ActiveSelf());
+    EXPECT_EQ(text->text, "+5");
+    game->ItemSold();
+    EXPECT_EQ(text->text, "+10") << "a sale while the first still floats adds up";
+    w.Step(20, DT);
+    EXPECT_GT(rect->anchoredPosition.y, start.y) << "rises";
+    EXPECT_LT(text->color.a, 1.0f) << "fades";
+    w.Step(60, DT);
+    EXPECT_FALSE(gain->ActiveSelf()) << "gone once it has floated";
+    game->money -= 7;  // spending
+    Orvane::UI::MoneyUI::Instance->UpdateValue();
+    w.Step(2, DT);
+    EXPECT_FALSE(gain->ActiveSelf());
+    game->ItemSold();
+    w.Step(1, DT);
+    EXPECT_EQ(text->text, "+5") << "a new float starts from the new sale alone";
+    EXPECT_GT(text->color.a, 0.99f) << "fully shown again";
+}
+
 TEST(Templates, ThePrintButtonIsWiredByTheSceneToStartThePrintingMode) {
     TestWorld w;
     w.LoadOk(R"({"objects": [
