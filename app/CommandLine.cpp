@@ -8,7 +8,8 @@ namespace App {
 const char* UsageText() {
     return "usage: printshop [--headless] [--frames N | --seconds S] [--dt S] [--seed N] [--scene FILE]\n"
            "                 [--input-script FILE] [--dump FILE] [--watch LIST --trace FILE]\n"
-           "                 [--screenshot FILE] [--size WxH] [--autoplay] [--help]\n";
+           "                 [--screenshot FILE] [--record FILE [--record-every S]] [--size WxH]\n"
+           "                 [--autoplay] [--help]\n";
 }
 
 namespace {
@@ -93,6 +94,17 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             if (!value(o.trace)) return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--record") {
+            if (!value(o.record)) return std::nullopt;
+        } else if (a == "--record-every") {
+            double s = 0;
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0.01 || s > 60) {
+                error = "--record-every needs a number of seconds from 0.01 to 60, got \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.recordEvery = s;
+            o.recordEveryGiven = true;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
@@ -100,6 +112,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     }
     if (o.watch.empty() != o.trace.empty()) {
         error = "--watch and --trace go together";
+        return std::nullopt;
+    }
+    if (o.recordEveryGiven && o.record.empty()) {
+        error = "--record-every goes with --record";
         return std::nullopt;
     }
     if (o.frames && o.seconds) {

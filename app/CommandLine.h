@@ -20,6 +20,9 @@ struct Options {
     std::string watch;
     std::string trace;
     std::string screenshot;
+    std::string record;        // animated PNG of a windowed run
+    double recordEvery = 0.5;  // seconds of game time between recorded frames
+    bool recordEveryGiven = false;
     int width = 540;
     int height = 960;
     bool sizeGiven = false;

@@ -46,6 +46,8 @@ int RunWindowedFrames(Engine::World& world, const Options& o,
     run.frames = o.frames;
     run.seconds = o.seconds;
     run.screenshot = o.screenshot;
+    run.record = o.record;
+    run.recordEvery = o.recordEvery;
     run.feeder = feed;
     run.afterFrame = [&] {
         if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
@@ -59,6 +61,8 @@ int RunWindowedFrames(Engine::World& world, const Options& o,
 int Run(const Options& o) {
     if (o.headless && !o.screenshot.empty())
         return Fail("--screenshot needs a picture: run without --headless (SDL_VIDEODRIVER=offscreen draws without a screen)");
+    if (o.headless && !o.record.empty())
+        return Fail("--record needs pictures: run without --headless (SDL_VIDEODRIVER=offscreen draws without a screen)");
 
     uint64_t seed = o.seed ? *o.seed
                            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());

@@ -81,6 +81,16 @@ int RunWindowed(World& world, const WindowedRun& run) {
         }
         shotTaken = true;
     };
+    AnimatedPng recording(run.recordEvery);
+    double nextFrameAt = 0.0;
+    auto recordFrame = [&] {
+        std::vector<uint8_t> px;
+        glm::ivec2 size;
+        if (!renderer.ReadPixels(px, size) || !recording.AddFrame(px, size, error)) {
+            Log::Error("printshop: recording " + run.record + ": " + error);
+            code = 2;
+        }
+    };
     while (!window->QuitRequested()) {
         auto start = Clock::now();
         float dt = first ? 1.0f / 60.0f : std::chrono::duration<float>(start - last).count();
@@ -101,6 +111,11 @@ int RunWindowed(World& world, const WindowedRun& run) {
             break;
         }
         if (lastFrame && !run.screenshot.empty()) takeShot();
+        if (!run.record.empty() && gameTime >= nextFrameAt - 1e-9) {
+            recordFrame();
+            nextFrameAt += run.recordEvery;
+            if (code != 0) break;
+        }
         window->SwapBuffers();
         if (lastFrame) break;
         int target = world.GetTime().targetFrameRate;
@@ -113,6 +128,10 @@ int RunWindowed(World& world, const WindowedRun& run) {
     if (code == 0 && !run.screenshot.empty() && !shotTaken) {
         renderer.RenderFrame();  // the window was closed: draw the final state once more
         takeShot();
+    }
+    if (code == 0 && !run.record.empty() && !recording.Write(run.record, error)) {
+        Log::Error("printshop: " + error);
+        code = 2;
     }
     input.SetFeeder(nullptr);
     renderer.ReleaseGpu();

@@ -20,6 +20,8 @@ struct WindowedRun {
     std::optional<int64_t> frames;  // stop after this many frames
     std::optional<double> seconds;  // stop after this much game time
     std::string screenshot;         // PNG of the last frame, when set
+    std::string record;             // animated PNG of the run, when set
+    double recordEvery = 0.5;       // seconds of game time between two recorded frames
     // Called in the input phase after the window's events (input scripts).
     std::function<void(Input&)> feeder;
     // Called after each frame (traces); returning false stops the run with exit code 2.
@@ -29,7 +31,7 @@ struct WindowedRun {
 constexpr float MAX_FRAME_DELTA = 1.0f / 3.0f;  // seconds
 
 // Runs until the window closes or the frame/time limit; returns the exit code (2: no window,
-// no GLES 3.0 context, a failed scene load or an unwritable screenshot).
+// no GLES 3.0 context, a failed scene load or an unwritable screenshot or recording).
 int RunWindowed(World& world, const WindowedRun& run);
 
 }  // namespace Engine

@@ -45,7 +45,8 @@ TEST(CommandLine, HeadlessDumpShowsTheGameSceneWithItsManagers) {
 TEST(CommandLine, WrongOptionsPrintUsageAndExit2) {
     const char* cases[] = {"--bogus", "--headless", "--headless --frames -1", "--headless --frames 2 --dt 0",
                            "--headless --frames 2 --watch A:GameManager.money", "--headless --frames 2 --seconds 1",
-                           "--headless --frames 2 --size 10"};
+                           "--headless --frames 2 --size 10", "--headless --frames 2 --record-every 1",
+                           "--frames 2 --record a.png --record-every 0"};
     for (const char* args : cases) {
         SCOPED_TRACE(args);
         Result r = RunPrintshop(args);

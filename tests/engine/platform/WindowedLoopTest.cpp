@@ -2,6 +2,10 @@
 // screenshot of the last frame, and window events reaching the input and the objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -78,6 +82,54 @@ TEST_F(WindowedLoop, StopsAfterTheFramesAndWritesTheLastOneAsPng) {
         EXPECT_NEAR(px[i + 1], 102, 2);
         EXPECT_NEAR(px[i + 2], 153, 2);
     }
+    stbi_image_free(px);
+}
+
+// A recording: one frame per interval of game time, in an animated PNG whose first frame any
+// PNG reader shows; chunk sequence numbers run without gaps from 0.
+TEST_F(WindowedLoop, RecordsAnAnimatedPngOfTheRun) {
+    t.world.GetTime().targetFrameRate = 20;
+    Engine::WindowedRun run;
+    run.size = {64, 96};
+    run.seconds = 0.4;
+    run.recordEvery = 0.1;  // about one frame in two
+    run.record = (t.temp.Path() / "run.png").string();
+    ASSERT_EQ(Engine::RunWindowed(t.world, run), 0);
+    std::ifstream in(run.record, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 8u);
+    auto u32 = [&](size_t at) {
+        return (uint32_t{file[at]} << 24) | (uint32_t{file[at + 1]} << 16) |
+               (uint32_t{file[at + 2]} << 8) | file[at + 3];
+    };
+    std::vector<std::string> types;
+    std::vector<uint32_t> sequence;
+    uint32_t declaredFrames = 0;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t n = u32(at);
+        const std::string type(file.begin() + at + 4, file.begin() + at + 8);
+        types.push_back(type);
+        if (type == "acTL") declaredFrames = u32(at + 8);
+        if (type == "fcTL" || type == "fdAT") sequence.push_back(u32(at + 8));
+        at += n + 12;
+    }
+    const auto count = [&](const char* type) { return std::count(types.begin(), types.end(), type); };
+    // Frames from the first one on, then each 0.1 s of game time: four or five in 0.4 s, as the
+    // variable deltas fall.
+    EXPECT_GE(declaredFrames, 4u);
+    EXPECT_LE(declaredFrames, 5u);
+    EXPECT_EQ(count("fcTL"), static_cast<long>(declaredFrames));
+    EXPECT_EQ(count("IDAT"), 1) << "the first frame is the still picture";
+    EXPECT_EQ(count("fdAT"), static_cast<long>(declaredFrames) - 1);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.front(), "IHDR");
+    EXPECT_EQ(types.back(), "IEND");
+    for (size_t i = 0; i < sequence.size(); ++i) EXPECT_EQ(sequence[i], i);
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(run.record.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 96);
     stbi_image_free(px);
 }
 
