@@ -21,6 +21,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
@@ -175,6 +176,11 @@ void BM_PeakRenderedFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    // Argument: shadow map size in texels (the game's is 2048); 0 draws without shadows.
+    if (state.range(0) == 0)
+        store.world.FindObjectOfType<Light>()->shadows = false;
+    else
+        rs.shadowMapSize = static_cast<int>(state.range(0));
     for (int i = 0; i < 5; ++i) {
         store.world.Step(DT);
         glFinish();
@@ -196,7 +202,7 @@ void BM_PeakRenderedFrame(benchmark::State& state) {
     store.Report(state);
     rs.ReleaseGpu();
 }
-BENCHMARK(BM_PeakRenderedFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PeakRenderedFrame)->Arg(2048)->Arg(1024)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

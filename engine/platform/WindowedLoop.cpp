@@ -81,7 +81,8 @@ int RunWindowed(World& world, const WindowedRun& run) {
         }
         shotTaken = true;
     };
-    AnimatedPng recording(run.recordEvery);
+    // Fine captures play in real time; sparse ones as a time-lapse of 5 frames a second.
+    AnimatedPng recording(std::min(run.recordEvery, 0.2));
     double nextFrameAt = 0.0;
     auto recordFrame = [&] {
         std::vector<uint8_t> px;

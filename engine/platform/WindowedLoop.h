@@ -21,7 +21,8 @@ struct WindowedRun {
     std::optional<double> seconds;  // stop after this much game time
     std::string screenshot;         // PNG of the last frame, when set
     std::string record;             // animated PNG of the run, when set
-    double recordEvery = 0.5;       // seconds of game time between two recorded frames
+    double recordEvery = 0.5;       // seconds of game time between two recorded frames; each
+                                    // is shown this long, at most 0.2 s (a time-lapse)
     // Called in the input phase after the window's events (input scripts).
     std::function<void(Input&)> feeder;
     // Called after each frame (traces); returning false stops the run with exit code 2.

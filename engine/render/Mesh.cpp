@@ -270,7 +270,15 @@ void Mesh::ComputeBounds() {
     boundsRadius = std::sqrt(r2);
 }
 
-void Mesh::ComputeShadowIndices() {
+MeshSpec Mesh::ShadowShape(const MeshSpec& shape) {
+    MeshSpec caster = shape;
+    if (caster.shape == MeshShape::RoundedBox) caster.shape = MeshShape::Box;
+    for (MeshSpec& part : caster.parts) part = ShadowShape(part);
+    return caster;
+}
+
+void Mesh::ComputeShadowIndices(const std::vector<MeshVertex>& from,
+                                const std::vector<uint32_t>& fromIndices) {
     struct Hash {
         size_t operator()(const glm::vec3& p) const {
             auto bits = [](float f) {
@@ -282,16 +290,16 @@ void Mesh::ComputeShadowIndices() {
         }
     };
     std::unordered_map<glm::vec3, uint32_t, Hash> first;
-    std::vector<uint32_t> remap(vertices.size());
+    std::vector<uint32_t> remap(from.size());
     shadowPositions.clear();
-    for (size_t i = 0; i < vertices.size(); ++i) {
+    for (size_t i = 0; i < from.size(); ++i) {
         auto [it, added] =
-            first.emplace(vertices[i].position, static_cast<uint32_t>(shadowPositions.size()));
-        if (added) shadowPositions.push_back(vertices[i].position);
+            first.emplace(from[i].position, static_cast<uint32_t>(shadowPositions.size()));
+        if (added) shadowPositions.push_back(from[i].position);
         remap[i] = it->second;
     }
-    shadowIndices.resize(indices.size());
-    for (size_t i = 0; i < indices.size(); ++i) shadowIndices[i] = remap[indices[i]];
+    shadowIndices.resize(fromIndices.size());
+    for (size_t i = 0; i < fromIndices.size(); ++i) shadowIndices[i] = remap[fromIndices[i]];
 }
 
 void Mesh::Build(const MeshSpec& shape, std::vector<MeshVertex>& vertices,
@@ -350,7 +358,15 @@ std::shared_ptr<const Mesh> Mesh::Get(const MeshSpec& shape) {
     auto mesh = std::make_shared<Mesh>();
     Build(shape, mesh->vertices, mesh->indices);
     mesh->ComputeBounds();
-    mesh->ComputeShadowIndices();
+    const MeshSpec caster = ShadowShape(shape);
+    if (caster.Key() == key) {
+        mesh->ComputeShadowIndices(mesh->vertices, mesh->indices);
+    } else {
+        std::vector<MeshVertex> v;
+        std::vector<uint32_t> i;
+        Build(caster, v, i);
+        mesh->ComputeShadowIndices(v, i);
+    }
     slot = mesh;
     return mesh;
 }

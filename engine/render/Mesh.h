@@ -68,15 +68,21 @@ public:
 
     std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;  // triangles; (b - a) x (c - a) points out of the surface
-    // The same triangles over one vertex per distinct position: the depth-only shadow pass
-    // needs no normals or uvs, and shading a box's 8 corners beats its 24 face vertices.
+    // The caster for the depth-only shadow pass, over one vertex per distinct position (it needs
+    // no normals or uvs, and shading a box's 8 corners beats its 24 face vertices). Rounded boxes
+    // cast as plain boxes of the same size: their bevels do not show in a soft shadow, and a
+    // pile of them would otherwise cost twenty times the triangles.
     std::vector<glm::vec3> shadowPositions;
     std::vector<uint32_t> shadowIndices;  // into shadowPositions
     glm::vec3 boundsCenter{0.0f};         // bounding sphere, mesh space
     float boundsRadius = 0.0f;
     uint32_t Id() const { return m_id; }  // unique per mesh, for draw sorting
     void ComputeBounds();
-    void ComputeShadowIndices();
+    // Welds the shadow caster from a shape's caster geometry.
+    void ComputeShadowIndices(const std::vector<MeshVertex>& from,
+                              const std::vector<uint32_t>& fromIndices);
+    // The shape the shadow pass draws for `shape`.
+    static MeshSpec ShadowShape(const MeshSpec& shape);
 
     // Owned by the renderer.
     mutable uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;

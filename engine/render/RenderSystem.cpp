@@ -856,7 +856,13 @@ void RenderSystem::RenderFrame() {
             g.items.push_back(it);
         }
         auto byKey = [](const Item& a, const Item& b) { return a.key < b.key; };
-        std::sort(g.items.begin(), g.items.end(), byKey);
+        // Within a batch too, opaque copies go front to back so that hidden fragments fail the
+        // depth test before they are shaded (piles of shirts hide most of themselves);
+        // see-through ones back to front.
+        std::sort(g.items.begin(), g.items.end(), [](const Item& a, const Item& b) {
+            if (a.key != b.key) return a.key < b.key;
+            return (a.key >> 63) ? a.depth > b.depth : a.depth < b.depth;
+        });
         std::sort(g.casters.begin(), g.casters.end(), byKey);
         g.instanceData.clear();
         for (auto& it : g.items) PushInstance(g.instanceData, it);

@@ -118,6 +118,34 @@ TEST(Meshes, EqualSpecsShareOneMesh) {
     EXPECT_NE(a->Id(), c->Id());
 }
 
+// The shadow caster: welded positions; a rounded box (also inside a composition) casts as the
+// plain box of its size, other shapes as themselves.
+TEST(Meshes, ShadowCastersAreWeldedAndRoundedBoxesCastAsBoxes) {
+    MeshSpec rounded = Shape(MeshShape::RoundedBox, {0.5f, 0.1f, 0.4f});
+    rounded.bevel = 0.04f;
+    MeshSpec sphere = Shape(MeshShape::Sphere, glm::vec3(1));
+    sphere.radius = 0.5f;
+    sphere.offset = {0, 1, 0};
+    MeshSpec both;
+    both.shape = MeshShape::Compound;
+    both.parts = {rounded, sphere};
+    auto box = Engine::Mesh::Get(Shape(MeshShape::Box, {0.5f, 0.1f, 0.4f}));
+    EXPECT_EQ(box->shadowPositions.size(), 8u) << "a box's 24 face vertices weld to its corners";
+    EXPECT_EQ(box->shadowIndices.size(), 36u);
+    auto r = Engine::Mesh::Get(rounded);
+    EXPECT_GT(r->indices.size(), 10 * box->indices.size()) << "drawn rounded";
+    EXPECT_EQ(r->shadowPositions.size(), 8u);
+    EXPECT_EQ(r->shadowIndices.size(), 36u);
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const glm::vec3& p : r->shadowPositions) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    EXPECT_NEAR(hi.x - lo.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(hi.y - lo.y, 0.1f, 1e-5f);
+    auto s = Engine::Mesh::Get(sphere);
+    auto c = Engine::Mesh::Get(both);
+    EXPECT_EQ(c->shadowIndices.size(), 36u + s->shadowIndices.size());
+    for (uint32_t i : c->shadowIndices) EXPECT_LT(i, c->shadowPositions.size());
+}
+
 // --- cameras ----------------------------------------------------------------------------------
 
 TEST(Cameras, ScreenPointRaysGoThroughWhatThePointShows) {
