@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/core/Transform.h"
 
@@ -103,6 +104,14 @@ bool ReadFloats(const Json& v, float* out, size_t n, LoadContext& ctx, const std
     return true;
 }
 
+bool FitsInt(const Json& v) {
+    if (v.is_number_unsigned())
+        return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+    if (!v.is_number_integer()) return false;
+    const int64_t s = v.get<int64_t>();
+    return s >= std::numeric_limits<int>::min() && s <= std::numeric_limits<int>::max();
+}
+
 bool ReadInts(const Json& v, int* out, size_t n, LoadContext& ctx, const std::string& ptr,
               std::string_view expected) {
     if (!v.is_array() || v.size() != n) {
@@ -112,6 +121,11 @@ bool ReadInts(const Json& v, int* out, size_t n, LoadContext& ctx, const std::st
     for (size_t i = 0; i < n; ++i) {
         if (!v[i].is_number_integer()) {
             TypeError(ctx, ptr, expected, v);
+            return false;
+        }
+        if (!FitsInt(v[i])) {
+            ctx.Error(ptr + "/" + std::to_string(i),
+                      "expected a whole number that fits, got " + v[i].dump());
             return false;
         }
         out[i] = v[i].get<int>();
@@ -236,7 +250,7 @@ bool ReadArgument(ArgKind kind, const Json* args, CallArgument& out) {
             out.b = a.get<bool>();
             return true;
         case ArgKind::Int:
-            if (!a.is_number_integer()) return false;
+            if (!FitsInt(a)) return false;
             out.i = a.get<int>();
             return true;
         case ArgKind::Float:

@@ -73,6 +73,8 @@ bool ReadFloats(const Json& v, float* out, size_t n, LoadContext& ctx, const std
                 std::string_view expected);
 bool ReadInts(const Json& v, int* out, size_t n, LoadContext& ctx, const std::string& ptr,
               std::string_view expected);
+// A whole number within the range of int (a larger one would wrap when read).
+bool FitsInt(const Json& v);
 Json Float(float f);  // rounded to float precision for readable dumps
 Component* FindComponent(GameObject& object, std::string_view typeName, LoadContext& ctx,
                          const std::string& ptr);

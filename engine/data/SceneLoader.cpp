@@ -474,7 +474,7 @@ void ReadCommon(const Json& j, GameObject& go, LoadContext& ctx, const std::stri
     }
     if (j.contains("layer")) {
         const Json& layer = j["layer"];
-        if (layer.is_number_integer() && layer.get<int>() >= 0 && layer.get<int>() < 32)
+        if (codec::FitsInt(layer) && layer.get<int>() >= 0 && layer.get<int>() < 32)
             go.SetLayer(layer.get<int>());
         else if (layer.is_string() && project.LayerIndex(layer.get<std::string>()) >= 0)
             go.SetLayer(project.LayerIndex(layer.get<std::string>()));

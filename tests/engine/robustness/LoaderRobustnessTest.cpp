@@ -94,6 +94,9 @@ std::vector<BadFile> BadFiles() {
         {"AssetDeepValue", Loader::Asset,
          R"({"type": "Material", "properties": )" + std::string(20000, '[') + std::string(20000, ']') + "}",
          "nest deeper than 1000 levels"},
+        // Whole numbers beyond int were cut to their low bits: 2^32 + 1 read as layer 1.
+        {"SceneLayerBeyondInt", Loader::Scene, R"({"objects": [{"name": "A", "layer": 4294967297}]})",
+         "expected a layer number 0 to 31"},
         {"InputScriptDeep", Loader::InputScript, std::string(3000, '[') + std::string(3000, ']'),
          "nest deeper than 1000 levels"},
     };

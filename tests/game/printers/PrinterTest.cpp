@@ -355,6 +355,15 @@ TEST(PrinterSetUp, ZoneGridAndMissingPartsStopTheLoad) {
             EXPECT_EQ(w.world.ObjectCount(), 0u);
         }
     }
+    // A count beyond a whole number of the machine used to be cut to its low bits (2^32 + 2
+    // read as 2 slots): now the value is named.
+    TestWorld w;
+    auto errors = w.Load(R"({"objects": [{"id": "p", "name": "P", "components": [
+        {"type": "PrinterController", "wingsParent": "#p",
+         "shirtsZoneData": {"firstPosition": "#p", "dimensions": [4294967298, 2, 1]}}]}]})");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].pointer, at + "shirtsZoneData/dimensions/0");
+    EXPECT_NE(errors[0].message.find("4294967298"), std::string::npos) << errors[0].message;
 }
 
 // The store's own templates: the printer with its seven wings prints the T-shirt preset onto its
