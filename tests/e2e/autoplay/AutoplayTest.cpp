@@ -347,6 +347,15 @@ bool Has(const Engine::World& world) {
     return false;
 }
 
+template <class T>
+std::vector<T*> AllOf(const Engine::World& world) {
+    std::vector<T*> out;
+    for (const auto& o : world.Objects())
+        for (const auto& c : o->Components())
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
 // The pieces a run needs to make a sale; empty when the game scene has them all.
 std::string MissingPieces() {
     TestWorld w;
@@ -402,11 +411,12 @@ TEST(AutoplayGame, FiveMinutesOfTheGameSceneMakeASaleAndTheSameLineTwice) {
     EXPECT_EQ(second, first) << "the same seed plays the same game";
 }
 
-// An hour of play in the game scene: every upgrade is bought, money never drops below zero, and
+// An hour of play in the game scene: every printer gets a design, every upgrade is bought, sales go
+// on at every store size reached, money never drops below zero, and
 // the live objects stay bounded. Objects are counted in three kinds: shirts (anywhere: zones,
 // the carried stack, shelves), customers with everything they carry, and the rest, which must
 // not grow once the store runs (a sale's effect that never goes away would show here).
-TEST(AutoplayGame, AnHourOfPlayBuysEveryUpgradeWithBoundedObjectsAndMoneyNeverBelowZero) {
+TEST(AutoplayGame, AnHourOfPlayDesignsEveryPrinterBuysEveryUpgradeAndStaysBounded) {
     using Orvane::StoreSystem::Printers::PrinterController;
     using Orvane::StoreSystem::StackSystem::Carrier;
     using Orvane::StoreSystem::StackSystem::ShelfController;
@@ -450,11 +460,20 @@ TEST(AutoplayGame, AnHourOfPlayBuysEveryUpgradeWithBoundedObjectsAndMoneyNeverBe
 
     const auto* game = Orvane::GameManager::Instance.Get();
     ASSERT_NE(game, nullptr);
-    int restAtTenMinutes = 0, mostRest = 0, mostShirts = 0;
+    const Orvane::UpgradeSystem::UpgradeBase* storeSize = nullptr;
+    for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradeBase>(w.world))
+        if (u->GetGameObject().Name() == "StoreSize") storeSize = u;
+    ASSERT_NE(storeSize, nullptr);
+    // Sales made while each store size stood: the customers still find shelves and counters
+    // after every enlargement.
+    std::vector<int> salesAtSize(static_cast<size_t>(storeSize->maxLevel) + 1, 0);
+    int lastMoney = game->money, restAtTenMinutes = 0, mostRest = 0, mostShirts = 0;
     for (int minute = 1; minute <= 60; ++minute) {
         for (int frame = 0; frame < 60 * 60; ++frame) {
             w.Step(1, DT);
             ASSERT_GE(game->money, 0) << "minute " << minute;
+            if (game->money > lastMoney) ++salesAtSize[static_cast<size_t>(storeSize->level)];
+            lastMoney = game->money;
         }
         const Census c = census();
         EXPECT_LE(c.shirts, c.shirtBound) << "minute " << minute;
@@ -467,11 +486,12 @@ TEST(AutoplayGame, AnHourOfPlayBuysEveryUpgradeWithBoundedObjectsAndMoneyNeverBe
     // would add hundreds.
     EXPECT_LE(mostRest, restAtTenMinutes + 60) << "objects other than shirts and customers grew";
     EXPECT_GT(mostShirts, 0);
-    for (const auto& o : w.world.Objects())
-        for (const auto& comp : o->Components())
-            if (auto* u = dynamic_cast<const Orvane::UpgradeSystem::UpgradeBase*>(comp.get())) {
-                EXPECT_GE(u->level, 1) << o->Name() << " was never bought";
-            }
+    for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradeBase>(w.world))
+        EXPECT_GE(u->level, 1) << u->GetGameObject().Name() << " was never bought";
+    for (int size = 0; size <= storeSize->level; ++size)
+        EXPECT_GT(salesAtSize[static_cast<size_t>(size)], 0) << "no sale at store size " << size;
+    for (auto* p : AllOf<PrinterController>(w.world))
+        EXPECT_TRUE(p->IsPrinting()) << p->GetGameObject().Name() << " never got a design";
     EXPECT_NE(bot.Summary().find("time=3600.00"), std::string::npos) << bot.Summary();
 }
 
