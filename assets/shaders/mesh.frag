@@ -12,6 +12,7 @@ in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_shadowPos;
+in vec4 v_stillShadowPos;
 
 uniform sampler2D u_mainTex;
 uniform sampler2DShadow u_shadowMap;
@@ -25,24 +26,35 @@ uniform vec3 u_lightColor;     // colour times intensity
 uniform vec3 u_ambient;
 uniform float u_shadowStrength;
 uniform vec2 u_shadowTexel;    // softness radius in shadow-map uv
+// Casters that stand still are drawn once into a map of their own, which covers all of them;
+// the camera's map holds the moving ones. A point is as dark as the darker of the two says.
+uniform sampler2DShadow u_stillShadowMap;
+uniform int u_stillShadows;    // 0 or 1
+uniform vec2 u_stillShadowTexel;
 uniform vec3 u_cameraPos;
 
 out vec4 o_color;
 
-float ShadowFactor(vec3 n) {
-    vec3 p = v_shadowPos.xyz / v_shadowPos.w * 0.5 + 0.5;
+float Lookup(sampler2DShadow map, vec4 shadowPos, vec2 texel, vec3 n) {
+    vec3 p = shadowPos.xyz / shadowPos.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float slope = 1.0 - clamp(dot(n, -u_lightDir), 0.0, 1.0);
     float bias = 0.0008 + 0.0025 * slope;
     float z = p.z - bias;
     // Four hardware-filtered comparisons (each blends 2 x 2 texels): a soft edge at a cost the
     // software rasteriser can carry over the whole screen.
-    vec2 o = u_shadowTexel * 0.5;
-    float sum = texture(u_shadowMap, vec3(p.xy + vec2(-o.x, -o.y), z)) +
-                texture(u_shadowMap, vec3(p.xy + vec2(o.x, -o.y), z)) +
-                texture(u_shadowMap, vec3(p.xy + vec2(-o.x, o.y), z)) +
-                texture(u_shadowMap, vec3(p.xy + vec2(o.x, o.y), z));
+    vec2 o = texel * 0.5;
+    float sum = texture(map, vec3(p.xy + vec2(-o.x, -o.y), z)) +
+                texture(map, vec3(p.xy + vec2(o.x, -o.y), z)) +
+                texture(map, vec3(p.xy + vec2(-o.x, o.y), z)) +
+                texture(map, vec3(p.xy + vec2(o.x, o.y), z));
     return sum * 0.25;
+}
+
+float ShadowFactor(vec3 n) {
+    float lit = Lookup(u_shadowMap, v_shadowPos, u_shadowTexel, n);
+    if (u_stillShadows == 1) lit = min(lit, Lookup(u_stillShadowMap, v_stillShadowPos, u_stillShadowTexel, n));
+    return lit;
 }
 
 void main() {

@@ -13,6 +13,7 @@ layout(location = 8) in vec4 a_instanceColor;
 
 uniform mat4 u_viewProj;
 uniform mat4 u_lightViewProj;
+uniform mat4 u_stillLightViewProj;  // the cached map of casters that stand still
 uniform vec4 u_uvScaleOffset;  // xy scale, zw offset
 
 out vec3 v_worldPos;
@@ -20,6 +21,7 @@ out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_shadowPos;
+out vec4 v_stillShadowPos;
 
 void main() {
 #ifdef BAKED
@@ -39,5 +41,6 @@ void main() {
     v_worldPos = world.xyz;
     v_uv = a_uv * u_uvScaleOffset.xy + u_uvScaleOffset.zw;
     v_shadowPos = u_lightViewProj * world;
+    v_stillShadowPos = u_stillLightViewProj * world;
     gl_Position = u_viewProj * world;
 }

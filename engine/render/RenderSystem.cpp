@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -189,6 +190,8 @@ GLuint LoadProgram(const std::string& name, std::string& error, const std::strin
 }
 
 constexpr int INSTANCE_FLOATS = 20;  // model matrix (16) and colour (4)
+// Frames a shadow caster must keep its pose and mesh before it joins the cached still map.
+constexpr uint16_t STILL_FRAMES = 30;
 
 struct QuadVertex {
     glm::vec3 position;
@@ -217,7 +220,7 @@ struct RenderSystem::Gpu {
         GLuint id = 0;
         GLint viewProj, lightViewProj, uvScaleOffset, mainTex, shadowMap, mode, receiveShadows,
             fresnel, rimColor, arc, lightDir, lightColor, ambient, shadowStrength, shadowTexel,
-            cameraPos;
+            cameraPos, stillLightViewProj, stillShadowMap, stillShadows, stillShadowTexel;
         void Locate();
     } opaque, cutout, opaqueBaked, cutoutBaked;
     MeshProgram& ProgramFor(bool cutoutPass, bool baked) {
@@ -235,6 +238,17 @@ struct RenderSystem::Gpu {
     size_t quadVboBytes = 0;
     GLuint shadowFbo = 0, shadowDepth = 0;
     int shadowSize = 0;
+    // The cached map of still casters: drawn again only when one of them moves, goes or comes,
+    // or the light turns; its box holds every still caster, wherever the camera is.
+    GLuint stillFbo = 0, stillDepth = 0;
+    int stillSize = 0;
+    bool stillValid = false;
+    uint64_t stillSignature = 0;
+    size_t stillCount = 0;
+    glm::vec3 stillLightDir{0.0f};
+    glm::mat4 stillLightViewProj{1.0f};
+    float stillTexel = 0.0f;
+    std::vector<Item> stillCasters;
     GLuint whiteTexture = 0, dotTexture = 0;
 
     std::vector<Item> items, casters;
@@ -248,14 +262,15 @@ struct RenderSystem::Gpu {
         bool transparent = false;
         float nearest = 0.0f, farthest = 0.0f;  // view depths of its instances
     };
-    std::vector<Run> mainRuns, shadowRuns;
+    std::vector<Run> mainRuns, shadowRuns, stillRuns;
     std::vector<MeshVertex> expandedVertices;
     std::vector<uint32_t> expandedIndices;
     std::vector<glm::vec3> expandedShadowVertices;
     std::vector<uint32_t> expandedShadowIndices;
     GLuint expandVao = 0, expandVbo = 0, expandIbo = 0;
     GLuint expandShadowVao = 0, expandShadowVbo = 0, expandShadowIbo = 0;
-    void BuildRuns(const std::vector<Item>& list, bool shadow, bool expand);
+    void BuildRuns(const std::vector<Item>& list, bool shadow, bool expand,
+                   std::vector<Run>* into = nullptr);
     void UploadExpanded();
     void DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase, bool shadow);
     std::vector<QuadVertex> quads;
@@ -286,6 +301,10 @@ void RenderSystem::Gpu::MeshProgram::Locate() {
     shadowStrength = loc("u_shadowStrength");
     shadowTexel = loc("u_shadowTexel");
     cameraPos = loc("u_cameraPos");
+    stillLightViewProj = loc("u_stillLightViewProj");
+    stillShadowMap = loc("u_stillShadowMap");
+    stillShadows = loc("u_stillShadows");
+    stillShadowTexel = loc("u_stillShadowTexel");
 }
 
 GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
@@ -364,8 +383,9 @@ void RenderSystem::Gpu::UploadMesh(const Mesh& m) {
     m.gpuGeneration = s_generation;
 }
 
-void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bool expand) {
-    auto& runs = shadow ? shadowRuns : mainRuns;
+void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bool expand,
+                                  std::vector<Run>* into) {
+    auto& runs = into ? *into : shadow ? shadowRuns : mainRuns;
     runs.clear();
     for (size_t i = 0; i < list.size();) {
         size_t j = i;
@@ -662,8 +682,9 @@ void RenderSystem::ReleaseGpu() {
     glDeleteBuffers(3, buffers);
     if (g.quadVao) glDeleteVertexArrays(1, &g.quadVao);
     if (g.shadowFbo) glDeleteFramebuffers(1, &g.shadowFbo);
-    GLuint textures[] = {g.shadowDepth, g.whiteTexture, g.dotTexture};
-    glDeleteTextures(3, textures);
+    if (g.stillFbo) glDeleteFramebuffers(1, &g.stillFbo);
+    GLuint textures[] = {g.shadowDepth, g.stillDepth, g.whiteTexture, g.dotTexture};
+    glDeleteTextures(4, textures);
     // Meshes and textures still alive keep names of this context; the generation marks them stale
     // and the next context uploads them again.
     ++s_generation;
@@ -817,6 +838,9 @@ void RenderSystem::RenderFrame() {
         const glm::vec3 lightDir = light ? glm::normalize(light->Direction()) : glm::vec3(0, -1, 0);
         g.items.clear();
         g.casters.clear();
+        g.stillCasters.clear();
+        uint64_t stillSignature = 0;
+        bool stillChanged = false;
         for (Renderer* r : m_renderers) {
             const Mesh* mesh = r->RenderMesh();
             if (!mesh || mesh->indices.empty()) continue;
@@ -831,6 +855,25 @@ void RenderSystem::RenderFrame() {
             float radius = mesh->boundsRadius * scale;
             bool visible = SphereVisible(planes, centre, radius);
             if (shadows && r->castShadows && !s_states[state].transparent) {
+                // A caster that has not moved for a while goes into the cached still map; a
+                // still one that moves comes out of it again (and the map is drawn anew).
+                const uint32_t version = r->GetTransform().Version();
+                if (version != r->m_castVersion || mesh != r->m_castMesh) {
+                    r->m_castVersion = version;
+                    r->m_castMesh = mesh;
+                    r->m_stillFrames = 0;
+                    if (r->m_stillCaster) stillChanged = true;
+                    r->m_stillCaster = false;
+                } else if (!r->m_stillCaster && ++r->m_stillFrames >= STILL_FRAMES) {
+                    r->m_stillCaster = true;
+                    stillChanged = true;
+                }
+            }
+            if (shadows && r->castShadows && !s_states[state].transparent && r->m_stillCaster) {
+                it.key = mesh->Id();
+                g.stillCasters.push_back(it);
+                stillSignature += (reinterpret_cast<uintptr_t>(r) | 1u) * 0x9E3779B97F4A7C15ull;
+            } else if (shadows && r->castShadows && !s_states[state].transparent) {
                 // An object out of view still counts when its shadow, thrown along the light
                 // down to the floor height, may reach into view.
                 bool casts = visible;
@@ -864,9 +907,17 @@ void RenderSystem::RenderFrame() {
             return (a.key >> 63) ? a.depth > b.depth : a.depth < b.depth;
         });
         std::sort(g.casters.begin(), g.casters.end(), byKey);
+        const int shadowSize = std::clamp(shadowMapSize, 256, 4096);
+        const bool rebuildStill =
+            shadows && (stillChanged || !g.stillValid || stillSignature != g.stillSignature ||
+                        g.stillCasters.size() != g.stillCount || lightDir != g.stillLightDir ||
+                        g.stillSize != shadowSize);
+        if (rebuildStill) std::sort(g.stillCasters.begin(), g.stillCasters.end(), byKey);
         g.instanceData.clear();
         for (auto& it : g.items) PushInstance(g.instanceData, it);
         for (auto& it : g.casters) PushInstance(g.instanceData, it);
+        if (rebuildStill)
+            for (auto& it : g.stillCasters) PushInstance(g.instanceData, it);
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
         size_t bytes = g.instanceData.size() * sizeof(float);
         if (bytes > g.instanceCapacity) {
@@ -883,18 +934,20 @@ void RenderSystem::RenderFrame() {
         g.expandedShadowIndices.clear();
         g.BuildRuns(g.items, false, expandOnCpu);
         g.BuildRuns(g.casters, true, expandOnCpu);
+        g.stillRuns.clear();
+        if (rebuildStill) g.BuildRuns(g.stillCasters, true, expandOnCpu, &g.stillRuns);
         if (expandOnCpu) g.UploadExpanded();
 
         // ---- shadow map ------------------------------------------------------------------
         glm::mat4 lightViewProj(1.0f);
         float texel = 0.0f;
         if (shadows) {
-            int size = std::clamp(shadowMapSize, 256, 4096);
-            if (g.shadowSize != size) {
-                if (!g.shadowFbo) glGenFramebuffers(1, &g.shadowFbo);
-                if (g.shadowDepth) glDeleteTextures(1, &g.shadowDepth);
-                glGenTextures(1, &g.shadowDepth);
-                glBindTexture(GL_TEXTURE_2D, g.shadowDepth);
+            const int size = shadowSize;
+            auto makeDepth = [size](GLuint& fbo, GLuint& tex) {
+                if (!fbo) glGenFramebuffers(1, &fbo);
+                if (tex) glDeleteTextures(1, &tex);
+                glGenTextures(1, &tex);
+                glBindTexture(GL_TEXTURE_2D, tex);
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0,
                              GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -903,13 +956,19 @@ void RenderSystem::RenderFrame() {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-                glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
-                                       g.shadowDepth, 0);
+                glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
                 GLenum none = GL_NONE;
                 glDrawBuffers(1, &none);
                 glReadBuffer(GL_NONE);
+            };
+            if (g.shadowSize != size) {
+                makeDepth(g.shadowFbo, g.shadowDepth);
                 g.shadowSize = size;
+            }
+            if (g.stillSize != size) {
+                makeDepth(g.stillFbo, g.stillDepth);
+                g.stillSize = size;
             }
             // An orthographic box around the part of the view that receives shadows, its centre
             // snapped to whole texels so edges do not crawl as the camera moves.
@@ -930,36 +989,77 @@ void RenderSystem::RenderFrame() {
             lightViewProj = proj * lightView;
             texel = light->shadowSoftness / static_cast<float>(size);
 
-            glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-            glViewport(0, 0, size, size);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LESS);
-            // Only faces turned to the light write depth: half the triangles, and the slope
-            // bias below keeps them off the lit surfaces they belong to.
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace(GL_CW);
-            glDisable(GL_BLEND);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.5f, 3.0f);
-            glUseProgram(g.shadowBakedProgram);
-            glUniformMatrix4fv(g.shadowBakedViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-            glUseProgram(g.shadowProgram);
-            glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-            bool bakedBound = false;
-            for (const auto& run : g.shadowRuns) {
-                if (run.expanded != bakedBound) {
-                    bakedBound = run.expanded;
-                    glUseProgram(bakedBound ? g.shadowBakedProgram : g.shadowProgram);
+            // Draws casters into a depth map seen through `vp`.
+            auto drawMap = [&](GLuint fbo, const glm::mat4& vp, const std::vector<Gpu::Run>& runs,
+                               const std::vector<Item>& list, size_t instanceBase) {
+                glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+                glViewport(0, 0, size, size);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LESS);
+                // Only faces turned to the light write depth: half the triangles, and the
+                // slope bias below keeps them off the lit surfaces they belong to.
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                glFrontFace(GL_CW);
+                glDisable(GL_BLEND);
+                glEnable(GL_POLYGON_OFFSET_FILL);
+                glPolygonOffset(1.5f, 3.0f);
+                glUseProgram(g.shadowBakedProgram);
+                glUniformMatrix4fv(g.shadowBakedViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+                glUseProgram(g.shadowProgram);
+                glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+                bool bakedBound = false;
+                for (const auto& run : runs) {
+                    if (run.expanded != bakedBound) {
+                        bakedBound = run.expanded;
+                        glUseProgram(bakedBound ? g.shadowBakedProgram : g.shadowProgram);
+                    }
+                    g.DrawRun(run, *list[run.first].mesh, instanceBase, true);
+                    ++m_stats.drawCalls;
+                    m_stats.shadowCasters += static_cast<int>(run.count);
                 }
-                g.DrawRun(run, *g.casters[run.first].mesh, g.items.size(), true);
-                ++m_stats.drawCalls;
-                m_stats.shadowCasters += static_cast<int>(run.count);
+                glDisable(GL_POLYGON_OFFSET_FILL);
+            };
+            drawMap(g.shadowFbo, lightViewProj, g.shadowRuns, g.casters, g.items.size());
+
+            if (rebuildStill) {
+                // A box around every still caster, seen along the light.
+                glm::vec3 lo(std::numeric_limits<float>::max()), hi(-lo);
+                for (const Item& it : g.stillCasters) {
+                    const glm::mat4& m = *it.model;
+                    float sc = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+                                         glm::length(glm::vec3(m[2]))});
+                    glm::vec3 c = glm::vec3(lightView * (m * glm::vec4(it.mesh->boundsCenter, 1.0f)));
+                    float r = it.mesh->boundsRadius * sc;
+                    lo = glm::min(lo, c - glm::vec3(r));
+                    hi = glm::max(hi, c + glm::vec3(r));
+                }
+                if (!g.stillCasters.empty()) {
+                    glm::vec3 mid = (lo + hi) * 0.5f;
+                    float half = std::max({(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, 0.5f});
+                    // The camera map's depth range where it suffices, so the depth bias means
+                    // the same distance in both maps.
+                    float halfDepth = std::max((hi.z - lo.z) * 0.5f + 1.0f, radius * 4.0f);
+                    g.stillLightViewProj =
+                        glm::orthoLH_NO(mid.x - half, mid.x + half, mid.y - half, mid.y + half,
+                                        mid.z - halfDepth, mid.z + halfDepth) *
+                        lightView;
+                    // The same softness in metres as the camera's map.
+                    g.stillTexel = texel * radius / half;
+                    drawMap(g.stillFbo, g.stillLightViewProj, g.stillRuns, g.stillCasters,
+                            g.items.size() + g.casters.size());
+                }
+                g.stillValid = true;
+                g.stillSignature = stillSignature;
+                g.stillCount = g.stillCasters.size();
+                g.stillLightDir = lightDir;
+                ++m_stats.stillShadowRedraws;
             }
-            glDisable(GL_POLYGON_OFFSET_FILL);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, fb.x, fb.y);
+        } else {
+            g.stillValid = false;
         }
 
         // ---- meshes ------------------------------------------------------------------------
@@ -980,6 +1080,11 @@ void RenderSystem::RenderFrame() {
             glUniformMatrix4fv(p->lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
             glUniform1i(p->mainTex, 0);
             glUniform1i(p->shadowMap, 1);
+            glUniform1i(p->stillShadowMap, 2);
+            glUniform1i(p->stillShadows, shadows && g.stillCount > 0 ? 1 : 0);
+            glUniformMatrix4fv(p->stillLightViewProj, 1, GL_FALSE,
+                               glm::value_ptr(g.stillLightViewProj));
+            glUniform2f(p->stillShadowTexel, g.stillTexel, g.stillTexel);
             glUniform3f(p->lightDir, ldir.x, ldir.y, ldir.z);
             glUniform3f(p->lightColor, lc.r * li, lc.g * li, lc.b * li);
             glUniform3f(p->ambient, amb.r, amb.g, amb.b);
@@ -987,6 +1092,8 @@ void RenderSystem::RenderFrame() {
             glUniform2f(p->shadowTexel, texel, texel);
             glUniform3f(p->cameraPos, camPos.x, camPos.y, camPos.z);
         }
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, shadows ? g.stillDepth : 0);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowDepth : 0);
         Gpu::MeshProgram* mpp = &g.opaque;  // the opaque batches sort first

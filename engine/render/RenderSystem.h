@@ -31,6 +31,7 @@ struct RenderStats {
     int triangles = 0;  // main pass
     int culled = 0;     // renderers outside the view
     int shadowCasters = 0;
+    int stillShadowRedraws = 0;  // 1 in a frame that drew the cached map of still casters
     int particles = 0;
     int uiQuads = 0;
 };

@@ -39,7 +39,14 @@ public:
     int renderIndex = -1;
 
 private:
+    friend class RenderSystem;
     bool m_ownsMaterial = false;
+    // Shadow caching: a caster whose pose and mesh stay unchanged for a while is drawn into the
+    // render system's cached map of still casters instead of every frame.
+    uint32_t m_castVersion = ~0u;
+    const Mesh* m_castMesh = nullptr;
+    uint16_t m_stillFrames = 0;
+    bool m_stillCaster = false;
 };
 
 class MeshRenderer : public Renderer {

@@ -161,6 +161,49 @@ TEST_F(MaterialRender, ShadowsDarkenTheFloorUnderAnObject) {
     }
 }
 
+// A caster that stands still for a while is drawn once into the cached map of still casters:
+// its shadow stays, the map is not drawn again while nothing changes, and it is drawn again (the
+// shadow following) when the caster moves, and once more when it has stood still again.
+TEST_F(MaterialRender, StillCastersKeepTheirShadowInTheCachedMapUntilTheyMove) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [60, 0, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
+          "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+        {"name": "Box", "position": [0, 1, 0], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.6, 0.2, 0.6]}, "material": {"type": "Material"}}]},
+        {"name": "Twin", "position": [1, 1, -2], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.6, 0.2, 0.6]}, "material": {"type": "Material"}}]}]})");
+    // Darkness under the shadow of a box standing 1 m up at (x, z) (see
+    // ShadowsDarkenTheFloorUnderAnObject) against open floor beside it.
+    auto shadowAt = [&](float x, float z) {
+        float under = Brightness(Pixel(ScreenOf({x, 0, z + 0.7f})));
+        float beside = Brightness(Pixel(ScreenOf({x + 1.0f, 0, z + 0.7f})));
+        return beside - under;
+    };
+    int redraws = 0;
+    for (int i = 0; i < 40; ++i) {
+        Frame();
+        redraws += Renderer().Stats().stillShadowRedraws;
+    }
+    EXPECT_EQ(Renderer().Stats().shadowCasters, 0) << "both stand still: nothing drawn per frame";
+    EXPECT_GT(shadowAt(0, 0), 0.15f) << "the cached map holds the shadow";
+    EXPECT_GT(shadowAt(1, -2), 0.15f) << "and its twin's (one batch of two)";
+    EXPECT_LE(redraws, 2) << "drawn once when the casters became still (and the first frame)";
+    Frame();
+    EXPECT_EQ(Renderer().Stats().stillShadowRedraws, 0);
+    // The box moves: it leaves the cached map, which is drawn again without it.
+    Test().Find("Box")->GetTransform().SetPosition({-0.5f, 1, -1.6f});
+    Frame();
+    EXPECT_EQ(Renderer().Stats().stillShadowRedraws, 1);
+    EXPECT_GT(Renderer().Stats().shadowCasters, 0) << "the moving box is drawn every frame";
+    EXPECT_GT(shadowAt(-0.5f, -1.6f), 0.15f) << "the shadow went with it";
+    EXPECT_LT(shadowAt(0, 0), 0.05f) << "and is gone from where it was";
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_GT(shadowAt(-0.5f, -1.6f), 0.15f) << "still again, in the cached map";
+    EXPECT_LT(shadowAt(0, 0), 0.05f);
+    EXPECT_EQ(Renderer().Stats().shadowCasters, 0);
+}
+
 // Objects out of view cast into it when their shadow can reach it, and are left out otherwise.
 TEST_F(MaterialRender, OffScreenCastersCountOnlyWhenTheirShadowReachesTheView) {
     // The camera sees the floor within about z = +-2.7 m (less higher up). The light travels
