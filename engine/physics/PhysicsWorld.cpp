@@ -302,9 +302,9 @@ void PhysicsWorld::UpdateTriggers() {
         auto* ob = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
         Collider* a = ColliderOf(oa);
         Collider* b = ColliderOf(ob);
+        // Pairs within one object or across layers that do not meet never get here: the pair
+        // filter keeps them out, and the sync just before re-entered colliders whose layer changed.
         if (!a || !b || (!a->isTrigger && !b->isTrigger)) continue;
-        if (&a->GetGameObject() == &b->GetGameObject()) continue;
-        if (!LayersMeet(LayerOf(*a), LayerOf(*b))) continue;
         TouchCallback touch;
         im.world.contactPairTest(oa, ob, touch);
         if (!touch.touching) continue;
