@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+#include <time.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -156,23 +158,35 @@ void BM_StoreFrame(benchmark::State& state) {
         world.Step(1.0f / 60);
         glFinish();
     }
-    std::vector<double> frames;
+    auto processCpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    };
+    std::vector<double> frames, cpu;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = processCpu();
         world.Step(1.0f / 60);
         glFinish();  // llvmpipe draws when flushed: wait so the frame's real cost is counted
         window->SwapBuffers();
         frames.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(processCpu() - c0);
     }
     std::sort(frames.begin(), frames.end());
+    std::sort(cpu.begin(), cpu.end());
     double median = frames.empty() ? 0 : frames[frames.size() / 2];
     const RenderStats& s = rs.Stats();
     state.counters["fps_median"] = median > 0 ? 1.0 / median : 0;
     state.counters["frame_ms_median"] = median * 1000.0;
+    // CPU time of every thread of the process (the rasteriser's workers too) per frame: the work
+    // a frame costs, steadier than the wall clock on a shared machine.
+    state.counters["all_threads_cpu_ms"] = cpu.empty() ? 0 : cpu[cpu.size() / 2] * 1000.0;
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["instances"] = s.instances;
     state.counters["shadow_casters"] = s.shadowCasters;
+    state.counters["moving_shadow_receivers"] = s.movingShadowReceivers;
     state.counters["triangles"] = s.triangles;
     state.counters["nproc"] = std::thread::hardware_concurrency();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

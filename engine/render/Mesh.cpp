@@ -254,6 +254,7 @@ void Mesh::ComputeBounds() {
     if (vertices.empty()) {
         boundsCenter = glm::vec3(0);
         boundsRadius = 0;
+        boundsExtents = glm::vec3(0);
         return;
     }
     glm::vec3 lo(1e30f), hi(-1e30f);
@@ -262,6 +263,7 @@ void Mesh::ComputeBounds() {
         hi = glm::max(hi, v.position);
     }
     boundsCenter = (lo + hi) * 0.5f;
+    boundsExtents = (hi - lo) * 0.5f;
     float r2 = 0;
     for (auto& v : vertices) {
         glm::vec3 d = v.position - boundsCenter;

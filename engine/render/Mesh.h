@@ -76,6 +76,7 @@ public:
     std::vector<uint32_t> shadowIndices;  // into shadowPositions
     glm::vec3 boundsCenter{0.0f};         // bounding sphere, mesh space
     float boundsRadius = 0.0f;
+    glm::vec3 boundsExtents{0.0f};        // half the size of the box around it, same centre
     uint32_t Id() const { return m_id; }  // unique per mesh, for draw sorting
     void ComputeBounds();
     // Welds the shadow caster from a shape's caster geometry.

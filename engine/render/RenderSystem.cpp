@@ -156,12 +156,13 @@ std::string WithDefines(const std::string& src, const std::string& defines) {
     return src.substr(0, eol + 1) + defines + src.substr(eol + 1);
 }
 
-GLuint LoadProgram(const std::string& name, std::string& error, const std::string& defines = "") {
-    std::string vs, fs;
+bool ReadShader(const std::string& name, std::string& vs, std::string& fs, std::string& error) {
     auto dir = ShaderFolder();
-    if (!ReadText(dir / (name + ".vert"), vs, error) ||
-        !ReadText(dir / (name + ".frag"), fs, error))
-        return 0;
+    return ReadText(dir / (name + ".vert"), vs, error) && ReadText(dir / (name + ".frag"), fs, error);
+}
+
+GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std::string& error,
+                    const std::string& defines) {
     vs = WithDefines(vs, defines);
     fs = WithDefines(fs, defines);
     GLuint v = Compile(GL_VERTEX_SHADER, vs, name + ".vert", error);
@@ -189,6 +190,12 @@ GLuint LoadProgram(const std::string& name, std::string& error, const std::strin
     return p;
 }
 
+GLuint LoadProgram(const std::string& name, std::string& error, const std::string& defines = "") {
+    std::string vs, fs;
+    if (!ReadShader(name, vs, fs, error)) return 0;
+    return BuildProgram(name, std::move(vs), std::move(fs), error, defines);
+}
+
 constexpr int INSTANCE_FLOATS = 20;  // model matrix (16) and colour (4)
 // Frames a shadow caster must keep its pose and mesh before it joins the cached still map.
 constexpr uint16_t STILL_FRAMES = 30;
@@ -207,7 +214,46 @@ struct Item {
     uint32_t state;
     bool receiveShadows;
     float depth = 0.0f;  // of the bounds centre along the view, metres
+    glm::vec3 centre{0.0f};  // bounding sphere in the world
+    float radius = 0.0f;
 };
+
+// Bit of an item's batch key: the shadow of a moving caster may fall on it. Such items are
+// batched apart from the others, which skip the moving casters' map.
+constexpr uint64_t MOVING_SHADOWS_BIT = 1ull << 61;
+
+// Features a mesh program is compiled with: the bits of its variant number.
+enum : uint32_t {
+    VARIANT_BAKED = 1u << 0,
+    VARIANT_CUTOUT = 1u << 1,
+    VARIANT_LIT = 1u << 2,
+    VARIANT_ARC = 1u << 3,
+    VARIANT_TEXTURED = 1u << 4,
+    VARIANT_FRESNEL = 1u << 5,
+    VARIANT_CAMERA_SHADOWS = 1u << 6,
+    VARIANT_STILL_SHADOWS = 1u << 7,
+    VARIANT_COUNT = 1u << 8,
+};
+
+std::string VariantDefines(uint32_t v) {
+    static const std::pair<uint32_t, const char*> names[] = {
+        {VARIANT_BAKED, "BAKED"},       {VARIANT_CUTOUT, "CUTOUT"},
+        {VARIANT_LIT, "LIT"},           {VARIANT_ARC, "ARC"},
+        {VARIANT_TEXTURED, "TEXTURED"}, {VARIANT_FRESNEL, "FRESNEL"},
+        {VARIANT_CAMERA_SHADOWS, "CAMERA_SHADOWS"}, {VARIANT_STILL_SHADOWS, "STILL_SHADOWS"}};
+    std::string out;
+    for (auto [bit, name] : names)
+        if (v & bit) out += std::string("#define ") + name + " 1\n";
+    return out;
+}
+
+// Whether a variant number names a program worth having: arcs are lit by nothing and always
+// cut out, shadows fall only on lit surfaces.
+bool VariantValid(uint32_t v) {
+    if ((v & VARIANT_ARC) && ((v & VARIANT_LIT) || !(v & VARIANT_CUTOUT))) return false;
+    if ((v & (VARIANT_CAMERA_SHADOWS | VARIANT_STILL_SHADOWS)) && !(v & VARIANT_LIT)) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -216,16 +262,28 @@ struct Item {
 // =============================================================================================
 
 struct RenderSystem::Gpu {
+    // One program per variant, compiled the first time a surface needs it.
     struct MeshProgram {
         GLuint id = 0;
-        GLint viewProj, lightViewProj, uvScaleOffset, mainTex, shadowMap, mode, receiveShadows,
-            fresnel, rimColor, arc, lightDir, lightColor, ambient, shadowStrength, shadowTexel,
-            cameraPos, stillLightViewProj, stillShadowMap, stillShadows, stillShadowTexel;
+        bool failed = false;
+        uint32_t frame = 0;  // the frame whose uniforms it holds
+        GLint viewProj, lightViewProj, uvScaleOffset, mainTex, shadowMap, rimColor, arc, lightDir,
+            lightColor, ambient, shadowStrength, shadowTexel, cameraPos, stillLightViewProj,
+            stillShadowMap, stillShadowTexel;
         void Locate();
-    } opaque, cutout, opaqueBaked, cutoutBaked;
-    MeshProgram& ProgramFor(bool cutoutPass, bool baked) {
-        return cutoutPass ? (baked ? cutoutBaked : cutout) : (baked ? opaqueBaked : opaque);
-    }
+    };
+    std::vector<MeshProgram> programs = std::vector<MeshProgram>(VARIANT_COUNT);
+    std::string meshVertSource, meshFragSource;
+    bool BuildVariant(uint32_t variant, std::string& error);
+    // Binds a variant with this frame's uniforms; null when it does not compile.
+    MeshProgram* UseVariant(uint32_t variant);
+    // What every mesh program takes per frame.
+    struct FrameUniforms {
+        glm::mat4 viewProj{1.0f}, lightViewProj{1.0f}, stillLightViewProj{1.0f};
+        glm::vec3 lightDir{0, -1, 0}, lightColor{1.0f}, ambient{0.6f}, cameraPos{0.0f};
+        float shadowStrength = 0.0f, texel = 0.0f, stillTexel = 0.0f;
+    } frameUniforms;
+    uint32_t frameNumber = 0;
     GLuint shadowProgram = 0, shadowBakedProgram = 0;
     GLint shadowViewProj = -1, shadowBakedViewProj = -1;
     GLuint quadProgram = 0;
@@ -252,6 +310,11 @@ struct RenderSystem::Gpu {
     GLuint whiteTexture = 0, dotTexture = 0;
 
     std::vector<Item> items, casters;
+    // Where moving casters stand seen along the light: a coarse grid of cells over their
+    // footprints, so each visible item can tell cheaply whether their shadows may reach it.
+    static constexpr int SHADE_GRID = 48;
+    std::vector<uint8_t> shadeGrid = std::vector<uint8_t>(SHADE_GRID * SHADE_GRID);
+    void MarkMovingShadowReceivers(const glm::mat4& lightView);
     std::vector<float> instanceData;
 
     // Runs of equal items: one draw call each, instanced or (software rasterisers) expanded.
@@ -290,9 +353,6 @@ void RenderSystem::Gpu::MeshProgram::Locate() {
     uvScaleOffset = loc("u_uvScaleOffset");
     mainTex = loc("u_mainTex");
     shadowMap = loc("u_shadowMap");
-    mode = loc("u_mode");
-    receiveShadows = loc("u_receiveShadows");
-    fresnel = loc("u_fresnel");
     rimColor = loc("u_rimColor");
     arc = loc("u_arc");
     lightDir = loc("u_lightDir");
@@ -303,8 +363,50 @@ void RenderSystem::Gpu::MeshProgram::Locate() {
     cameraPos = loc("u_cameraPos");
     stillLightViewProj = loc("u_stillLightViewProj");
     stillShadowMap = loc("u_stillShadowMap");
-    stillShadows = loc("u_stillShadows");
     stillShadowTexel = loc("u_stillShadowTexel");
+}
+
+bool RenderSystem::Gpu::BuildVariant(uint32_t variant, std::string& error) {
+    MeshProgram& p = programs[variant];
+    if (p.id) return true;
+    p.id = BuildProgram("mesh", meshVertSource, meshFragSource, error, VariantDefines(variant));
+    if (!p.id) return false;
+    p.Locate();
+    glUseProgram(p.id);
+    glUniform1i(p.mainTex, 0);
+    glUniform1i(p.shadowMap, 1);
+    glUniform1i(p.stillShadowMap, 2);
+    return true;
+}
+
+RenderSystem::Gpu::MeshProgram* RenderSystem::Gpu::UseVariant(uint32_t variant) {
+    MeshProgram& p = programs[variant];
+    if (!p.id) {
+        if (p.failed) return nullptr;
+        std::string error;
+        if (!BuildVariant(variant, error)) {
+            p.failed = true;
+            Log::Error(error);
+            return nullptr;
+        }
+    }
+    glUseProgram(p.id);
+    if (p.frame != frameNumber) {
+        const FrameUniforms& f = frameUniforms;
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+        glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+        glUniformMatrix4fv(p.stillLightViewProj, 1, GL_FALSE,
+                           glm::value_ptr(f.stillLightViewProj));
+        glUniform2f(p.shadowTexel, f.texel, f.texel);
+        glUniform2f(p.stillShadowTexel, f.stillTexel, f.stillTexel);
+        glUniform3fv(p.lightDir, 1, glm::value_ptr(f.lightDir));
+        glUniform3fv(p.lightColor, 1, glm::value_ptr(f.lightColor));
+        glUniform3fv(p.ambient, 1, glm::value_ptr(f.ambient));
+        glUniform1f(p.shadowStrength, f.shadowStrength);
+        glUniform3fv(p.cameraPos, 1, glm::value_ptr(f.cameraPos));
+        p.frame = frameNumber;
+    }
+    return &p;
 }
 
 GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
@@ -446,6 +548,58 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bo
         if (da != db) return da < db;
         return a.first < b.first;
     });
+}
+
+void RenderSystem::Gpu::MarkMovingShadowReceivers(const glm::mat4& lightView) {
+    // A point is in a caster's shadow only where the caster covers it seen along the light, so
+    // footprints in the light's view plane decide, conservatively: the rectangle around each
+    // mesh's bounding box as it lies in the world.
+    const glm::mat3 toLight(lightView);
+    auto footprint = [&](const Item& it, glm::vec2& lo, glm::vec2& hi) {
+        const glm::mat4& m = *it.model;
+        glm::vec2 c(lightView * (m * glm::vec4(it.mesh->boundsCenter, 1.0f)));
+        glm::mat3 a = toLight * glm::mat3(m);
+        glm::vec3 e = it.mesh->boundsExtents;
+        glm::vec2 half(std::abs(a[0][0]) * e.x + std::abs(a[1][0]) * e.y + std::abs(a[2][0]) * e.z,
+                       std::abs(a[0][1]) * e.x + std::abs(a[1][1]) * e.y + std::abs(a[2][1]) * e.z);
+        lo = c - half;
+        hi = c + half;
+    };
+    glm::vec2 gridLo(std::numeric_limits<float>::max()), gridHi(-gridLo);
+    for (const Item& c : casters) {
+        glm::vec2 lo, hi;
+        footprint(c, lo, hi);
+        gridLo = glm::min(gridLo, lo);
+        gridHi = glm::max(gridHi, hi);
+    }
+    const glm::vec2 cellsPerMetre = float(SHADE_GRID) / glm::max(gridHi - gridLo, glm::vec2(1e-3f));
+    auto cells = [&](glm::vec2 lo, glm::vec2 hi, glm::ivec2& a, glm::ivec2& b) {
+        a = glm::clamp(glm::ivec2(glm::floor((lo - gridLo) * cellsPerMetre)), 0, SHADE_GRID - 1);
+        b = glm::clamp(glm::ivec2(glm::floor((hi - gridLo) * cellsPerMetre)), 0, SHADE_GRID - 1);
+    };
+    std::fill(shadeGrid.begin(), shadeGrid.end(), uint8_t{0});
+    for (const Item& c : casters) {
+        glm::vec2 lo, hi;
+        glm::ivec2 a, b;
+        footprint(c, lo, hi);
+        cells(lo, hi, a, b);
+        for (int y = a.y; y <= b.y; ++y)
+            std::fill_n(&shadeGrid[static_cast<size_t>(y) * SHADE_GRID + a.x], b.x - a.x + 1,
+                        uint8_t{1});
+    }
+    for (Item& it : items) {
+        if (!it.receiveShadows) continue;
+        glm::vec2 lo, hi;
+        glm::ivec2 a, b;
+        footprint(it, lo, hi);
+        if (hi.x < gridLo.x || hi.y < gridLo.y || lo.x > gridHi.x || lo.y > gridHi.y) continue;
+        cells(lo, hi, a, b);
+        bool reached = false;
+        for (int y = a.y; y <= b.y && !reached; ++y)
+            for (int x = a.x; x <= b.x && !reached; ++x)
+                reached = shadeGrid[static_cast<size_t>(y) * SHADE_GRID + x] != 0;
+        if (reached) it.key |= MOVING_SHADOWS_BIT;
+    }
 }
 
 void RenderSystem::Gpu::UploadExpanded() {
@@ -609,14 +763,18 @@ bool RenderSystem::InitializeGpu(std::string& error) {
         rn.find("llvmpipe") != std::string::npos || rn.find("softpipe") != std::string::npos;
     if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env)
         expandOnCpu = std::string(env) == "cpu";
-    for (auto [program, defines] :
-         {std::pair{&gpu->opaque, ""}, std::pair{&gpu->cutout, "#define CUTOUT 1\n"},
-          std::pair{&gpu->opaqueBaked, "#define BAKED 1\n"},
-          std::pair{&gpu->cutoutBaked, "#define CUTOUT 1\n#define BAKED 1\n"}}) {
-        program->id = LoadProgram("mesh", error, defines);
-        if (!program->id) return false;
-        program->Locate();
-    }
+    if (!ReadShader("mesh", gpu->meshVertSource, gpu->meshFragSource, error)) return false;
+    // The rest are compiled when first drawn; these few (every feature of a lit surface, and
+    // an arc) show a broken shader at once.
+    for (uint32_t v : {VARIANT_LIT | VARIANT_TEXTURED | VARIANT_FRESNEL | VARIANT_CAMERA_SHADOWS |
+                           VARIANT_STILL_SHADOWS,
+                       VARIANT_BAKED | VARIANT_LIT | VARIANT_TEXTURED | VARIANT_FRESNEL |
+                           VARIANT_CAMERA_SHADOWS | VARIANT_STILL_SHADOWS,
+                       VARIANT_CUTOUT | VARIANT_ARC | VARIANT_TEXTURED | VARIANT_FRESNEL})
+        if (!gpu->BuildVariant(v, error)) {
+            for (auto& p : gpu->programs) glDeleteProgram(p.id);
+            return false;
+        }
     gpu->shadowProgram = LoadProgram("shadow", error);
     if (!gpu->shadowProgram) return false;
     gpu->shadowBakedProgram = LoadProgram("shadow", error, "#define BAKED 1\n");
@@ -669,13 +827,27 @@ bool RenderSystem::InitializeGpu(std::string& error) {
     return true;
 }
 
+bool RenderSystem::CompileAllShaderVariants(std::string& error, int& count) {
+    count = 0;
+    if (!m_gpu) {
+        error = "no GPU";
+        return false;
+    }
+    for (uint32_t v = 0; v < VARIANT_COUNT; ++v) {
+        if (!VariantValid(v)) continue;
+        if (!m_gpu->BuildVariant(v, error)) return false;
+        ++count;
+    }
+    return true;
+}
+
 void RenderSystem::ReleaseGpu() {
     if (!m_gpu) return;
     FlushDead();
     Gpu& g = *m_gpu;
-    for (GLuint p :
-         {g.opaque.id, g.cutout.id, g.opaqueBaked.id, g.cutoutBaked.id, g.shadowBakedProgram})
-        glDeleteProgram(p);
+    for (const auto& p : g.programs)
+        if (p.id) glDeleteProgram(p.id);
+    glDeleteProgram(g.shadowBakedProgram);
     glDeleteProgram(g.shadowProgram);
     glDeleteProgram(g.quadProgram);
     GLuint buffers[] = {g.instanceVbo, g.quadVbo, g.quadIbo};
@@ -853,6 +1025,8 @@ void RenderSystem::RenderFrame() {
                           glm::length(glm::vec3(model[2]))});
             glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->boundsCenter, 1.0f));
             float radius = mesh->boundsRadius * scale;
+            it.centre = centre;
+            it.radius = radius;
             bool visible = SphereVisible(planes, centre, radius);
             if (shadows && r->castShadows && !s_states[state].transparent) {
                 // A caster that has not moved for a while goes into the cached still map; a
@@ -895,8 +1069,14 @@ void RenderSystem::RenderFrame() {
             it.depth = glm::dot(centre - camPos, camForward);
             it.key = (static_cast<uint64_t>(s_states[state].transparent) << 63) |
                      (static_cast<uint64_t>(r->receiveShadows) << 62) |
-                     (static_cast<uint64_t>(state & 0x3FFFFFFF) << 32) | mesh->Id();
+                     (static_cast<uint64_t>(state & 0x1FFFFFFF) << 32) | mesh->Id();
             g.items.push_back(it);
+        }
+        glm::mat4 lightView(1.0f);
+        if (shadows) {
+            glm::vec3 up = std::abs(lightDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+            lightView = glm::lookAtLH(glm::vec3(0), lightDir, up);
+            if (!g.casters.empty()) g.MarkMovingShadowReceivers(lightView);
         }
         auto byKey = [](const Item& a, const Item& b) { return a.key < b.key; };
         // Within a batch too, opaque copies go front to back so that hidden fragments fail the
@@ -976,9 +1156,6 @@ void RenderSystem::RenderFrame() {
             glm::vec3 fwd = cam->GetTransform().Forward();
             glm::vec3 centre = camPos + fwd * (dist * 0.5f);
             float radius = dist * 0.6f;
-            glm::vec3 dir = glm::normalize(light->Direction());
-            glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-            glm::mat4 lightView = glm::lookAtLH(glm::vec3(0), dir, up);
             glm::vec3 lc = glm::vec3(lightView * glm::vec4(centre, 1.0f));
             float step = 2.0f * radius / static_cast<float>(size);
             lc.x = std::floor(lc.x / step) * step;
@@ -1021,7 +1198,9 @@ void RenderSystem::RenderFrame() {
                 }
                 glDisable(GL_POLYGON_OFFSET_FILL);
             };
-            drawMap(g.shadowFbo, lightViewProj, g.shadowRuns, g.casters, g.items.size());
+            if (!g.casters.empty())
+                drawMap(g.shadowFbo, lightViewProj, g.shadowRuns, g.casters, g.items.size());
+
 
             if (rebuildStill) {
                 // A box around every still caster, seen along the light.
@@ -1074,31 +1253,29 @@ void RenderSystem::RenderFrame() {
         Color lc = light ? light->color : Color{1, 1, 1, 1};
         float li = light ? light->intensity : 1.0f;
         Color amb = light ? light->ambient : Color{0.6f, 0.6f, 0.65f, 1};
-        for (Gpu::MeshProgram* p : {&g.cutout, &g.opaqueBaked, &g.cutoutBaked, &g.opaque}) {
-            glUseProgram(p->id);
-            glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-            glUniformMatrix4fv(p->lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-            glUniform1i(p->mainTex, 0);
-            glUniform1i(p->shadowMap, 1);
-            glUniform1i(p->stillShadowMap, 2);
-            glUniform1i(p->stillShadows, shadows && g.stillCount > 0 ? 1 : 0);
-            glUniformMatrix4fv(p->stillLightViewProj, 1, GL_FALSE,
-                               glm::value_ptr(g.stillLightViewProj));
-            glUniform2f(p->stillShadowTexel, g.stillTexel, g.stillTexel);
-            glUniform3f(p->lightDir, ldir.x, ldir.y, ldir.z);
-            glUniform3f(p->lightColor, lc.r * li, lc.g * li, lc.b * li);
-            glUniform3f(p->ambient, amb.r, amb.g, amb.b);
-            glUniform1f(p->shadowStrength, shadows ? light->shadowStrength : 0.0f);
-            glUniform2f(p->shadowTexel, texel, texel);
-            glUniform3f(p->cameraPos, camPos.x, camPos.y, camPos.z);
-        }
+        // The shaders read the light's maps in texture space: [-1, 1] to [0, 1] on every axis.
+        const glm::mat4 toTexture =
+            glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+        ++g.frameNumber;
+        g.frameUniforms = {viewProj,
+                           toTexture * lightViewProj,
+                           toTexture * g.stillLightViewProj,
+                           ldir,
+                           glm::vec3(lc.r, lc.g, lc.b) * li,
+                           glm::vec3(amb.r, amb.g, amb.b),
+                           camPos,
+                           shadows ? light->shadowStrength : 0.0f,
+                           texel,
+                           g.stillTexel};
+        const bool stillMap = shadows && g.stillCount > 0;
+        const bool cameraMap = shadows && !g.casters.empty();
         glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, shadows ? g.stillDepth : 0);
+        glBindTexture(GL_TEXTURE_2D, stillMap ? g.stillDepth : 0);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowDepth : 0);
-        Gpu::MeshProgram* mpp = &g.opaque;  // the opaque batches sort first
+        glBindTexture(GL_TEXTURE_2D, cameraMap ? g.shadowDepth : 0);
+        uint32_t boundVariant = UINT32_MAX;
+        Gpu::MeshProgram* mpp = nullptr;
         uint32_t boundState = UINT32_MAX;
-        int boundReceive = -1;
         bool blending = false;
         for (const auto& run : g.mainRuns) {
             const Item& it = g.items[run.first];
@@ -1112,19 +1289,30 @@ void RenderSystem::RenderFrame() {
                     glDepthMask(GL_FALSE);
                 }
             }
-            // Opaque surfaces use the variant without discard; baked batches the one without
-            // instance transforms.
-            if (Gpu::MeshProgram* want = &g.ProgramFor(blending, run.expanded); want != mpp) {
-                mpp = want;
-                glUseProgram(mpp->id);
-                boundState = UINT32_MAX;
-                boundReceive = -1;
+            // The program has just what the surface uses: opaque ones no discard, baked batches
+            // no instance transforms, and only the shadow maps that can darken it.
+            uint32_t variant = (run.expanded ? VARIANT_BAKED : 0u) |
+                               (blending ? VARIANT_CUTOUT : 0u) |
+                               (st.texture ? VARIANT_TEXTURED : 0u) |
+                               (st.fresnel ? VARIANT_FRESNEL : 0u);
+            if (st.kind == ShaderKind::Arc) variant |= VARIANT_ARC | VARIANT_CUTOUT;
+            if (st.kind == ShaderKind::Lit) {
+                variant |= VARIANT_LIT;
+                if (it.receiveShadows && stillMap) variant |= VARIANT_STILL_SHADOWS;
+                if (it.receiveShadows && cameraMap && (it.key & MOVING_SHADOWS_BIT)) {
+                    variant |= VARIANT_CAMERA_SHADOWS;
+                    m_stats.movingShadowReceivers += static_cast<int>(run.count);
+                }
             }
+            if (variant != boundVariant) {
+                boundVariant = variant;
+                mpp = g.UseVariant(variant);
+                boundState = UINT32_MAX;
+            }
+            if (!mpp) continue;
             const Gpu::MeshProgram& mp = *mpp;
             if (it.state != boundState) {
                 boundState = it.state;
-                glUniform1i(mp.mode, static_cast<int>(st.kind));
-                glUniform1i(mp.fresnel, st.fresnel);
                 glUniform4f(mp.rimColor, st.rim.r, st.rim.g, st.rim.b, st.rim.a);
                 glUniform1f(mp.arc, st.arc);
                 glUniform4fv(mp.uvScaleOffset, 1, glm::value_ptr(st.uvScaleOffset));
@@ -1136,10 +1324,6 @@ void RenderSystem::RenderFrame() {
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
                 }
-            }
-            if (static_cast<int>(it.receiveShadows) != boundReceive) {
-                boundReceive = it.receiveShadows;
-                glUniform1i(mp.receiveShadows, shadows && it.receiveShadows ? 1 : 0);
             }
             g.DrawRun(run, *it.mesh, 0, false);
             const int count = static_cast<int>(run.count);

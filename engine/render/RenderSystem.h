@@ -32,6 +32,7 @@ struct RenderStats {
     int culled = 0;     // renderers outside the view
     int shadowCasters = 0;
     int stillShadowRedraws = 0;  // 1 in a frame that drew the cached map of still casters
+    int movingShadowReceivers = 0;  // instances drawn reading the moving casters' map
     int particles = 0;
     int uiQuads = 0;
 };
@@ -62,6 +63,10 @@ public:
     // Reads the framebuffer back, RGBA, top row first; false without a GPU.
     bool ReadPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) const;
     const RenderStats& Stats() const { return m_stats; }
+    // Surfaces are drawn with shader variants that hold only the features they use, compiled
+    // when first needed. This compiles every one now (a loading screen's work); false with the
+    // first failure in `error`, or without a GPU. Returns how many there are in `count`.
+    bool CompileAllShaderVariants(std::string& error, int& count);
 
     int shadowMapSize = 2048;  // texels per side
     // Lowest height shadows fall to, metres: objects out of view cast only if their shadow,

@@ -227,6 +227,51 @@ TEST_F(MaterialRender, OffScreenCastersCountOnlyWhenTheirShadowReachesTheView) {
         << "shadow of the pole " << shaded << ", floor beside it " << lit;
 }
 
+// Only surfaces a moving caster's shadow can reach read the moving casters' map; the test of
+// which ones follows the light, so a long evening shadow still reaches a tile far from its pole.
+TEST_F(MaterialRender, MovingShadowsReachEverySurfaceUnderThemAndOnlyThose) {
+    // The light travels towards +Z and down at 30 degrees: the pole, 4 m tall at z = -5 and
+    // out of view, throws its shadow up to z = +1.9. Of two equal tiles at z = 1.2 it covers
+    // the one in line with it.
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [30, 0, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [20, 0, 20]},
+          "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+        {"name": "Pole", "position": [0, 2, -5], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.4, 4, 0.4]}, "material": {"type": "Material"}}]},
+        {"name": "Shaded", "position": [0, 0.05, 1.2], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.8, 0.1, 0.8]}, "material": {"type": "Material"}}]},
+        {"name": "Lit", "position": [1.6, 0.05, 1.2], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.8, 0.1, 0.8]}, "material": {"type": "Material"}}]}]})");
+    auto& pole = Test().Find("Pole")->GetTransform();
+    // The pole keeps moving, so it never goes into the cached map; the rest stands still long
+    // enough to go there.
+    for (int i = 0; i < 40; ++i) {
+        pole.SetPosition({0.001f * static_cast<float>(i % 2), 2, -5});
+        Frame();
+    }
+    EXPECT_EQ(Renderer().Stats().shadowCasters, 1) << "the pole alone is drawn every frame";
+    EXPECT_EQ(Renderer().Stats().culled, 1) << "the pole is out of view";
+    EXPECT_EQ(Renderer().Stats().movingShadowReceivers, 2) << "the floor and the shaded tile";
+    float shaded = Brightness(Pixel(ScreenOf({0, 0.1f, 1.2f})));
+    float lit = Brightness(Pixel(ScreenOf({1.6f, 0.1f, 1.2f})));
+    EXPECT_LT(shaded, lit - 0.15f) << "shaded tile " << shaded << ", lit tile " << lit;
+    // Turned to the side, the light takes the shadow off both tiles and off their map.
+    Test().Find("Sun")->GetTransform().SetEulerAngles({30, 90, 0});
+    pole.SetPosition({0, 2, -5});
+    Frame();
+    EXPECT_EQ(Renderer().Stats().movingShadowReceivers, 1) << "the floor alone";
+    EXPECT_NEAR(Brightness(Pixel(ScreenOf({0, 0.1f, 1.2f}))),
+                Brightness(Pixel(ScreenOf({1.6f, 0.1f, 1.2f}))), 0.02f);
+}
+
+TEST_F(MaterialRender, EveryShaderVariantCompiles) {
+    std::string error;
+    int count = 0;
+    EXPECT_TRUE(Renderer().CompileAllShaderVariants(error, count)) << error;
+    EXPECT_GT(count, 8);
+}
+
 TEST_F(MaterialRender, MainTextureAndItsScaleShowOnTheSurface) {
     Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
         {"name": "Quad", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [2, 0, 2]},
