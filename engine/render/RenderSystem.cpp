@@ -763,6 +763,7 @@ bool RenderSystem::InitializeGpu(std::string& error) {
         rn.find("llvmpipe") != std::string::npos || rn.find("softpipe") != std::string::npos;
     if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env)
         expandOnCpu = std::string(env) == "cpu";
+    flushAfterTriangles = expandOnCpu ? 4000 : 0;
     if (!ReadShader("mesh", gpu->meshVertSource, gpu->meshFragSource, error)) return false;
     // The rest are compiled when first drawn; these few (every feature of a lit surface, and
     // an arc) show a broken shader at once.
@@ -1273,6 +1274,7 @@ void RenderSystem::RenderFrame() {
         glBindTexture(GL_TEXTURE_2D, stillMap ? g.stillDepth : 0);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, cameraMap ? g.shadowDepth : 0);
+        int unflushed = 0;  // triangles submitted since the last flush
         uint32_t boundVariant = UINT32_MAX;
         Gpu::MeshProgram* mpp = nullptr;
         uint32_t boundState = UINT32_MAX;
@@ -1327,9 +1329,16 @@ void RenderSystem::RenderFrame() {
             }
             g.DrawRun(run, *it.mesh, 0, false);
             const int count = static_cast<int>(run.count);
+            const int triangles = count * static_cast<int>(it.mesh->indices.size() / 3);
             ++m_stats.drawCalls;
             m_stats.instances += count;
-            m_stats.triangles += count * static_cast<int>(it.mesh->indices.size() / 3);
+            m_stats.triangles += triangles;
+            unflushed += triangles;
+            if (flushAfterTriangles > 0 && unflushed >= flushAfterTriangles) {
+                glFlush();
+                unflushed = 0;
+                ++m_stats.flushes;
+            }
         }
         glBindVertexArray(0);
     }

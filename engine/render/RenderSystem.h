@@ -33,6 +33,7 @@ struct RenderStats {
     int shadowCasters = 0;
     int stillShadowRedraws = 0;  // 1 in a frame that drew the cached map of still casters
     int movingShadowReceivers = 0;  // instances drawn reading the moving casters' map
+    int flushes = 0;  // early flushes in the main pass (see flushAfterTriangles)
     int particles = 0;
     int uiQuads = 0;
 };
@@ -76,6 +77,11 @@ public:
     // each instance costs a pipeline run, baked into one vertex array per batch on the CPU.
     // Either way a batch is one draw call. Chosen by InitializeGpu; tests may flip it.
     bool expandOnCpu = false;
+    // Software rasterisers draw nothing until the frame's commands are flushed, while their
+    // threads wait. Flushing after a batch once this many triangles have been submitted since the
+    // last flush lets them draw while the rest is still being submitted. 0 never flushes early
+    // (right for GPUs, and for tile-based ones a must). Chosen by InitializeGpu.
+    int flushAfterTriangles = 0;
 
     // Drawn over the scene each frame as thin camera-facing bands, not hidden by geometry. Whoever
     // fills the list (the debug view) also empties it.
