@@ -188,6 +188,7 @@ void BM_StoreFrame(benchmark::State& state) {
     state.counters["shadow_casters"] = s.shadowCasters;
     state.counters["moving_shadow_receivers"] = s.movingShadowReceivers;
     state.counters["flushes"] = s.flushes;
+    state.counters["batches_reused"] = s.batchesReused;
     state.counters["triangles"] = s.triangles;
     state.counters["nproc"] = std::thread::hardware_concurrency();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

@@ -216,6 +216,7 @@ struct Item {
     float depth = 0.0f;  // of the bounds centre along the view, metres
     glm::vec3 centre{0.0f};  // bounding sphere in the world
     float radius = 0.0f;
+    uint32_t version = 0;  // of the transform
 };
 
 // Bit of an item's batch key: the shadow of a moving caster may fall on it. Such items are
@@ -321,6 +322,7 @@ struct RenderSystem::Gpu {
     struct Run {
         size_t first, count;
         size_t indexOffset = 0, indexCount = 0;  // into the expanded indices
+        GLuint vao = 0;  // a main-pass batch baked into buffers of its own (offset 0)
         bool expanded = false;
         bool transparent = false;
         float nearest = 0.0f, farthest = 0.0f;  // view depths of its instances
@@ -330,8 +332,22 @@ struct RenderSystem::Gpu {
     std::vector<uint32_t> expandedIndices;
     std::vector<glm::vec3> expandedShadowVertices;
     std::vector<uint32_t> expandedShadowIndices;
-    GLuint expandVao = 0, expandVbo = 0, expandIbo = 0;
     GLuint expandShadowVao = 0, expandShadowVbo = 0, expandShadowIbo = 0;
+    // Baked main-pass batches keep their buffers across frames, found by batch key: a batch
+    // whose copies are the same as last frame (same renderers, poses, colours, order) is drawn
+    // from them without being baked or uploaded again. One not drawn for a while is dropped.
+    struct BakedBatch {
+        uint64_t signature = 0;
+        size_t count = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        size_t indexCount = 0;
+        uint32_t lastFrame = 0;
+    };
+    std::unordered_map<uint64_t, BakedBatch> bakedBatches;
+    static constexpr uint32_t BAKED_BATCH_FRAMES = 120;
+    int bakedReused = 0;  // batches drawn from last frame's bake, this frame
+    void BakeMainRun(Run& run, const std::vector<Item>& list);
+    void DropOldBakedBatches();
     void BuildRuns(const std::vector<Item>& list, bool shadow, bool expand,
                    std::vector<Run>* into = nullptr);
     void UploadExpanded();
@@ -516,22 +532,7 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bo
                 }
                 run.indexCount = expandedShadowIndices.size() - run.indexOffset;
             } else {
-                run.indexOffset = expandedIndices.size();
-                for (size_t k = i; k < j; ++k) {
-                    const glm::mat4& m = *list[k].model;
-                    glm::mat3 a(m);
-                    glm::mat3 cof(glm::cross(a[1], a[2]), glm::cross(a[2], a[0]),
-                                  glm::cross(a[0], a[1]));
-                    if (glm::dot(a[0], glm::cross(a[1], a[2])) < 0) cof = -cof;
-                    const Color& c = list[k].color;
-                    glm::vec4 tint(c.r, c.g, c.b, c.a);
-                    uint32_t base = static_cast<uint32_t>(expandedVertices.size());
-                    for (const MeshVertex& v : mesh.vertices)
-                        expandedVertices.push_back({glm::vec3(m * glm::vec4(v.position, 1.0f)),
-                                                    cof * v.normal, v.uv, v.color * tint});
-                    for (uint32_t idx : mesh.indices) expandedIndices.push_back(base + idx);
-                }
-                run.indexCount = expandedIndices.size() - run.indexOffset;
+                BakeMainRun(run, list);
             }
         }
         runs.push_back(run);
@@ -602,21 +603,95 @@ void RenderSystem::Gpu::MarkMovingShadowReceivers(const glm::mat4& lightView) {
     }
 }
 
-void RenderSystem::Gpu::UploadExpanded() {
-    if (!expandVao) {
-        GLuint vaos[2], buffers[4];
-        glGenVertexArrays(2, vaos);
-        glGenBuffers(4, buffers);
-        expandVao = vaos[0];
-        expandShadowVao = vaos[1];
-        expandVbo = buffers[0];
-        expandIbo = buffers[1];
-        expandShadowVbo = buffers[2];
-        expandShadowIbo = buffers[3];
-        glBindVertexArray(expandVao);
-        glBindBuffer(GL_ARRAY_BUFFER, expandVbo);
+void RenderSystem::Gpu::BakeMainRun(Run& run, const std::vector<Item>& list) {
+    uint64_t signature = 0xcbf29ce484222325ull;
+    auto mix = [&signature](uint64_t v) {
+        signature ^= v;
+        signature *= 0x100000001b3ull;
+        signature ^= signature >> 29;
+    };
+    for (size_t k = run.first; k < run.first + run.count; ++k) {
+        const Item& it = list[k];
+        uint32_t colour[4];
+        std::memcpy(colour, &it.color, sizeof colour);
+        mix(reinterpret_cast<uintptr_t>(it.model));
+        mix((static_cast<uint64_t>(it.version) << 32) | it.mesh->Id());
+        mix((static_cast<uint64_t>(colour[0]) << 32) | colour[1]);
+        mix((static_cast<uint64_t>(colour[2]) << 32) | colour[3]);
+    }
+    BakedBatch& b = bakedBatches[list[run.first].key];
+    b.lastFrame = frameNumber;
+    run.vao = 0;
+    if (!b.vao) {
+        glGenVertexArrays(1, &b.vao);
+        GLuint buffers[2];
+        glGenBuffers(2, buffers);
+        b.vbo = buffers[0];
+        b.ibo = buffers[1];
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
         SetVertexLayout();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, expandIbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        glBindVertexArray(0);
+        b.count = 0;
+    } else if (b.signature == signature && b.count == run.count) {
+        run.vao = b.vao;
+        run.indexCount = b.indexCount;
+        ++bakedReused;
+        return;
+    }
+    const Mesh& mesh = *list[run.first].mesh;
+    expandedVertices.clear();
+    expandedIndices.clear();
+    for (size_t k = run.first; k < run.first + run.count; ++k) {
+        const glm::mat4& m = *list[k].model;
+        glm::mat3 a(m);
+        glm::mat3 cof(glm::cross(a[1], a[2]), glm::cross(a[2], a[0]), glm::cross(a[0], a[1]));
+        if (glm::dot(a[0], glm::cross(a[1], a[2])) < 0) cof = -cof;
+        const Color& c = list[k].color;
+        glm::vec4 tint(c.r, c.g, c.b, c.a);
+        uint32_t base = static_cast<uint32_t>(expandedVertices.size());
+        for (const MeshVertex& v : mesh.vertices)
+            expandedVertices.push_back(
+                {glm::vec3(m * glm::vec4(v.position, 1.0f)), cof * v.normal, v.uv, v.color * tint});
+        for (uint32_t idx : mesh.indices) expandedIndices.push_back(base + idx);
+    }
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(expandedVertices.size() * sizeof(MeshVertex)),
+                 expandedVertices.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(expandedIndices.size() * sizeof(uint32_t)),
+                 expandedIndices.data(), GL_DYNAMIC_DRAW);
+    glBindVertexArray(0);
+    b.signature = signature;
+    b.count = run.count;
+    b.indexCount = expandedIndices.size();
+    run.vao = b.vao;
+    run.indexCount = b.indexCount;
+}
+
+void RenderSystem::Gpu::DropOldBakedBatches() {
+    for (auto it = bakedBatches.begin(); it != bakedBatches.end();) {
+        if (frameNumber - it->second.lastFrame <= BAKED_BATCH_FRAMES) {
+            ++it;
+            continue;
+        }
+        GLuint buffers[2] = {it->second.vbo, it->second.ibo};
+        glDeleteBuffers(2, buffers);
+        glDeleteVertexArrays(1, &it->second.vao);
+        it = bakedBatches.erase(it);
+    }
+}
+
+void RenderSystem::Gpu::UploadExpanded() {
+    if (!expandShadowVao) {
+        GLuint buffers[2];
+        glGenVertexArrays(1, &expandShadowVao);
+        glGenBuffers(2, buffers);
+        expandShadowVbo = buffers[0];
+        expandShadowIbo = buffers[1];
         glBindVertexArray(expandShadowVao);
         glBindBuffer(GL_ARRAY_BUFFER, expandShadowVbo);
         glEnableVertexAttribArray(0);
@@ -633,8 +708,6 @@ void RenderSystem::Gpu::UploadExpanded() {
                      static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
                      GL_STREAM_DRAW);
     };
-    upload(expandVao, expandVbo, expandedVertices.data(),
-           expandedVertices.size() * sizeof(MeshVertex), expandedIndices);
     upload(expandShadowVao, expandShadowVbo, expandedShadowVertices.data(),
            expandedShadowVertices.size() * sizeof(glm::vec3), expandedShadowIndices);
     glBindVertexArray(0);
@@ -643,7 +716,7 @@ void RenderSystem::Gpu::UploadExpanded() {
 void RenderSystem::Gpu::DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase,
                                 bool shadow) {
     if (run.expanded) {
-        glBindVertexArray(shadow ? expandShadowVao : expandVao);
+        glBindVertexArray(shadow ? expandShadowVao : run.vao);
         // The instance attributes read as constants here: identity model, white tint.
         glVertexAttrib4f(4, 1, 0, 0, 0);
         glVertexAttrib4f(5, 0, 1, 0, 0);
@@ -854,6 +927,16 @@ void RenderSystem::ReleaseGpu() {
     GLuint buffers[] = {g.instanceVbo, g.quadVbo, g.quadIbo};
     glDeleteBuffers(3, buffers);
     if (g.quadVao) glDeleteVertexArrays(1, &g.quadVao);
+    for (auto& [key, b] : g.bakedBatches) {
+        GLuint batchBuffers[2] = {b.vbo, b.ibo};
+        glDeleteBuffers(2, batchBuffers);
+        glDeleteVertexArrays(1, &b.vao);
+    }
+    if (g.expandShadowVao) {
+        GLuint shadowBuffers[2] = {g.expandShadowVbo, g.expandShadowIbo};
+        glDeleteBuffers(2, shadowBuffers);
+        glDeleteVertexArrays(1, &g.expandShadowVao);
+    }
     if (g.shadowFbo) glDeleteFramebuffers(1, &g.shadowFbo);
     if (g.stillFbo) glDeleteFramebuffers(1, &g.stillFbo);
     GLuint textures[] = {g.shadowDepth, g.stillDepth, g.whiteTexture, g.dotTexture};
@@ -976,6 +1059,8 @@ void RenderSystem::RenderFrame() {
     Gpu& g = *m_gpu;
     FlushDead();
     m_stats = {};
+    ++g.frameNumber;
+    g.bakedReused = 0;
     const glm::ivec2 fb = glm::max(m_framebuffer, glm::ivec2(1));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, fb.x, fb.y);
@@ -1028,6 +1113,7 @@ void RenderSystem::RenderFrame() {
             float radius = mesh->boundsRadius * scale;
             it.centre = centre;
             it.radius = radius;
+            it.version = r->GetTransform().Version();
             bool visible = SphereVisible(planes, centre, radius);
             if (shadows && r->castShadows && !s_states[state].transparent) {
                 // A caster that has not moved for a while goes into the cached still map; a
@@ -1114,6 +1200,8 @@ void RenderSystem::RenderFrame() {
         g.expandedShadowVertices.clear();
         g.expandedShadowIndices.clear();
         g.BuildRuns(g.items, false, expandOnCpu);
+        g.DropOldBakedBatches();
+        m_stats.batchesReused = g.bakedReused;
         g.BuildRuns(g.casters, true, expandOnCpu);
         g.stillRuns.clear();
         if (rebuildStill) g.BuildRuns(g.stillCasters, true, expandOnCpu, &g.stillRuns);
@@ -1257,7 +1345,6 @@ void RenderSystem::RenderFrame() {
         // The shaders read the light's maps in texture space: [-1, 1] to [0, 1] on every axis.
         const glm::mat4 toTexture =
             glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-        ++g.frameNumber;
         g.frameUniforms = {viewProj,
                            toTexture * lightViewProj,
                            toTexture * g.stillLightViewProj,

@@ -34,6 +34,7 @@ struct RenderStats {
     int stillShadowRedraws = 0;  // 1 in a frame that drew the cached map of still casters
     int movingShadowReceivers = 0;  // instances drawn reading the moving casters' map
     int flushes = 0;  // early flushes in the main pass (see flushAfterTriangles)
+    int batchesReused = 0;  // baked batches drawn from an earlier frame's bake, unchanged
     int particles = 0;
     int uiQuads = 0;
 };

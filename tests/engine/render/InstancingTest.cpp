@@ -89,6 +89,57 @@ INSTANTIATE_TEST_SUITE_P(BothWays, InstancePlacement, ::testing::Values(false, t
                              return info.param ? "BakedOnCpu" : "GpuInstances";
                          });
 
+// A batch baked on the CPU is drawn from its earlier bake while its copies are unchanged; any
+// move, colour change or loss of a copy bakes it again, and the picture follows.
+TEST_F(Instancing, BakedBatchesAreReusedOnlyWhileTheirCopiesAreUnchanged) {
+    Renderer().expandOnCpu = true;
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + "]}");
+    auto mat = std::make_shared<Engine::Material>();
+    mat->shader = Engine::ShaderKind::Unlit;
+    std::vector<Engine::MeshRenderer*> boxes;
+    for (int i = 0; i < 4; ++i) {
+        auto& go = World().CreateObject("Box");
+        go.GetTransform().SetPosition({-0.9f + 0.6f * i, 0, 0});
+        auto& r = go.AddComponent<Engine::MeshRenderer>();
+        Engine::MeshSpec shape;
+        shape.size = glm::vec3(0.3f);
+        r.SetMesh(shape);
+        r.SetSharedMaterial(mat);
+        boxes.push_back(&r);
+    }
+    auto* cam = Engine::Camera::Main();
+    ASSERT_NE(cam, nullptr);
+    auto at = [&](glm::vec3 p) {
+        return Pixel(glm::vec2(cam->WorldToScreenPoint(p + glm::vec3(0, 0.15f, 0))));
+    };
+    const Engine::Color white{1, 1, 1, 1}, red{1, 0, 0, 1};
+    Frame();
+    EXPECT_EQ(Renderer().Stats().batchesReused, 0) << "the first frame bakes";
+    Frame();
+    EXPECT_EQ(Renderer().Stats().batchesReused, 1);
+    EXPECT_LT(Distance(at({-0.9f, 0, 0}), white), 0.05f);
+
+    boxes[0]->GetTransform().SetPosition({-0.9f, 0, 0.8f});
+    Frame();
+    EXPECT_EQ(Renderer().Stats().batchesReused, 0) << "a copy moved";
+    EXPECT_LT(Distance(at({-0.9f, 0, 0.8f}), white), 0.05f) << "drawn where it went";
+    EXPECT_LT(Brightness(at({-0.9f, 0, 0})), 0.05f) << "and gone from where it was";
+
+    boxes[1]->GetMaterial().SetColor(red);  // its own instance: a copy with another tint
+    Frame();
+    EXPECT_EQ(Renderer().Stats().batchesReused, 0) << "a copy changed colour";
+    EXPECT_LT(Distance(at({-0.3f, 0, 0}), red), 0.05f);
+
+    World().Destroy(boxes[3]->GetGameObject());
+    Frame();
+    EXPECT_EQ(Renderer().Stats().batchesReused, 0) << "a copy is gone";
+    EXPECT_LT(Brightness(at({0.9f, 0, 0})), 0.05f);
+    Frame();
+    EXPECT_EQ(Renderer().Stats().batchesReused, 1) << "unchanged again";
+    EXPECT_LT(Distance(at({0.3f, 0, 0}), white), 0.05f);
+    EXPECT_LT(Distance(at({-0.3f, 0, 0}), red), 0.05f);
+}
+
 TEST_F(Instancing, DisabledAndDestroyedRenderersAreNotDrawn) {
     Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
         {"name": "A", "components": [{"type": "MeshRenderer"}]},
