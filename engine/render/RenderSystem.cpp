@@ -217,6 +217,7 @@ struct Item {
     glm::vec3 centre{0.0f};  // bounding sphere in the world
     float radius = 0.0f;
     uint32_t version = 0;  // of the transform
+    uint64_t owner = 0;    // the renderer's slot and generation: never the same for two
 };
 
 // Bit of an item's batch key: the shadow of a moving caster may fall on it. Such items are
@@ -614,7 +615,7 @@ void RenderSystem::Gpu::BakeMainRun(Run& run, const std::vector<Item>& list) {
         const Item& it = list[k];
         uint32_t colour[4];
         std::memcpy(colour, &it.color, sizeof colour);
-        mix(reinterpret_cast<uintptr_t>(it.model));
+        mix(it.owner);
         mix((static_cast<uint64_t>(it.version) << 32) | it.mesh->Id());
         mix((static_cast<uint64_t>(colour[0]) << 32) | colour[1]);
         mix((static_cast<uint64_t>(colour[2]) << 32) | colour[3]);
@@ -1114,6 +1115,7 @@ void RenderSystem::RenderFrame() {
             it.centre = centre;
             it.radius = radius;
             it.version = r->GetTransform().Version();
+            it.owner = (static_cast<uint64_t>(r->SlotIndex()) << 32) | r->Generation();
             bool visible = SphereVisible(planes, centre, radius);
             if (shadows && r->castShadows && !s_states[state].transparent) {
                 // A caster that has not moved for a while goes into the cached still map; a
