@@ -214,8 +214,6 @@ struct Item {
     uint32_t state;
     bool receiveShadows;
     float depth = 0.0f;  // of the bounds centre along the view, metres
-    glm::vec3 centre{0.0f};  // bounding sphere in the world
-    float radius = 0.0f;
     uint32_t version = 0;  // of the transform
     uint64_t owner = 0;    // the renderer's slot and generation: never the same for two
 };
@@ -316,6 +314,7 @@ struct RenderSystem::Gpu {
     // footprints, so each visible item can tell cheaply whether their shadows may reach it.
     static constexpr int SHADE_GRID = 48;
     std::vector<uint8_t> shadeGrid = std::vector<uint8_t>(SHADE_GRID * SHADE_GRID);
+    std::vector<std::pair<glm::vec2, glm::vec2>> casterFootprints;  // lowest and highest corner
     void MarkMovingShadowReceivers(const glm::mat4& lightView);
     std::vector<float> instanceData;
 
@@ -568,9 +567,10 @@ void RenderSystem::Gpu::MarkMovingShadowReceivers(const glm::mat4& lightView) {
         hi = c + half;
     };
     glm::vec2 gridLo(std::numeric_limits<float>::max()), gridHi(-gridLo);
-    for (const Item& c : casters) {
-        glm::vec2 lo, hi;
-        footprint(c, lo, hi);
+    casterFootprints.resize(casters.size());
+    for (size_t i = 0; i < casters.size(); ++i) {
+        auto& [lo, hi] = casterFootprints[i];
+        footprint(casters[i], lo, hi);
         gridLo = glm::min(gridLo, lo);
         gridHi = glm::max(gridHi, hi);
     }
@@ -580,10 +580,8 @@ void RenderSystem::Gpu::MarkMovingShadowReceivers(const glm::mat4& lightView) {
         b = glm::clamp(glm::ivec2(glm::floor((hi - gridLo) * cellsPerMetre)), 0, SHADE_GRID - 1);
     };
     std::fill(shadeGrid.begin(), shadeGrid.end(), uint8_t{0});
-    for (const Item& c : casters) {
-        glm::vec2 lo, hi;
+    for (const auto& [lo, hi] : casterFootprints) {
         glm::ivec2 a, b;
-        footprint(c, lo, hi);
         cells(lo, hi, a, b);
         for (int y = a.y; y <= b.y; ++y)
             std::fill_n(&shadeGrid[static_cast<size_t>(y) * SHADE_GRID + a.x], b.x - a.x + 1,
@@ -833,11 +831,12 @@ bool RenderSystem::InitializeGpu(std::string& error) {
     // ("gpu" or "cpu") overrides the choice.
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string rn = rendererName ? rendererName : "";
-    expandOnCpu =
+    const bool software =
         rn.find("llvmpipe") != std::string::npos || rn.find("softpipe") != std::string::npos;
+    expandOnCpu = software;
     if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env)
         expandOnCpu = std::string(env) == "cpu";
-    flushAfterTriangles = expandOnCpu ? 4000 : 0;
+    flushAfterTriangles = software ? 4000 : 0;
     if (!ReadShader("mesh", gpu->meshVertSource, gpu->meshFragSource, error)) return false;
     // The rest are compiled when first drawn; these few (every feature of a lit surface, and
     // an arc) show a broken shader at once.
@@ -1112,8 +1111,6 @@ void RenderSystem::RenderFrame() {
                           glm::length(glm::vec3(model[2]))});
             glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->boundsCenter, 1.0f));
             float radius = mesh->boundsRadius * scale;
-            it.centre = centre;
-            it.radius = radius;
             it.version = r->GetTransform().Version();
             it.owner = (static_cast<uint64_t>(r->SlotIndex()) << 32) | r->Generation();
             bool visible = SphereVisible(planes, centre, radius);
@@ -1197,8 +1194,6 @@ void RenderSystem::RenderFrame() {
         if (bytes)
             glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
                             g.instanceData.data());
-        g.expandedVertices.clear();
-        g.expandedIndices.clear();
         g.expandedShadowVertices.clear();
         g.expandedShadowIndices.clear();
         g.BuildRuns(g.items, false, expandOnCpu);
