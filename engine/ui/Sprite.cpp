@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace Engine {
 
@@ -60,6 +61,80 @@ float ArrowCoverage(float x, float y, int size, const float* p) {
     return 0.0f;
 }
 
+// --- The hand of a software cursor ------------------------------------------------------------
+// A pointing hand drawn from rounded parts, each filled and outlined, back to front, so the
+// curled fingers and the cuff keep their own outlines over the palm. Parts are placed in a frame
+// whose origin is the tip of the index finger, y running down the finger; the frame is tilted a
+// little and put at the texture's top-left corner, where a cursor has its hot spot.
+
+struct HandPart {
+    enum Kind { Capsule, Box } kind;
+    glm::vec2 a, b;  // capsule: the segment; box: centre and half extent
+    float radius;    // capsule radius; box corner radius
+    float shade;     // grey level of the fill (the sprite is tinted by its image colour)
+};
+
+float HandPartDistance(const HandPart& part, glm::vec2 p) {
+    if (part.kind == HandPart::Capsule) {
+        const glm::vec2 ab = part.b - part.a;
+        const float h = std::clamp(glm::dot(p - part.a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+        return glm::length(p - part.a - ab * h) - part.radius;
+    }
+    const glm::vec2 q = glm::abs(p - part.a) - (part.b - glm::vec2(part.radius));
+    return glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) -
+           part.radius;
+}
+
+std::vector<HandPart> HandParts(bool pressed) {
+    // Pressed: the index finger bends towards the screen, so less of it shows.
+    const float fingerTop = pressed ? 0.19f : 0.075f;
+    return {
+        {HandPart::Box, {0.17f, 0.87f}, {0.155f, 0.07f}, 0.03f, 0.78f},       // cuff
+        {HandPart::Box, {0.17f, 0.60f}, {0.19f, 0.17f}, 0.09f, 1.0f},         // palm
+        {HandPart::Capsule, {0.37f, 0.47f}, {0.37f, 0.52f}, 0.055f, 1.0f},    // little finger
+        {HandPart::Capsule, {0.27f, 0.43f}, {0.27f, 0.49f}, 0.065f, 1.0f},    // ring finger
+        {HandPart::Capsule, {0.15f, 0.40f}, {0.15f, 0.47f}, 0.07f, 1.0f},     // middle finger
+        {HandPart::Capsule, {0.0f, fingerTop}, {0.0f, 0.46f}, 0.075f, 1.0f},  // index finger
+        {HandPart::Capsule, {0.10f, 0.69f}, {-0.07f, 0.55f}, 0.065f, 1.0f},   // thumb
+    };
+}
+
+std::shared_ptr<Texture2D> RasterizeHand(int size, bool pressed) {
+    constexpr float OUTLINE = 0.035f;  // of the texture size
+    constexpr float OUTLINE_SHADE = 0.12f;
+    constexpr float TILT = 0.31f;  // radians the finger leans from the vertical
+    const glm::vec2 tip{0.09f, 0.045f};
+    const glm::vec2 across{std::cos(TILT), -std::sin(TILT)}, along{std::sin(TILT), std::cos(TILT)};
+    const std::vector<HandPart> parts = HandParts(pressed);
+    auto tex = std::make_shared<Texture2D>(size, size, Color{1, 1, 1, 0});
+    uint8_t* px = tex->Data();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float covered = 0.0f, grey = 0.0f;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const glm::vec2 q{(x + (sx + 0.5f) / 4.0f) / size, (y + (sy + 0.5f) / 4.0f) / size};
+                    const glm::vec2 p{glm::dot(q - tip, across), glm::dot(q - tip, along)};
+                    float shade = -1.0f;  // the last part over the sample decides
+                    for (const HandPart& part : parts) {
+                        const float d = HandPartDistance(part, p);
+                        if (d < 0.0f) shade = part.shade;
+                        else if (d < OUTLINE) shade = OUTLINE_SHADE;
+                    }
+                    if (shade < 0.0f) continue;
+                    covered += 1.0f;
+                    grey += shade;
+                }
+            uint8_t* out = px + (static_cast<size_t>(y) * size + x) * 4;
+            const uint8_t g = static_cast<uint8_t>(
+                std::clamp(covered > 0.0f ? grey / covered : 1.0f, 0.0f, 1.0f) * 255.0f + 0.5f);
+            out[0] = out[1] = out[2] = g;
+            out[3] = static_cast<uint8_t>(covered / 16.0f * 255.0f + 0.5f);
+        }
+    tex->MarkChanged();
+    return tex;
+}
+
 std::map<std::string, std::shared_ptr<Sprite>>& Cache() {
     static std::map<std::string, std::shared_ptr<Sprite>> s_cache;
     return s_cache;
@@ -111,7 +186,8 @@ std::shared_ptr<Sprite> Sprite::Arrow(std::string_view direction) {
 
 std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::string& why) {
     if (!j.is_object() || !j.contains("shape") || !j["shape"].is_string()) {
-        why = "expected {\"shape\": \"roundedRect\" | \"circle\" | \"ring\" | \"arrow\", ...}";
+        why = "expected {\"shape\": \"roundedRect\" | \"circle\" | \"ring\" | \"arrow\" | \"hand\", "
+              "...}";
         return nullptr;
     }
     const std::string shape = j["shape"].get<std::string>();
@@ -131,6 +207,7 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
     std::vector<std::string> allowed{"shape"};
     float radius = 0, thickness = 0;
     std::string direction = "up";
+    std::string pose = "point";
     if (shape == "roundedRect") {
         allowed.push_back("radius");
         if (!number("radius", 24.0f, 0.0f, 512.0f, radius)) return nullptr;
@@ -150,9 +227,20 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
             direction = j["direction"].get<std::string>();
         }
         canonical["direction"] = direction;
+    } else if (shape == "hand") {
+        allowed.push_back("pose");
+        if (j.contains("pose")) {
+            if (!j["pose"].is_string() ||
+                (j["pose"].get<std::string>() != "point" && j["pose"].get<std::string>() != "press")) {
+                why = "\"pose\" of a hand sprite is \"point\" or \"press\"";
+                return nullptr;
+            }
+            pose = j["pose"].get<std::string>();
+        }
+        canonical["pose"] = pose;
     } else {
         why = "unknown sprite shape \"" + shape +
-              "\"; expected \"roundedRect\", \"circle\", \"ring\" or \"arrow\"";
+              "\"; expected \"roundedRect\", \"circle\", \"ring\", \"arrow\" or \"hand\"";
         return nullptr;
     }
     for (auto& [key, value] : j.items())
@@ -184,6 +272,8 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
     } else if (shape == "ring") {
         float params[1] = {thickness};
         s->texture = Rasterize(256, RingCoverage, params);
+    } else if (shape == "hand") {
+        s->texture = RasterizeHand(128, pose == "press");
     } else {
         float params[1] = {static_cast<float>(ArrowTurns(direction))};
         s->texture = Rasterize(128, ArrowCoverage, params);

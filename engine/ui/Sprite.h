@@ -1,7 +1,7 @@
 #pragma once
 // A sprite: a rectangle of a texture with an optional 9-slice border, drawn by UI images and
-// world-space sprite renderers. Procedural sprites (rounded rectangle, circle, ring, arrow) are
-// made on first use and shared; scene data names them as {"shape": "roundedRect", "radius": 24}.
+// world-space sprite renderers. Procedural sprites (rounded rectangle, circle, ring, arrow, the
+// hand of a software cursor) are made on first use and shared; scene data names them as {"shape": "roundedRect", "radius": 24}.
 
 #include <memory>
 #include <string>
@@ -43,7 +43,9 @@ public:
 
     // Makes (or finds the shared copy of) the sprite a description names:
     //   {"shape": "roundedRect", "radius": 24}, {"shape": "circle"},
-    //   {"shape": "ring", "thickness": 0.2}, {"shape": "arrow", "direction": "up"}.
+    //   {"shape": "ring", "thickness": 0.2}, {"shape": "arrow", "direction": "up"},
+    //   {"shape": "hand", "pose": "point" | "press"} (white with a dark outline, its fingertip at
+    //   the top-left corner).
     // Null, with the reason in `why`, when the description is wrong.
     static std::shared_ptr<Sprite> FromDescription(const nlohmann::json& j, std::string& why);
 
@@ -54,8 +56,8 @@ private:
 template <>
 struct Codec<std::shared_ptr<Sprite>> {
     static const char* Expected() {
-        return "a sprite ({\"shape\": \"roundedRect\" | \"circle\" | \"ring\" | \"arrow\", ...} or "
-               "null)";
+        return "a sprite ({\"shape\": \"roundedRect\" | \"circle\" | \"ring\" | \"arrow\" | "
+               "\"hand\", ...} or null)";
     }
     static void Read(const Json& v, std::shared_ptr<Sprite>& out, LoadContext& ctx,
                      const std::string& ptr);

@@ -100,6 +100,15 @@ TEST(Sprites, ProceduralShapesAreDrawnAndShared) {
          {{{0.85f, 0.5f}, true}, {{0.2f, 0.5f}, true}, {{0.2f, 0.1f}, false}}},
         {R"({"shape": "arrow", "direction": "down"})",
          {{{0.5f, 0.85f}, true}, {{0.1f, 0.2f}, false}}},
+        // Fingertip near the top-left corner, palm in the middle, nothing in the far corners.
+        {R"({"shape": "hand"})",
+         {{{0.11f, 0.12f}, true},
+          {{0.43f, 0.56f}, true},
+          {{0.95f, 0.05f}, false},
+          {{0.05f, 0.95f}, false}}},
+        // Pressed, the finger is bent: its tip no longer reaches up there.
+        {R"({"shape": "hand", "pose": "press"})",
+         {{{0.11f, 0.12f}, false}, {{0.43f, 0.56f}, true}, {{0.95f, 0.05f}, false}}},
     };
     for (const Case& c : cases) {
         std::string why;
@@ -120,6 +129,33 @@ TEST(Sprites, ProceduralShapesAreDrawnAndShared) {
         << "the default radius is 24";
 }
 
+// The cursor hand reads on any background: a white hand with a dark outline all round, so the
+// first covered pixel of every row, seen from either side, is dark.
+TEST(Sprites, TheCursorHandIsWhiteInsideADarkOutline) {
+    for (const char* pose : {"point", "press"}) {
+        std::string why;
+        auto sprite = Sprite::FromDescription({{"shape", "hand"}, {"pose", pose}}, why);
+        ASSERT_NE(sprite, nullptr) << why;
+        const Texture2D& t = *sprite->texture;
+        const Color palm = t.GetPixel(static_cast<int>(0.43f * t.Width()), static_cast<int>(0.56f * t.Height()));
+        EXPECT_GT(palm.r, 0.9f) << pose;
+        int rows = 0;
+        for (int y = 0; y < t.Height(); y += 8) {
+            int first = -1, last = -1;
+            for (int x = 0; x < t.Width(); ++x)
+                if (t.GetPixel(x, y).a > 0.9f) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            if (first < 0) continue;
+            ++rows;
+            EXPECT_LT(t.GetPixel(first, y).r, 0.3f) << pose << " row " << y;
+            EXPECT_LT(t.GetPixel(last, y).r, 0.3f) << pose << " row " << y;
+        }
+        EXPECT_GT(rows, 8) << pose;
+    }
+}
+
 TEST(Sprites, WrongDescriptionsInSceneDataAreClearErrors) {
     struct Case {
         const char* sprite;
@@ -130,6 +166,7 @@ TEST(Sprites, WrongDescriptionsInSceneDataAreClearErrors) {
         {R"({"shape": "ring", "thickness": 5})", "\"thickness\" of a ring sprite is a number from"},
         {R"({"shape": "circle", "radius": 3})", "unknown key \"radius\" for a circle sprite"},
         {R"({"shape": "arrow", "direction": "up-left"})", "\"direction\" of an arrow sprite"},
+        {R"({"shape": "hand", "pose": "fist"})", "\"pose\" of a hand sprite is \"point\" or \"press\""},
         {R"("roundedRect")", "expected {\"shape\""},
     };
     for (const Case& c : cases) {
