@@ -148,7 +148,7 @@ void UiSystem::Build(glm::ivec2 screenSize) {
     m_drawList.Clear();
     LayoutAll(screenSize, true);
     DrawWorld();
-    DrawJoysticks();
+    DrawJoysticks(nullptr);
     m_builtFrame = m_world.GetTime().frameCount;
     m_builtSize = screenSize;
 }
@@ -169,7 +169,11 @@ void UiSystem::LayoutAll(glm::ivec2 screenSize, bool draw) {
         bool nested = false;
         for (Transform* p = canvas->GetTransform().Parent(); p && !nested; p = p->Parent())
             nested = p->GetGameObject().GetComponent<Canvas>() != nullptr;
-        if (!nested) LayoutCanvas(*canvas, draw);
+        if (nested) continue;
+        LayoutCanvas(*canvas, draw);
+        // A stick is drawn with its canvas, so canvases sorted above it (a screen fade, a
+        // software cursor) cover it.
+        if (draw) DrawJoysticks(canvas);
     }
 }
 
@@ -436,9 +440,16 @@ void UiSystem::DrawWorld() {
     }
 }
 
-void UiSystem::DrawJoysticks() {
+void UiSystem::DrawJoysticks(const Canvas* canvas) {
     for (Joystick* j : m_joysticks) {
         if (!j->IsHeld()) continue;
+        // The outermost canvas above the stick draws it; sticks under none come last.
+        const Canvas* root = nullptr;
+        for (const Transform* t = &j->GetTransform(); t; t = t->Parent())
+            if (const Canvas* c = t->GetGameObject().GetComponent<Canvas>();
+                c && c->IsActiveAndEnabled())
+                root = c;
+        if (root != canvas) continue;
         if (!m_circle) m_circle = Sprite::Circle();
         const float reach = j->radius * j->Scale();
         const float knob = reach * j->knobSize;

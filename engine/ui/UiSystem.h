@@ -101,7 +101,8 @@ private:
     void DrawImage(const Image& image, const RectTransform& rt);
     void DrawText(Text& text, const RectTransform& rt);
     void DrawWorld();
-    void DrawJoysticks();
+    // The held thumb-sticks drawn by this outermost canvas (null: those under no canvas).
+    void DrawJoysticks(const Canvas* canvas);
     void RoutePointer();
     void RouteScriptClicks();
     Button* ButtonOf(RectTransform* rt) const;

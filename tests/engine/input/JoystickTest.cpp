@@ -123,3 +123,33 @@ TEST(Joystick, DrawsBaseAndKnobOnTopWhileHeldAndStopsWhenDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A held stick is drawn with its canvas: over that canvas's elements, under canvases sorted above
+// it (a fade, a software cursor) and over those below.
+TEST(Joystick, IsDrawnWithItsCanvasInTheCanvasOrder) {
+    UiWorld w;
+    w.LoadOk(R"({"objects": [
+        {"name": "Over", "components": [{"type": "Canvas", "sortOrder": 10}], "children": [
+            {"name": "Cover", "components": [{"type": "RectTransform", "sizeDelta": [40, 40]}, {"type": "Image", "color": [1, 0, 0, 1]}]}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Stick", "components": [{"type": "RectTransform"}, {"type": "Joystick", "radius": 150}]},
+            {"name": "Panel", "components": [{"type": "RectTransform", "sizeDelta": [40, 40]}, {"type": "Image", "color": [0, 1, 0, 1]}]}]},
+        {"name": "Under", "components": [{"type": "Canvas", "sortOrder": -10}], "children": [
+            {"name": "Floor", "components": [{"type": "RectTransform", "sizeDelta": [40, 40]}, {"type": "Image", "color": [0, 0, 1, 1]}]}]}]})");
+    w.Pointer(true, START);
+    ASSERT_TRUE(w.Get<Joystick>("Canvas/Stick").IsHeld());
+    const auto& quads = w.Build().screen;
+    std::vector<std::string> order;
+    const Color stick = w.Get<Joystick>("Canvas/Stick").baseColor;
+    for (const UiQuad& q : quads) {
+        if (q.color == Color{0, 0, 1, 1}) order.push_back("under");
+        else if (q.color == Color{0, 1, 0, 1}) order.push_back("panel");
+        else if (q.color == stick) order.push_back("stick");
+        else if (q.color == Color{1, 0, 0, 1}) order.push_back("over");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"under", "panel", "stick", "over"}));
+}
+
+}  // namespace
