@@ -34,6 +34,7 @@ ENGINE_REGISTER(CustomerEmojisController) {
     t.Field("angryEmojiData", &CustomerEmojisController::angryEmojiData);
     t.Method("ShowHappyEmojis", &CustomerEmojisController::ShowHappyEmojis);
     t.Method("ShowAngryEmojis", &CustomerEmojisController::ShowAngryEmojis);
+    t.DumpOnly("m_shown", &CustomerEmojisController::m_shown);
     t.Validate(&CustomerEmojisController::Check);
 }
 
@@ -110,9 +111,15 @@ void CustomerEmojisController::Show(const EmojiData& data) {
     Engine::GameObject* source = data.emojiTemplate.Get();
     Engine::Transform* start = data.startTransform.Get();
     if (!source || !start) return;
+    if (Engine::GameObject* previous = m_shown.Get()) {
+        // Hidden at once, gone at the end of the frame: never two faces over one customer.
+        previous->SetActive(false);
+        GetWorld().Destroy(*previous);
+    }
     Engine::GameObject& emoji = Engine::Instantiate(*source);
     emoji.GetTransform().SetPosition(start->Position());
     emoji.GetTransform().SetParent(start, true);
+    m_shown = &emoji;
 }
 
 void CustomerAnimationsController::Awake() {

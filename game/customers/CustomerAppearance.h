@@ -48,7 +48,8 @@ private:
     bool m_wearsGlasses = false;
 };
 
-// An emoji effect placed at a point of the customer and carried along with it.
+// An emoji effect placed at a point of the customer and carried along with it. Its animation and
+// its lifetime belong to the template (see EmojiPop).
 struct EmojiData {
     ENGINE_TYPE(EmojiData)
 public:
@@ -62,13 +63,16 @@ public:
     EmojiData happyEmojiData;
     EmojiData angryEmojiData;
 
+    // A customer wears one reaction at a time: a new one takes the place of the one showing.
     void ShowHappyEmojis() { Show(happyEmojiData); }
     void ShowAngryEmojis() { Show(angryEmojiData); }
 
     static void Check(const CustomerEmojisController& c, Engine::ValidationReport& r);
 
 private:
-    static void Show(const EmojiData& data);
+    void Show(const EmojiData& data);
+
+    Engine::Ref<Engine::GameObject> m_shown;  // the emoji shown last, empty once it has gone
 };
 
 // The walk animation follows the agent's can-move flag (Animator bool "Walking").

@@ -161,6 +161,8 @@ TEST_F(Behaviour, AServedCustomerPaysLeavesWithTheBagAndIsDeletedBeyondTheExit) 
     generator->customerControllers.emplace_back(&c);
     Engine::Ref<Engine::GameObject> object = &c.GetGameObject();
     ASSERT_GE(RunUntil([&] { return c.Counter()->Enabled(); }), 0.0f);
+    Engine::Ref<Engine::GameObject> purchaseEmoji = t.Find("Customer1/EmojiPoint/HappyEmoji");
+    ASSERT_TRUE(purchaseEmoji);
     ASSERT_GE(RunUntil([&] { return !c.Counter()->Enabled(); }), 0.0f);
     int money = Orvane::GameManager::Instance->money;
     EXPECT_GE(money, 5);
@@ -171,7 +173,10 @@ TEST_F(Behaviour, AServedCustomerPaysLeavesWithTheBagAndIsDeletedBeyondTheExit) 
     EXPECT_EQ(c.Accessway()->storeAccessingState, StoreAccessingStates::LeavingStore);
     EXPECT_EQ(Agent(c).destination, glm::vec3(6, 0, -4));
     EXPECT_TRUE(Agent(c).canMove);
-    EXPECT_EQ(Emojis(c, "HappyEmoji"), 2);
+    // Happy twice, one at a time: the payment's emoji took the place of the purchase's.
+    t.Step(1, DT);
+    EXPECT_FALSE(purchaseEmoji);
+    EXPECT_EQ(Emojis(c, "HappyEmoji"), 1);
     EXPECT_EQ(counter->CustomersCount(), 0);
     ASSERT_GE(RunUntil([&] { return c.Deletion()->Enabled(); }), 0.0f);
     EXPECT_EQ(Enabled(c), 1);
