@@ -113,13 +113,16 @@ std::shared_ptr<Texture2D> RasterizeHand(int size, bool pressed) {
             float covered = 0.0f, grey = 0.0f;
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx) {
-                    const glm::vec2 q{(x + (sx + 0.5f) / 4.0f) / size, (y + (sy + 0.5f) / 4.0f) / size};
+                    const glm::vec2 q{(x + (sx + 0.5f) / 4.0f) / size,
+                                      (y + (sy + 0.5f) / 4.0f) / size};
                     const glm::vec2 p{glm::dot(q - tip, across), glm::dot(q - tip, along)};
                     float shade = -1.0f;  // the last part over the sample decides
                     for (const HandPart& part : parts) {
                         const float d = HandPartDistance(part, p);
-                        if (d < 0.0f) shade = part.shade;
-                        else if (d < OUTLINE) shade = OUTLINE_SHADE;
+                        if (d < 0.0f)
+                            shade = part.shade;
+                        else if (d < OUTLINE)
+                            shade = OUTLINE_SHADE;
                     }
                     if (shade < 0.0f) continue;
                     covered += 1.0f;
@@ -186,8 +189,9 @@ std::shared_ptr<Sprite> Sprite::Arrow(std::string_view direction) {
 
 std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::string& why) {
     if (!j.is_object() || !j.contains("shape") || !j["shape"].is_string()) {
-        why = "expected {\"shape\": \"roundedRect\" | \"circle\" | \"ring\" | \"arrow\" | \"hand\", "
-              "...}";
+        why =
+            "expected {\"shape\": \"roundedRect\" | \"circle\" | \"ring\" | \"arrow\" | \"hand\", "
+            "...}";
         return nullptr;
     }
     const std::string shape = j["shape"].get<std::string>();
@@ -230,8 +234,8 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
     } else if (shape == "hand") {
         allowed.push_back("pose");
         if (j.contains("pose")) {
-            if (!j["pose"].is_string() ||
-                (j["pose"].get<std::string>() != "point" && j["pose"].get<std::string>() != "press")) {
+            if (!j["pose"].is_string() || (j["pose"].get<std::string>() != "point" &&
+                                           j["pose"].get<std::string>() != "press")) {
                 why = "\"pose\" of a hand sprite is \"point\" or \"press\"";
                 return nullptr;
             }

@@ -1,7 +1,8 @@
 #pragma once
 // A sprite: a rectangle of a texture with an optional 9-slice border, drawn by UI images and
 // world-space sprite renderers. Procedural sprites (rounded rectangle, circle, ring, arrow, the
-// hand of a software cursor) are made on first use and shared; scene data names them as {"shape": "roundedRect", "radius": 24}.
+// hand of a software cursor) are made on first use and shared; scene data names them as {"shape":
+// "roundedRect", "radius": 24}.
 
 #include <memory>
 #include <string>

@@ -34,7 +34,8 @@ void EmojiPop::Check(const EmojiPop& e, Engine::ValidationReport& r) {
     seconds(e.holdDuration, "holdDuration");
     seconds(e.popOutDuration, "popOutDuration");
     if (!wrong && !(e.Lifetime() > 0.0f))
-        r.Error("holdDuration", "an emoji needs some life: give it a pop-in, a hold or a pop-out time");
+        r.Error("holdDuration",
+                "an emoji needs some life: give it a pop-in, a hold or a pop-out time");
 }
 
 void EmojiPop::SetSize(float size) {
@@ -43,7 +44,8 @@ void EmojiPop::SetSize(float size) {
     glm::vec3 parentScale{1.0f};
     if (const Engine::Transform* parent = self.Parent()) parentScale = parent->LossyScale();
     glm::vec3 local = m_fullScale * size;
-    for (int i = 0; i < 3; ++i) local[i] = parentScale[i] != 0.0f ? local[i] / parentScale[i] : 0.0f;
+    for (int i = 0; i < 3; ++i)
+        local[i] = parentScale[i] != 0.0f ? local[i] / parentScale[i] : 0.0f;
     self.SetLocalScale(local);
 }
 
@@ -54,10 +56,9 @@ void EmojiPop::Awake() {
 
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();
     auto size = [&](float to, float seconds) {
-        return tweens.To<float>(
-            [](void* c) { return static_cast<EmojiPop*>(c)->m_size; },
-            [](void* c, float v) { static_cast<EmojiPop*>(c)->SetSize(v); }, this, to, seconds,
-            this);
+        return tweens.To<float>([](void* c) { return static_cast<EmojiPop*>(c)->m_size; },
+                                [](void* c, float v) { static_cast<EmojiPop*>(c)->SetSize(v); },
+                                this, to, seconds, this);
     };
     m_life = tweens.Sequence();
     m_life.Append(size(1.0f, popInDuration).SetEase(popInEase));
@@ -74,19 +75,22 @@ void EmojiPop::Awake() {
         m_life.Join(tweens
                         .To<Engine::Color>(
                             [](void* c) { return static_cast<Engine::SpriteRenderer*>(c)->color; },
-                            [](void* c, Engine::Color v) { static_cast<Engine::SpriteRenderer*>(c)->color = v; },
+                            [](void* c, Engine::Color v) {
+                                static_cast<Engine::SpriteRenderer*>(c)->color = v;
+                            },
                             s, clear, popOutDuration, s)
                         .SetEase(Engine::Ease::InQuad));
     }
     for (Engine::WorldText* t : texts) {
         Engine::Color clear = t->color;
         clear.a = 0.0f;
-        m_life.Join(tweens
-                        .To<Engine::Color>(
-                            [](void* c) { return static_cast<Engine::WorldText*>(c)->color; },
-                            [](void* c, Engine::Color v) { static_cast<Engine::WorldText*>(c)->color = v; },
-                            t, clear, popOutDuration, t)
-                        .SetEase(Engine::Ease::InQuad));
+        m_life.Join(
+            tweens
+                .To<Engine::Color>(
+                    [](void* c) { return static_cast<Engine::WorldText*>(c)->color; },
+                    [](void* c, Engine::Color v) { static_cast<Engine::WorldText*>(c)->color = v; },
+                    t, clear, popOutDuration, t)
+                .SetEase(Engine::Ease::InQuad));
     }
     // Floats up over the whole life, from wherever it has been put by then.
     if (rise != 0.0f)

@@ -19,9 +19,9 @@ namespace Orvane::CustomerSystem {
 class EmojiPop : public Engine::Component {
     ENGINE_TYPE(EmojiPop)
 public:
-    float popInDuration = 0.25f;   // seconds from nothing to full size
-    float holdDuration = 1.2f;     // seconds at full size
-    float popOutDuration = 0.3f;   // seconds to shrink and fade to nothing
+    float popInDuration = 0.25f;  // seconds from nothing to full size
+    float holdDuration = 1.2f;    // seconds at full size
+    float popOutDuration = 0.3f;  // seconds to shrink and fade to nothing
     Engine::Ease popInEase = Engine::Ease::OutBack;
     Engine::Ease popOutEase = Engine::Ease::InBack;
     float rise = 0.3f;  // metres it floats up over its whole life

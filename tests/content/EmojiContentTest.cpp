@@ -33,13 +33,12 @@ enum class Reaction { Happy, Angry };
 CustomerEmojisController& NewCustomer(ShippedGame& game, Sex sex) {
     auto* generator = CustomersGenerationManager::Instance.Get();
     EXPECT_NE(generator, nullptr);
-    GameObject* source = (sex == Sex::Male ? generator->maleCustomerTemplate
-                                           : generator->femaleCustomerTemplate)
-                             .Get();
+    GameObject* source =
+        (sex == Sex::Male ? generator->maleCustomerTemplate : generator->femaleCustomerTemplate)
+            .Get();
     EXPECT_NE(source, nullptr);
-    GameObject& customer =
-        Engine::Instantiate(*source, generator->generationPoint->Position(),
-                            source->GetTransform().LocalRotation());
+    GameObject& customer = Engine::Instantiate(*source, generator->generationPoint->Position(),
+                                               source->GetTransform().LocalRotation());
     game.Step(1, DT);
     auto* emojis = customer.GetComponent<CustomerEmojisController>();
     EXPECT_NE(emojis, nullptr);
@@ -141,15 +140,15 @@ TEST_P(ShippedEmoji, ANewReactionReplacesTheOneShowing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCustomerAndReaction, ShippedEmoji,
-    testing::Values(EmojiCase{Sex::Male, Reaction::Happy}, EmojiCase{Sex::Male, Reaction::Angry},
-                    EmojiCase{Sex::Female, Reaction::Happy},
-                    EmojiCase{Sex::Female, Reaction::Angry}),
-    [](const testing::TestParamInfo<EmojiCase>& info) {
-        return std::string(info.param.sex == Sex::Male ? "Male" : "Female") +
-               (info.param.reaction == Reaction::Happy ? "Happy" : "Angry");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryCustomerAndReaction, ShippedEmoji,
+                         testing::Values(EmojiCase{Sex::Male, Reaction::Happy},
+                                         EmojiCase{Sex::Male, Reaction::Angry},
+                                         EmojiCase{Sex::Female, Reaction::Happy},
+                                         EmojiCase{Sex::Female, Reaction::Angry}),
+                         [](const testing::TestParamInfo<EmojiCase>& info) {
+                             return std::string(info.param.sex == Sex::Male ? "Male" : "Female") +
+                                    (info.param.reaction == Reaction::Happy ? "Happy" : "Angry");
+                         });
 
 // The cases above reach every emoji template that ships.
 TEST(ShippedEmojiFiles, EveryEmojiTemplateIsOneACustomerShows) {
@@ -171,7 +170,8 @@ TEST(ShippedEmojiFiles, EveryEmojiTemplateIsOneACustomerShows) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("emoji_", 0) != 0) continue;
         ++files;
-        EXPECT_TRUE(used.count("templates/customers/" + name)) << name << " is shown by no customer";
+        EXPECT_TRUE(used.count("templates/customers/" + name))
+            << name << " is shown by no customer";
     }
     EXPECT_GE(files, 2);
 }

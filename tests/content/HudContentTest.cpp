@@ -183,15 +183,14 @@ TEST_P(WalkingKeys, WalkThePlayerTheWayOfTheStick) {
     EXPECT_GT(glm::dot(glm::normalize(moved), want), 0.95f) << Engine::KeyName(key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ArrowsAndWasd, WalkingKeys,
-    testing::Values(WalkKey{Key::Up, {0, 1}}, WalkKey{Key::Down, {0, -1}},
-                    WalkKey{Key::Left, {-1, 0}}, WalkKey{Key::Right, {1, 0}},
-                    WalkKey{Key::W, {0, 1}}, WalkKey{Key::S, {0, -1}}, WalkKey{Key::A, {-1, 0}},
-                    WalkKey{Key::D, {1, 0}}),
-    [](const testing::TestParamInfo<WalkKey>& info) {
-        return std::string(Engine::KeyName(info.param.key));
-    });
+INSTANTIATE_TEST_SUITE_P(ArrowsAndWasd, WalkingKeys,
+                         testing::Values(WalkKey{Key::Up, {0, 1}}, WalkKey{Key::Down, {0, -1}},
+                                         WalkKey{Key::Left, {-1, 0}}, WalkKey{Key::Right, {1, 0}},
+                                         WalkKey{Key::W, {0, 1}}, WalkKey{Key::S, {0, -1}},
+                                         WalkKey{Key::A, {-1, 0}}, WalkKey{Key::D, {1, 0}}),
+                         [](const testing::TestParamInfo<WalkKey>& info) {
+                             return std::string(Engine::KeyName(info.param.key));
+                         });
 
 // ------------------------------------------------------------------------------------------
 // F3: the debug view, in the windowed loop on the offscreen driver

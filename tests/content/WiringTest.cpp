@@ -40,7 +40,9 @@ std::vector<std::string> ShippedFiles() {
     return files;
 }
 
-bool IsScene(const std::string& file) { return file.rfind("scenes/", 0) == 0; }
+bool IsScene(const std::string& file) {
+    return file.rfind("scenes/", 0) == 0;
+}
 
 // A persistent call as the file writes it: {"target": "#id...", "call": "Method", "args": [...]}.
 bool IsCall(const Json& j) {
@@ -58,7 +60,8 @@ void FindCalls(const Json& j, const std::string& pointer,
     if (j.is_object())
         for (auto& [k, v] : j.items()) FindCalls(v, pointer + "/" + Engine::PointerKey(k), out);
     else if (j.is_array())
-        for (size_t i = 0; i < j.size(); ++i) FindCalls(j[i], pointer + "/" + std::to_string(i), out);
+        for (size_t i = 0; i < j.size(); ++i)
+            FindCalls(j[i], pointer + "/" + std::to_string(i), out);
 }
 
 // The calls of a loaded hierarchy as the dump shows them: {"target", "call", "args"} entries of
@@ -68,10 +71,12 @@ struct LoadedCall {
     Json call;
 };
 
-void CollectLoadedCalls(Engine::World& world, const GameObject& object, std::vector<LoadedCall>& out) {
+void CollectLoadedCalls(Engine::World& world, const GameObject& object,
+                        std::vector<LoadedCall>& out) {
     const Json dumped = Engine::DumpObject(world, object);
     // Event lists may sit in records and lists of records, so the walk goes all the way down.
-    std::function<void(const Json&, const std::string&)> walk = [&](const Json& v, const std::string& where) {
+    std::function<void(const Json&, const std::string&)> walk = [&](const Json& v,
+                                                                    const std::string& where) {
         if (v.is_object() && v.contains("call") && v.contains("target")) {
             out.push_back({where, v});
         } else if (v.is_object()) {
@@ -91,29 +96,33 @@ void CollectLoadedCalls(Engine::World& world, const GameObject& object, std::vec
 testing::AssertionResult Resolved(const LoadedCall& c) {
     const Json& call = c.call;
     if (!call["target"].is_string())
-        return testing::AssertionFailure() << c.where << ": a call without a target " << call.dump();
+        return testing::AssertionFailure()
+               << c.where << ": a call without a target " << call.dump();
     const std::string target = call["target"].get<std::string>();
     const std::string method = call["call"].get<std::string>();
     if (method.empty())
-        return testing::AssertionFailure() << c.where << ": a call without a method " << call.dump();
+        return testing::AssertionFailure()
+               << c.where << ": a call without a method " << call.dump();
     const size_t colon = target.rfind(':');
     const bool toComponent = colon != std::string::npos && target.substr(0, colon) != "template";
     const Engine::MethodInfo* info = nullptr;
     if (toComponent) {
         const Engine::TypeInfo* type = Engine::Registry::Instance().Find(target.substr(colon + 1));
-        if (!type)
-            return testing::AssertionFailure() << c.where << ": unknown type in " << target;
+        if (!type) return testing::AssertionFailure() << c.where << ": unknown type in " << target;
         info = type->FindMethod(method);
         if (!info && method != "SetEnabled")
             return testing::AssertionFailure()
                    << c.where << ": " << type->name << " registers no method " << method;
     } else if (method != "SetActive") {
-        return testing::AssertionFailure() << c.where << ": an object answers only SetActive, not " << method;
+        return testing::AssertionFailure()
+               << c.where << ": an object answers only SetActive, not " << method;
     }
-    const bool takesOne = info ? info->arg != Engine::ArgKind::None : true;  // SetActive/SetEnabled take a bool
+    const bool takesOne =
+        info ? info->arg != Engine::ArgKind::None : true;  // SetActive/SetEnabled take a bool
     const bool hasOne = call.contains("args") && call["args"].size() == 1;
     if (takesOne != hasOne)
-        return testing::AssertionFailure() << c.where << ": " << method << " with arguments " << call.dump();
+        return testing::AssertionFailure()
+               << c.where << ": " << method << " with arguments " << call.dump();
     return testing::AssertionSuccess();
 }
 
@@ -150,7 +159,8 @@ TEST_P(ShippedFile, LoadsAndEveryCallResolves) {
         CollectLoadedCalls(t.world, copy, copied);
         EXPECT_EQ(copied.size(), loaded.size());
         for (const LoadedCall& c : copied) {
-            const std::string target = c.call["target"].is_string() ? c.call["target"].get<std::string>() : "";
+            const std::string target =
+                c.call["target"].is_string() ? c.call["target"].get<std::string>() : "";
             EXPECT_NE(target.rfind("template:" + file, 0), 0u)
                 << c.where << ": the copy calls into the prototype: " << c.call.dump();
         }
@@ -162,7 +172,8 @@ TEST_P(ShippedFile, LoadsAndEveryCallResolves) {
 INSTANTIATE_TEST_SUITE_P(Assets, ShippedFile, testing::ValuesIn(ShippedFiles()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name;
-                             for (char ch : info.param) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (char ch : info.param)
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
 
@@ -199,17 +210,29 @@ TEST(BrokenCall, StopsTheLoadOfTheTemplateAndNamesTheFileAndThePointer) {
 
     const Breakage breakages[] = {
         {"a target id the file does not define",
-         [](Json& c) { c["target"] = "#noSuchObject:" + c["target"].get<std::string>().substr(c["target"].get<std::string>().find(':') + 1); },
+         [](Json& c) {
+             c["target"] = "#noSuchObject:" + c["target"].get<std::string>().substr(
+                                                  c["target"].get<std::string>().find(':') + 1);
+         },
          "/target", "no object with the id \"noSuchObject\""},
         {"a component type that does not exist",
-         [](Json& c) { std::string t = c["target"]; c["target"] = t.substr(0, t.find(':')) + ":NoSuchType"; },
+         [](Json& c) {
+             std::string t = c["target"];
+             c["target"] = t.substr(0, t.find(':')) + ":NoSuchType";
+         },
          "/target", "NoSuchType"},
-        {"a method the type does not register", [](Json& c) { c["call"] = "NoSuchMethod"; }, "/call",
-         "no method \"NoSuchMethod\""},
-        {"an argument of the wrong kind", [](Json& c) { c["args"] = Json::array({"text", 2}); }, "/args",
-         "takes"},
+        {"a method the type does not register", [](Json& c) { c["call"] = "NoSuchMethod"; },
+         "/call", "no method \"NoSuchMethod\""},
+        {"an argument of the wrong kind",
+         [](Json& c) {
+             c["args"] = Json::array({"text", 2});
+         },
+         "/args", "takes"},
         {"a method an object does not answer",
-         [](Json& c) { std::string t = c["target"]; c["target"] = t.substr(0, t.find(':')); },
+         [](Json& c) {
+             std::string t = c["target"];
+             c["target"] = t.substr(0, t.find(':'));
+         },
          "/call", "answers only SetActive"},
     };
     for (const Breakage& b : breakages) {
@@ -225,8 +248,8 @@ TEST(BrokenCall, StopsTheLoadOfTheTemplateAndNamesTheFileAndThePointer) {
         for (const auto& e : errors)
             named |= e.file == file && e.pointer == pointer + b.pointerEnd &&
                      e.message.find(b.message) != std::string::npos;
-        EXPECT_TRUE(named) << "first error: " << errors[0].ToString() << "; wanted " << file << " at "
-                           << pointer << b.pointerEnd;
+        EXPECT_TRUE(named) << "first error: " << errors[0].ToString() << "; wanted " << file
+                           << " at " << pointer << b.pointerEnd;
     }
 }
 

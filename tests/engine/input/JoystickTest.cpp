@@ -144,10 +144,14 @@ TEST(Joystick, IsDrawnWithItsCanvasInTheCanvasOrder) {
     std::vector<std::string> order;
     const Color stick = w.Get<Joystick>("Canvas/Stick").baseColor;
     for (const UiQuad& q : quads) {
-        if (q.color == Color{0, 0, 1, 1}) order.push_back("under");
-        else if (q.color == Color{0, 1, 0, 1}) order.push_back("panel");
-        else if (q.color == stick) order.push_back("stick");
-        else if (q.color == Color{1, 0, 0, 1}) order.push_back("over");
+        if (q.color == Color{0, 0, 1, 1})
+            order.push_back("under");
+        else if (q.color == Color{0, 1, 0, 1})
+            order.push_back("panel");
+        else if (q.color == stick)
+            order.push_back("stick");
+        else if (q.color == Color{1, 0, 0, 1})
+            order.push_back("over");
     }
     EXPECT_EQ(order, (std::vector<std::string>{"under", "panel", "stick", "over"}));
 }

@@ -137,7 +137,8 @@ TEST(Sprites, TheCursorHandIsWhiteInsideADarkOutline) {
         auto sprite = Sprite::FromDescription({{"shape", "hand"}, {"pose", pose}}, why);
         ASSERT_NE(sprite, nullptr) << why;
         const Texture2D& t = *sprite->texture;
-        const Color palm = t.GetPixel(static_cast<int>(0.43f * t.Width()), static_cast<int>(0.56f * t.Height()));
+        const Color palm =
+            t.GetPixel(static_cast<int>(0.43f * t.Width()), static_cast<int>(0.56f * t.Height()));
         EXPECT_GT(palm.r, 0.9f) << pose;
         int rows = 0;
         for (int y = 0; y < t.Height(); y += 8) {
@@ -166,7 +167,8 @@ TEST(Sprites, WrongDescriptionsInSceneDataAreClearErrors) {
         {R"({"shape": "ring", "thickness": 5})", "\"thickness\" of a ring sprite is a number from"},
         {R"({"shape": "circle", "radius": 3})", "unknown key \"radius\" for a circle sprite"},
         {R"({"shape": "arrow", "direction": "up-left"})", "\"direction\" of an arrow sprite"},
-        {R"({"shape": "hand", "pose": "fist"})", "\"pose\" of a hand sprite is \"point\" or \"press\""},
+        {R"({"shape": "hand", "pose": "fist"})",
+         "\"pose\" of a hand sprite is \"point\" or \"press\""},
         {R"("roundedRect")", "expected {\"shape\""},
     };
     for (const Case& c : cases) {

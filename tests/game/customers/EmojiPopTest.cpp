@@ -44,8 +44,11 @@ TEST(EmojiPop, GrowsHoldsShrinksFadesAndIsDestroyedAtTheEndOfItsLife) {
         float scale;  // world scale expected (its own scale of 1, wherever it is attached)
         float alpha;
     };
-    const Sample samples[] = {{0.1f, 0.5f, 1.0f}, {0.2f, 1.0f, 1.0f}, {0.8f, 1.0f, 1.0f},
-                              {1.2f, 1.0f, 1.0f}, {1.4f, 0.5f, -1.0f}};
+    const Sample samples[] = {{0.1f, 0.5f, 1.0f},
+                              {0.2f, 1.0f, 1.0f},
+                              {0.8f, 1.0f, 1.0f},
+                              {1.2f, 1.0f, 1.0f},
+                              {1.4f, 0.5f, -1.0f}};
     float time = 0.0f;
     for (const Sample& s : samples) {
         for (; time < s.at - 1e-4f; time += DT) t.Step(1, DT);
@@ -69,12 +72,14 @@ TEST(EmojiPop, WrongDurationsStopTheLoad) {
     };
     const Case cases[] = {
         {R"("holdDuration": -1)", "holdDuration", "must not be negative"},
-        {R"("popInDuration": 0, "holdDuration": 0, "popOutDuration": 0)", "holdDuration", "needs some life"},
+        {R"("popInDuration": 0, "holdDuration": 0, "popOutDuration": 0)", "holdDuration",
+         "needs some life"},
     };
     for (const Case& c : cases) {
         TestWorld t;
-        auto errors = t.Load(std::string(R"({"objects": [{"name": "E", "components": [{"type": "EmojiPop", )") +
-                             c.fields + "}]}]}");
+        auto errors = t.Load(
+            std::string(R"({"objects": [{"name": "E", "components": [{"type": "EmojiPop", )") +
+            c.fields + "}]}]}");
         ASSERT_EQ(errors.size(), 1u) << c.fields;
         EXPECT_NE(errors[0].ToString().find(c.message), std::string::npos) << errors[0].ToString();
         EXPECT_NE(errors[0].ToString().find(c.pointer), std::string::npos) << errors[0].ToString();
