@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ShippedGame.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
@@ -424,6 +426,20 @@ TEST(Studio, ThePainterLaysThePaintDownAlongItsSweepUntilItCoversTheMask) {
 }
 
 TEST(Studio, APainterRadiusOfZeroOrLessIsALoadErrorNamingItsPointer) {
+    // The shipped game loaded with its studio template changed in one place: the painter's radius.
+    const std::string studio = ContentTest::ReadText(TestSupport::AssetsDir() / "templates" / "print" / "studio.json");
+    const std::string game = ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json");
+    const nlohmann::json parsed = nlohmann::json::parse(studio);
+    const auto& children = parsed["object"]["children"];
+    size_t painter = 0, decal = 0;
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i].value("name", "") == "Painter") painter = i;
+    const auto& components = children[painter]["components"];
+    for (size_t i = 0; i < components.size(); ++i)
+        if (components[i]["type"] == "DecalPainter") decal = i;
+    const std::string pointer = "/object/children/" + std::to_string(painter) + "/components/" + std::to_string(decal) + "/radius";
+    ASSERT_EQ(parsed.at(nlohmann::json::json_pointer(pointer)).get<double>() > 0, true) << "the shipped radius is refused";
+
     struct Case {
         const char* name;
         double radius;
@@ -433,17 +449,18 @@ TEST(Studio, APainterRadiusOfZeroOrLessIsALoadErrorNamingItsPointer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::TestWorld w;
-        const std::string scene = R"({"objects": [{"template": "templates/print/studio.json", "name": "PrintStudio",
-            "active": false, "overrides": {"Painter/DecalPainter.radius": )" + std::to_string(c.radius) + "}}]}";
-        const auto errors = w.Load(scene);
+        nlohmann::json changed = parsed;
+        changed[nlohmann::json::json_pointer(pointer)] = c.radius;
+        w.temp.Write("templates/print/studio.json", changed.dump(1));
+        const auto errors = w.Load(game, "game.json");
         if (c.ok) {
             EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].ToString());
             continue;
         }
+        // The first error names the value; the rest follow from the template not loading.
         ASSERT_FALSE(errors.empty()) << "a radius of " << c.radius << " loaded";
         const std::string text = errors[0].ToString();
-        EXPECT_NE(text.find("scene.json"), std::string::npos) << text;
-        EXPECT_NE(text.find("Painter/DecalPainter.radius"), std::string::npos) << text;
+        EXPECT_NE(text.find("templates/print/studio.json: " + pointer), std::string::npos) << text;
         EXPECT_NE(text.find("greater than 0"), std::string::npos) << text;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "PrintTestSupport.h"
 #include "engine/input/Input.h"
+#include "engine/paint/DecalPainter.h"
 #include "engine/paint/PaintableTexture.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -163,7 +164,13 @@ TEST(StageWiring, AWholeVisitRunsTheStagesInOrderAndHandsTheDesignToThePrinter) 
     // Turn 1: star in blue, then the painting and the machine's turn.
     v.DesignTurn(2, 4);
     EXPECT_EQ(steps->currentStep, 2);
-    ASSERT_TRUE(v.RunUntil([&] { return v.Active("PrintStudio/Painter"); }, 2.0f));
+    // The painter shows the colour through the colour stage; its tool paints from PAINT's fade on.
+    auto painting = [&] {
+        Engine::GameObject* painter = v.t.Find("PrintStudio/Painter");
+        return painter->ActiveInHierarchy() && painter->GetComponent<Engine::DecalPainter>()->Enabled();
+    };
+    EXPECT_TRUE(v.Active("PrintStudio/Painter"));
+    ASSERT_TRUE(v.RunUntil(painting, 2.0f));
     EXPECT_EQ(steps->currentStep, 3);
     ASSERT_TRUE(
         v.RunUntil([&] { return PrintingMachineTurnManager::Instance->currentTurn == 1; }, 6.0f));
