@@ -203,9 +203,7 @@ void PatternSelectionManager::FinishedSelection() {
     if (!m_selectedPatternPreset || !piece || m_patternsCurrentlyAnimated) return;
     if (Engine::PaintableTexture* paintable = m_shirtPaintableTexture.Get())
         paintable->SetLocalMask(m_selectedPatternPreset->patternMask);
-    if (auto* machine = PrintingMachineTurnManager::Instance.Get())
-        if (Engine::Transform* wing = machine->CurrentWing().Get())
-            piece->GetTransform().SetParent(wing, true);
+    if (auto* machine = PrintingMachineTurnManager::Instance.Get()) machine->PlaceInCurrentWing(*piece);
     SetFinishUsable(false);
     m_finishedTurn = CurrentTurn();
     ++m_finishedSelections;
