@@ -26,11 +26,13 @@ std::string Number(float v) {
 }
 void CheckDecal(const DecalPainter& d, ValidationReport& r) {
     if (!(d.radius > 0.0f))
-        r.Error("radius", "a decal's radius is metres on the surface and must be greater than 0, got " +
-                              Number(d.radius));
+        r.Error("radius",
+                "a decal's radius is metres on the surface and must be greater than 0, got " +
+                    Number(d.radius));
     if (!(d.length >= 0.0f))
-        r.Error("length", "a decal's length is metres along its Z axis and must be 0 (a disc) or more, got " +
-                              Number(d.length));
+        r.Error("length",
+                "a decal's length is metres along its Z axis and must be 0 (a disc) or more, got " +
+                    Number(d.length));
 }
 }  // namespace
 
@@ -83,7 +85,8 @@ void PaintableTexture::Stamp(const glm::vec2& uv, float radius, const Color& col
     StampSegment(uv, uv, radius, color);
 }
 
-void PaintableTexture::StampSegment(const glm::vec2& a, const glm::vec2& b, float radius, const Color& color) {
+void PaintableTexture::StampSegment(const glm::vec2& a, const glm::vec2& b, float radius,
+                                    const Color& color) {
     std::shared_ptr<Texture2D> tex = Target();
     if (!tex || tex->Width() == 0 || tex->Height() == 0) return;
     if (!(radius > 0.0f) || size.x <= 0 || size.y <= 0) return;
@@ -94,8 +97,10 @@ void PaintableTexture::StampSegment(const glm::vec2& a, const glm::vec2& b, floa
     const glm::vec2 pa = a * glm::vec2(w, h), pb = b * glm::vec2(w, h);  // pixels
     const glm::vec2 reach = radius * perMetre;
     const glm::vec2 lo = glm::min(pa, pb) - reach, hi = glm::max(pa, pb) + reach;
-    const int x0 = std::max(0, static_cast<int>(std::floor(lo.x))), x1 = std::min(w - 1, static_cast<int>(std::ceil(hi.x)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(lo.y))), y1 = std::min(h - 1, static_cast<int>(std::ceil(hi.y)));
+    const int x0 = std::max(0, static_cast<int>(std::floor(lo.x))),
+              x1 = std::min(w - 1, static_cast<int>(std::ceil(hi.x)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(lo.y))),
+              y1 = std::min(h - 1, static_cast<int>(std::ceil(hi.y)));
     if (x0 > x1 || y0 > y1) return;
     const glm::vec2 ma = pa / perMetre, ab = (pb - pa) / perMetre;  // metres
     const float abLength2 = glm::dot(ab, ab);
@@ -108,7 +113,8 @@ void PaintableTexture::StampSegment(const glm::vec2& a, const glm::vec2& b, floa
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const glm::vec2 q = glm::vec2(x + 0.5f, y + 0.5f) / perMetre - ma;
-            const float t = abLength2 > 0.0f ? std::clamp(glm::dot(q, ab) / abLength2, 0.0f, 1.0f) : 0.0f;
+            const float t =
+                abLength2 > 0.0f ? std::clamp(glm::dot(q, ab) / abLength2, 0.0f, 1.0f) : 0.0f;
             const glm::vec2 off = q - ab * t;
             const float d2 = glm::dot(off, off);
             if (d2 > radius * radius) continue;
@@ -138,8 +144,9 @@ void PaintableTexture::Stroke(const glm::vec2& a, const glm::vec2& b, float radi
     SweepSegment(a, a, b, b, radius, color);
 }
 
-void PaintableTexture::SweepSegment(const glm::vec2& fromA, const glm::vec2& fromB, const glm::vec2& toA,
-                                    const glm::vec2& toB, float radius, const Color& color) {
+void PaintableTexture::SweepSegment(const glm::vec2& fromA, const glm::vec2& fromB,
+                                    const glm::vec2& toA, const glm::vec2& toB, float radius,
+                                    const Color& color) {
     if (!(radius > 0.0f)) return;
     // Footprints a quarter radius apart overlap enough that no gap shows between them.
     const glm::vec2 da = (toA - fromA) * size, db = (toB - fromB) * size;
@@ -156,7 +163,8 @@ void DecalPainter::LateUpdate() {
     if (!(radius > 0.0f)) return;  // refused at load; a radius set at run time paints nothing
     const Transform& t = GetTransform();
     const glm::vec3 centre = t.Position();
-    const glm::vec3 half = length > 0.0f ? t.Forward() * (0.5f * length * t.LossyScale().z) : glm::vec3(0.0f);
+    const glm::vec3 half =
+        length > 0.0f ? t.Forward() * (0.5f * length * t.LossyScale().z) : glm::vec3(0.0f);
     for (PaintableTexture* surface : PaintableTexture::Active()) {
         if (&surface->GetWorld() != &GetWorld()) continue;
         Last& last = m_last[surface];

@@ -31,7 +31,9 @@ public:
     // The colour drawn: `color` times the tint of the button that targets this image.
     Color DrawColor() const;
     // A raycast target that is shown, so presses on it stop here.
-    bool TakesPresses() const { return raycastTarget && IsActiveAndEnabled() && DrawColor().a > 0.0f; }
+    bool TakesPresses() const {
+        return raycastTarget && IsActiveAndEnabled() && DrawColor().a > 0.0f;
+    }
 
     void Awake() override;
     void OnDestroy() override;

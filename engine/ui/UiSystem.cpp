@@ -298,7 +298,8 @@ void UiSystem::LayoutChildren(Transform& parent, RectTransform* parentRect, cons
             if (rt->m_image && rt->m_image->IsActiveAndEnabled()) DrawImage(*rt->m_image, *rt);
             if (rt->m_text && rt->m_text->IsActiveAndEnabled()) DrawText(*rt->m_text, *rt);
         }
-        if (ButtonOf(rt) || (rt->m_image && rt->m_image->TakesPresses())) m_hitTargets.push_back(rt);
+        if (ButtonOf(rt) || (rt->m_image && rt->m_image->TakesPresses()))
+            m_hitTargets.push_back(rt);
         LayoutChildren(child, rt, self, draw);
     }
 }

@@ -203,7 +203,8 @@ void PatternSelectionManager::FinishedSelection() {
     if (!m_selectedPatternPreset || !piece || m_patternsCurrentlyAnimated) return;
     if (Engine::PaintableTexture* paintable = m_shirtPaintableTexture.Get())
         paintable->SetLocalMask(m_selectedPatternPreset->patternMask);
-    if (auto* machine = PrintingMachineTurnManager::Instance.Get()) machine->PlaceInCurrentWing(*piece);
+    if (auto* machine = PrintingMachineTurnManager::Instance.Get())
+        machine->PlaceInCurrentWing(*piece);
     SetFinishUsable(false);
     m_finishedTurn = CurrentTurn();
     ++m_finishedSelections;

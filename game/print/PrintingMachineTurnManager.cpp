@@ -37,7 +37,8 @@ void Check(const PrintingMachineTurnManager& m, Engine::ValidationReport& r) {
                                  "somewhere to go: list that many stow slots, got " +
                                  std::to_string(m.stowSlots.size()));
     for (size_t i = 0; i < m.stowSlots.size(); ++i)
-        if (!m.stowSlots[i]) r.Error("stowSlots/" + std::to_string(i), "a stow slot is missing here");
+        if (!m.stowSlots[i])
+            r.Error("stowSlots/" + std::to_string(i), "a stow slot is missing here");
 }
 }  // namespace
 
@@ -104,9 +105,13 @@ void PrintingMachineTurnManager::StowReplacedPieces(Engine::Tween& into) {
     Engine::Transform& t = piece->GetTransform();
     t.SetParent(slot, true);
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();
-    into.Insert(0.0f, tweens.LocalMove(t, glm::vec3(0.0f), stowDuration).SetEase(Engine::Ease::InOutSine));
-    into.Insert(0.0f, tweens.LocalRotate(t, glm::vec3(0.0f), stowDuration).SetEase(Engine::Ease::InOutSine));
-    into.Insert(0.0f, tweens.LocalScale(t, glm::vec3(1.0f), stowDuration).SetEase(Engine::Ease::InOutSine));
+    into.Insert(
+        0.0f, tweens.LocalMove(t, glm::vec3(0.0f), stowDuration).SetEase(Engine::Ease::InOutSine));
+    into.Insert(
+        0.0f,
+        tweens.LocalRotate(t, glm::vec3(0.0f), stowDuration).SetEase(Engine::Ease::InOutSine));
+    into.Insert(
+        0.0f, tweens.LocalScale(t, glm::vec3(1.0f), stowDuration).SetEase(Engine::Ease::InOutSine));
 }
 
 void PrintingMachineTurnManager::Setup() {

@@ -70,7 +70,7 @@ private:
     void StowReplacedPieces(Engine::Tween& into);
 
     std::vector<Engine::Ref<Engine::GameObject>> m_pieces;  // by wing, this visit
-    int32_t m_stowed = 0;                                    // slots used this visit
+    int32_t m_stowed = 0;                                   // slots used this visit
 };
 
 }  // namespace Orvane::PrintSystem

@@ -52,7 +52,9 @@ const std::string COLOR_FINISH = CANVAS + "ColorPanel/Finish";
 std::string PatternButton(int i) {
     return CANVAS + "PatternPanel/PatternButtons/PatternButton " + std::to_string(i);
 }
-std::string ColorButton(int i) { return CANVAS + "ColorPanel/ColorButtons/ColorButton " + std::to_string(i); }
+std::string ColorButton(int i) {
+    return CANVAS + "ColorPanel/ColorButtons/ColorButton " + std::to_string(i);
+}
 
 // Ends the test case at once (gtest reports the exception): later steps would only act on a
 // studio that is not where the case expects it.
@@ -83,7 +85,9 @@ public:
         Require(go != nullptr, "no object " + path);
         return *go;
     }
-    Engine::Button* ButtonAt(const std::string& path) { return Obj(path).GetComponent<Engine::Button>(); }
+    Engine::Button* ButtonAt(const std::string& path) {
+        return Obj(path).GetComponent<Engine::Button>();
+    }
     glm::vec2 Centre(const std::string& path) {
         ui.Layout(input.ScreenSize());
         return Obj(path).GetComponent<Engine::RectTransform>()->ScreenRect().Center();
@@ -115,13 +119,15 @@ public:
     }
     // Waits until the button can be pressed with nothing fading, then taps its centre.
     void Press(const std::string& path) {
-        Require(Until([&] { return Clear() && Pressable(path); }), path + " never became pressable");
+        Require(Until([&] { return Clear() && Pressable(path); }),
+                path + " never became pressable");
         Tap(Centre(path));
     }
     glm::vec2 MerchPixel(int index) {
         for (SelectableMerch* m : ContentTest::AllOf<SelectableMerch>(world))
             if (m->index == index) {
-                const glm::vec3 p = Engine::Camera::Main()->WorldToScreenPoint(m->GetTransform().Position());
+                const glm::vec3 p =
+                    Engine::Camera::Main()->WorldToScreenPoint(m->GetTransform().Position());
                 return {p.x, p.y};
             }
         ADD_FAILURE() << "no merchandise object with index " << index;
@@ -129,7 +135,8 @@ public:
     }
     bool Highlighted(int index) {
         for (SelectableMerch* m : ContentTest::AllOf<SelectableMerch>(world))
-            if (m->index == index && m->merchRenderer) return m->merchRenderer->GetMaterial().GetInt("_ActiveFresnel") == 1;
+            if (m->index == index && m->merchRenderer)
+                return m->merchRenderer->GetMaterial().GetInt("_ActiveFresnel") == 1;
         return false;
     }
     bool InStudio() { return Obj("PrintStudio").ActiveInHierarchy(); }
@@ -158,27 +165,35 @@ public:
     }
     void ChooseMerch(int index) {
         Tap(MerchPixel(index));
-        Require(Obj(CONTINUE).ActiveSelf(), "a tap on merchandise " + std::to_string(index) + " did not select it");
+        Require(Obj(CONTINUE).ActiveSelf(),
+                "a tap on merchandise " + std::to_string(index) + " did not select it");
         Press(CONTINUE);
     }
     void ChoosePattern(int index) {
         Press(PatternButton(index));
-        Require(Until([&] { return Pressable(PATTERN_FINISH); }), "pattern " + std::to_string(index) + " never settled");
+        Require(Until([&] { return Pressable(PATTERN_FINISH); }),
+                "pattern " + std::to_string(index) + " never settled");
         Press(PATTERN_FINISH);
     }
     void ChooseColor(int index) {
         Press(ColorButton(index));
         Press(COLOR_FINISH);
     }
-    void WaitForPainting() { Require(Until([&] { return Painting(); }), "the painting never started"); }
-    void WaitForPaintingEnd() {
-        Require(Until([&] { return !painter->GetGameObject().ActiveInHierarchy(); }), "the painting never ended");
+    void WaitForPainting() {
+        Require(Until([&] { return Painting(); }), "the painting never started");
     }
-    void WaitForIdle() { Require(Until([&] { return !InStudio() && Clear(); }, 40.0f), "never back in the store"); }
+    void WaitForPaintingEnd() {
+        Require(Until([&] { return !painter->GetGameObject().ActiveInHierarchy(); }),
+                "the painting never ended");
+    }
+    void WaitForIdle() {
+        Require(Until([&] { return !InStudio() && Clear(); }, 40.0f), "never back in the store");
+    }
     // From the merchandise stage to the store, one pattern and colour per turn.
     void PlayTurns(int firstPattern = 0) {
         for (int turn = 0; turn < game->patternsCount; ++turn) {
-            ChoosePattern((firstPattern + turn) % static_cast<int>(patterns->patternPresets.size()));
+            ChoosePattern((firstPattern + turn) %
+                          static_cast<int>(patterns->patternPresets.size()));
             ChooseColor(turn % static_cast<int>(colors->colors.size()));
             WaitForPainting();
             WaitForPaintingEnd();
@@ -197,7 +212,8 @@ public:
 };
 
 size_t LivePieces(const PatternSelectionManager& p) {
-    return static_cast<size_t>(std::count_if(p.DisposablePatterns().begin(), p.DisposablePatterns().end(),
+    return static_cast<size_t>(std::count_if(p.DisposablePatterns().begin(),
+                                             p.DisposablePatterns().end(),
                                              [](const auto& r) { return r.Get() != nullptr; }));
 }
 
@@ -206,15 +222,19 @@ size_t LivePieces(const PatternSelectionManager& p) {
 void ExpectCleanVisit(Studio& s, int patternTappedInFade) {
     s.OpenStudio();
     EXPECT_FALSE(s.Obj(CONTINUE).ActiveSelf()) << "CONTINUE shows before any tap of this visit";
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(s.Highlighted(i)) << "merchandise " << i << " is highlighted";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(s.Highlighted(i)) << "merchandise " << i << " is highlighted";
     s.ChooseMerch(0);
-    ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(PatternButton(patternTappedInFade)); }));
+    ASSERT_TRUE(
+        s.Until([&] { return s.Clear() && s.Pressable(PatternButton(patternTappedInFade)); }));
     EXPECT_EQ(s.patterns->SelectedPatternPreset(), nullptr) << "a selection leaked into this visit";
     EXPECT_EQ(LivePieces(*s.patterns), 0u) << "pieces of an earlier visit are still out";
     EXPECT_FALSE(s.ButtonAt(PATTERN_FINISH)->interactable) << "DONE is usable over an empty wing";
     s.Tap(s.Centre(PatternButton(patternTappedInFade)));
-    EXPECT_EQ(LivePieces(*s.patterns), 1u) << "pattern " << patternTappedInFade << " cannot be picked first";
-    EXPECT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); })) << "the piece never reached the wing";
+    EXPECT_EQ(LivePieces(*s.patterns), 1u)
+        << "pattern " << patternTappedInFade << " cannot be picked first";
+    EXPECT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); }))
+        << "the piece never reached the wing";
 }
 
 // --- Taps during transitions ---------------------------------------------------------------------
@@ -237,7 +257,8 @@ TEST(Studio, TapsDuringAStageTransitionReachNothingAndTheNextVisitStartsClean) {
              ASSERT_TRUE(s.Obj(PatternButton(1)).ActiveInHierarchy());
              s.Tap(s.Centre(PatternButton(1)));
              EXPECT_EQ(LivePieces(*s.patterns), 1u) << "a second piece went into the wing";
-             EXPECT_EQ(s.patterns->SelectedPatternPreset(), nullptr) << "the tap selected a pattern";
+             EXPECT_EQ(s.patterns->SelectedPatternPreset(), nullptr)
+                 << "the tap selected a pattern";
              s.ChooseColor(0);
              s.WaitForPainting();
              s.WaitForPaintingEnd();
@@ -258,7 +279,8 @@ TEST(Studio, TapsDuringAStageTransitionReachNothingAndTheNextVisitStartsClean) {
              ASSERT_TRUE(s.Obj(COLOR_FINISH).ActiveInHierarchy());
              s.Tap(s.Centre(COLOR_FINISH));
              s.WaitForPainting();
-             EXPECT_EQ(s.CurrentSteps(), 1) << "the step indicator moved on twice: currentStep " << s.steps->currentStep;
+             EXPECT_EQ(s.CurrentSteps(), 1)
+                 << "the step indicator moved on twice: currentStep " << s.steps->currentStep;
              const int turn = s.machine->currentTurn;
              s.WaitForPaintingEnd();
              ASSERT_TRUE(s.Until([&] { return s.machine->currentTurn != turn || !s.InStudio(); }));
@@ -338,18 +360,23 @@ TEST(Studio, EveryStageButtonActsOncePerStage) {
 // Pixels of the mask (red x alpha above a half) and how many of them carry the colour.
 struct Coverage {
     int inside = 0, painted = 0;
-    float Fraction() const { return inside ? static_cast<float>(painted) / static_cast<float>(inside) : 0.0f; }
+    float Fraction() const {
+        return inside ? static_cast<float>(painted) / static_cast<float>(inside) : 0.0f;
+    }
 };
-Coverage Measure(const Engine::Texture2D& texture, const Engine::Texture2D& mask, const Engine::Color& colour) {
+Coverage Measure(const Engine::Texture2D& texture, const Engine::Texture2D& mask,
+                 const Engine::Color& colour) {
     Coverage c;
     for (int y = 0; y < texture.Height(); ++y)
         for (int x = 0; x < texture.Width(); ++x) {
-            const Engine::Color m = mask.GetPixel(x * mask.Width() / texture.Width(), y * mask.Height() / texture.Height());
+            const Engine::Color m = mask.GetPixel(x * mask.Width() / texture.Width(),
+                                                  y * mask.Height() / texture.Height());
             if (m.r * m.a < 0.5f) continue;
             ++c.inside;
             const Engine::Color p = texture.GetPixel(x, y);
             const float e = 3.0f / 255.0f;
-            c.painted += std::abs(p.r - colour.r) < e && std::abs(p.g - colour.g) < e && std::abs(p.b - colour.b) < e;
+            c.painted += std::abs(p.r - colour.r) < e && std::abs(p.g - colour.g) < e &&
+                         std::abs(p.b - colour.b) < e;
         }
     return c;
 }
@@ -362,25 +389,30 @@ TEST(Studio, TheColourStageShowsTheChosenColourAndPaintsNothingYet) {
     s.ChoosePattern(2);
     auto texture = s.patterns->ShirtMaterial()->GetTexture("_MainTex");
     ASSERT_NE(texture, nullptr);
-    const std::vector<uint8_t> before(texture->Data(), texture->Data() + texture->Width() * texture->Height() * 4);
+    const std::vector<uint8_t> before(texture->Data(),
+                                      texture->Data() + texture->Width() * texture->Height() * 4);
     const Engine::Renderer* mesh = s.colors->ingotPainterMesh.Get();
     ASSERT_NE(mesh, nullptr);
     for (int index : {3, 5}) {
         SCOPED_TRACE("colour " + std::to_string(index));
         s.Press(ColorButton(index));
         s.Step(30);
-        ASSERT_TRUE(mesh->GetGameObject().ActiveInHierarchy()) << "nothing tinted shows while a colour is chosen";
+        ASSERT_TRUE(mesh->GetGameObject().ActiveInHierarchy())
+            << "nothing tinted shows while a colour is chosen";
         const Engine::Color want = s.colors->colors[static_cast<size_t>(index)];
         const Engine::Color shown = const_cast<Engine::Renderer*>(mesh)->GetMaterial().color;
         EXPECT_NEAR(shown.r, want.r, 1e-4f);
         EXPECT_NEAR(shown.g, want.g, 1e-4f);
         EXPECT_NEAR(shown.b, want.b, 1e-4f);
         // In the colour stage's view.
-        const glm::vec3 p = Engine::Camera::Main()->WorldToScreenPoint(mesh->GetTransform().Position());
+        const glm::vec3 p =
+            Engine::Camera::Main()->WorldToScreenPoint(mesh->GetTransform().Position());
         EXPECT_GT(p.z, 0.0f);
-        EXPECT_TRUE(p.x > 0 && p.x < 540 && p.y > 0 && p.y < 960) << "the tinted painter is off screen at " << p.x << ", " << p.y;
+        EXPECT_TRUE(p.x > 0 && p.x < 540 && p.y > 0 && p.y < 960)
+            << "the tinted painter is off screen at " << p.x << ", " << p.y;
     }
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), texture->Data())) << "paint landed before PAINT was pressed";
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), texture->Data()))
+        << "paint landed before PAINT was pressed";
     s.Press(COLOR_FINISH);
     s.WaitForIdle();
 }
@@ -427,8 +459,10 @@ TEST(Studio, ThePainterLaysThePaintDownAlongItsSweepUntilItCoversTheMask) {
 
 TEST(Studio, APainterRadiusOfZeroOrLessIsALoadErrorNamingItsPointer) {
     // The shipped game loaded with its studio template changed in one place: the painter's radius.
-    const std::string studio = ContentTest::ReadText(TestSupport::AssetsDir() / "templates" / "print" / "studio.json");
-    const std::string game = ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json");
+    const std::string studio =
+        ContentTest::ReadText(TestSupport::AssetsDir() / "templates" / "print" / "studio.json");
+    const std::string game =
+        ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json");
     const nlohmann::json parsed = nlohmann::json::parse(studio);
     const auto& children = parsed["object"]["children"];
     size_t painter = 0, decal = 0;
@@ -437,8 +471,10 @@ TEST(Studio, APainterRadiusOfZeroOrLessIsALoadErrorNamingItsPointer) {
     const auto& components = children[painter]["components"];
     for (size_t i = 0; i < components.size(); ++i)
         if (components[i]["type"] == "DecalPainter") decal = i;
-    const std::string pointer = "/object/children/" + std::to_string(painter) + "/components/" + std::to_string(decal) + "/radius";
-    ASSERT_EQ(parsed.at(nlohmann::json::json_pointer(pointer)).get<double>() > 0, true) << "the shipped radius is refused";
+    const std::string pointer = "/object/children/" + std::to_string(painter) + "/components/" +
+                                std::to_string(decal) + "/radius";
+    ASSERT_EQ(parsed.at(nlohmann::json::json_pointer(pointer)).get<double>() > 0, true)
+        << "the shipped radius is refused";
 
     struct Case {
         const char* name;
@@ -474,7 +510,8 @@ struct Box {
         hi = glm::max(hi, p);
     }
     bool Overlaps(const Box& o) const {
-        return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y && lo.z < o.hi.z && o.lo.z < hi.z;
+        return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y && lo.z < o.hi.z &&
+               o.lo.z < hi.z;
     }
 };
 // World box and screen rectangle (x, y; z unused) of a piece's meshes.
@@ -483,13 +520,15 @@ void Bounds(Engine::GameObject& piece, const Engine::Camera& camera, Box& world,
     while (!todo.empty()) {
         Engine::GameObject* go = todo.back();
         todo.pop_back();
-        for (Engine::Transform* child : go->GetTransform().Children()) todo.push_back(&child->GetGameObject());
+        for (Engine::Transform* child : go->GetTransform().Children())
+            todo.push_back(&child->GetGameObject());
         auto* r = go->GetComponent<Engine::MeshRenderer>();
         const Engine::Mesh* mesh = r ? r->RenderMesh() : nullptr;
         if (!mesh) continue;
         for (int i = 0; i < 8; ++i) {
             const glm::vec3 sign(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-            const glm::vec3 p = go->GetTransform().TransformPoint(mesh->boundsCenter + sign * mesh->boundsExtents);
+            const glm::vec3 p =
+                go->GetTransform().TransformPoint(mesh->boundsCenter + sign * mesh->boundsExtents);
             world.Add(p);
             const glm::vec3 s = camera.WorldToScreenPoint(p);
             screen.Add({s.x, s.y, 0.0f});
@@ -532,8 +571,10 @@ TEST(Studio, NoTwoPiecesOfADesignOverlapForAnyPatternsCount) {
         }
         for (size_t i = 0; i < pieces.size(); ++i)
             for (size_t j = i + 1; j < pieces.size(); ++j) {
-                EXPECT_FALSE(world[i].Overlaps(world[j])) << "pieces " << i << " and " << j << " overlap in the studio";
-                EXPECT_FALSE(screen[i].Overlaps(screen[j])) << "pieces " << i << " and " << j << " overlap on screen";
+                EXPECT_FALSE(world[i].Overlaps(world[j]))
+                    << "pieces " << i << " and " << j << " overlap in the studio";
+                EXPECT_FALSE(screen[i].Overlaps(screen[j]))
+                    << "pieces " << i << " and " << j << " overlap on screen";
             }
         s.WaitForPaintingEnd();
         s.WaitForIdle();

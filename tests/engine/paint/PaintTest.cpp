@@ -178,10 +178,13 @@ TEST(PaintLoad, ARadiusOfZeroOrLessOrANegativeLengthIsALoadErrorNamingItsPointer
     };
     for (const Case& c : cases) {
         TestSupport::TestWorld w;
-        const auto errors = w.Load(std::string(R"({"objects": [{"name": "Tool", "components": [{"type": "DecalPainter", )") +
-                                   c.fields + "}]}]}");
+        const auto errors = w.Load(
+            std::string(
+                R"({"objects": [{"name": "Tool", "components": [{"type": "DecalPainter", )") +
+            c.fields + "}]}]}");
         if (!*c.pointer) {
-            EXPECT_TRUE(errors.empty()) << c.fields << ": " << (errors.empty() ? "" : errors[0].ToString());
+            EXPECT_TRUE(errors.empty())
+                << c.fields << ": " << (errors.empty() ? "" : errors[0].ToString());
             continue;
         }
         ASSERT_EQ(errors.size(), 1u) << c.fields;

@@ -20,9 +20,11 @@ std::string Scene(const std::string& coverActive, const std::string& coverImage)
     return R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Play", "components": [{"type": "RectTransform", "sizeDelta": [400, 200]},
             {"type": "Image"}, {"type": "Button"}]},
-        {"name": "Cover", "active": )" + coverActive + R"(, "components": [
+        {"name": "Cover", "active": )" +
+           coverActive + R"(, "components": [
             {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1]},
-            {"type": "Image", )" + coverImage + R"(}]},
+            {"type": "Image", )" +
+           coverImage + R"(}]},
         {"name": "Top", "components": [{"type": "RectTransform", "anchoredPosition": [0, 600], "sizeDelta": [400, 200]},
             {"type": "Image"}, {"type": "Button"}]}
     ]}]})";
@@ -39,9 +41,12 @@ TEST(Cover, AShownRaycastTargetKeepsPressesFromButtonsAndTheWorld) {
     const Case cases[] = {
         {"shown raycast target", "true", R"("color": [1, 1, 1, 0.5], "raycastTarget": true)", true},
         {"opaque raycast target", "true", R"("color": [0, 0, 0, 1], "raycastTarget": true)", true},
-        {"fully transparent raycast target", "true", R"("color": [1, 1, 1, 0], "raycastTarget": true)", false},
-        {"raycast target on a hidden object", "false", R"("color": [1, 1, 1, 1], "raycastTarget": true)", false},
-        {"raycast target with its image disabled", "true", R"("enabled": false, "color": [1, 1, 1, 1], "raycastTarget": true)", false},
+        {"fully transparent raycast target", "true",
+         R"("color": [1, 1, 1, 0], "raycastTarget": true)", false},
+        {"raycast target on a hidden object", "false",
+         R"("color": [1, 1, 1, 1], "raycastTarget": true)", false},
+        {"raycast target with its image disabled", "true",
+         R"("enabled": false, "color": [1, 1, 1, 1], "raycastTarget": true)", false},
         {"shown image that is no raycast target", "true", R"("color": [1, 1, 1, 1])", false},
     };
     for (const Case& c : cases) {

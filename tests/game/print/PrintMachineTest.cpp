@@ -221,7 +221,8 @@ std::string SecondLapScene(int slots) {
     put(R"({"wing": "#body/Wing3", "upEuler": [-60, 270, 0], "downEuler": [0, 270, 0]})",
         R"(, {"wing": "#body/Wing4", "upEuler": [-60, 360, 0], "downEuler": [0, 360, 0]})");
     std::string list;
-    for (int i = 0; i < slots; ++i) list += std::string(i ? ", " : "") + "\"#rack/Slot" + std::to_string(i) + "\"";
+    for (int i = 0; i < slots; ++i)
+        list += std::string(i ? ", " : "") + "\"#rack/Slot" + std::to_string(i) + "\"";
     put(R"({"name": "Machine", "components": [{"type": "PrintingMachineTurnManager", )",
         R"("stowSlots": [)" + list + R"(], "stowDuration": 0.2, )");
     put(R"({"objects": [)", R"({"id": "rack", "name": "Rack", "position": [0, 3, -3], "children": [
@@ -241,7 +242,8 @@ TEST(PrintingMachine, AWingTakingAnEarlierWingsPlaceSendsThatWingsPieceToTheRack
     std::vector<Engine::GameObject*> pieces;
     for (int turn = 0; turn < 5; ++turn) {
         Engine::GameObject& piece = t.world.CreateObject("Piece" + std::to_string(turn));
-        piece.GetTransform().SetPosition(machine->CurrentWing()->Position() + glm::vec3(0, 0.1f, 0));
+        piece.GetTransform().SetPosition(machine->CurrentWing()->Position() +
+                                         glm::vec3(0, 0.1f, 0));
         machine->PlaceInCurrentWing(piece);
         pieces.push_back(&piece);
         EXPECT_EQ(piece.GetTransform().Parent(), machine->CurrentWing().Get()) << turn;
@@ -256,8 +258,12 @@ TEST(PrintingMachine, AWingTakingAnEarlierWingsPlaceSendsThatWingsPieceToTheRack
     EXPECT_LT(glm::distance(pieces[0]->GetTransform().Position(), slot.Position()), 1e-3f);
     EXPECT_GT(std::abs(glm::dot(pieces[0]->GetTransform().Rotation(), slot.Rotation())), 0.9999f);
     for (int i = 1; i < 5; ++i)
-        EXPECT_EQ(pieces[static_cast<size_t>(i)]->GetTransform().Parent(), &t.Find("WingsParent/Wing" + std::to_string(i))->GetTransform()) << i;
-    EXPECT_GT(glm::distance(pieces[4]->GetTransform().Position(), pieces[0]->GetTransform().Position()), 1.0f);
+        EXPECT_EQ(pieces[static_cast<size_t>(i)]->GetTransform().Parent(),
+                  &t.Find("WingsParent/Wing" + std::to_string(i))->GetTransform())
+            << i;
+    EXPECT_GT(
+        glm::distance(pieces[4]->GetTransform().Position(), pieces[0]->GetTransform().Position()),
+        1.0f);
 }
 
 TEST(PrintingMachine, SetUpChecksStopTheLoad) {
@@ -268,7 +274,8 @@ TEST(PrintingMachine, SetUpChecksStopTheLoad) {
         const std::string text = errors[0].ToString();
         EXPECT_NE(text.find("scene.json: /objects/"), std::string::npos) << text;
         EXPECT_NE(text.find("/stowSlots"), std::string::npos) << text;
-        EXPECT_NE(text.find("1 wing stands where an earlier wing stands"), std::string::npos) << text;
+        EXPECT_NE(text.find("1 wing stands where an earlier wing stands"), std::string::npos)
+            << text;
     }
     TestWorld t;
     auto errors = t.Load(R"({"objects": [

@@ -109,7 +109,8 @@ struct Visit {
     // One turn from the pattern stage to the start of the painting.
     void DesignTurn(int pattern, int color) {
         const std::string panel = "PrintStudio/Canvas/PatternPanel";
-        const std::string button = panel + "/PatternButtons/PatternButton " + std::to_string(pattern);
+        const std::string button =
+            panel + "/PatternButtons/PatternButton " + std::to_string(pattern);
         ASSERT_TRUE(RunUntil([&] { return Reachable(button); }));
         Click(panel + "/Finish");  // nothing chosen yet: not usable
         EXPECT_TRUE(Active(panel));
@@ -167,7 +168,8 @@ TEST(StageWiring, AWholeVisitRunsTheStagesInOrderAndHandsTheDesignToThePrinter) 
     // The painter shows the colour through the colour stage; its tool paints from PAINT's fade on.
     auto painting = [&] {
         Engine::GameObject* painter = v.t.Find("PrintStudio/Painter");
-        return painter->ActiveInHierarchy() && painter->GetComponent<Engine::DecalPainter>()->Enabled();
+        return painter->ActiveInHierarchy() &&
+               painter->GetComponent<Engine::DecalPainter>()->Enabled();
     };
     EXPECT_TRUE(v.Active("PrintStudio/Painter"));
     ASSERT_TRUE(v.RunUntil(painting, 2.0f));
