@@ -45,6 +45,12 @@ public:
     // element; it is still a pointer press, so world-tap code decides whether to ignore it.
     bool PressTakenByUi() const { return m_pressTakenByUi; }
     void SetPressTakenByUi(bool taken) { m_pressTakenByUi = taken; }
+    // The press in progress landed on a UI element that keeps presses from what lies beneath (a
+    // panel, a screen-covering fade): not a tap on the world. A press on a button is not blocked.
+    bool PressBlockedByUi() const { return m_pressBlockedByUi; }
+    void SetPressBlockedByUi(bool blocked) { m_pressBlockedByUi = blocked; }
+    // A press that went down this frame on the world: not blocked by the UI.
+    bool WorldPointerPressed() const { return m_pointerPressed && !m_pressBlockedByUi; }
     bool CursorVisible() const { return m_cursorVisible; }
     void SetCursorVisible(bool visible) { m_cursorVisible = visible; }
 
@@ -74,6 +80,7 @@ private:
     bool m_pointerWasDown = false;
     bool m_cursorVisible = true;
     bool m_pressTakenByUi = false;
+    bool m_pressBlockedByUi = false;
     std::array<bool, static_cast<size_t>(Key::COUNT)> m_keyHeld{};
     std::array<bool, static_cast<size_t>(Key::COUNT)> m_keyPressed{};
     std::vector<std::string> m_clicks;

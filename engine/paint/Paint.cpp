@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/data/Codecs.h"
@@ -16,9 +18,29 @@ ENGINE_REGISTER(PaintableTexture) {
     t.Field("localMask", &PaintableTexture::localMask);
 }
 
+namespace {
+std::string Number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+void CheckDecal(const DecalPainter& d, ValidationReport& r) {
+    if (!(d.radius > 0.0f))
+        r.Error("radius",
+                "a decal's radius is metres on the surface and must be greater than 0, got " +
+                    Number(d.radius));
+    if (!(d.length >= 0.0f))
+        r.Error("length",
+                "a decal's length is metres along its Z axis and must be 0 (a disc) or more, got " +
+                    Number(d.length));
+}
+}  // namespace
+
 ENGINE_REGISTER(DecalPainter) {
     t.Field("color", &DecalPainter::color);
     t.Field("radius", &DecalPainter::radius);
+    t.Field("length", &DecalPainter::length);
+    t.Validate(&CheckDecal);
 }
 
 namespace {
@@ -47,23 +69,42 @@ std::shared_ptr<Texture2D> PaintableTexture::Target() {
     return s_lookup ? s_lookup(GetGameObject(), slot) : nullptr;
 }
 
-bool PaintableTexture::WorldToSurface(const glm::vec3& world, glm::vec2& uv, float& height) const {
-    glm::vec3 local = GetTransform().InverseTransformPoint(world);
-    if (size.x <= 0 || size.y <= 0) return false;
-    uv = {local.x / size.x + 0.5f, 0.5f - local.z / size.y};
+glm::vec2 PaintableTexture::SurfacePoint(const glm::vec3& world, float& height) const {
+    const glm::vec3 local = GetTransform().InverseTransformPoint(world);
     height = local.y;
-    return std::fabs(local.y) <= depth && uv.x >= 0 && uv.x <= 1 && uv.y >= 0 && uv.y <= 1;
+    return {local.x / size.x + 0.5f, 0.5f - local.z / size.y};
+}
+
+bool PaintableTexture::WorldToSurface(const glm::vec3& world, glm::vec2& uv, float& height) const {
+    if (size.x <= 0 || size.y <= 0) return false;
+    uv = SurfacePoint(world, height);
+    return std::fabs(height) <= depth && uv.x >= 0 && uv.x <= 1 && uv.y >= 0 && uv.y <= 1;
 }
 
 void PaintableTexture::Stamp(const glm::vec2& uv, float radius, const Color& color) {
+    StampSegment(uv, uv, radius, color);
+}
+
+void PaintableTexture::StampSegment(const glm::vec2& a, const glm::vec2& b, float radius,
+                                    const Color& color) {
     std::shared_ptr<Texture2D> tex = Target();
     if (!tex || tex->Width() == 0 || tex->Height() == 0) return;
+    if (!(radius > 0.0f) || size.x <= 0 || size.y <= 0) return;
     const int w = tex->Width(), h = tex->Height();
-    // The disc is round on the surface, so its pixel radius may differ along u and v.
-    const float rx = radius / size.x * w, ry = radius / size.y * h;
-    const float cx = uv.x * w, cy = uv.y * h;
-    const int x0 = std::max(0, static_cast<int>(std::floor(cx - rx))), x1 = std::min(w - 1, static_cast<int>(std::ceil(cx + rx)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(cy - ry))), y1 = std::min(h - 1, static_cast<int>(std::ceil(cy + ry)));
+    // Distances are measured on the surface, in metres, so the footprint keeps its shape
+    // whatever the texture's aspect; pixels per metre may differ along u and v.
+    const glm::vec2 perMetre(w / size.x, h / size.y);
+    const glm::vec2 pa = a * glm::vec2(w, h), pb = b * glm::vec2(w, h);  // pixels
+    const glm::vec2 reach = radius * perMetre;
+    const glm::vec2 lo = glm::min(pa, pb) - reach, hi = glm::max(pa, pb) + reach;
+    const int x0 = std::max(0, static_cast<int>(std::floor(lo.x))),
+              x1 = std::min(w - 1, static_cast<int>(std::ceil(hi.x)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(lo.y))),
+              y1 = std::min(h - 1, static_cast<int>(std::ceil(hi.y)));
+    if (x0 > x1 || y0 > y1) return;
+    const glm::vec2 ma = pa / perMetre, ab = (pb - pa) / perMetre;  // metres
+    const float abLength2 = glm::dot(ab, ab);
+    const float rimPixels = std::min(perMetre.x, perMetre.y);
     const Texture2D* mask = localMask.get();
     uint8_t* px = tex->Data();
     const float sr = std::clamp(color.r, 0.0f, 1.0f) * 255.0f, sg = std::clamp(color.g, 0.0f, 1.0f) * 255.0f,
@@ -71,11 +112,14 @@ void PaintableTexture::Stamp(const glm::vec2& uv, float radius, const Color& col
     bool changed = false;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
-            float d2 = dx * dx + dy * dy;
-            if (d2 > 1.0f) continue;
+            const glm::vec2 q = glm::vec2(x + 0.5f, y + 0.5f) / perMetre - ma;
+            const float t =
+                abLength2 > 0.0f ? std::clamp(glm::dot(q, ab) / abLength2, 0.0f, 1.0f) : 0.0f;
+            const glm::vec2 off = q - ab * t;
+            const float d2 = glm::dot(off, off);
+            if (d2 > radius * radius) continue;
             // A soft rim one pixel wide keeps strokes smooth.
-            float edge = std::clamp((1.0f - std::sqrt(d2)) * std::min(rx, ry), 0.0f, 1.0f);
+            float edge = std::clamp((radius - std::sqrt(d2)) * rimPixels, 0.0f, 1.0f);
             float allow = 1.0f;
             if (mask && mask->Width() > 0) {
                 int mx = std::min(mask->Width() - 1, static_cast<int>((x + 0.5f) / w * mask->Width()));
@@ -97,31 +141,55 @@ void PaintableTexture::Stamp(const glm::vec2& uv, float radius, const Color& col
 }
 
 void PaintableTexture::Stroke(const glm::vec2& a, const glm::vec2& b, float radius, const Color& color) {
-    // Discs a quarter radius apart overlap enough that no gap shows between them.
-    glm::vec2 d = (b - a) * size;
-    float length = std::sqrt(d.x * d.x + d.y * d.y);
-    int steps = std::max(1, static_cast<int>(std::ceil(length / std::max(radius * 0.25f, 1e-4f))));
+    SweepSegment(a, a, b, b, radius, color);
+}
+
+void PaintableTexture::SweepSegment(const glm::vec2& fromA, const glm::vec2& fromB,
+                                    const glm::vec2& toA, const glm::vec2& toB, float radius,
+                                    const Color& color) {
+    if (!(radius > 0.0f)) return;
+    // Footprints a quarter radius apart overlap enough that no gap shows between them.
+    const glm::vec2 da = (toA - fromA) * size, db = (toB - fromB) * size;
+    const float moved = std::max(glm::length(da), glm::length(db));
+    int steps = std::max(1, static_cast<int>(std::ceil(moved / std::max(radius * 0.25f, 1e-4f))));
     steps = std::min(steps, 4096);
-    for (int i = 1; i <= steps; ++i) Stamp(a + (b - a) * (static_cast<float>(i) / steps), radius, color);
+    for (int i = 1; i <= steps; ++i) {
+        const float k = static_cast<float>(i) / static_cast<float>(steps);
+        StampSegment(fromA + (toA - fromA) * k, fromB + (toB - fromB) * k, radius, color);
+    }
 }
 
 void DecalPainter::LateUpdate() {
-    const glm::vec3 at = GetTransform().Position();
+    if (!(radius > 0.0f)) return;  // refused at load; a radius set at run time paints nothing
+    const Transform& t = GetTransform();
+    const glm::vec3 centre = t.Position();
+    const glm::vec3 half =
+        length > 0.0f ? t.Forward() * (0.5f * length * t.LossyScale().z) : glm::vec3(0.0f);
     for (PaintableTexture* surface : PaintableTexture::Active()) {
         if (&surface->GetWorld() != &GetWorld()) continue;
-        glm::vec2 uv;
-        float height;
         Last& last = m_last[surface];
-        if (last.surface.Get() != surface) last = {surface, {}, false};
-        if (!surface->WorldToSurface(at, uv, height)) {
+        if (last.surface.Get() != surface) last = {surface, {}, {}, false};
+        const glm::vec2 size = surface->size;
+        float height = 0.0f, ignored = 0.0f;
+        const glm::vec2 mid = surface->SurfacePoint(centre, height);
+        const glm::vec2 a = surface->SurfacePoint(centre - half, ignored);
+        const glm::vec2 b = surface->SurfacePoint(centre + half, ignored);
+        // Within reach: close enough above or below, and the footprint touches the area.
+        const glm::vec2 pad = glm::vec2(radius) / glm::max(size, glm::vec2(1e-6f));
+        const glm::vec2 lo = glm::min(a, b) - pad, hi = glm::max(a, b) + pad;
+        const bool over = size.x > 0 && size.y > 0 && std::fabs(height) <= surface->depth &&
+                          hi.x >= 0 && lo.x <= 1 && hi.y >= 0 && lo.y <= 1 &&
+                          (length > 0.0f || (mid.x >= 0 && mid.x <= 1 && mid.y >= 0 && mid.y <= 1));
+        if (!over) {
             last.valid = false;
             continue;
         }
         if (last.valid)
-            surface->Stroke(last.uv, uv, radius, color);
+            surface->SweepSegment(last.a, last.b, a, b, radius, color);
         else
-            surface->Stamp(uv, radius, color);
-        last.uv = uv;
+            surface->StampSegment(a, b, radius, color);
+        last.a = a;
+        last.b = b;
         last.valid = true;
     }
 }

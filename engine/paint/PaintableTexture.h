@@ -38,11 +38,19 @@ public:
     // Surface coordinates (0..1 each, v = 0 at the +Z edge) of a world point, and its height above
     // the surface in local units. False when the point is outside the painted area.
     bool WorldToSurface(const glm::vec3& world, glm::vec2& uv, float& height) const;
+    // The same coordinates without the bounds check: points beside the area fall outside 0..1.
+    glm::vec2 SurfacePoint(const glm::vec3& world, float& height) const;
 
     // Paints a disc of `radius` local units at a surface point (no mask check outside this call).
+    // A radius of 0 or less paints nothing.
     void Stamp(const glm::vec2& uv, float radius, const Color& color);
+    // Paints every point within `radius` of the segment a-b (a bar with round ends).
+    void StampSegment(const glm::vec2& a, const glm::vec2& b, float radius, const Color& color);
     // Paints a stroke from a to b with overlapping discs, so a fast sweep leaves no gaps.
     void Stroke(const glm::vec2& a, const glm::vec2& b, float radius, const Color& color);
+    // Sweeps a bar from (fromA, fromB) to (toA, toB), its ends moving in step, without gaps.
+    void SweepSegment(const glm::vec2& fromA, const glm::vec2& fromB, const glm::vec2& toA,
+                      const glm::vec2& toB, float radius, const Color& color);
 
     void OnEnable() override;
     void OnDisable() override;

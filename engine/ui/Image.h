@@ -21,13 +21,19 @@ class Image final : public Component {
 public:
     std::shared_ptr<Sprite> sprite;  // null: a plain rectangle
     Color color;
-    // Takes pointer presses (a panel that should not let presses through to the world). Buttons
-    // take presses whatever this says.
+    // Takes pointer presses while shown (object active, component enabled, not fully
+    // transparent): the press reaches neither the buttons under it nor the world, so a panel or a
+    // screen-covering fade keeps presses from what lies beneath. Buttons take presses whatever
+    // this says.
     bool raycastTarget = false;
 
     void SetColor(Color c) { color = c; }
     // The colour drawn: `color` times the tint of the button that targets this image.
     Color DrawColor() const;
+    // A raycast target that is shown, so presses on it stop here.
+    bool TakesPresses() const {
+        return raycastTarget && IsActiveAndEnabled() && DrawColor().a > 0.0f;
+    }
 
     void Awake() override;
     void OnDestroy() override;

@@ -99,7 +99,7 @@ void UiSystem::RemoveJoystick(Joystick& j) {
 
 void UiSystem::OnSceneUnloading() {
     m_pressedButton.Reset();
-    m_pressTaken = false;
+    m_pressTaken = m_pressBlocked = false;
     m_hitTargets.clear();
 }
 
@@ -302,8 +302,7 @@ void UiSystem::LayoutChildren(Transform& parent, RectTransform* parentRect, cons
             if (rt->m_image && rt->m_image->IsActiveAndEnabled()) DrawImage(*rt->m_image, *rt);
             if (rt->m_text && rt->m_text->IsActiveAndEnabled()) DrawText(*rt->m_text, *rt);
         }
-        if (ButtonOf(rt) ||
-            (rt->m_image && rt->m_image->raycastTarget && rt->m_image->IsActiveAndEnabled()))
+        if (ButtonOf(rt) || (rt->m_image && rt->m_image->TakesPresses()))
             m_hitTargets.push_back(rt);
         LayoutChildren(child, rt, self, draw);
     }
@@ -492,6 +491,8 @@ void UiSystem::RoutePointer() {
         RectTransform* hit = HitTest(p);
         m_pressTaken = hit != nullptr;
         Button* b = ButtonOf(hit);
+        // A press on a button is still a tap for the world; one on a panel or a cover is not.
+        m_pressBlocked = hit != nullptr && b == nullptr;
         m_pressedButton = b;
         if (b) b->m_pressed = true;
     }
@@ -506,8 +507,9 @@ void UiSystem::RoutePointer() {
             if (click) b->onClick.Invoke();
         }
     }
-    if (!held && !released) m_pressTaken = false;
+    if (!held && !released) m_pressTaken = m_pressBlocked = false;
     in.SetPressTakenByUi(m_pressTaken);
+    in.SetPressBlockedByUi(m_pressBlocked);
 
     for (size_t i = 0; i < in.PendingClicks().size(); ++i) ClickPath(in.PendingClicks()[i]);
 

@@ -3,9 +3,10 @@
 // on-screen thumb-sticks and fills the draw list the renderer draws after the 3D pass.
 //
 // Each frame, in the input phase: the press goes to the topmost element under the pointer that
-// takes presses (buttons; images with raycastTarget); a release over the pressed button clicks
-// it. The press still counts as a pointer press for the world: PressTakenByUi() (also mirrored in
-// Input::PressTakenByUi()) tells world-tap code and the thumb-stick that the UI had it. Script
+// takes presses (buttons; shown images with raycastTarget); a release over the pressed button
+// clicks it. PressTakenByUi() (also mirrored in Input) tells the thumb-stick that the UI had the
+// press. A press on a button still counts as a tap for the world; one that lands on an image
+// (a panel, a screen-covering fade) does not: PressBlockedByUi(), mirrored in Input. Script
 // clicks (Input::PendingClicks) are pressed and released at the centre of the named button
 // through the same path. In the render phase the draw list is built for Input::ScreenSize().
 
@@ -59,6 +60,9 @@ public:
     // --- Pointer -------------------------------------------------------------------------------
     // True from a press that an element took until the frame the pointer is released.
     bool PressTakenByUi() const { return m_pressTaken; }
+    // True from a press that landed on an element other than a button (an image that takes
+    // presses) until the frame the pointer is released: no world tap.
+    bool PressBlockedByUi() const { return m_pressBlocked; }
     // The topmost element taking presses at this screen point (pixels, y down), as of the
     // latest layout; null when there is none.
     RectTransform* HitTest(glm::vec2 screenPoint) const;
@@ -128,6 +132,7 @@ private:
 
     Ref<Button> m_pressedButton;
     bool m_pressTaken = false;
+    bool m_pressBlocked = false;
 
     Font m_font;
     bool m_fontTried = false;

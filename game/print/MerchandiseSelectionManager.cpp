@@ -32,10 +32,15 @@ ENGINE_REGISTER(MerchandiseSelectionManager) {
     t.Field("continueButton", &MerchandiseSelectionManager::continueButton).Required();
     t.Field("moveToPrintingTransition", &MerchandiseSelectionManager::moveToPrintingTransition);
     t.DumpOnly("m_selectedMerch", &MerchandiseSelectionManager::m_selectedMerch);
+    t.DumpOnly("m_choosing", &MerchandiseSelectionManager::m_choosing);
     t.Property("SelectedMerchandisePreset",
                &MerchandiseSelectionManager::SelectedMerchandisePreset);
     t.Method("ContinueWithSelection", &MerchandiseSelectionManager::ContinueWithSelection);
     t.Validate(&Check);
+}
+
+void MerchandiseSelectionManager::OnEnable() {
+    m_choosing = true;
 }
 
 void MerchandiseSelectionManager::Update() {
@@ -43,8 +48,10 @@ void MerchandiseSelectionManager::Update() {
 }
 
 void MerchandiseSelectionManager::CheckForSelection() {
+    if (!m_choosing) return;
     Engine::Input& input = GetWorld().GetService<Engine::Input>();
-    if (!input.PointerPressed()) return;
+    // A press on a button still casts the ray; one on a panel or a covering fade does not.
+    if (!input.WorldPointerPressed()) return;
     Engine::Camera* camera = rayCamera.Get();
     if (!camera) return;
     Engine::Ray ray = camera->ScreenPointToRay(input.PointerPosition());
@@ -68,7 +75,8 @@ void MerchandiseSelectionManager::MerchandiseSelected() {
 
 void MerchandiseSelectionManager::ContinueWithSelection() {
     SelectableMerch* merch = m_selectedMerch.Get();
-    if (!merch) return;  // the continue button only shows after a selection
+    if (!merch || !m_choosing) return;  // the continue button only shows after a selection
+    m_choosing = false;
     merch->GetDeselected();
     if (Engine::GameObject* button = continueButton.Get()) button->SetActive(false);
     moveToPrintingTransition.StartTransition();

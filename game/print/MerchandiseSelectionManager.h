@@ -39,9 +39,11 @@ public:
     SelectableMerch* SelectedMerch() const { return m_selectedMerch.Get(); }
 
     // Ends the stage: highlight off, continue button hidden, the transition started. Ignored
-    // while nothing is selected.
+    // while nothing is selected, and once the stage has ended.
     void ContinueWithSelection();
 
+    // The stage opens each time the studio is shown, that is once per printing visit.
+    void OnEnable() override;
     void Update() override;
 
 private:
@@ -49,6 +51,9 @@ private:
     void MerchandiseSelected();
 
     Engine::Ref<SelectableMerch> m_selectedMerch;  // never cleared once set
+    // From the stage's opening until CONTINUE: taps select, CONTINUE acts. Afterwards neither
+    // does, so a tap while the stage fades out cannot bring the selection back.
+    bool m_choosing = true;
 };
 
 }  // namespace Orvane::PrintSystem::Selections

@@ -5,6 +5,7 @@
 #include "engine/data/Codecs.h"
 #include "engine/data/Instantiate.h"
 #include "game/print/ButtonUI.h"
+#include "game/print/PatternSelectionManager.h"
 
 namespace Orvane::PrintSystem::Patterns {
 
@@ -27,6 +28,7 @@ ENGINE_REGISTER(PatternColorSelectionManager) {
     t.Field("ingotPainterDecal", &M::ingotPainterDecal).Required();
     t.Field("fadeToPainting", &M::fadeToPainting);
     t.DumpOnly("m_currentColor", &M::m_currentColor);
+    t.DumpOnly("m_paintedSelection", &M::m_paintedSelection);
     t.Method("FinishedColorSelection", &M::FinishedColorSelection);
     t.Validate(&Check);
 }
@@ -61,6 +63,11 @@ void PatternColorSelectionManager::ChangeColor(int index) {
 }
 
 void PatternColorSelectionManager::FinishedColorSelection() {
+    // Without a pattern stage in the scene every press counts.
+    if (const PatternSelectionManager* patterns = PatternSelectionManager::Instance.Get()) {
+        if (patterns->FinishedSelections() == m_paintedSelection) return;
+        m_paintedSelection = patterns->FinishedSelections();
+    }
     fadeToPainting.StartTransition();
 }
 

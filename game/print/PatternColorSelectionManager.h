@@ -26,7 +26,8 @@ public:
 
     // Creation step: one button per colour, then colour 0 in force.
     void Awake() override;
-    // Always usable: a colour is in force from the start.
+    // Ends the colour stage; a colour is in force from the start. The stage ends once per
+    // finished pattern choice: a second press (a double tap during its fade) does nothing.
     void FinishedColorSelection();
 
     int CurrentColorIndex() const { return m_currentColor; }
@@ -35,6 +36,7 @@ private:
     void ChangeColor(int index);
 
     int m_currentColor = -1;
+    int m_paintedSelection = -1;  // the finished pattern choice whose colour stage has ended
 };
 
 }  // namespace Orvane::PrintSystem::Patterns

@@ -54,6 +54,8 @@ ENGINE_REGISTER(PatternSelectionManager) {
     t.DumpOnly("m_selectedPattern", &M::m_selectedPattern);
     t.DumpOnly("m_shirtPaintableTexture", &M::m_shirtPaintableTexture);
     t.DumpOnly("m_disposablePatterns", &M::m_disposablePatterns);
+    t.DumpOnly("m_finishedTurn", &M::m_finishedTurn);
+    t.DumpOnly("m_finishedSelections", &M::m_finishedSelections);
     t.Method("InstantiateShirt", &M::InstantiateShirt);
     t.Method("SelectPattern", &M::SelectPattern);
     t.Method("FinishedSelection", &M::FinishedSelection);
@@ -69,6 +71,11 @@ void PatternSelectionManager::Awake() {
 
 void PatternSelectionManager::SetFinishUsable(bool usable) {
     if (Engine::Button* button = finishButton.Get()) button->SetInteractable(usable);
+}
+
+int PatternSelectionManager::CurrentTurn() const {
+    const PrintingMachineTurnManager* machine = PrintingMachineTurnManager::Instance.Get();
+    return machine ? machine->currentTurn : 0;
 }
 
 void PatternSelectionManager::InstantiateButtons() {
@@ -98,6 +105,7 @@ void PatternSelectionManager::InstantiateShirt() {
     std::shared_ptr<MerchandisePreset> preset =
         merch ? merch->SelectedMerchandisePreset() : nullptr;
     if (!preset || !preset->flat) return;  // nothing chosen yet
+    m_finishedTurn = -1;
     Engine::GameObject& shirt = Engine::Instantiate(*preset->flat);
     Engine::PaintableTexture* paintable = shirt.GetComponent<Engine::PaintableTexture>();
     if (!paintable) paintable = shirt.GetComponentInChildren<Engine::PaintableTexture>(true);
@@ -112,6 +120,9 @@ void PatternSelectionManager::InstantiateShirt() {
 
 void PatternSelectionManager::SelectPattern(int index) {
     if (m_patternsCurrentlyAnimated) return;
+    // The wing at the working place has its piece: taps wait for the machine's next turn (a tap
+    // while the stage fades out would otherwise put a second piece in and leave it selected).
+    if (m_finishedTurn == CurrentTurn()) return;
     if (index < 0 || index >= static_cast<int>(patternPresets.size()) ||
         !patternPresets[static_cast<size_t>(index)])
         return;
@@ -193,9 +204,10 @@ void PatternSelectionManager::FinishedSelection() {
     if (Engine::PaintableTexture* paintable = m_shirtPaintableTexture.Get())
         paintable->SetLocalMask(m_selectedPatternPreset->patternMask);
     if (auto* machine = PrintingMachineTurnManager::Instance.Get())
-        if (Engine::Transform* wing = machine->CurrentWing().Get())
-            piece->GetTransform().SetParent(wing, true);
+        machine->PlaceInCurrentWing(*piece);
     SetFinishUsable(false);
+    m_finishedTurn = CurrentTurn();
+    ++m_finishedSelections;
     moveToColorSelectionTransition.StartTransition();
     m_selectedPatternPreset.reset();
     m_selectedPattern.Reset();
@@ -205,6 +217,7 @@ void PatternSelectionManager::DestroyShirt() {
     for (auto& piece : m_disposablePatterns)
         if (Engine::GameObject* p = piece.Get()) GetWorld().Destroy(*p);
     m_disposablePatterns.clear();
+    m_finishedTurn = -1;
     if (Engine::PaintableTexture* paintable = m_shirtPaintableTexture.Get())
         paintable->GetGameObject().SetActive(false);
     m_shirtPaintableTexture.Reset();

@@ -44,7 +44,8 @@ public:
 
     // Makes this visit's design shirt from the selected merchandise, in a random base colour.
     void InstantiateShirt();
-    // Chooses pattern `index`; ignored while pieces move or when it is the pattern in place.
+    // Chooses pattern `index`; ignored while pieces move, when it is the pattern in place, and
+    // once this turn's choice is finished (until the machine brings the next wing).
     void SelectPattern(int index);
     // Fixes the choice and ends the stage; ignored unless a chosen piece sits in the wing.
     void FinishedSelection();
@@ -69,18 +70,24 @@ public:
     const std::vector<Engine::Ref<Engine::GameObject>>& DisposablePatterns() const {
         return m_disposablePatterns;
     }
+    // How many choices have been finished since the object was made: each one opens one
+    // colour stage.
+    int FinishedSelections() const { return m_finishedSelections; }
 
 private:
     void InstantiateButtons();
     void MoveCurrentPatternToDestruction();
     void PlaceNewPattern();
     void SetFinishUsable(bool usable);
+    int CurrentTurn() const;
 
     bool m_patternsCurrentlyAnimated = false;
     std::shared_ptr<PatternPreset> m_selectedPatternPreset;
     Engine::Ref<Engine::GameObject> m_selectedPattern;
     Engine::Ref<Engine::PaintableTexture> m_shirtPaintableTexture;
     std::vector<Engine::Ref<Engine::GameObject>> m_disposablePatterns;
+    int m_finishedTurn = -1;  // the machine's turn whose choice is finished; -1: none this visit
+    int m_finishedSelections = 0;
 };
 
 }  // namespace Orvane::PrintSystem::Patterns

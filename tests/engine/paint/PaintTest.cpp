@@ -6,6 +6,7 @@
 #include "engine/paint/DecalPainter.h"
 #include "engine/paint/PaintableTexture.h"
 #include "engine/render/Renderer.h"
+#include "support/TestScene.h"
 
 using namespace Engine;
 
@@ -107,6 +108,91 @@ TEST_F(PaintTest, DisabledToolDoesNotPaintAndDoesNotStrokeFromAStalePoint) {
     decal->SetEnabled(true);
     world.Step(0.016f);
     EXPECT_FALSE(IsRed(32, 32));  // no stroke joined the two far-apart points
+}
+
+TEST_F(PaintTest, ABarToolPaintsABandThatGrowsAlongItsSweep) {
+    // A bar 1 m long along Z, 0.1 m in radius, swept along X over the 2 x 2 m surface: each
+    // frame adds a band; afterwards the rows the bar spans are painted from end to end and the
+    // rows beyond its ends are not. The surface's 64 pixels span 2 m: 32 per metre.
+    decal->length = 1.0f;
+    decal->radius = 0.1f;
+    MoveTool({-0.9f, 0.05f, 0});
+    world.Step(0.016f);
+    const int first = RedCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 64 * 64 / 8) << "the first frame paints a thin band, not the surface";
+    int previous = first;
+    for (int i = 1; i <= 6; ++i) {
+        MoveTool({-0.9f + 0.3f * static_cast<float>(i), 0.05f, 0});
+        world.Step(0.016f);
+        EXPECT_GT(RedCount(), previous) << "step " << i;
+        previous = RedCount();
+    }
+    for (int x = 3; x <= 60; ++x) {
+        EXPECT_TRUE(IsRed(x, 32)) << "gap at column " << x;
+        EXPECT_TRUE(IsRed(x, 32 - 14)) << "the bar's far half, column " << x;
+        EXPECT_TRUE(IsRed(x, 32 + 14)) << "the bar's near half, column " << x;
+        EXPECT_FALSE(IsRed(x, 32 - 22)) << "beyond the bar's end, column " << x;
+        EXPECT_FALSE(IsRed(x, 32 + 22)) << "beyond the bar's end, column " << x;
+    }
+}
+
+TEST_F(PaintTest, ABarToolTurnsWithItsObject) {
+    // Turned a quarter about Y, the bar lies along X: a stamp at the centre paints a row.
+    decal->length = 1.0f;
+    decal->GetTransform().SetEulerAngles({0, 90, 0});
+    MoveTool({0, 0, 0});
+    world.Step(0.016f);
+    EXPECT_TRUE(IsRed(32 - 14, 32));
+    EXPECT_TRUE(IsRed(32 + 14, 32));
+    EXPECT_FALSE(IsRed(32, 32 - 14));
+    EXPECT_FALSE(IsRed(32, 32 + 14));
+}
+
+TEST_F(PaintTest, AToolWithoutRadiusPaintsNothing) {
+    // Refused at load; set at run time it must neither paint nor divide by zero.
+    for (float radius : {0.0f, -0.1f}) {
+        texture->Resize(64, 64, WHITE);
+        decal->radius = radius;
+        MoveTool({-0.5f, 0, 0});
+        world.Step(0.016f);
+        MoveTool({0.5f, 0, 0});
+        world.Step(0.016f);
+        surface->Stamp({0.5f, 0.5f}, radius, RED);
+        surface->Stroke({0.2f, 0.5f}, {0.8f, 0.5f}, radius, RED);
+        EXPECT_EQ(RedCount(), 0) << radius;
+    }
+}
+
+TEST(PaintLoad, ARadiusOfZeroOrLessOrANegativeLengthIsALoadErrorNamingItsPointer) {
+    struct Case {
+        const char* fields;
+        const char* pointer;  // empty: loads
+    };
+    const Case cases[] = {
+        {R"("radius": 0)", "/objects/0/components/0/radius"},
+        {R"("radius": -0.2)", "/objects/0/components/0/radius"},
+        {R"("radius": 0.1, "length": -1)", "/objects/0/components/0/length"},
+        {R"("radius": 0.01, "length": 0)", ""},
+        {R"("radius": 0.05, "length": 1.3)", ""},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TestWorld w;
+        const auto errors = w.Load(
+            std::string(
+                R"({"objects": [{"name": "Tool", "components": [{"type": "DecalPainter", )") +
+            c.fields + "}]}]}");
+        if (!*c.pointer) {
+            EXPECT_TRUE(errors.empty())
+                << c.fields << ": " << (errors.empty() ? "" : errors[0].ToString());
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u) << c.fields;
+        const std::string text = errors[0].ToString();
+        EXPECT_NE(text.find("scene.json"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.pointer), std::string::npos) << text;
+        EXPECT_NE(text.find("must be"), std::string::npos) << text;
+    }
 }
 
 std::shared_ptr<Texture2D> g_slotTexture;

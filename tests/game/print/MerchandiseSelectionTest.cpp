@@ -158,8 +158,18 @@ TEST(MerchandiseTaps, ContinueKeepsTheChoiceWithoutHighlightAndNextVisitNeedsATa
     EXPECT_EQ(f.Fresnel("B"), 0);
     EXPECT_EQ(f.Selected(), f.Merch("B"));
     EXPECT_EQ(f.manager->SelectedMerchandisePreset(), f.manager->merchandisePresets[1]);
-    // Next visit: the button stays hidden until a tap, even on the object chosen last time.
+    // Taps after CONTINUE, while the stage fades out, choose nothing.
+    f.TapOn("A");
+    EXPECT_FALSE(f.ContinueShown());
+    EXPECT_EQ(f.Fresnel("A"), 0);
+    EXPECT_EQ(f.Selected(), f.Merch("B"));
+    f.manager->ContinueWithSelection();  // the stage is over: ignored
+    EXPECT_EQ(f.continues, 1);
+    // Next visit (the studio is shown again): the button stays hidden until a tap, even on the
+    // object chosen last time.
+    f.t.Find("Merch")->SetActive(false);
     f.t.Step(30);
+    f.t.Find("Merch")->SetActive(true);
     EXPECT_FALSE(f.ContinueShown());
     f.TapOn("B");
     EXPECT_TRUE(f.ContinueShown());

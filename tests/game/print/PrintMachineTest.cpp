@@ -208,7 +208,75 @@ TEST(StepIndicator, ResetsAndAdvancesTheThreeLooks) {
     }
 }
 
+// The four-wing machine with a fifth wing in Wing0's place and `slots` stow slots.
+std::string SecondLapScene(int slots) {
+    std::string s = MachineScene(5);
+    auto put = [&s](const std::string& after, const std::string& text) {
+        const size_t at = s.find(after);
+        EXPECT_NE(at, std::string::npos) << after;
+        s.insert(at + after.size(), text);
+    };
+    put(R"({"name": "Wing3", "position": [-1, 0, 0], "euler": [0, 270, 0]})",
+        R"(, {"name": "Wing4", "position": [0, 0.02, -1], "euler": [0, 360, 0]})");
+    put(R"({"wing": "#body/Wing3", "upEuler": [-60, 270, 0], "downEuler": [0, 270, 0]})",
+        R"(, {"wing": "#body/Wing4", "upEuler": [-60, 360, 0], "downEuler": [0, 360, 0]})");
+    std::string list;
+    for (int i = 0; i < slots; ++i)
+        list += std::string(i ? ", " : "") + "\"#rack/Slot" + std::to_string(i) + "\"";
+    put(R"({"name": "Machine", "components": [{"type": "PrintingMachineTurnManager", )",
+        R"("stowSlots": [)" + list + R"(], "stowDuration": 0.2, )");
+    put(R"({"objects": [)", R"({"id": "rack", "name": "Rack", "position": [0, 3, -3], "children": [
+        {"name": "Slot0", "position": [-1, 0, 0], "euler": [90, 0, 0]}, {"name": "Slot1", "position": [1, 0, 0]}]}, )");
+    return s;
+}
+
+TEST(PrintingMachine, AWingTakingAnEarlierWingsPlaceSendsThatWingsPieceToTheRack) {
+    TestWorld t;
+    t.LoadOk(SecondLapScene(1));
+    auto* machine = PrintingMachineTurnManager::Instance.Get();
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->TakesPlaceOf(4), 0);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(machine->TakesPlaceOf(i), -1) << i;
+    t.Step(1, DT);
+    machine->Setup();
+    std::vector<Engine::GameObject*> pieces;
+    for (int turn = 0; turn < 5; ++turn) {
+        Engine::GameObject& piece = t.world.CreateObject("Piece" + std::to_string(turn));
+        piece.GetTransform().SetPosition(machine->CurrentWing()->Position() +
+                                         glm::vec3(0, 0.1f, 0));
+        machine->PlaceInCurrentWing(piece);
+        pieces.push_back(&piece);
+        EXPECT_EQ(piece.GetTransform().Parent(), machine->CurrentWing().Get()) << turn;
+        if (turn < 4) {
+            machine->TurnFinished();
+            t.Step(static_cast<int>((2 * WING_MOVE + TURN + 0.3f) / DT), DT);
+        }
+    }
+    // Piece 0 sat where wing 4 now stands: it went to the rack, the others stayed in their wings.
+    Engine::Transform& slot = t.Find("Rack/Slot0")->GetTransform();
+    EXPECT_EQ(pieces[0]->GetTransform().Parent(), &slot);
+    EXPECT_LT(glm::distance(pieces[0]->GetTransform().Position(), slot.Position()), 1e-3f);
+    EXPECT_GT(std::abs(glm::dot(pieces[0]->GetTransform().Rotation(), slot.Rotation())), 0.9999f);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(pieces[static_cast<size_t>(i)]->GetTransform().Parent(),
+                  &t.Find("WingsParent/Wing" + std::to_string(i))->GetTransform())
+            << i;
+    EXPECT_GT(
+        glm::distance(pieces[4]->GetTransform().Position(), pieces[0]->GetTransform().Position()),
+        1.0f);
+}
+
 TEST(PrintingMachine, SetUpChecksStopTheLoad) {
+    {
+        TestWorld t;
+        const auto errors = t.Load(SecondLapScene(0));
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string text = errors[0].ToString();
+        EXPECT_NE(text.find("scene.json: /objects/"), std::string::npos) << text;
+        EXPECT_NE(text.find("/stowSlots"), std::string::npos) << text;
+        EXPECT_NE(text.find("1 wing stands where an earlier wing stands"), std::string::npos)
+            << text;
+    }
     TestWorld t;
     auto errors = t.Load(R"({"objects": [
       {"id": "b", "name": "Body"},

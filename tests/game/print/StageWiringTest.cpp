@@ -9,9 +9,12 @@
 
 #include "PrintTestSupport.h"
 #include "engine/input/Input.h"
+#include "engine/paint/DecalPainter.h"
 #include "engine/paint/PaintableTexture.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/GameManager.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PatternSelectionManager.h"
@@ -86,6 +89,16 @@ struct Visit {
     bool Interactable(const std::string& path) {
         return t.Find(path)->GetComponent<Engine::Button>()->interactable;
     }
+    // Shown and not covered: a press at its centre reaches it (a running fade takes presses).
+    bool Reachable(const std::string& path) {
+        Engine::GameObject* go = t.Find(path);
+        if (!go || !go->ActiveInHierarchy()) return false;
+        auto& ui = t.world.GetService<Engine::UiSystem>();
+        ui.Layout(t.world.GetService<Engine::Input>().ScreenSize());
+        const Engine::RectTransform* hit =
+            ui.HitTest(go->GetComponent<Engine::RectTransform>()->ScreenRect().Center());
+        return hit && &hit->GetGameObject() == go;
+    }
     int Shirts() {
         int n = 0;
         for (auto& o : t.world.Objects())
@@ -96,14 +109,18 @@ struct Visit {
     // One turn from the pattern stage to the start of the painting.
     void DesignTurn(int pattern, int color) {
         const std::string panel = "PrintStudio/Canvas/PatternPanel";
-        ASSERT_TRUE(RunUntil([&] { return Active(panel + "/Finish"); }));
+        const std::string button =
+            panel + "/PatternButtons/PatternButton " + std::to_string(pattern);
+        ASSERT_TRUE(RunUntil([&] { return Reachable(button); }));
         Click(panel + "/Finish");  // nothing chosen yet: not usable
         EXPECT_TRUE(Active(panel));
-        Click(panel + "/PatternButtons/PatternButton " + std::to_string(pattern));
+        Click(button);
         ASSERT_TRUE(RunUntil([&] { return Interactable(panel + "/Finish"); }, 3.0f));
         Click(panel + "/Finish");
-        ASSERT_TRUE(RunUntil([&] { return Active("PrintStudio/Canvas/ColorPanel"); }));
-        Click("PrintStudio/Canvas/ColorPanel/ColorButtons/ColorButton " + std::to_string(color));
+        const std::string colorButton =
+            "PrintStudio/Canvas/ColorPanel/ColorButtons/ColorButton " + std::to_string(color);
+        ASSERT_TRUE(RunUntil([&] { return Reachable(colorButton); }));
+        Click(colorButton);
         Click("PrintStudio/Canvas/ColorPanel/Finish");
     }
 };
@@ -148,7 +165,14 @@ TEST(StageWiring, AWholeVisitRunsTheStagesInOrderAndHandsTheDesignToThePrinter) 
     // Turn 1: star in blue, then the painting and the machine's turn.
     v.DesignTurn(2, 4);
     EXPECT_EQ(steps->currentStep, 2);
-    ASSERT_TRUE(v.RunUntil([&] { return v.Active("PrintStudio/Painter"); }, 2.0f));
+    // The painter shows the colour through the colour stage; its tool paints from PAINT's fade on.
+    auto painting = [&] {
+        Engine::GameObject* painter = v.t.Find("PrintStudio/Painter");
+        return painter->ActiveInHierarchy() &&
+               painter->GetComponent<Engine::DecalPainter>()->Enabled();
+    };
+    EXPECT_TRUE(v.Active("PrintStudio/Painter"));
+    ASSERT_TRUE(v.RunUntil(painting, 2.0f));
     EXPECT_EQ(steps->currentStep, 3);
     ASSERT_TRUE(
         v.RunUntil([&] { return PrintingMachineTurnManager::Instance->currentTurn == 1; }, 6.0f));

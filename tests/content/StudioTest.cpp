@@ -1,0 +1,584 @@
+// The printing studio of the shipped game, played through the pointer the way a person plays it:
+// taps while a screen transition runs reach nothing, every stage's buttons act once, nothing of a
+// visit leaks into the next one; the colour stage shows the chosen colour; the painter lays the
+// paint down along its sweep; the pattern pieces of a design never stand on top of each other.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ShippedGame.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/paint/DecalPainter.h"
+#include "engine/paint/PaintableTexture.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+#include "game/core/GameManager.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/print/PainterMovementController.h"
+#include "game/print/PatternColorSelectionManager.h"
+#include "game/print/PatternSelectionManager.h"
+#include "game/print/PrintingMachineTurnManager.h"
+#include "game/print/SelectableMerch.h"
+#include "game/print/StepsCountManager.h"
+#include "game/upgrades/UpgradePatterns.h"
+
+namespace {
+
+using Orvane::GameManager;
+using Orvane::PrintSystem::PrintingMachineTurnManager;
+using Orvane::PrintSystem::StepsCountManager;
+using Orvane::PrintSystem::Painting::PainterMovementController;
+using Orvane::PrintSystem::Patterns::PatternColorSelectionManager;
+using Orvane::PrintSystem::Patterns::PatternSelectionManager;
+using Orvane::PrintSystem::Selections::MerchandiseSelectionManager;
+using Orvane::PrintSystem::Selections::SelectableMerch;
+
+const std::string CANVAS = "PrintStudio/Canvas/";
+const std::string CONTINUE = CANVAS + "MerchPanel/Continue";
+const std::string PATTERN_FINISH = CANVAS + "PatternPanel/Finish";
+const std::string COLOR_FINISH = CANVAS + "ColorPanel/Finish";
+std::string PatternButton(int i) {
+    return CANVAS + "PatternPanel/PatternButtons/PatternButton " + std::to_string(i);
+}
+std::string ColorButton(int i) {
+    return CANVAS + "ColorPanel/ColorButtons/ColorButton " + std::to_string(i);
+}
+
+// Ends the test case at once (gtest reports the exception): later steps would only act on a
+// studio that is not where the case expects it.
+void Require(bool ok, const std::string& what) {
+    if (!ok) throw std::runtime_error(what);
+}
+
+// The shipped game at the phone's size, with a pointer that taps where a finger would.
+class Studio : public ContentTest::ShippedGame {
+public:
+    Studio() : input(world.GetService<Engine::Input>()), ui(world.GetService<Engine::UiSystem>()) {
+        input.SetScreenSize({540, 960});
+        Step(2);
+        game = GameManager::Instance.Get();
+        colors = ContentTest::AllOf<PatternColorSelectionManager>(world).at(0);
+        painter = ContentTest::AllOf<PainterMovementController>(world).at(0);
+    }
+
+    // A finger down for one frame and up the next.
+    void Tap(glm::vec2 pixel) {
+        input.FeedPointer(true, pixel);
+        Step();
+        input.FeedPointer(false, pixel);
+        Step();
+    }
+    Engine::GameObject& Obj(const std::string& path) {
+        Engine::GameObject* go = Find(path);
+        Require(go != nullptr, "no object " + path);
+        return *go;
+    }
+    Engine::Button* ButtonAt(const std::string& path) {
+        return Obj(path).GetComponent<Engine::Button>();
+    }
+    glm::vec2 Centre(const std::string& path) {
+        ui.Layout(input.ScreenSize());
+        return Obj(path).GetComponent<Engine::RectTransform>()->ScreenRect().Center();
+    }
+    // Shown, interactable, and what a press at its centre reaches.
+    bool Pressable(const std::string& path) {
+        Engine::Button* b = ButtonAt(path);
+        if (!b || !b->IsActiveAndEnabled() || !b->interactable) return false;
+        Engine::RectTransform* hit = ui.HitTest(Centre(path));
+        return hit && hit->GetGameObject().GetComponent<Engine::Button>() == b;
+    }
+    // Nothing fades on screen: every transition of the game is over.
+    bool Clear() {
+        for (Engine::Image* image : {FadeImage("FadeCanvas/Fade"), FadeImage(CANVAS + "Fade")})
+            if (image && image->IsActiveAndEnabled() && image->color.a > 0.0f) return false;
+        return true;
+    }
+    Engine::Image* FadeImage(const std::string& path) {
+        Engine::GameObject* go = Find(path);
+        return go ? go->GetComponent<Engine::Image>() : nullptr;
+    }
+    // Steps until `done` holds; false after `seconds` of game time.
+    bool Until(const std::function<bool()>& done, float seconds = 20.0f) {
+        for (int i = 0; i < static_cast<int>(seconds / ContentTest::DT); ++i) {
+            if (done()) return true;
+            Step();
+        }
+        return done();
+    }
+    // Waits until the button can be pressed with nothing fading, then taps its centre.
+    void Press(const std::string& path) {
+        Require(Until([&] { return Clear() && Pressable(path); }),
+                path + " never became pressable");
+        Tap(Centre(path));
+    }
+    glm::vec2 MerchPixel(int index) {
+        for (SelectableMerch* m : ContentTest::AllOf<SelectableMerch>(world))
+            if (m->index == index) {
+                const glm::vec3 p =
+                    Engine::Camera::Main()->WorldToScreenPoint(m->GetTransform().Position());
+                return {p.x, p.y};
+            }
+        ADD_FAILURE() << "no merchandise object with index " << index;
+        return {};
+    }
+    bool Highlighted(int index) {
+        for (SelectableMerch* m : ContentTest::AllOf<SelectableMerch>(world))
+            if (m->index == index && m->merchRenderer)
+                return m->merchRenderer->GetMaterial().GetInt("_ActiveFresnel") == 1;
+        return false;
+    }
+    bool InStudio() { return Obj("PrintStudio").ActiveInHierarchy(); }
+    // The sweep runs: the tool paints and the colour controls are gone.
+    bool Painting() {
+        const Engine::DecalPainter* decal = colors->ingotPainterDecal.Get();
+        return decal && decal->IsActiveAndEnabled() && !Obj(COLOR_FINISH).ActiveInHierarchy();
+    }
+    int CurrentSteps() {
+        int n = 0;
+        for (auto& image : steps->stepsImages)
+            if (image && image->sprite == steps->currentStepSprite) ++n;
+        return n;
+    }
+
+    // --- A visit, stage by stage -------------------------------------------------------------
+    void OpenStudio() {
+        game->GoToPrinting();
+        Require(Until([&] { return InStudio() && Clear(); }), "the studio never opened");
+        // The studio's managers register themselves when it is first shown.
+        patterns = PatternSelectionManager::Instance.Get();
+        machine = PrintingMachineTurnManager::Instance.Get();
+        steps = StepsCountManager::Instance.Get();
+        merch = MerchandiseSelectionManager::Instance.Get();
+        Require(patterns && machine && steps && merch, "the studio's managers are missing");
+    }
+    void ChooseMerch(int index) {
+        Tap(MerchPixel(index));
+        Require(Obj(CONTINUE).ActiveSelf(),
+                "a tap on merchandise " + std::to_string(index) + " did not select it");
+        Press(CONTINUE);
+    }
+    void ChoosePattern(int index) {
+        Press(PatternButton(index));
+        Require(Until([&] { return Pressable(PATTERN_FINISH); }),
+                "pattern " + std::to_string(index) + " never settled");
+        Press(PATTERN_FINISH);
+    }
+    void ChooseColor(int index) {
+        Press(ColorButton(index));
+        Press(COLOR_FINISH);
+    }
+    void WaitForPainting() {
+        Require(Until([&] { return Painting(); }), "the painting never started");
+    }
+    void WaitForPaintingEnd() {
+        Require(Until([&] { return !painter->GetGameObject().ActiveInHierarchy(); }),
+                "the painting never ended");
+    }
+    void WaitForIdle() {
+        Require(Until([&] { return !InStudio() && Clear(); }, 40.0f), "never back in the store");
+    }
+    // From the merchandise stage to the store, one pattern and colour per turn.
+    void PlayTurns(int firstPattern = 0) {
+        for (int turn = 0; turn < game->patternsCount; ++turn) {
+            ChoosePattern((firstPattern + turn) %
+                          static_cast<int>(patterns->patternPresets.size()));
+            ChooseColor(turn % static_cast<int>(colors->colors.size()));
+            WaitForPainting();
+            WaitForPaintingEnd();
+        }
+    }
+
+    Engine::Input& input;
+    Engine::UiSystem& ui;
+    GameManager* game = nullptr;
+    PatternSelectionManager* patterns = nullptr;
+    PrintingMachineTurnManager* machine = nullptr;
+    StepsCountManager* steps = nullptr;
+    MerchandiseSelectionManager* merch = nullptr;
+    PatternColorSelectionManager* colors = nullptr;
+    PainterMovementController* painter = nullptr;
+};
+
+size_t LivePieces(const PatternSelectionManager& p) {
+    return static_cast<size_t>(std::count_if(p.DisposablePatterns().begin(),
+                                             p.DisposablePatterns().end(),
+                                             [](const auto& r) { return r.Get() != nullptr; }));
+}
+
+// A visit after a disturbed one starts as the first did: no merchandise chosen, and every
+// pattern, the one tapped during a fade included, can be picked first.
+void ExpectCleanVisit(Studio& s, int patternTappedInFade) {
+    s.OpenStudio();
+    EXPECT_FALSE(s.Obj(CONTINUE).ActiveSelf()) << "CONTINUE shows before any tap of this visit";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(s.Highlighted(i)) << "merchandise " << i << " is highlighted";
+    s.ChooseMerch(0);
+    ASSERT_TRUE(
+        s.Until([&] { return s.Clear() && s.Pressable(PatternButton(patternTappedInFade)); }));
+    EXPECT_EQ(s.patterns->SelectedPatternPreset(), nullptr) << "a selection leaked into this visit";
+    EXPECT_EQ(LivePieces(*s.patterns), 0u) << "pieces of an earlier visit are still out";
+    EXPECT_FALSE(s.ButtonAt(PATTERN_FINISH)->interactable) << "DONE is usable over an empty wing";
+    s.Tap(s.Centre(PatternButton(patternTappedInFade)));
+    EXPECT_EQ(LivePieces(*s.patterns), 1u)
+        << "pattern " << patternTappedInFade << " cannot be picked first";
+    EXPECT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); }))
+        << "the piece never reached the wing";
+}
+
+// --- Taps during transitions ---------------------------------------------------------------------
+
+TEST(Studio, TapsDuringAStageTransitionReachNothingAndTheNextVisitStartsClean) {
+    struct Case {
+        const char* name;
+        int patternTapped;  // the pattern the next visit picks first
+        // Plays the visit from the merchandise stage to the store, disturbing one transition.
+        std::function<void(Studio&)> play;
+    };
+    const Case cases[] = {
+        {"a pattern tapped early in the DONE fade", 1,
+         [](Studio& s) {
+             s.ChooseMerch(0);
+             s.Press(PatternButton(0));
+             ASSERT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); }));
+             s.Press(PATTERN_FINISH);
+             s.Step(3);  // 0.05 s into the fade: the pattern buttons still show under it
+             ASSERT_TRUE(s.Obj(PatternButton(1)).ActiveInHierarchy());
+             s.Tap(s.Centre(PatternButton(1)));
+             EXPECT_EQ(LivePieces(*s.patterns), 1u) << "a second piece went into the wing";
+             EXPECT_EQ(s.patterns->SelectedPatternPreset(), nullptr)
+                 << "the tap selected a pattern";
+             s.ChooseColor(0);
+             s.WaitForPainting();
+             s.WaitForPaintingEnd();
+             for (int turn = 1; turn < s.game->patternsCount; ++turn) {
+                 s.ChoosePattern(turn + 1);
+                 s.ChooseColor(0);
+                 s.WaitForPainting();
+                 s.WaitForPaintingEnd();
+             }
+         }},
+        {"PAINT pressed a second time during its fade", 1,
+         [](Studio& s) {
+             s.ChooseMerch(0);
+             s.ChoosePattern(0);
+             s.Press(ColorButton(2));
+             s.Press(COLOR_FINISH);
+             s.Step(4);
+             ASSERT_TRUE(s.Obj(COLOR_FINISH).ActiveInHierarchy());
+             s.Tap(s.Centre(COLOR_FINISH));
+             s.WaitForPainting();
+             EXPECT_EQ(s.CurrentSteps(), 1)
+                 << "the step indicator moved on twice: currentStep " << s.steps->currentStep;
+             const int turn = s.machine->currentTurn;
+             s.WaitForPaintingEnd();
+             ASSERT_TRUE(s.Until([&] { return s.machine->currentTurn != turn || !s.InStudio(); }));
+             s.Step(120);  // a second sweep would end the turn a second time about now
+             EXPECT_LE(s.machine->currentTurn, turn + 1) << "two sweeps ended the turn twice";
+             for (int t = s.machine->currentTurn; t < s.game->patternsCount && s.InStudio(); ++t) {
+                 s.ChoosePattern(t + 2);
+                 s.ChooseColor(0);
+                 s.WaitForPainting();
+                 s.WaitForPaintingEnd();
+             }
+         }},
+        {"a product tapped just after CONTINUE", 1,
+         [](Studio& s) {
+             s.Tap(s.MerchPixel(1));
+             s.Press(CONTINUE);
+             s.Step(6);  // 0.1 s into the 0.3 s fade
+             s.Tap(s.MerchPixel(1));
+             EXPECT_FALSE(s.Obj(CONTINUE).ActiveSelf()) << "the tap selected the product again";
+             EXPECT_FALSE(s.Highlighted(1)) << "the tap highlighted the product again";
+             s.PlayTurns(2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Studio s;
+        s.game->patternsCount = 2;
+        s.OpenStudio();
+        c.play(s);
+        s.WaitForIdle();
+        EXPECT_EQ(LivePieces(*s.patterns), 0u);
+        ExpectCleanVisit(s, c.patternTapped);
+    }
+}
+
+TEST(Studio, EveryStageButtonActsOncePerStage) {
+    // Each stage's finishing button pressed twice within one frame of game time, the way a
+    // script or a double tap could: the second press finds the stage over.
+    Studio s;
+    s.game->patternsCount = 1;
+    s.OpenStudio();
+    s.Tap(s.MerchPixel(0));
+    Engine::Button* next = s.ButtonAt(CONTINUE);
+    ASSERT_TRUE(s.Pressable(CONTINUE));
+    next->onClick.Invoke();
+    next->onClick.Invoke();
+    // One fade means one InstantiateShirt: a second would leave two design shirts.
+    ASSERT_TRUE(s.Until([&] { return s.Pressable(PatternButton(0)) && s.Clear(); }));
+    int shirts = 0;
+    for (auto* p : ContentTest::AllOf<Engine::PaintableTexture>(s.world))
+        if (p->GetGameObject().ActiveInHierarchy()) ++shirts;
+    EXPECT_EQ(shirts, 1) << "design shirts out after CONTINUE ran twice";
+
+    s.Press(PatternButton(0));
+    ASSERT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); }));
+    Engine::Button* done = s.ButtonAt(PATTERN_FINISH);
+    done->onClick.Invoke();
+    s.Step();
+    s.patterns->SelectPattern(3);  // a pattern button after its stage ended
+    done->onClick.Invoke();
+    EXPECT_EQ(LivePieces(*s.patterns), 1u) << "a pattern was placed after DONE";
+    EXPECT_EQ(s.patterns->SelectedPatternPreset(), nullptr);
+
+    ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(COLOR_FINISH); }));
+    const int stepBefore = s.steps->currentStep;
+    Engine::Button* paint = s.ButtonAt(COLOR_FINISH);
+    paint->onClick.Invoke();
+    paint->onClick.Invoke();
+    s.WaitForPainting();
+    EXPECT_EQ(s.steps->currentStep, stepBefore + 1) << "PAINT advanced the steps more than once";
+    EXPECT_EQ(s.CurrentSteps(), 1);
+    s.WaitForIdle();
+}
+
+// --- The colour stage and the painting -----------------------------------------------------------
+
+// Pixels of the mask (red x alpha above a half) and how many of them carry the colour.
+struct Coverage {
+    int inside = 0, painted = 0;
+    float Fraction() const {
+        return inside ? static_cast<float>(painted) / static_cast<float>(inside) : 0.0f;
+    }
+};
+Coverage Measure(const Engine::Texture2D& texture, const Engine::Texture2D& mask,
+                 const Engine::Color& colour) {
+    Coverage c;
+    for (int y = 0; y < texture.Height(); ++y)
+        for (int x = 0; x < texture.Width(); ++x) {
+            const Engine::Color m = mask.GetPixel(x * mask.Width() / texture.Width(),
+                                                  y * mask.Height() / texture.Height());
+            if (m.r * m.a < 0.5f) continue;
+            ++c.inside;
+            const Engine::Color p = texture.GetPixel(x, y);
+            const float e = 3.0f / 255.0f;
+            c.painted += std::abs(p.r - colour.r) < e && std::abs(p.g - colour.g) < e &&
+                         std::abs(p.b - colour.b) < e;
+        }
+    return c;
+}
+
+TEST(Studio, TheColourStageShowsTheChosenColourAndPaintsNothingYet) {
+    Studio s;
+    s.game->patternsCount = 1;
+    s.OpenStudio();
+    s.ChooseMerch(0);
+    s.ChoosePattern(2);
+    auto texture = s.patterns->ShirtMaterial()->GetTexture("_MainTex");
+    ASSERT_NE(texture, nullptr);
+    const std::vector<uint8_t> before(texture->Data(),
+                                      texture->Data() + texture->Width() * texture->Height() * 4);
+    const Engine::Renderer* mesh = s.colors->ingotPainterMesh.Get();
+    ASSERT_NE(mesh, nullptr);
+    for (int index : {3, 5}) {
+        SCOPED_TRACE("colour " + std::to_string(index));
+        s.Press(ColorButton(index));
+        s.Step(30);
+        ASSERT_TRUE(mesh->GetGameObject().ActiveInHierarchy())
+            << "nothing tinted shows while a colour is chosen";
+        const Engine::Color want = s.colors->colors[static_cast<size_t>(index)];
+        const Engine::Color shown = const_cast<Engine::Renderer*>(mesh)->GetMaterial().color;
+        EXPECT_NEAR(shown.r, want.r, 1e-4f);
+        EXPECT_NEAR(shown.g, want.g, 1e-4f);
+        EXPECT_NEAR(shown.b, want.b, 1e-4f);
+        // In the colour stage's view.
+        const glm::vec3 p =
+            Engine::Camera::Main()->WorldToScreenPoint(mesh->GetTransform().Position());
+        EXPECT_GT(p.z, 0.0f);
+        EXPECT_TRUE(p.x > 0 && p.x < 540 && p.y > 0 && p.y < 960)
+            << "the tinted painter is off screen at " << p.x << ", " << p.y;
+    }
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), texture->Data()))
+        << "paint landed before PAINT was pressed";
+    s.Press(COLOR_FINISH);
+    s.WaitForIdle();
+}
+
+TEST(Studio, ThePainterLaysThePaintDownAlongItsSweepUntilItCoversTheMask) {
+    const int patternsToTry[] = {0, 2, 3, 7};
+    for (int pattern : patternsToTry) {
+        SCOPED_TRACE("pattern " + std::to_string(pattern));
+        Studio s;
+        s.game->patternsCount = 1;
+        s.OpenStudio();
+        s.ChooseMerch(0);
+        s.ChoosePattern(pattern);
+        s.Press(ColorButton(4));
+        const Engine::Color colour = s.colors->colors[4];
+        s.Press(COLOR_FINISH);
+        auto texture = s.patterns->ShirtMaterial()->GetTexture("_MainTex");
+        std::shared_ptr<Engine::Texture2D> mask = s.patterns->ShirtPaintableTexture()->localMask;
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(mask, nullptr);
+        // The frame the painter starts is the first frame that may paint.
+        ASSERT_TRUE(s.Until([&] { return s.Painting(); }));
+        std::vector<float> fractions;
+        const glm::vec3 end = s.painter->end->Position();
+        for (int frame = 0; frame < 600; ++frame) {
+            fractions.push_back(Measure(*texture, *mask, colour).Fraction());
+            if (glm::distance(s.painter->GetTransform().Position(), end) < 1e-3f) break;
+            s.Step();
+        }
+        ASSERT_GT(fractions.size(), 10u);
+        const Coverage total = Measure(*texture, *mask, colour);
+        ASSERT_GT(total.inside, 0);
+        EXPECT_LT(fractions[1], 0.2f) << "the first frame of the sweep painted most of the design";
+        for (size_t i = 1; i < fractions.size(); ++i)
+            ASSERT_GE(fractions[i], fractions[i - 1]) << "painted area shrank at frame " << i;
+        // It grows along the way, not in a jump at one end.
+        const float half = fractions[fractions.size() / 2];
+        EXPECT_GT(half, 0.15f) << "halfway through the sweep";
+        EXPECT_LT(half, 0.85f) << "halfway through the sweep";
+        EXPECT_GT(fractions.back(), 0.99f) << "the first sweep leaves part of the mask unpainted";
+        s.WaitForIdle();
+    }
+}
+
+TEST(Studio, APainterRadiusOfZeroOrLessIsALoadErrorNamingItsPointer) {
+    // The shipped game loaded with its studio template changed in one place: the painter's radius.
+    const std::string studio =
+        ContentTest::ReadText(TestSupport::AssetsDir() / "templates" / "print" / "studio.json");
+    const std::string game =
+        ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json");
+    const nlohmann::json parsed = nlohmann::json::parse(studio);
+    const auto& children = parsed["object"]["children"];
+    size_t painter = 0, decal = 0;
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i].value("name", "") == "Painter") painter = i;
+    const auto& components = children[painter]["components"];
+    for (size_t i = 0; i < components.size(); ++i)
+        if (components[i]["type"] == "DecalPainter") decal = i;
+    const std::string pointer = "/object/children/" + std::to_string(painter) + "/components/" +
+                                std::to_string(decal) + "/radius";
+    ASSERT_EQ(parsed.at(nlohmann::json::json_pointer(pointer)).get<double>() > 0, true)
+        << "the shipped radius is refused";
+
+    struct Case {
+        const char* name;
+        double radius;
+        bool ok;
+    };
+    const Case cases[] = {{"zero", 0.0, false}, {"negative", -0.05, false}, {"small", 0.01, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TestWorld w;
+        nlohmann::json changed = parsed;
+        changed[nlohmann::json::json_pointer(pointer)] = c.radius;
+        w.temp.Write("templates/print/studio.json", changed.dump(1));
+        const auto errors = w.Load(game, "game.json");
+        if (c.ok) {
+            EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].ToString());
+            continue;
+        }
+        // The first error names the value; the rest follow from the template not loading.
+        ASSERT_FALSE(errors.empty()) << "a radius of " << c.radius << " loaded";
+        const std::string text = errors[0].ToString();
+        EXPECT_NE(text.find("templates/print/studio.json: " + pointer), std::string::npos) << text;
+        EXPECT_NE(text.find("greater than 0"), std::string::npos) << text;
+    }
+}
+
+// --- The machine with many patterns --------------------------------------------------------------
+
+struct Box {
+    glm::vec3 lo{1e9f}, hi{-1e9f};
+    void Add(glm::vec3 p) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    bool Overlaps(const Box& o) const {
+        return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y && lo.z < o.hi.z &&
+               o.lo.z < hi.z;
+    }
+};
+// World box and screen rectangle (x, y; z unused) of a piece's meshes.
+void Bounds(Engine::GameObject& piece, const Engine::Camera& camera, Box& world, Box& screen) {
+    std::vector<Engine::GameObject*> todo{&piece};
+    while (!todo.empty()) {
+        Engine::GameObject* go = todo.back();
+        todo.pop_back();
+        for (Engine::Transform* child : go->GetTransform().Children())
+            todo.push_back(&child->GetGameObject());
+        auto* r = go->GetComponent<Engine::MeshRenderer>();
+        const Engine::Mesh* mesh = r ? r->RenderMesh() : nullptr;
+        if (!mesh) continue;
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 sign(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+            const glm::vec3 p =
+                go->GetTransform().TransformPoint(mesh->boundsCenter + sign * mesh->boundsExtents);
+            world.Add(p);
+            const glm::vec3 s = camera.WorldToScreenPoint(p);
+            screen.Add({s.x, s.y, 0.0f});
+        }
+    }
+    screen.lo.z = -1;
+    screen.hi.z = 1;
+}
+
+TEST(Studio, NoTwoPiecesOfADesignOverlapForAnyPatternsCount) {
+    int maxCount = 0;
+    {
+        Studio probe;
+        for (auto* u : ContentTest::AllOf<Orvane::UpgradeSystem::UpgradePatterns>(probe.world))
+            maxCount = std::max(maxCount, u->MaxPatternsCount());
+    }
+    ASSERT_GE(maxCount, 5) << "the machine's second lap is what this checks";
+    for (int count = 1; count <= maxCount; ++count) {
+        SCOPED_TRACE("patterns " + std::to_string(count));
+        Studio s;
+        s.game->patternsCount = count;
+        s.OpenStudio();
+        s.ChooseMerch(1);
+        for (int turn = 0; turn < count; ++turn) {
+            s.ChoosePattern(turn % static_cast<int>(s.patterns->patternPresets.size()));
+            s.ChooseColor(turn);
+            s.WaitForPainting();
+            if (turn + 1 < count) s.WaitForPaintingEnd();
+        }
+        // The last painting: every piece of the design is out and the machine stands still.
+        std::vector<Engine::GameObject*> pieces;
+        for (auto& ref : s.patterns->DisposablePatterns())
+            if (Engine::GameObject* p = ref.Get()) pieces.push_back(p);
+        ASSERT_EQ(pieces.size(), static_cast<size_t>(count));
+        const Engine::Camera* camera = Engine::Camera::Main();
+        std::vector<Box> world(pieces.size()), screen(pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            Bounds(*pieces[i], *camera, world[i], screen[i]);
+            EXPECT_TRUE(pieces[i]->ActiveInHierarchy()) << "piece " << i << " is hidden";
+        }
+        for (size_t i = 0; i < pieces.size(); ++i)
+            for (size_t j = i + 1; j < pieces.size(); ++j) {
+                EXPECT_FALSE(world[i].Overlaps(world[j]))
+                    << "pieces " << i << " and " << j << " overlap in the studio";
+                EXPECT_FALSE(screen[i].Overlaps(screen[j]))
+                    << "pieces " << i << " and " << j << " overlap on screen";
+            }
+        s.WaitForPaintingEnd();
+        s.WaitForIdle();
+    }
+}
+
+}  // namespace
