@@ -129,7 +129,8 @@ public:
     Tween& InsertCallback(float atSeconds, TweenCallback callback);
 
     // --- Control ---------------------------------------------------------------------------
-    void Play() const;  // forwards from where it stands
+    // Forwards from where it stands; during a smooth rewind that blends back, from the start.
+    void Play() const;
     void PlayForward() const { Play(); }
     void PlayBackwards() const;  // towards the start from where it stands; stops there
     // Back to the start values, paused; with includeDelay a later Play waits the delay again.

@@ -299,4 +299,30 @@ TEST_F(RewindTest, AFiniteTweenBeingRewoundHandsItsStartToTheNextAndStaysPaused)
     EXPECT_NEAR(t.LocalScale().x, 1.25f, 1e-4f);
 }
 
+TEST_F(RewindTest, PlayDuringARewindGoesOnFromAPoseOfTheFirstLoop) {
+    // Along its own path (restart loops): on from where the rewind stands; blending back
+    // (incremental loops): from the start values, as the first loop did.
+    struct Case {
+        LoopType type;
+        float after;  // x five frames after the play
+    };
+    for (const Case& c : {Case{LoopType::Restart, 0.5f + 1.5f * 0.75f},
+                          Case{LoopType::Incremental, 0.5f + 1.5f * 0.25f}}) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        t.SetLocalPosition({0.5f, 0, 0});
+        Tween tw = tweens.LocalMove(t, {1.5f, 0, 0}, LOOP)
+                       .SetRelative()
+                       .SetEase(Ease::Linear)
+                       .SetLoops(-1, c.type);
+        Step(3 * LOOP_FRAMES + 15);  // 0.75 into the fourth loop
+        tw.SmoothRewind();
+        Step(5);
+        tw.Play();
+        Step(5);
+        EXPECT_NEAR(t.LocalPosition().x, c.after, 1e-4f);
+        EXPECT_TRUE(tw.IsPlaying());
+        tw.Kill();
+    }
+}
+
 }  // namespace
