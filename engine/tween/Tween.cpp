@@ -33,6 +33,22 @@ enum SlotKind : uint8_t {
     KIND_SEQUENCE,
 };
 
+// How a smooth rewind brings a tween back (TweenSlot::rewinding).
+enum RewindMode : uint8_t {
+    REWIND_NONE,
+    REWIND_BACKWARDS,  // plays backwards along its own path, from a pose inside its first loop
+    REWIND_RETURN,     // blends from where it stands to the start values, over one loop
+};
+
+// Which property of its context a tween writes; two tweens of one family and context fight.
+enum PropertyFamily : uint8_t {
+    FAMILY_NONE,
+    FAMILY_POSITION,
+    FAMILY_ROTATION,
+    FAMILY_SCALE,
+    FAMILY_GENERIC,
+};
+
 enum ValueKind : uint8_t {
     VALUE_FLOAT = 0,
     VALUE_VEC2 = 1,
@@ -87,7 +103,7 @@ struct alignas(64) TweenSlot {
     bool started = false;  // start values read (sequences: entered)
     bool fresh = true;     // sequences: at a loop start, callbacks there not yet run
     bool autoKill = true;
-    bool smoothRewinding = false;
+    uint8_t rewinding = REWIND_NONE;  // a RewindMode while a smooth rewind runs
     bool hasTarget = false;
     bool hasLink = false;
     float duration = 0.0f;
@@ -121,6 +137,14 @@ struct TweenCold {
     uint32_t seed = 0;
     bool relative = false;
     bool fadeOut = false;
+    // The value the tween read when it first started, and the from/to worked out from it. Loops
+    // of an incremental sequence read their start values afresh; a rewind goes back to these.
+    bool hasOrigin = false;
+    glm::vec4 origin{0.0f};
+    glm::vec4 originFrom{0.0f}, originTo{0.0f};
+    // A smooth rewind that returns by blending: the value it started from, and its clock (roots).
+    glm::vec4 shown{0.0f};
+    float returnElapsed = 0.0f;
 };
 
 struct TweenManager::Item {
@@ -331,16 +355,19 @@ Tween& Tween::InsertCallback(float atSeconds, TweenCallback callback) {
 void Tween::Play() const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "Play")) return;
+    // A rewind that blends back has left the timeline behind: play on from the start values.
+    if (s->rewinding == REWIND_RETURN) Manager()->DoRewind(m_index, false);
     s->backwards = false;
-    s->smoothRewinding = false;
+    s->rewinding = REWIND_NONE;
     if (!s->complete) s->playing = true;
 }
 
 void Tween::PlayBackwards() const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "PlayBackwards")) return;
+    if (s->rewinding == REWIND_RETURN) return;  // already on its way to the start
     s->backwards = true;
-    s->smoothRewinding = false;
+    s->rewinding = REWIND_NONE;
     s->playing = true;
 }
 
@@ -353,13 +380,7 @@ void Tween::Rewind(bool includeDelay) const {
 void Tween::SmoothRewind() const {
     TweenSlot* s = Get();
     if (!Manager() || !Manager()->Controllable(s, "SmoothRewind")) return;
-    if (!s->started) {  // still in its delay: nothing to animate back
-        Manager()->DoRewind(m_index, true);
-        return;
-    }
-    s->backwards = true;
-    s->playing = true;
-    s->smoothRewinding = true;
+    Manager()->DoSmoothRewind(m_index);
 }
 
 void Tween::Restart(bool includeDelay) const {
@@ -777,37 +798,93 @@ glm::vec3 ShakePoint(const TweenSlot& s, const TweenCold& cold, int i, int n) {
     return dir * strength * (fade * size);
 }
 
-}  // namespace
-
-void TweenManager::Startup(TweenSlot& s) {
-    s.started = true;
-    if (s.kind == KIND_SEQUENCE) return;
-    const TweenCold& cold = Cold(s.index);
-    Transform* t = static_cast<Transform*>(s.context);
-    glm::vec4 cur(0.0f);
+PropertyFamily Family(const TweenSlot& s) {
     switch (s.kind) {
-        case KIND_GENERIC:
-            cur = ReadGeneric(s, cold);
-            break;
         case KIND_POSITION:
-        case KIND_JUMP:
-            cur = glm::vec4(t->Position(), 0.0f);
-            break;
         case KIND_LOCAL_POSITION:
+        case KIND_JUMP:
         case KIND_LOCAL_JUMP:
-            cur = glm::vec4(t->LocalPosition(), 0.0f);
-            break;
-        case KIND_LOCAL_SCALE:
-            cur = glm::vec4(t->LocalScale(), 0.0f);
-            break;
+            return FAMILY_POSITION;
         case KIND_ROTATION:
         case KIND_LOCAL_ROTATION:
         case KIND_SHAKE:
-            cur = FromQuat(ReadRotation(s));
+            return FAMILY_ROTATION;
+        case KIND_LOCAL_SCALE:
+            return FAMILY_SCALE;
+        case KIND_GENERIC:
+            return FAMILY_GENERIC;
+        default:
+            return FAMILY_NONE;
+    }
+}
+
+bool SameProperty(const TweenSlot& a, const TweenSlot& b) {
+    PropertyFamily f = Family(a);
+    return f != FAMILY_NONE && f == Family(b) && a.context == b.context &&
+           (f != FAMILY_GENERIC || a.setter == b.setter);
+}
+
+bool IsRotationValue(const TweenSlot& s) {
+    return Family(s) == FAMILY_ROTATION || (s.kind == KIND_GENERIC && s.valueKind == VALUE_QUAT);
+}
+
+// The animated value as it stands, in the space the tween works in (rotations as quaternions).
+glm::vec4 ReadRaw(const TweenSlot& s, const TweenCold& cold) {
+    const Transform* t = static_cast<const Transform*>(s.context);
+    switch (s.kind) {
+        case KIND_GENERIC:
+            return ReadGeneric(s, cold);
+        case KIND_POSITION:
+        case KIND_JUMP:
+            return glm::vec4(t->Position(), 0.0f);
+        case KIND_LOCAL_POSITION:
+        case KIND_LOCAL_JUMP:
+            return glm::vec4(t->LocalPosition(), 0.0f);
+        case KIND_LOCAL_SCALE:
+            return glm::vec4(t->LocalScale(), 0.0f);
+        case KIND_ROTATION:
+        case KIND_LOCAL_ROTATION:
+        case KIND_SHAKE:
+            return FromQuat(ReadRotation(s));
+        default:
+            return glm::vec4(0.0f);
+    }
+}
+
+void WriteRaw(const TweenSlot& s, const glm::vec4& v) {
+    Transform* t = static_cast<Transform*>(s.context);
+    switch (s.kind) {
+        case KIND_GENERIC:
+            WriteGeneric(s, v);
+            break;
+        case KIND_POSITION:
+        case KIND_JUMP:
+            t->SetPosition(glm::vec3(v));
+            break;
+        case KIND_LOCAL_POSITION:
+        case KIND_LOCAL_JUMP:
+            t->SetLocalPosition(glm::vec3(v));
+            break;
+        case KIND_LOCAL_SCALE:
+            t->SetLocalScale(glm::vec3(v));
+            break;
+        case KIND_ROTATION:
+            t->SetRotation(ToQuat(v));
+            break;
+        case KIND_LOCAL_ROTATION:
+        case KIND_SHAKE:
+            t->SetLocalRotation(ToQuat(v));
             break;
         default:
             break;
     }
+}
+
+}  // namespace
+
+namespace {
+// Works out a tween's from and to from the value it starts at.
+void SetEnds(TweenSlot& s, const TweenCold& cold, const glm::vec4& cur) {
     if (s.kind == KIND_SHAKE) {
         s.from = cur;
         return;
@@ -847,6 +924,28 @@ void TweenManager::Startup(TweenSlot& s) {
     }
     s.from = cur;
     s.to = cold.relative ? cur + cold.given : cold.given;
+}
+
+}  // namespace
+
+void TweenManager::Startup(TweenSlot& s) {
+    s.started = true;
+    if (s.kind == KIND_SEQUENCE) return;
+    TakeOver(s);
+    TweenCold& cold = Cold(s.index);
+    const glm::vec4 cur = ReadRaw(s, cold);
+    SetEnds(s, cold, cur);
+    if (!cold.hasOrigin) {
+        cold.hasOrigin = true;
+        cold.origin = cur;
+        cold.originFrom = s.from;
+        cold.originTo = s.to;
+    }
+    if (s.parent == NONE && s.loops < 0) {
+        const std::pair<uint32_t, uint32_t> me{s.index, s.generation};
+        if (std::find(m_holders.begin(), m_holders.end(), me) == m_holders.end())
+            m_holders.push_back(me);
+    }
 }
 
 namespace {
@@ -1011,7 +1110,7 @@ bool TweenManager::MoveTo(uint32_t index, int loop, float pos, bool fire) {
                 ++k;
                 switch (static_cast<LoopType>(s.loopType)) {
                     case LoopType::Restart:
-                        RewindChildren(index);
+                        RewindChildren(index, false);
                         startEff = -1.0f;
                         break;
                     case LoopType::Incremental:
@@ -1127,8 +1226,10 @@ void TweenManager::SetChildLocal(uint32_t child, float local, bool fire, bool fo
     }
 }
 
-// Restart loops: every nested tween back to its start, latest first, so the earliest wins.
-void TweenManager::RewindChildren(uint32_t index) {
+// Every nested tween back to its start, latest first, so the earliest wins. A restart loop keeps
+// the start values of the loop before; a rewind (toOrigin) goes back to those of the first start,
+// which the loops of an incremental sequence have read afresh since.
+void TweenManager::RewindChildren(uint32_t index, bool toOrigin) {
     TweenSlot& s = At(index);
     const uint32_t serial = s.serial;
     auto& items = m_sequences[index]->items;
@@ -1136,8 +1237,16 @@ void TweenManager::RewindChildren(uint32_t index) {
         if (items[n].tween == NONE) continue;
         TweenSlot& c = At(items[n].tween);
         if (c.kind == KIND_SEQUENCE) {
-            if (c.started) RewindChildren(items[n].tween);
+            if (c.started || toOrigin) RewindChildren(items[n].tween, toOrigin);
             c.fresh = true;
+        } else if (toOrigin && Cold(items[n].tween).hasOrigin) {
+            const TweenCold& cold = Cold(items[n].tween);
+            c.from = cold.originFrom;
+            c.to = cold.originTo;
+            c.started = true;
+            c.loop = 0;
+            c.pos = 0.0f;
+            Apply(c);
         } else if (c.started) {
             c.loop = 0;
             c.pos = 0.0f;
@@ -1204,6 +1313,16 @@ void TweenManager::Advance(uint32_t index, float dt) {
         bool done = MoveTo(index, k, p, true);
         if (!s.alive || s.serial != serial) return;
         if (done) FinishRoot(index);
+    } else if (s.rewinding == REWIND_RETURN) {
+        TweenCold& cold = Cold(index);
+        cold.returnElapsed += dt;
+        if (cold.returnElapsed >= d - TIME_EPSILON) {
+            DoRewind(index, true);
+            return;
+        }
+        uint32_t serial = s.serial;
+        BlendBack(index, 1.0f - cold.returnElapsed / d);
+        if (!s.alive || s.serial != serial) return;
     } else {
         int k = s.loop;
         float p = s.pos - dt;
@@ -1218,8 +1337,8 @@ void TweenManager::Advance(uint32_t index, float dt) {
         if (!s.alive || s.serial != serial) return;
         if (s.loop == 0 && s.pos <= 0.0f) {
             s.playing = false;
-            if (s.smoothRewinding) {
-                s.smoothRewinding = false;
+            if (s.rewinding != REWIND_NONE) {
+                s.rewinding = REWIND_NONE;
                 s.backwards = false;
                 s.delayElapsed = 0.0f;
             }
@@ -1241,7 +1360,7 @@ void TweenManager::DoRewind(uint32_t index, bool includeDelay) {
     TweenSlot& s = At(index);
     ++s.serial;
     if (s.kind == KIND_SEQUENCE) {
-        if (s.started) RewindChildren(index);
+        if (s.started) RewindChildren(index, true);
         s.fresh = true;
     } else if (s.started) {
         s.loop = 0;
@@ -1253,8 +1372,99 @@ void TweenManager::DoRewind(uint32_t index, bool includeDelay) {
     s.complete = false;
     s.playing = false;
     s.backwards = false;
-    s.smoothRewinding = false;
+    s.rewinding = REWIND_NONE;
     if (includeDelay) s.delayElapsed = 0.0f;
+}
+
+void TweenManager::DoSmoothRewind(uint32_t index) {
+    TweenSlot& s = At(index);
+    const float d = s.duration;
+    if (!s.started || d <= 0.0f) {  // still in its delay, or nothing to animate: at once
+        DoRewind(index, true);
+        return;
+    }
+    ++s.serial;  // a completion callback that rewinds keeps its tween
+    s.complete = false;
+    s.backwards = true;
+    s.playing = true;
+    // A shake repeats itself whatever the loop type: only incremental loops of other kinds climb.
+    const bool climbs = s.loopType == static_cast<uint8_t>(LoopType::Incremental) &&
+                        s.kind != KIND_SHAKE && s.loop > 0;
+    if (climbs) {
+        // Past the first loop the pose lies off the first loop's path: blend back instead.
+        CaptureShown(index);
+        Cold(index).returnElapsed = 0.0f;
+        s.rewinding = REWIND_RETURN;
+    } else {
+        // Earlier loops are skipped: the same pose inside the first loop is where to go back from.
+        if (s.loopType == static_cast<uint8_t>(LoopType::Yoyo) && (s.loop & 1))
+            s.pos = d - s.pos;
+        s.loop = 0;
+        s.rewinding = REWIND_BACKWARDS;
+    }
+    if (s.parent == NONE && s.kind != KIND_SEQUENCE) {
+        const std::pair<uint32_t, uint32_t> me{index, s.generation};
+        if (std::find(m_holders.begin(), m_holders.end(), me) == m_holders.end())
+            m_holders.push_back(me);
+    }
+}
+
+// Remembers where every tween of a blending rewind stands now.
+void TweenManager::CaptureShown(uint32_t index) {
+    TweenSlot& s = At(index);
+    if (s.kind == KIND_SEQUENCE) {
+        for (const Item& it : m_sequences[index]->items)
+            if (it.tween != NONE) CaptureShown(it.tween);
+        return;
+    }
+    TweenCold& cold = Cold(index);
+    if (cold.hasOrigin) cold.shown = ReadRaw(s, cold);
+}
+
+// Puts every tween of a blending rewind between its first start value (u = 0) and where the
+// rewind found it (u = 1), through its own ease; latest first, so on a property shared by several
+// tweens of a sequence the earliest one's start wins.
+void TweenManager::BlendBack(uint32_t index, float u) {
+    TweenSlot& s = At(index);
+    if (s.kind == KIND_SEQUENCE) {
+        auto& items = m_sequences[index]->items;
+        for (size_t n = items.size(); n-- > 0;)
+            if (items[n].tween != NONE) BlendBack(items[n].tween, u);
+        return;
+    }
+    const TweenCold& cold = Cold(index);
+    if (!cold.hasOrigin) return;  // never started: it moved nothing
+    const float f = Evaluate(static_cast<Ease>(s.ease), std::clamp(u, 0.0f, 1.0f));
+    if (IsRotationValue(s)) {
+        glm::quat q0 = ToQuat(cold.origin), q1 = ToQuat(cold.shown);
+        if (glm::dot(q0, q1) < 0.0f) q1 = -q1;
+        WriteRaw(s, FromQuat(glm::slerp(q0, q1, f)));
+    } else {
+        WriteRaw(s, cold.origin + (cold.shown - cold.origin) * f);
+    }
+}
+
+// A tween starting on a property lets an endless or rewinding earlier tween of that property go
+// (see the header). The list holds only such candidates, so this costs nothing when there are none.
+void TweenManager::TakeOver(const TweenSlot& incoming) {
+    if (m_holders.empty()) return;
+    size_t keep = 0;
+    for (size_t n = 0; n < m_holders.size(); ++n) {
+        const auto [index, generation] = m_holders[n];
+        TweenSlot& h = At(index);
+        const bool live = h.alive && h.generation == generation && h.parent == NONE;
+        if (!live || (h.loops >= 0 && h.rewinding == REWIND_NONE)) continue;  // no longer a holder
+        const bool holding = h.playing && (h.rewinding != REWIND_NONE || !h.backwards);
+        if (index == incoming.index || !holding || !SameProperty(h, incoming)) {
+            m_holders[keep++] = m_holders[n];
+            continue;
+        }
+        // Back at its start; a finite one stays there paused (a holder again only when it is
+        // smoothly rewound again), an endless one goes.
+        DoRewind(index, true);
+        if (h.loops < 0) KillSlot(index);
+    }
+    m_holders.resize(keep);
 }
 
 void TweenManager::DoComplete(uint32_t index) {
@@ -1263,12 +1473,14 @@ void TweenManager::DoComplete(uint32_t index) {
     ++s.serial;
     s.delayElapsed = s.delay;
     s.backwards = false;
+    s.rewinding = REWIND_NONE;
     if (MoveTo(index, s.loops - 1, s.duration, true) && s.alive) FinishRoot(index);
 }
 
 void TweenManager::DoGoto(uint32_t index, float seconds) {
     TweenSlot& s = At(index);
     ++s.serial;
+    s.rewinding = REWIND_NONE;
     seconds = std::max(0.0f, seconds);
     s.delayElapsed = s.delay;
     int k = 0;

@@ -18,6 +18,14 @@
 // without completing. Start values are read when the tween starts, after its delay; a relative
 // tween ends at that start value plus the given value.
 //
+// One property, one driver: a tween that starts on a property (the position, the rotation or the
+// scale of a transform, or a generic tween's setter and context) that an earlier tween with
+// endless loops, or one being smoothly rewound, still animates takes it over. The earlier tween
+// first goes back to its start values, so the new one reads those rather than a pose in the middle
+// of a loop or of a rewind; an endless one is then removed (it would never complete), a rewinding
+// one stays paused at its start as a finished rewind leaves it. Finite tweens playing forwards are
+// left alone: both run, the later one's values win, and each completes with its callbacks.
+//
 // Generic tweens reach any value through a getter and a setter (plain function pointers plus a
 // context pointer, so nothing is allocated per tween). This is how other modules add tweens of
 // their own properties, e.g. the anchored position of a UI rectangle:
@@ -37,6 +45,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Color.h"
@@ -120,13 +129,18 @@ public:
     Tween& InsertCallback(float atSeconds, TweenCallback callback);
 
     // --- Control ---------------------------------------------------------------------------
-    void Play() const;  // forwards from where it stands
+    // Forwards from where it stands; during a smooth rewind that blends back, from the start.
+    void Play() const;
     void PlayForward() const { Play(); }
     void PlayBackwards() const;  // towards the start from where it stands; stops there
     // Back to the start values, paused; with includeDelay a later Play waits the delay again.
     void Rewind(bool includeDelay = true) const;
-    // Animates back to the start over the time it took to get here, then stops there paused,
-    // delay re-armed.
+    // Animates from where it stands back to its start values, then stops there paused, delay
+    // re-armed; never longer than one loop's duration. Loops already played are skipped: restart
+    // and yoyo loops go back along the path of the loop they are in (a yoyo loop on its way back
+    // counts as the first loop's way out); incremental loops past the first, whose pose lies
+    // beyond the first loop's path, blend back to the start values over one loop with the
+    // tweens' own eases. A tween still in its delay is rewound at once.
     void SmoothRewind() const;
     void Restart(bool includeDelay = true) const;  // Rewind, then Play
     void Complete() const;  // jumps to the end (callbacks run); endless tweens are left alone
@@ -230,7 +244,10 @@ private:
     void EvalSequence(uint32_t index, float fromEff, float toEff, bool fire);
     void SetChildLocal(uint32_t child, float local, bool fire, bool forward);
     void ResetForLoop(uint32_t index);
-    void RewindChildren(uint32_t index);
+    void RewindChildren(uint32_t index, bool toOrigin);
+    void CaptureShown(uint32_t index);
+    void BlendBack(uint32_t index, float u);
+    void TakeOver(const TweenSlot& incoming);
     bool TargetsAlive(uint32_t index) const;
     bool BoundToSomething(uint32_t index) const;
     void FinishRoot(uint32_t index);
@@ -245,6 +262,7 @@ private:
     void AddCallback(const Tween& seq, float at, TweenCallback cb);
     void DoComplete(uint32_t index);
     void DoRewind(uint32_t index, bool includeDelay);
+    void DoSmoothRewind(uint32_t index);
     void DoGoto(uint32_t index, float seconds);
 
     World& m_world;
@@ -260,6 +278,9 @@ private:
     std::vector<uint32_t> m_free;
     std::vector<uint32_t> m_active;  // root tweens in creation order
     std::vector<uint32_t> m_dead;    // killed this frame, released at the end of the step
+    // Root tweens that may hold a property against a newcomer (endless or smoothly rewinding),
+    // as slot and generation; stale entries are dropped when the list is next walked.
+    std::vector<std::pair<uint32_t, uint32_t>> m_holders;
     uint32_t m_randomState;
     bool m_stepping = false;
     uint32_t m_nestedSinceCompact = 0;  // tweens moved into sequences, still listed in m_active

@@ -146,15 +146,24 @@ void PrinterController::AnimationComplete() {
     m_printSequence.Play();
 }
 
+bool PrinterController::LiesInZone(const Thrown& thrown) {
+    const StackableShirt* s = thrown.shirt.Get();
+    if (!s || s->GetGameObject().IsDestroying() || s->GetTransform().Parent() != nullptr)
+        return false;
+    // The pick-up collider is switched on when the throw lands and off for good when the shirt
+    // joins a carried stack; a shelved shirt has no parent again but keeps it off.
+    const Collider* pickUp = s->collider.Get();
+    return thrown.flight.IsValid() || (pickUp && pickUp->Enabled());
+}
+
 int PrinterController::ShirtsInZone() const {
-    std::erase_if(m_thrown, [](const Ref<StackableShirt>& ref) {
-        const StackableShirt* s = ref.Get();
-        return !s || s->GetGameObject().IsDestroying() || s->GetTransform().Parent() != nullptr;
-    });
-    return static_cast<int>(m_thrown.size());
+    return static_cast<int>(std::count_if(m_thrown.begin(), m_thrown.end(), LiesInZone));
 }
 
 void PrinterController::Print() {
+    // Shirts that left the zone never come back to it: forget them, here in the cycle's own step
+    // and never in a read.
+    std::erase_if(m_thrown, [](const Thrown& t) { return !LiesInZone(t); });
     // The count is read afresh each pass: an upgrade in the middle of a cycle counts at once.
     int count = PatternsCount();
     if (shirtsZoneData.maxShirts > 0)
@@ -204,7 +213,7 @@ void PrinterController::ThrowShirtsToZone() {
         shirt->SetFlight(jump);
         jump.Play();
         ++m_batchCount;
-        if (shirtsZoneData.maxShirts > 0) m_thrown.push_back(ref);
+        if (shirtsZoneData.maxShirts > 0) m_thrown.push_back({ref, jump});
     }
     m_shirtsToThrow.clear();
 }

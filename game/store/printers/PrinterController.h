@@ -88,7 +88,7 @@ public:
         return wingsParentMoveDuration + 2.0f * wingMoveDuration + printingDelay;
     }
     int BatchCount() const { return m_batchCount; }
-    // Shirts this printer threw that still lie in its zone (or fly there).
+    // Shirts this printer threw that still lie in its zone (or fly there). A pure read.
     int ShirtsInZone() const;
     bool IsPrinting() const { return m_printSequence.IsValid(); }
 
@@ -101,10 +101,18 @@ private:
     glm::vec3 GetPositionInZone(const StackSystem::StackableShirt& shirt) const;
     void AnimationComplete();
 
+    // A shirt thrown into the zone, with the throw that carries it there.
+    struct Thrown {
+        Engine::Ref<StackSystem::StackableShirt> shirt;
+        Engine::Tween flight;
+    };
+    // Still in flight to the zone, or landed and not picked up since. Once out, never back.
+    static bool LiesInZone(const Thrown& thrown);
+
     Engine::Tween m_printSequence;
     std::vector<Engine::Ref<StackSystem::StackableShirt>> m_shirtsToThrow;
-    // Thrown shirts; one that is gone or has a parent (a carried stack, a shelf) has left.
-    mutable std::vector<Engine::Ref<StackSystem::StackableShirt>> m_thrown;
+    // Shirts thrown while the zone has a limit; those that left are dropped before each print.
+    std::vector<Thrown> m_thrown;
     int m_batchCount = 0;
     bool m_reportedWingShortage = false;
 };

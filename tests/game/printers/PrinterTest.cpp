@@ -15,12 +15,14 @@
 #include "game/stack/StoreScene.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
+#include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
 #include "support/TestScene.h"
 
 using namespace Engine;
 using namespace Orvane::StoreSystem::Printers;
+using Orvane::StoreSystem::StackSystem::Carrier;
 using Orvane::StoreSystem::StackSystem::ShelfController;
 using Orvane::StoreSystem::StackSystem::StackableShirt;
 using StoreTest::ExpectVec;
@@ -209,6 +211,54 @@ TEST(Printer, AFullZonePrintsOnlyWhatFits) {
         r.StepTo(CYCLE * 4 + THROW + 2 * DT);
         EXPECT_EQ(r.printer->ShirtsInZone(), c.maxShirts) << "the two free places were filled";
         EXPECT_EQ(static_cast<int>(r.Shirts().size()), c.maxShirts + 1);
+    }
+}
+
+// Shirts the player picks up and shelves between two prints have left the zone, even though a
+// shelved shirt has no parent again: the next print fills the zone up to its limit.
+TEST(Printer, AZoneEmptiedWithinACycleIsRefilledToItsLimit) {
+    // The player and the shelf stand away from the zone; the test hands the shirts on itself.
+    Rig r(3,
+          R"({"template": "stack/player.json", "name": "Player", "position": [-20, 0, 0]},
+             {"template": "stack/shelf.json", "name": "Shelf", "position": [-20, 0, 10]})");
+    r.printer->shirtsZoneData.maxShirts = 6;
+    r.Activate();
+    r.StepTo(2 * CYCLE + THROW + 2 * DT);
+    ASSERT_EQ(r.Shirts().size(), 6u) << "two cycles fill the zone";
+    auto lying = [&] {
+        int n = 0;
+        for (StackableShirt* s : r.Shirts())
+            if (!s->GetTransform().Parent() && s->collider->Enabled()) ++n;
+        return n;
+    };
+    ASSERT_EQ(lying(), 6);
+    struct Case {
+        const char* name;
+        int picked, shelved;  // of the shirts lying in the zone, before the next print
+    };
+    // Nothing reads the printer's count between the pick-up and the print: the print must see
+    // what lies in the zone on its own.
+    Carrier& carrier = *r.w.Find("Player")->GetComponent<Carrier>();
+    ShelfController& shelf = *r.w.Find("Shelf")->GetComponent<ShelfController>();
+    int cycle = 2;
+    for (const Case& c : {Case{"picked up and shelved", 3, 3}, Case{"picked up, one shelved", 2, 1},
+                          Case{"picked up, still carried", 1, 0}}) {
+        SCOPED_TRACE(c.name);
+        int picked = 0;
+        for (StackableShirt* s : r.Shirts())
+            if (picked < c.picked && !s->GetTransform().Parent() && s->collider->Enabled()) {
+                carrier.AddShirtToStack(*s);
+                r.printer->ThrownShirtPickedUp();
+                ++picked;
+            }
+        r.w.Step(20, DT);  // into the stack
+        for (int i = 0; i < c.shelved; ++i) carrier.AddShirtToShelf(shelf);
+        r.frames += 20;
+        ++cycle;
+        r.StepTo(CYCLE * static_cast<float>(cycle) + THROW + 2 * DT);
+        EXPECT_EQ(lying(), 6) << "refilled up to the limit";
+        EXPECT_EQ(r.printer->ShirtsInZone(), 6);
+        while (carrier.CurrentCarriage() > 0) carrier.AddShirtToShelf(shelf);
     }
 }
 
