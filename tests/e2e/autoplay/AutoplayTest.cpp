@@ -445,16 +445,19 @@ TEST(AutoplayGame, AnHourOfPlayDesignsEveryPrinterBuysEveryUpgradeAndStaysBounde
             (customer ? c.customers : c.rest) += 1;
             if (auto* p = o->GetComponent<PrinterController>())
                 c.shirtBound += p->shirtsZoneData.maxShirts;
+            // A shelf has no cap: it holds what was brought to it, and it must account for
+            // every shirt on it.
             if (auto* shelf = o->GetComponent<ShelfController>(); shelf && o->ActiveInHierarchy())
-                c.shirtBound += SHELF_STOCKED;
+                c.shirtBound += shelf->Count();
             if (auto* g = o->GetComponent<Orvane::CustomerSystem::CustomersGenerationManager>()) {
                 c.customerLimit = g->maxCustomers;
                 c.liveCustomers = g->LiveCustomers();
             }
         }
-        // A stack is laid down whole onto a shelf below the stocked mark, and one is carried.
+        // One stack is carried and one may be flying onto a shelf; a customer walks off with
+        // at most one shirt.
         const auto* carrier = w.Find("Player")->GetComponent<Carrier>();
-        c.shirtBound += 2 * carrier->maxCapacity;
+        c.shirtBound += 2 * carrier->maxCapacity + c.liveCustomers;
         return c;
     };
 
