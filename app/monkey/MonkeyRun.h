@@ -1,0 +1,51 @@
+#pragma once
+// The monkey's runs: checked replays of an event list (in-process, headless, from a seed), the
+// shrinking of a breaching recording to few events, and the messages and files of a breach.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/InputScript.h"
+#include "app/monkey/Invariants.h"
+
+namespace App::Monkey {
+
+using Events = std::vector<InputScript::Event>;
+
+struct CheckedRun {
+    std::optional<Breach> breach;  // the first one; none when the run held to the end
+    int64_t frames = 0;            // frames played
+    bool loaded = true;            // false: the scene did not load (the errors were reported)
+};
+
+// Plays `events` as an input script, headless from `seed` with the options' scene, size and time
+// step, checking the invariants after every frame; stops at the first breach or after maxFrames.
+// With `quiet` the game's log lines are dropped.
+CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, int64_t maxFrames,
+                         bool quiet = true);
+
+struct Shrunk {
+    Events events;           // the shortest list found that breaches the same invariant
+    Breach breach;           // the breach that list gives
+    bool reproduced = false;  // the whole recording breached again on replay
+    int trials = 0;
+    bool exhausted = false;  // the trial budget ran out before the list was minimal
+};
+
+// Shrinks a recording that breached `breach` by delta debugging: each trial is a checked replay
+// from the same seed, and a list counts as failing when the same invariant breaches within
+// `slackSeconds` of game time after the original breach. Deterministic for its inputs.
+Shrunk ShrinkBreach(const Options& o, uint64_t seed, const Events& recorded, const Breach& breach, int maxTrials,
+                    double slackSeconds = 20.0);
+
+// "invariant \"...\" breached at frame F (t=... s, seed N): ..."
+std::string Describe(const Breach& b, uint64_t seed);
+// The command that replays a script with the checks, as this run was set up.
+std::string ReplayCommand(const Options& o, uint64_t seed, const std::string& script, double seconds);
+// Writes a script file; false with `error` set when it cannot be written.
+bool WriteScript(const std::string& path, const Events& events, std::string& error);
+
+}  // namespace App::Monkey
