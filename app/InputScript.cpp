@@ -34,7 +34,10 @@ template <class T>
 std::string Shortest(T v) {
     char text[40];
     auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-    return ec == std::errc() ? std::string(text, end) : std::to_string(v);
+    std::string out = ec == std::errc() ? std::string(text, end) : std::to_string(v);
+    // "-0" would read back as the integer 0; the sign of a zero stick axis is kept.
+    if (out == "-0") out = "-0.0";
+    return out;
 }
 
 const KindInfo* FindKind(std::string_view name) {

@@ -10,6 +10,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/timer/Timer.h"
+#include "engine/tween/Tween.h"
+#include "game/core/GameManager.h"
+#include "game/player/PlayerMovement.h"
 
 namespace App::Monkey {
 
@@ -35,6 +39,43 @@ private:
 constexpr int64_t SHRINK_FRAME_BUDGET = 3'000'000;
 
 }  // namespace
+
+std::string WorldDigest(const Engine::World& world) {
+    char text[256];
+    const auto* gm = Orvane::GameManager::Instance.Get();
+    glm::vec3 player(0.0f);
+    if (const auto* p = world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>())
+        player = p->GetTransform().Position();
+    const auto* tweens = world.FindService<Engine::TweenManager>();
+    const auto* timers = world.FindService<Engine::TimerService>();
+    std::snprintf(text, sizeof text, "frame=%lld money=%d player=%a,%a,%a objects=%zu tweens=%zu timers=%zu",
+                  static_cast<long long>(world.GetTime().frameCount), gm ? gm->money : -1, player.x, player.y,
+                  player.z, world.ObjectCount(), tweens ? tweens->ActiveCount() : 0,
+                  timers ? timers->PendingCount() : 0);
+    return text;
+}
+
+MonkeyOutcome PlayMonkey(const Options& o, uint64_t seed, int64_t frames) {
+    QuietLog silence(true);
+    MonkeyOutcome out;
+    Engine::World world(seed);
+    if (!PrepareWorld(world, o)) return out;
+    MonkeyPlayer monkey(world, seed);
+    world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { monkey.Feed(in); });
+    if (!world.LoadSceneNow(0)) return out;
+    InvariantChecker checker(world);
+    const float dt = static_cast<float>(o.dt);
+    while (out.frames < frames) {
+        world.Step(dt);
+        ++out.frames;
+        if (world.SceneLoadFailed()) break;
+        if ((out.breach = checker.Check())) break;
+    }
+    out.recorded = monkey.Recorded();
+    out.stats = monkey.GetStats();
+    out.digest = WorldDigest(world);
+    return out;
+}
 
 CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, int64_t maxFrames, bool quiet) {
     QuietLog silence(quiet);
@@ -65,6 +106,7 @@ CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, 
             break;
         }
     }
+    run.digest = WorldDigest(world);
     return run;
 }
 
@@ -95,6 +137,17 @@ Shrunk ShrinkBreach(const Options& o, uint64_t seed, const Events& recorded, con
     Shrink<InputScript::Event>(recorded, fails, std::max(0, maxTrials - 1), &stats);
     out.trials += stats.trials;
     out.exhausted = stats.exhausted || budget <= 0;
+    // What is left often waits for nothing: the whole script is tried earlier, so that a replay
+    // reaches the breach sooner (a few trials, halving the move each time).
+    if (!out.events.empty()) {
+        double shift = out.events.front().t - 0.5;
+        for (int attempt = 0; attempt < 4 && shift > 1.0 && out.trials < maxTrials; ++attempt, shift /= 2) {
+            Events moved = out.events;
+            for (InputScript::Event& e : moved) e.t = std::max(0.0, e.t - std::floor(shift * 1e4) / 1e4);
+            ++out.trials;
+            if (fails(moved)) break;
+        }
+    }
     return out;
 }
 

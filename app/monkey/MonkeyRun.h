@@ -10,15 +10,25 @@
 #include "app/CommandLine.h"
 #include "app/InputScript.h"
 #include "app/monkey/Invariants.h"
+#include "app/monkey/MonkeyPlayer.h"
+
+namespace Engine {
+class World;
+}
 
 namespace App::Monkey {
 
 using Events = std::vector<InputScript::Event>;
 
+// A fingerprint of a world's state: the frame, the money, the player's position to the bit and
+// the counts of objects, tweens and timers. Two runs that play alike give the same text.
+std::string WorldDigest(const Engine::World& world);
+
 struct CheckedRun {
     std::optional<Breach> breach;  // the first one; none when the run held to the end
     int64_t frames = 0;            // frames played
     bool loaded = true;            // false: the scene did not load (the errors were reported)
+    std::string digest;            // of the world as the run left it
 };
 
 // Plays `events` as an input script, headless from `seed` with the options' scene, size and time
@@ -26,6 +36,18 @@ struct CheckedRun {
 // With `quiet` the game's log lines are dropped.
 CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, int64_t maxFrames,
                          bool quiet = true);
+
+struct MonkeyOutcome {
+    std::optional<Breach> breach;
+    Events recorded;  // everything the monkey and the bot fed
+    MonkeyPlayer::Stats stats;
+    int64_t frames = 0;
+    std::string digest;  // of the world as the run left it
+};
+
+// A headless monkey run in-process, as --monkey --headless plays it (without the shrinking):
+// at most `frames` frames, stopping at the first breach.
+MonkeyOutcome PlayMonkey(const Options& o, uint64_t seed, int64_t frames);
 
 struct Shrunk {
     Events events;           // the shortest list found that breaches the same invariant
