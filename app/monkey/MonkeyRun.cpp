@@ -143,7 +143,7 @@ Shrunk ShrinkBreach(const Options& o, uint64_t seed, const Events& recorded, con
         double shift = out.events.front().t - 0.5;
         for (int attempt = 0; attempt < 4 && shift > 1.0 && out.trials < maxTrials; ++attempt, shift /= 2) {
             Events moved = out.events;
-            for (InputScript::Event& e : moved) e.t = std::max(0.0, e.t - std::floor(shift * 1e4) / 1e4);
+            for (InputScript::Event& e : moved) e.t = std::max(0.0, std::round((e.t - shift) * 1e4) / 1e4);
             ++out.trials;
             if (fails(moved)) break;
         }
