@@ -31,6 +31,7 @@ struct Options {
     std::string monkeyOut;      // where a breach's script goes (default monkey-breach-<seed>.json)
     int shrinkTrials = 200;     // most replays the shrinking of a breach may run; 0: no shrinking
     bool shrinkTrialsGiven = false;
+    std::vector<std::string> monkeyIgnore;  // invariants followed but not reported
     bool help = false;
 };
 

@@ -157,6 +157,7 @@ int Run(const Options& o) {
     Engine::Log::Sink previousSink;
     if (o.monkey) {
         checker = std::make_unique<Monkey::InvariantChecker>(world);
+        checker->Ignore(o.monkeyIgnore);
         if (o.inputScript.empty()) {
             monkey = std::make_unique<Monkey::MonkeyPlayer>(world, seed);
             // Presses on covered or greyed buttons are the monkey's own doing; the game's other

@@ -93,10 +93,11 @@ uint32_t PhaseOf(const CustomerController& c) {
 const std::vector<std::string_view>& InvariantNames() {
     static const std::vector<std::string_view> s_names = {
         Invariant::FINITE_TRANSFORMS, Invariant::MONEY_NEGATIVE, Invariant::MONEY_CHANGE,
-        Invariant::INSIDE_SOLID,      Invariant::OFF_FLOOR,      Invariant::CUSTOMER_STUCK,
-        Invariant::ONE_CAMERA,        Invariant::ONE_HUD,        Invariant::CUSTOMER_LIMIT,
-        Invariant::SHIRT_LIMIT,       Invariant::OBJECT_LIMIT,   Invariant::TWEEN_LIMIT,
-        Invariant::TIMER_LIMIT,       Invariant::PRINTING_VISIT};
+        Invariant::INSIDE_SOLID,      Invariant::OFF_FLOOR,      Invariant::FLOOR_GAP,
+        Invariant::CUSTOMER_STUCK,    Invariant::ONE_CAMERA,     Invariant::ONE_HUD,
+        Invariant::CUSTOMER_LIMIT,    Invariant::SHIRT_LIMIT,    Invariant::OBJECT_LIMIT,
+        Invariant::TWEEN_LIMIT,       Invariant::TIMER_LIMIT,    Invariant::PIECE_LIMIT,
+        Invariant::PRINTING_VISIT};
     return s_names;
 }
 
@@ -247,6 +248,7 @@ std::optional<Breach> InvariantChecker::Check() {
         {Invariant::MONEY_CHANGE, &InvariantChecker::CheckMoney},
         {Invariant::INSIDE_SOLID, &InvariantChecker::CheckCharacterSolids},
         {Invariant::OFF_FLOOR, &InvariantChecker::CheckCharacterFloor},
+        {Invariant::FLOOR_GAP, &InvariantChecker::CheckCustomerFeet},
         {Invariant::ONE_CAMERA, &InvariantChecker::CheckCameras},
         {Invariant::ONE_HUD, &InvariantChecker::CheckHud},
         {Invariant::CUSTOMER_LIMIT, &InvariantChecker::CheckCustomerLimit},
@@ -254,6 +256,7 @@ std::optional<Breach> InvariantChecker::Check() {
         {Invariant::OBJECT_LIMIT, &InvariantChecker::CheckObjectLimit},
         {Invariant::TWEEN_LIMIT, &InvariantChecker::CheckTweenLimit},
         {Invariant::TIMER_LIMIT, &InvariantChecker::CheckTimerLimit},
+        {Invariant::PIECE_LIMIT, &InvariantChecker::CheckPieces},
         {Invariant::PRINTING_VISIT, &InvariantChecker::CheckPrintingVisit},
     };
     // Every rule runs each frame (so their memories stay current); the first breach is reported.
@@ -266,7 +269,8 @@ std::optional<Breach> InvariantChecker::Check() {
         } else {
             why = (this->*e.rule)();
         }
-        if (why && !first) first = Breach{std::string(e.name), *why, m_world.GetTime().frameCount, m_now};
+        if (why && !first && std::find(m_ignored.begin(), m_ignored.end(), e.name) == m_ignored.end())
+            first = Breach{std::string(e.name), *why, m_world.GetTime().frameCount, m_now};
     }
     return first;
 }
@@ -369,6 +373,29 @@ std::optional<std::string> InvariantChecker::CheckCharacterFloor() {
         if (!nav->NearestPoint(feet, onMesh, reach) || Flat(onMesh, feet) > reach ||
             std::abs(onMesh.y - feet.y) > reach)
             return ch.name + " stands at " + Describe(feet) + Format(", more than %.2f m from the walkable floor", reach);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> InvariantChecker::CheckCustomerFeet() {
+    // Customers have no body of their own: the floor under them is found by a ray from a little
+    // above their feet (the player's feet are its body's business and sit a skin above).
+    auto* physics = m_world.FindService<Engine::PhysicsWorld>();
+    if (!physics) return std::nullopt;
+    constexpr float ABOVE = 0.3f, DOWN = 1.0f;
+    for (const Engine::GameObject* c : m_census.customers) {
+        if (!c->ActiveInHierarchy()) continue;
+        const glm::vec3 feet = c->GetTransform().Position();
+        if (!Finite(feet)) continue;
+        Engine::RaycastHit hit;
+        if (!physics->Raycast(feet + glm::vec3(0.0f, ABOVE, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f), hit, DOWN,
+                              Engine::ALL_LAYERS, Engine::QueryTriggers::Ignore))
+            continue;  // nothing below: the walkable-floor rule reports it
+        const float gap = feet.y - hit.point.y;
+        if (std::abs(gap) > m_limits.floorGap)
+            return Format("customer \"%s\" stands at %s, %.3f m %s the floor of \"%s\"", c->Path().c_str(),
+                          Describe(feet).c_str(), std::abs(gap), gap > 0 ? "above" : "below",
+                          hit.collider->GetGameObject().Path().c_str());
     }
     return std::nullopt;
 }
@@ -499,6 +526,22 @@ std::optional<std::string> InvariantChecker::CheckTimerLimit() {
     if (live > allowed)
         return Format("%zu timers are pending (%zu at the start) with %zu customers; at most %zu are expected", live,
                       m_baseTimers, m_census.customers.size(), allowed);
+    return std::nullopt;
+}
+
+std::optional<std::string> InvariantChecker::CheckPieces() {
+    // In a visit, every finished pattern leaves its piece in a wing; the pattern being chosen
+    // has one more on its way in and, while it is chosen again, one on its way out.
+    const auto* patterns = Orvane::PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
+    const auto* gm = Orvane::GameManager::Instance.Get();
+    if (!patterns || !gm) return std::nullopt;
+    int live = 0;
+    for (const auto& piece : patterns->DisposablePatterns())
+        if (piece.Get()) ++live;
+    const int allowed = std::max(1, gm->patternsCount) + 1;
+    if (live > allowed)
+        return Format("%d pattern pieces are in the printing mode with %d pattern(s) per design; at most %d are expected",
+                      live, gm->patternsCount, allowed);
     return std::nullopt;
 }
 

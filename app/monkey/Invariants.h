@@ -42,6 +42,7 @@ inline constexpr std::string_view MONEY_CHANGE = "money-by-sale-or-purchase";
 inline constexpr std::string_view FINITE_TRANSFORMS = "finite-transforms";
 inline constexpr std::string_view INSIDE_SOLID = "character-outside-solids";
 inline constexpr std::string_view OFF_FLOOR = "character-on-walkable-floor";
+inline constexpr std::string_view FLOOR_GAP = "customer-feet-on-floor";
 inline constexpr std::string_view CUSTOMER_STUCK = "customer-progress";
 inline constexpr std::string_view ONE_CAMERA = "one-world-camera";
 inline constexpr std::string_view ONE_HUD = "one-mode-hud";
@@ -50,6 +51,7 @@ inline constexpr std::string_view SHIRT_LIMIT = "shirts-within-limits";
 inline constexpr std::string_view OBJECT_LIMIT = "objects-bounded";
 inline constexpr std::string_view TWEEN_LIMIT = "tweens-bounded";
 inline constexpr std::string_view TIMER_LIMIT = "timers-bounded";
+inline constexpr std::string_view PIECE_LIMIT = "pattern-pieces-within-patterns";
 inline constexpr std::string_view PRINTING_VISIT = "printing-visit-completes";
 }  // namespace Invariant
 // Every rule name, in the order the checker tries them.
@@ -79,6 +81,7 @@ struct InvariantLimits {
     float customerStillMetres = 0.05f;   // moving less than this is standing still
     double visitSeconds = 600.0;         // a printing visit ends within this
     float floorReach = 0.5f;             // metres a character may stand off the walkable mesh
+    float floorGap = 0.05f;              // metres a customer's feet may be above or below the floor
     float bodyCoreRadius = 0.1f;         // metres of a character's core that no solid may hold
     float bodyCoreHeight = 0.9f;         // metres above the feet of that core
     // Growth allowed over the counts at the first check, beyond what shirts and customers
@@ -95,6 +98,8 @@ struct InvariantLimits {
 class InvariantChecker {
 public:
     explicit InvariantChecker(Engine::World& world, InvariantLimits limits = {});
+    // Rules that are still followed but never reported (while a known fault awaits its fix).
+    void Ignore(std::vector<std::string> names) { m_ignored = std::move(names); }
     ~InvariantChecker();
 
     // Checks the world as a frame left it; the first breach, if any. Call once per frame.
@@ -115,6 +120,8 @@ private:
     std::optional<std::string> CheckTransforms();
     std::optional<std::string> CheckCharacterSolids();
     std::optional<std::string> CheckCharacterFloor();
+    std::optional<std::string> CheckCustomerFeet();
+    std::optional<std::string> CheckPieces();
     std::optional<std::string> CheckCustomersProgress();
     std::optional<std::string> CheckCameras();
     std::optional<std::string> CheckHud();
@@ -134,6 +141,7 @@ private:
 
     Engine::World& m_world;
     InvariantLimits m_limits;
+    std::vector<std::string> m_ignored;
     std::unordered_map<const std::type_info*, Kind> m_kinds;  // one type test per class
     int64_t m_checks = 0;
     double m_now = 0.0;

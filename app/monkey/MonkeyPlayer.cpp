@@ -94,6 +94,16 @@ void MonkeyPlayer::ChooseMode() {
     if (!printing) m_printingSince = -1.0;
     else if (m_printingSince < 0.0) m_printingSince = m_now;
     const bool longVisit = printing && m_now - m_printingSince > PRINTING_HANDOVER;
+    // The printing mode comes only once per printer: the monkey mostly takes it over as it starts.
+    const bool visitStarts = printing && !m_wasPrinting;
+    m_wasPrinting = printing;
+    if (visitStarts && m_mode == Mode::Bot && !m_input->PointerHeld() && Chance(0.7)) {
+        m_mode = Mode::Random;
+        m_modeUntil = m_now + Uniform(4.0, 25.0);
+        m_pauseUntil = m_now;
+        ++m_stats.randomStretches;
+        return;
+    }
 
     if (m_mode == Mode::Random) {
         if ((m_now < m_modeUntil && !longVisit) || !GestureDone() || m_input->PointerHeld()) return;
@@ -151,10 +161,15 @@ bool MonkeyPlayer::PlanButtonPress() {
         seen.push_back({b, rt->ScreenRect()});
     }
     if (seen.empty()) return false;
-    const Seen& pick = seen[static_cast<size_t>(Int(0, static_cast<int>(seen.size()) - 1))];
+    // Of two drawn at random, the one pressed less often so far: every button gets its turn.
+    const Seen* pick = &seen[static_cast<size_t>(Int(0, static_cast<int>(seen.size()) - 1))];
+    const Seen* other = &seen[static_cast<size_t>(Int(0, static_cast<int>(seen.size()) - 1))];
+    if (m_pressCounts[other->button->GetGameObject().Path()] < m_pressCounts[pick->button->GetGameObject().Path()])
+        pick = other;
     const int presses = Chance(0.15) ? Int(2, 3) : 1;
-    const std::string path = pick.button->GetGameObject().Path();
-    if (Chance(0.5) && m_world.FindByPath(path) == &pick.button->GetGameObject()) {
+    const std::string path = pick->button->GetGameObject().Path();
+    ++m_pressCounts[path];
+    if (Chance(0.5) && m_world.FindByPath(path) == &pick->button->GetGameObject()) {
         // By its path, as a test script clicks.
         const double dt = std::max(1e-3f, m_world.GetTime().deltaTime);
         for (int i = 0; i < presses; ++i) {
@@ -165,8 +180,8 @@ bool MonkeyPlayer::PlanButtonPress() {
         }
     } else {
         // A finger on it, somewhere inside.
-        const glm::vec2 size = pick.rect.Size();
-        const glm::vec2 at = pick.rect.Center() + glm::vec2(Uniform(-0.4, 0.4) * size.x, Uniform(-0.4, 0.4) * size.y);
+        const glm::vec2 size = pick->rect.Size();
+        const glm::vec2 at = pick->rect.Center() + glm::vec2(Uniform(-0.4, 0.4) * size.x, Uniform(-0.4, 0.4) * size.y);
         PlanTaps(at, presses);
     }
     ++m_stats.buttonPresses;
@@ -175,7 +190,8 @@ bool MonkeyPlayer::PlanButtonPress() {
 
 void MonkeyPlayer::PlanGesture() {
     const glm::ivec2 screen = m_input->ScreenSize();
-    const double r = Uniform(0.0, 1.0);
+    // In the printing mode fingers press more and drag less (dragging walks nobody there).
+    const double r = m_wasPrinting ? Uniform(0.2, 1.0) : Uniform(0.0, 1.0);
     if (r < 0.34) {
         // A drag: a flick, a slow walk, a wandering thumb; held still or swept across the screen.
         Drag& d = m_drag;
@@ -203,9 +219,9 @@ void MonkeyPlayer::PlanGesture() {
     } else if (r < 0.54) {
         const double k = Uniform(0.0, 1.0);
         PlanTaps(RandomPixel(), k < 0.7 ? 1 : k < 0.9 ? 2 : 3);
-    } else if (r < 0.76) {
+    } else if (r < (m_wasPrinting ? 0.85 : 0.76)) {
         if (!PlanButtonPress()) PlanTaps(RandomPixel(), 1);
-    } else if (r < 0.88) {
+    } else if (r < (m_wasPrinting ? 0.92 : 0.88)) {
         Event e;
         e.kind = Kind::Key;
         e.key = KEYS[static_cast<size_t>(Int(0, static_cast<int>(std::size(KEYS)) - 1))];

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -92,6 +93,8 @@ private:
     double m_modeUntil = 0.0;
     double m_now = 0.0, m_previous = -1.0;
     double m_printingSince = -1.0;
+    bool m_wasPrinting = false;
+    std::unordered_map<std::string, int> m_pressCounts;  // presses per button path
     int64_t m_frame = 0, m_lastPressFrame = -10;
     double m_pauseUntil = 0.0;
     TransitionWatch m_transitions;

@@ -64,6 +64,7 @@ MonkeyOutcome PlayMonkey(const Options& o, uint64_t seed, int64_t frames) {
     world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { monkey.Feed(in); });
     if (!world.LoadSceneNow(0)) return out;
     InvariantChecker checker(world);
+    checker.Ignore(o.monkeyIgnore);
     const float dt = static_cast<float>(o.dt);
     while (out.frames < frames) {
         world.Step(dt);
@@ -93,6 +94,7 @@ CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, 
         return run;
     }
     InvariantChecker checker(world);
+    checker.Ignore(o.monkeyIgnore);
     const float dt = static_cast<float>(o.dt);
     for (; run.frames < maxFrames; ++run.frames) {
         world.Step(dt);
@@ -169,6 +171,10 @@ std::string ReplayCommand(const Options& o, uint64_t seed, const std::string& sc
     }
     if (o.sizeGiven) cmd += " --size " + std::to_string(o.width) + "x" + std::to_string(o.height);
     if (!o.scene.empty()) cmd += " --scene " + o.scene;
+    if (!o.monkeyIgnore.empty()) {
+        cmd += " --monkey-ignore ";
+        for (size_t i = 0; i < o.monkeyIgnore.size(); ++i) cmd += (i ? "," : "") + o.monkeyIgnore[i];
+    }
     return cmd + " --monkey --input-script " + script;
 }
 

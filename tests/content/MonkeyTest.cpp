@@ -30,6 +30,8 @@
 #include "game/core/GameManager.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
+#include "game/print/PatternSelectionManager.h"
+#include "engine/nav/Nav.h"
 #include "game/store/stack/StackableShirt.h"
 #include "support/RunProgram.h"
 
@@ -73,6 +75,7 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
         std::function<void(InvariantLimits&)> limits;
         std::function<void(ShippedGame&)> breakIt;
         int frames;  // frames stepped (and checked) after breaking; 0: checked at once
+        std::vector<std::string> ignore = {};  // rules beside the point that a known fault breaks
     };
     const Case cases[] = {
         {"a shelf moved to NaN", Invariant::FINITE_TRANSFORMS, nullptr,
@@ -106,7 +109,16 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
              auto* customer = Generator().customerControllers.back().Get();
              for (auto& c : customer->GetGameObject().Components()) c->SetEnabled(false);
          },
-         120},
+         120, {std::string(Invariant::FLOOR_GAP)}},
+        {"a customer lifted off the floor", Invariant::FLOOR_GAP, nullptr,
+         [](ShippedGame& g) {
+             Generator().GenerateCustomer();
+             g.Step(5, ContentTest::DT);
+             Engine::GameObject& customer = Generator().customerControllers.back()->GetGameObject();
+             customer.GetComponent<Engine::NavAgent>()->SetEnabled(false);
+             customer.GetTransform().SetPosition(customer.GetTransform().Position() + glm::vec3(0.0f, 0.3f, 0.0f));
+         },
+         1},
         {"a second camera drawing", Invariant::ONE_CAMERA, nullptr,
          [](ShippedGame& g) { g.world.CreateObject("SecondCamera").AddComponent<Engine::Camera>(); }, 1},
         {"the stick hidden in the idle mode", Invariant::ONE_HUD, nullptr,
@@ -117,7 +129,7 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
              Generator().GenerateCustomer();
              Generator().maxCustomers = 1;
          },
-         1},
+         1, {std::string(Invariant::FLOOR_GAP)}},
         {"shirts that no printer made", Invariant::SHIRT_LIMIT, nullptr,
          [](ShippedGame& g) {
              for (int i = 0; i < 10; ++i)
@@ -140,6 +152,21 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
              for (int i = 0; i < 3; ++i) Engine::Timers::After(Manager(), 30.0f, [] {});
          },
          1},
+        {"a pattern piece left in the machine per tap", Invariant::PIECE_LIMIT, nullptr,
+         [](ShippedGame& g) {
+             Manager().GoToPrinting();
+             g.Step(60, ContentTest::DT);
+             auto* patterns = Orvane::PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
+             ASSERT_NE(patterns, nullptr);
+             // Each choice finished at once, as taps that do not wait for the stage to change.
+             for (int i = 0; i < 2; ++i) {
+                 patterns->SelectPattern(i);
+                 g.Step(180, ContentTest::DT);
+                 patterns->FinishedSelection();
+             }
+             patterns->SelectPattern(2);
+         },
+         60},
         {"a printing visit started with no printer chosen", Invariant::PRINTING_VISIT, nullptr,
          [](ShippedGame& g) {
              Manager().GoToPrinting();
@@ -157,6 +184,7 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
         InvariantLimits limits;
         if (k.limits) k.limits(limits);
         InvariantChecker checker(game.world, limits);
+        checker.Ignore(k.ignore);
         // Healthy first: the untouched game breaks nothing.
         std::optional<Breach> before = StepChecked(game, checker, 30);
         ASSERT_FALSE(before) << before->invariant << ": " << before->detail;
@@ -171,7 +199,7 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
 
 TEST(MonkeyInvariants, EveryInvariantHasAName) {
     std::vector<std::string_view> names = InvariantNames();
-    EXPECT_EQ(names.size(), 14u);
+    EXPECT_EQ(names.size(), 16u);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name is used twice";
 }
@@ -414,7 +442,7 @@ TEST_P(MonkeyPass, FindsNoBreach) {
     const int seed = GetParam();
     const auto script = dir.Path() / ("monkey-breach-" + std::to_string(seed) + ".json");
     TestSupport::ProgramResult r = TestSupport::RunPrintshop(
-        "--headless --seed " + std::to_string(seed) + " --seconds 240 --monkey --shrink-trials 40 --monkey-out " +
+        "--headless --seed " + std::to_string(seed) + " --seconds 240 --monkey --shrink-trials 12 --monkey-out " +
         script.string());
     std::string written;
     if (std::filesystem::exists(script)) written = ContentTest::ReadText(script);
@@ -434,6 +462,8 @@ TEST(MonkeyCommandLine, WrongMonkeyOptionsPrintUsageAndExit2) {
         "--headless --seconds 1 --monkey --shrink-trials -1",
         "--headless --seconds 1 --monkey --shrink-trials many",
         "--headless --seconds 1 --monkey --input-script x.json --monkey-out y.json",
+        "--headless --seconds 1 --monkey --monkey-ignore money-non-negative,no-such-rule",
+        "--headless --seconds 1 --monkey-ignore finite-transforms",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
