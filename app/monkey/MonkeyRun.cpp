@@ -78,7 +78,8 @@ MonkeyOutcome PlayMonkey(const Options& o, uint64_t seed, int64_t frames) {
     return out;
 }
 
-CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, int64_t maxFrames, bool quiet) {
+CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, int64_t maxFrames, bool quiet,
+                         bool checks) {
     QuietLog silence(quiet);
     CheckedRun run;
     Engine::World world(seed);
@@ -102,6 +103,7 @@ CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, 
             run.loaded = false;
             break;
         }
+        if (!checks) continue;
         if (auto b = checker.Check()) {
             run.breach = std::move(b);
             ++run.frames;

@@ -33,9 +33,10 @@ struct CheckedRun {
 
 // Plays `events` as an input script, headless from `seed` with the options' scene, size and time
 // step, checking the invariants after every frame; stops at the first breach or after maxFrames.
-// With `quiet` the game's log lines are dropped.
+// With `quiet` the game's log lines are dropped; without `checks` it only plays (to show that
+// checking changes nothing).
 CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, int64_t maxFrames,
-                         bool quiet = true);
+                         bool quiet = true, bool checks = true);
 
 struct MonkeyOutcome {
     std::optional<Breach> breach;

@@ -410,11 +410,14 @@ App::Options HeadlessOptions() {
 
 }  // namespace
 
-// The same seed plays the same run, and what the monkey recorded (its own input and the bot's)
-// replays it to the same state without the monkey.
+// The same seed plays the same run, what the monkey recorded (its own input and the bot's)
+// replays it to the same state without the monkey, and checking or not makes no difference.
 TEST(MonkeyRun, ASeedPlaysTheSameRunAndItsRecordingReplaysIt) {
-    const App::Options o = HeadlessOptions();
-    const int64_t frames = 60 * 45;
+    App::Options o = HeadlessOptions();
+    // Beside the point here (the bounded pass below reports it): customers who stand above the
+    // floor, a known fault that awaits its fix.
+    o.monkeyIgnore = {std::string(Invariant::FLOOR_GAP)};
+    const int64_t frames = 60 * 90;
     MonkeyOutcome first = PlayMonkey(o, 11, frames);
     MonkeyOutcome second = PlayMonkey(o, 11, frames);
     ASSERT_FALSE(first.breach) << Describe(*first.breach, 11);
@@ -428,6 +431,9 @@ TEST(MonkeyRun, ASeedPlaysTheSameRunAndItsRecordingReplaysIt) {
     EXPECT_FALSE(replay.breach);
     EXPECT_EQ(replay.frames, frames);
     EXPECT_EQ(replay.digest, first.digest);
+    // The checks only read: the same script played unchecked ends in the same state.
+    CheckedRun unchecked = ReplayChecked(o, 11, first.recorded, frames, true, false);
+    EXPECT_EQ(unchecked.digest, first.digest);
     // Another seed plays otherwise.
     MonkeyOutcome other = PlayMonkey(o, 12, frames);
     EXPECT_NE(other.recorded, first.recorded);
