@@ -19,7 +19,9 @@ fs::path AssetsFolder() {
 }
 
 uint64_t SeedOf(const Options& o) {
-    return o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return o.seed
+               ? *o.seed
+               : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 bool PrepareWorld(Engine::World& world, const Options& o) {
@@ -41,7 +43,8 @@ bool PrepareWorld(Engine::World& world, const Options& o) {
     if (!o.scene.empty()) overrides[1] = o.scene;
     assets.SetSceneOverrides(overrides);
     bool scenesOk = true;
-    for (int index = 0; index < assets.SceneCount(); ++index) scenesOk &= assets.PrepareScene(index, errors);
+    for (int index = 0; index < assets.SceneCount(); ++index)
+        scenesOk &= assets.PrepareScene(index, errors);
     if (!scenesOk) {
         Engine::ReportErrors(errors);
         return false;

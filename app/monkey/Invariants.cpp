@@ -54,14 +54,20 @@ std::string Format(const char* fmt, auto... args) {
     return text;
 }
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool Finite(const glm::quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
-uint64_t Key(const Engine::Object& o) { return (uint64_t(o.SlotIndex()) << 32) | o.Generation(); }
+uint64_t Key(const Engine::Object& o) {
+    return (uint64_t(o.SlotIndex()) << 32) | o.Generation();
+}
 
-float Flat(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+float Flat(const glm::vec3& a, const glm::vec3& b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
 
 const Engine::GameObject* RootOf(const Engine::GameObject& go) {
     const Engine::Transform* t = &go.GetTransform();
@@ -75,13 +81,18 @@ bool Under(const Engine::GameObject& go, const Engine::GameObject& ancestor) {
     return false;
 }
 
-std::string Describe(const glm::vec3& p) { return Format("(%.2f, %.2f, %.2f)", p.x, p.y, p.z); }
+std::string Describe(const glm::vec3& p) {
+    return Format("(%.2f, %.2f, %.2f)", p.x, p.y, p.z);
+}
 
 // Phase of a customer: which sub-controllers are on, and which way the accessway walks.
 uint32_t PhaseOf(const CustomerController& c) {
     uint32_t phase = 0;
     if (auto* a = c.Accessway(); a && a->Enabled())
-        phase |= 1u | (a->storeAccessingState == Orvane::CustomerSystem::AI::StoreAccessingStates::LeavingStore ? 2u : 0u);
+        phase |= 1u | (a->storeAccessingState ==
+                               Orvane::CustomerSystem::AI::StoreAccessingStates::LeavingStore
+                           ? 2u
+                           : 0u);
     if (auto* s = c.Shopping(); s && s->Enabled()) phase |= 4u;
     if (auto* q = c.Counter(); q && q->Enabled()) phase |= 8u;
     if (auto* d = c.Deletion(); d && d->Enabled()) phase |= 16u;
@@ -121,12 +132,15 @@ bool TransitionWatch::Covering(const Engine::World& world) {
         add(gm->moveToIdleTransition);
         add(gm->moveToPrintingTransition);
     }
-    if (const auto* m = Orvane::PrintSystem::Selections::MerchandiseSelectionManager::Instance.Get())
+    if (const auto* m =
+            Orvane::PrintSystem::Selections::MerchandiseSelectionManager::Instance.Get())
         add(m->moveToPrintingTransition);
     if (const auto* m = Orvane::PrintSystem::Patterns::PatternSelectionManager::Instance.Get())
         add(m->moveToColorSelectionTransition);
-    if (const auto* m = Orvane::PrintSystem::Painting::PaintingManager::Instance.Get()) add(m->goToMachineTurning);
-    if (const auto* m = Orvane::PrintSystem::PrintingMachineTurnManager::Instance.Get()) add(m->goToPatternSelection);
+    if (const auto* m = Orvane::PrintSystem::Painting::PaintingManager::Instance.Get())
+        add(m->goToMachineTurning);
+    if (const auto* m = Orvane::PrintSystem::PrintingMachineTurnManager::Instance.Get())
+        add(m->goToPatternSelection);
     if (const auto* m = m_colorManager.Get()) add(m->fadeToPainting);
     for (int i = 0; i < count; ++i)
         if (fades[i]->GetGameObject().ActiveInHierarchy() && fades[i]->color.a > 0.0f) return true;
@@ -142,14 +156,22 @@ InvariantChecker::Kind InvariantChecker::KindOf(const Engine::Component& c) {
     const std::type_info* type = &typeid(c);
     if (auto known = m_kinds.find(type); known != m_kinds.end()) return known->second;
     Kind k = Kind::Other;
-    if (dynamic_cast<const StackableShirt*>(&c)) k = Kind::Shirt;
-    else if (dynamic_cast<const CustomerController*>(&c)) k = Kind::Customer;
-    else if (dynamic_cast<const Engine::Camera*>(&c)) k = Kind::Camera;
-    else if (dynamic_cast<const ShelfController*>(&c)) k = Kind::Shelf;
-    else if (dynamic_cast<const Engine::Joystick*>(&c)) k = Kind::Joystick;
-    else if (dynamic_cast<const Orvane::CameraSystem::IdleCameraController*>(&c)) k = Kind::IdleCamera;
-    else if (dynamic_cast<const Orvane::CameraSystem::PrintCameraController*>(&c)) k = Kind::PrintCamera;
-    else if (dynamic_cast<const Orvane::PlayerSystem::PlayerMovement*>(&c)) k = Kind::Player;
+    if (dynamic_cast<const StackableShirt*>(&c))
+        k = Kind::Shirt;
+    else if (dynamic_cast<const CustomerController*>(&c))
+        k = Kind::Customer;
+    else if (dynamic_cast<const Engine::Camera*>(&c))
+        k = Kind::Camera;
+    else if (dynamic_cast<const ShelfController*>(&c))
+        k = Kind::Shelf;
+    else if (dynamic_cast<const Engine::Joystick*>(&c))
+        k = Kind::Joystick;
+    else if (dynamic_cast<const Orvane::CameraSystem::IdleCameraController*>(&c))
+        k = Kind::IdleCamera;
+    else if (dynamic_cast<const Orvane::CameraSystem::PrintCameraController*>(&c))
+        k = Kind::PrintCamera;
+    else if (dynamic_cast<const Orvane::PlayerSystem::PlayerMovement*>(&c))
+        k = Kind::Player;
     m_kinds.emplace(type, k);
     return k;
 }
@@ -170,7 +192,8 @@ void InvariantChecker::Scan() {
     auto countHeld = [&](const Engine::GameObject& root, auto& self) -> size_t {
         size_t n = 1;
         for (const Engine::Transform* child : root.GetTransform().Children())
-            if (holderKind(child->GetGameObject()) == Kind::Other) n += self(child->GetGameObject(), self);
+            if (holderKind(child->GetGameObject()) == Kind::Other)
+                n += self(child->GetGameObject(), self);
         return n;
     };
     for (const auto& object : m_world.Objects()) {
@@ -178,7 +201,8 @@ void InvariantChecker::Scan() {
         if (!go.IsLive() || go.IsDestroying()) continue;
         ++c.objects;
         const Engine::Transform& t = go.GetTransform();
-        if (!c.badTransform && (!Finite(t.LocalPosition()) || !Finite(t.LocalRotation()) || !Finite(t.LocalScale())))
+        if (!c.badTransform &&
+            (!Finite(t.LocalPosition()) || !Finite(t.LocalRotation()) || !Finite(t.LocalScale())))
             c.badTransform = &go;
         for (const auto& comp : go.Components()) {
             const Engine::Component& k = *comp;
@@ -194,15 +218,19 @@ void InvariantChecker::Scan() {
                     c.objectsInCustomers += countHeld(go, countHeld);
                     break;
                 case Kind::Camera:
-                    if (k.IsActiveAndEnabled()) c.drawingCameras.push_back(static_cast<const Engine::Camera*>(&k));
+                    if (k.IsActiveAndEnabled())
+                        c.drawingCameras.push_back(static_cast<const Engine::Camera*>(&k));
                     if (go.GetComponent<Orvane::CameraSystem::IdleCameraController>())
-                        m_idleCamera = const_cast<Engine::Camera*>(static_cast<const Engine::Camera*>(&k));
+                        m_idleCamera =
+                            const_cast<Engine::Camera*>(static_cast<const Engine::Camera*>(&k));
                     break;
                 case Kind::Shelf:
                     c.shelved += static_cast<const ShelfController&>(k).Count();
                     break;
                 case Kind::Joystick:
-                    if (!m_joystick) m_joystick = const_cast<Engine::Joystick*>(static_cast<const Engine::Joystick*>(&k));
+                    if (!m_joystick)
+                        m_joystick =
+                            const_cast<Engine::Joystick*>(static_cast<const Engine::Joystick*>(&k));
                     break;
                 case Kind::IdleCamera:
                     break;
@@ -210,11 +238,13 @@ void InvariantChecker::Scan() {
                     if (!m_printCamera) {
                         m_printCamera = go.GetComponent<Engine::Camera>();
                         m_studio = const_cast<Engine::GameObject*>(RootOf(go));
-                        if (m_studio) m_studioCanvas = m_studio->GetComponentInChildren<Engine::Canvas>(true);
+                        if (m_studio)
+                            m_studioCanvas = m_studio->GetComponentInChildren<Engine::Canvas>(true);
                     }
                     break;
                 case Kind::Player:
-                    if (!m_player && go.ActiveInHierarchy()) m_player = const_cast<Engine::GameObject*>(&go);
+                    if (!m_player && go.ActiveInHierarchy())
+                        m_player = const_cast<Engine::GameObject*>(&go);
                     break;
             }
         }
@@ -269,7 +299,8 @@ std::optional<Breach> InvariantChecker::Check() {
         } else {
             why = (this->*e.rule)();
         }
-        if (why && !first && std::find(m_ignored.begin(), m_ignored.end(), e.name) == m_ignored.end())
+        if (why && !first &&
+            std::find(m_ignored.begin(), m_ignored.end(), e.name) == m_ignored.end())
             first = Breach{std::string(e.name), *why, m_world.GetTime().frameCount, m_now};
     }
     return first;
@@ -309,10 +340,13 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
         const int64_t low = n * gainLow - spentHigh, high = n * gainHigh - spentLow;
         if (delta < low || delta > high) {
             if (n == 0 && bought == 0)
-                why = Format("the money went from %d to %d with no sale and no purchase", m_money, gm->money);
+                why = Format("the money went from %d to %d with no sale and no purchase", m_money,
+                             gm->money);
             else
-                why = Format("the money went from %d to %d; %d sale(s) and %d purchase(s) explain a change "
-                             "from %lld to %lld", m_money, gm->money, int(n), bought, (long long)low, (long long)high);
+                why = Format(
+                    "the money went from %d to %d; %d sale(s) and %d purchase(s) explain a change "
+                    "from %lld to %lld",
+                    m_money, gm->money, int(n), bought, (long long)low, (long long)high);
         }
     }
     if (gm) {
@@ -324,20 +358,23 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
     return why;
 }
 
-// --- Transforms and characters ---------------------------------------------------------------------
+// --- Transforms and characters
+// ---------------------------------------------------------------------
 
 std::optional<std::string> InvariantChecker::CheckTransforms() {
     const Engine::GameObject* bad = m_census.badTransform;
     if (!bad) return std::nullopt;
     const Engine::Transform& t = bad->GetTransform();
     const glm::quat q = t.LocalRotation();
-    return "\"" + bad->Path() + "\" holds a non-finite transform: local position " + Describe(t.LocalPosition()) +
-           Format(", rotation (%g, %g, %g, %g)", q.x, q.y, q.z, q.w) + ", scale " + Describe(t.LocalScale());
+    return "\"" + bad->Path() + "\" holds a non-finite transform: local position " +
+           Describe(t.LocalPosition()) + Format(", rotation (%g, %g, %g, %g)", q.x, q.y, q.z, q.w) +
+           ", scale " + Describe(t.LocalScale());
 }
 
 std::vector<InvariantChecker::Character> InvariantChecker::Characters() const {
     std::vector<Character> out;
-    if (const Engine::GameObject* p = m_player.Get(); p && p->ActiveInHierarchy()) out.push_back({p, "the player"});
+    if (const Engine::GameObject* p = m_player.Get(); p && p->ActiveInHierarchy())
+        out.push_back({p, "the player"});
     for (const Engine::GameObject* c : m_census.customers)
         if (c->ActiveInHierarchy()) out.push_back({c, "customer \"" + c->Path() + "\""});
     return out;
@@ -351,7 +388,8 @@ std::optional<std::string> InvariantChecker::CheckCharacterSolids() {
         const glm::vec3 feet = ch.object->GetTransform().Position();
         if (!Finite(feet)) continue;  // the transform rule reports it
         const glm::vec3 core = feet + glm::vec3(0.0f, m_limits.bodyCoreHeight, 0.0f);
-        physics->OverlapSphere(core, m_limits.bodyCoreRadius, hits, Engine::ALL_LAYERS, Engine::QueryTriggers::Ignore);
+        physics->OverlapSphere(core, m_limits.bodyCoreRadius, hits, Engine::ALL_LAYERS,
+                               Engine::QueryTriggers::Ignore);
         for (const Engine::Collider* c : hits) {
             if (c->isTrigger || dynamic_cast<const Engine::CharacterBody*>(c)) continue;
             if (Under(c->GetGameObject(), *ch.object)) continue;
@@ -372,7 +410,8 @@ std::optional<std::string> InvariantChecker::CheckCharacterFloor() {
         const float reach = m_limits.floorReach;
         if (!nav->NearestPoint(feet, onMesh, reach) || Flat(onMesh, feet) > reach ||
             std::abs(onMesh.y - feet.y) > reach)
-            return ch.name + " stands at " + Describe(feet) + Format(", more than %.2f m from the walkable floor", reach);
+            return ch.name + " stands at " + Describe(feet) +
+                   Format(", more than %.2f m from the walkable floor", reach);
     }
     return std::nullopt;
 }
@@ -388,13 +427,14 @@ std::optional<std::string> InvariantChecker::CheckCustomerFeet() {
         const glm::vec3 feet = c->GetTransform().Position();
         if (!Finite(feet)) continue;
         Engine::RaycastHit hit;
-        if (!physics->Raycast(feet + glm::vec3(0.0f, ABOVE, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f), hit, DOWN,
-                              Engine::ALL_LAYERS, Engine::QueryTriggers::Ignore))
+        if (!physics->Raycast(feet + glm::vec3(0.0f, ABOVE, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f),
+                              hit, DOWN, Engine::ALL_LAYERS, Engine::QueryTriggers::Ignore))
             continue;  // nothing below: the walkable-floor rule reports it
         const float gap = feet.y - hit.point.y;
         if (std::abs(gap) > m_limits.floorGap)
-            return Format("customer \"%s\" stands at %s, %.3f m %s the floor of \"%s\"", c->Path().c_str(),
-                          Describe(feet).c_str(), std::abs(gap), gap > 0 ? "above" : "below",
+            return Format("customer \"%s\" stands at %s, %.3f m %s the floor of \"%s\"",
+                          c->Path().c_str(), Describe(feet).c_str(), std::abs(gap),
+                          gap > 0 ? "above" : "below",
                           hit.collider->GetGameObject().Path().c_str());
     }
     return std::nullopt;
@@ -422,13 +462,14 @@ std::optional<std::string> InvariantChecker::CheckCustomersProgress() {
             track.inCounterPhase = inCounterPhase;
             // Waiting in the queue of a counter nobody tends is not being stuck.
             const auto* store = counter ? counter->StoreCounter() : nullptr;
-            const bool waiting = inCounterPhase && counter->ReachedQueuePosition() && store && !store->isSupervised;
+            const bool waiting =
+                inCounterPhase && counter->ReachedQueuePosition() && store && !store->isSupervised;
             if (phase != track.phase || !(Flat(at, track.anchor) <= m_limits.customerStillMetres) ||
                 std::abs(at.y - track.anchor.y) > m_limits.customerStillMetres || waiting)
                 track = {phase, at, m_now, inCounterPhase};
             else if (!why && m_now - track.since > m_limits.customerStillSeconds)
-                why = Format("customer \"%s\" has stood at %s in phase %u for %.1f s", go->Path().c_str(),
-                             Describe(at).c_str(), phase, m_now - track.since);
+                why = Format("customer \"%s\" has stood at %s in phase %u for %.1f s",
+                             go->Path().c_str(), Describe(at).c_str(), phase, m_now - track.since);
         }
         m_nextTracks[Key(*go)] = track;
     }
@@ -437,13 +478,15 @@ std::optional<std::string> InvariantChecker::CheckCustomersProgress() {
     return why;
 }
 
-// --- Cameras and HUDs --------------------------------------------------------------------------------
+// --- Cameras and HUDs
+// --------------------------------------------------------------------------------
 
 std::optional<std::string> InvariantChecker::CheckCameras() {
     const auto& cams = m_census.drawingCameras;
     if (cams.size() <= 1) return std::nullopt;
     std::string names;
-    for (const Engine::Camera* c : cams) names += (names.empty() ? "\"" : ", \"") + c->GetGameObject().Path() + "\"";
+    for (const Engine::Camera* c : cams)
+        names += (names.empty() ? "\"" : ", \"") + c->GetGameObject().Path() + "\"";
     return Format("%zu cameras draw the world: ", cams.size()) + names;
 }
 
@@ -460,11 +503,13 @@ std::optional<std::string> InvariantChecker::CheckHud() {
     const Engine::Camera* main = Engine::Camera::Main();
     if (expected && main != expected)
         return std::string("the ") + (idleHud ? "idle" : "printing") + " mode's HUD is shown but " +
-               (main ? "\"" + main->GetGameObject().Path() + "\"" : std::string("no camera")) + " draws the world";
+               (main ? "\"" + main->GetGameObject().Path() + "\"" : std::string("no camera")) +
+               " draws the world";
     return std::nullopt;
 }
 
-// --- Bounds ---------------------------------------------------------------------------------------
+// --- Bounds
+// ---------------------------------------------------------------------------------------
 
 std::optional<std::string> InvariantChecker::CheckCustomerLimit() {
     const auto* gen = Orvane::CustomerSystem::CustomersGenerationManager::Instance.Get();
@@ -487,11 +532,14 @@ std::optional<std::string> InvariantChecker::CheckShirtLimit() {
             allowed += p->shirtsZoneData.maxShirts + static_cast<int>(p->wingAnimationDatas.size());
         }
     if (const Engine::GameObject* player = m_player.Get())
-        if (const auto* carrier = player->GetComponent<Carrier>()) allowed += std::max(0, carrier->maxCapacity);
+        if (const auto* carrier = player->GetComponent<Carrier>())
+            allowed += std::max(0, carrier->maxCapacity);
     const int loose = m_census.shirts - m_census.shelved;
     if (loose > allowed)
-        return Format("%d shirts are in the world, %d of them on shelves; the printers' zones and the stack "
-                      "explain at most %d off the shelves", m_census.shirts, m_census.shelved, allowed);
+        return Format(
+            "%d shirts are in the world, %d of them on shelves; the printers' zones and the stack "
+            "explain at most %d off the shelves",
+            m_census.shirts, m_census.shelved, allowed);
     return std::nullopt;
 }
 
@@ -500,8 +548,10 @@ std::optional<std::string> InvariantChecker::CheckObjectLimit() {
     const size_t other = m_census.objects - m_census.objectsInShirts - m_census.objectsInCustomers;
     const size_t allowed = m_baseObjects + size_t(m_limits.objectSlack);
     if (other > allowed)
-        return Format("%zu objects besides shirts and customers are live (%zu at the start); at most %zu are expected",
-                      other, m_baseObjects, allowed);
+        return Format(
+            "%zu objects besides shirts and customers are live (%zu at the start); at most %zu are "
+            "expected",
+            other, m_baseObjects, allowed);
     return std::nullopt;
 }
 
@@ -509,11 +559,14 @@ std::optional<std::string> InvariantChecker::CheckTweenLimit() {
     const auto* tweens = m_world.FindService<Engine::TweenManager>();
     if (!tweens || !m_baselineTaken) return std::nullopt;
     const size_t live = tweens->ActiveCount();
-    const size_t allowed = m_baseTweens + size_t(m_limits.tweenSlack) + size_t(m_limits.tweensPerShirt) * m_census.shirts +
+    const size_t allowed = m_baseTweens + size_t(m_limits.tweenSlack) +
+                           size_t(m_limits.tweensPerShirt) * m_census.shirts +
                            size_t(m_limits.tweensPerCustomer) * m_census.customers.size();
     if (live > allowed)
-        return Format("%zu tweens run (%zu at the start) with %d shirts and %zu customers; at most %zu are expected",
-                      live, m_baseTweens, m_census.shirts, m_census.customers.size(), allowed);
+        return Format(
+            "%zu tweens run (%zu at the start) with %d shirts and %zu customers; at most %zu are "
+            "expected",
+            live, m_baseTweens, m_census.shirts, m_census.customers.size(), allowed);
     return std::nullopt;
 }
 
@@ -524,8 +577,10 @@ std::optional<std::string> InvariantChecker::CheckTimerLimit() {
     const size_t allowed = m_baseTimers + size_t(m_limits.timerSlack) +
                            size_t(m_limits.timersPerCustomer) * m_census.customers.size();
     if (live > allowed)
-        return Format("%zu timers are pending (%zu at the start) with %zu customers; at most %zu are expected", live,
-                      m_baseTimers, m_census.customers.size(), allowed);
+        return Format(
+            "%zu timers are pending (%zu at the start) with %zu customers; at most %zu are "
+            "expected",
+            live, m_baseTimers, m_census.customers.size(), allowed);
     return std::nullopt;
 }
 
@@ -540,12 +595,15 @@ std::optional<std::string> InvariantChecker::CheckPieces() {
         if (piece.Get()) ++live;
     const int allowed = std::max(1, gm->patternsCount) + 1;
     if (live > allowed)
-        return Format("%d pattern pieces are in the printing mode with %d pattern(s) per design; at most %d are expected",
-                      live, gm->patternsCount, allowed);
+        return Format(
+            "%d pattern pieces are in the printing mode with %d pattern(s) per design; at most %d "
+            "are expected",
+            live, gm->patternsCount, allowed);
     return std::nullopt;
 }
 
-// --- Printing visits --------------------------------------------------------------------------------
+// --- Printing visits
+// --------------------------------------------------------------------------------
 
 std::optional<std::string> InvariantChecker::CheckPrintingVisit() {
     const Engine::GameObject* studio = m_studio.Get();
@@ -562,7 +620,8 @@ std::optional<std::string> InvariantChecker::CheckPrintingVisit() {
     }
     if (printing) {
         // The design shirt's own material, as its renderer holds it now.
-        if (const auto* patterns = Orvane::PrintSystem::Patterns::PatternSelectionManager::Instance.Get())
+        if (const auto* patterns =
+                Orvane::PrintSystem::Patterns::PatternSelectionManager::Instance.Get())
             if (const Engine::PaintableTexture* shirt = patterns->ShirtPaintableTexture())
                 if (const auto* r = shirt->GetGameObject().GetComponent<Engine::Renderer>())
                     if (const auto& m = r->SharedMaterial()) {
@@ -570,19 +629,22 @@ std::optional<std::string> InvariantChecker::CheckPrintingVisit() {
                         m_designAlive = m;
                     }
         if (m_now - m_visitStart > m_limits.visitSeconds)
-            why = Format("the printing visit started at %.2f s has not ended after %.0f s", m_visitStart,
-                         m_now - m_visitStart);
+            why = Format("the printing visit started at %.2f s has not ended after %.0f s",
+                         m_visitStart, m_now - m_visitStart);
     }
     if (!printing && m_printing) {
         const PrinterController* printer = m_visitPrinter.Get();
         if (!printer)
-            why = Format("the printing visit started at %.2f s ended with no printer to take its design", m_visitStart);
+            why = Format(
+                "the printing visit started at %.2f s ended with no printer to take its design",
+                m_visitStart);
         else if (!m_design || m_designAlive.expired())
-            why = Format("the printing visit started at %.2f s for \"%s\" ended without a design", m_visitStart,
-                         printer->GetGameObject().Path().c_str());
-        else if (printer->shirtMaterial.get() != m_design || !printer->merchandisePreset)
-            why = Format("the printing visit started at %.2f s ended, but \"%s\" does not print its design",
+            why = Format("the printing visit started at %.2f s for \"%s\" ended without a design",
                          m_visitStart, printer->GetGameObject().Path().c_str());
+        else if (printer->shirtMaterial.get() != m_design || !printer->merchandisePreset)
+            why = Format(
+                "the printing visit started at %.2f s ended, but \"%s\" does not print its design",
+                m_visitStart, printer->GetGameObject().Path().c_str());
     }
     m_printing = printing;
     return why;

@@ -73,7 +73,7 @@ struct Breach {
     std::string invariant;  // one of Invariant::...
     std::string detail;     // what was seen, in a sentence
     int64_t frame = 0;
-    double time = 0.0;      // seconds of game time
+    double time = 0.0;  // seconds of game time
 };
 
 struct InvariantLimits {
@@ -112,7 +112,15 @@ public:
 
 private:
     enum class Kind : uint8_t {
-        Other, Shirt, Customer, Camera, Shelf, Joystick, IdleCamera, PrintCamera, Player
+        Other,
+        Shirt,
+        Customer,
+        Camera,
+        Shelf,
+        Joystick,
+        IdleCamera,
+        PrintCamera,
+        Player
     };
     Kind KindOf(const Engine::Component& c);
     void Scan();
@@ -152,7 +160,7 @@ private:
         size_t objectsInShirts = 0;
         size_t objectsInCustomers = 0;
         int shirts = 0;
-        int shelved = 0;  // shirts the shelves count as theirs
+        int shelved = 0;                                   // shirts the shelves count as theirs
         std::vector<const Engine::GameObject*> customers;  // creation order
         std::vector<const Engine::Camera*> drawingCameras;
         const Engine::GameObject* badTransform = nullptr;

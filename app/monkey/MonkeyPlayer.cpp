@@ -28,9 +28,9 @@ constexpr double PRINTING_HANDOVER = 60.0;
 // Chance per frame of a tap while a screen transition covers the screen.
 constexpr double TRANSITION_TAP = 0.15;
 // The keys the game answers: the hand cursor, the debug view, walking.
-constexpr Engine::Key KEYS[] = {Engine::Key::F,    Engine::Key::F3,    Engine::Key::Up, Engine::Key::Down,
-                                Engine::Key::Left, Engine::Key::Right, Engine::Key::W,  Engine::Key::A,
-                                Engine::Key::S,    Engine::Key::D};
+constexpr Engine::Key KEYS[] = {
+    Engine::Key::F,     Engine::Key::F3, Engine::Key::Up, Engine::Key::Down, Engine::Key::Left,
+    Engine::Key::Right, Engine::Key::W,  Engine::Key::A,  Engine::Key::S,    Engine::Key::D};
 
 Event PixelEvent(Kind kind, glm::vec2 p) {
     Event e;
@@ -58,9 +58,15 @@ MonkeyPlayer::MonkeyPlayer(Engine::World& world, uint64_t seed)
 
 MonkeyPlayer::~MonkeyPlayer() = default;
 
-double MonkeyPlayer::Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(m_rng); }
-int MonkeyPlayer::Int(int a, int b) { return std::uniform_int_distribution<int>(a, b)(m_rng); }
-bool MonkeyPlayer::Chance(double p) { return Uniform(0.0, 1.0) < p; }
+double MonkeyPlayer::Uniform(double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(m_rng);
+}
+int MonkeyPlayer::Int(int a, int b) {
+    return std::uniform_int_distribution<int>(a, b)(m_rng);
+}
+bool MonkeyPlayer::Chance(double p) {
+    return Uniform(0.0, 1.0) < p;
+}
 
 glm::vec2 MonkeyPlayer::Clamp(glm::vec2 p) const {
     const glm::ivec2 screen = m_input->ScreenSize();
@@ -83,16 +89,20 @@ void MonkeyPlayer::Emit(Engine::Input&, Event e) {
     e.t = StampTime();
     m_script.Append(e);
     m_recorded.push_back(std::move(e));
-    if (m_recorded.back().kind == Kind::Tap || m_recorded.back().kind == Kind::Down) m_lastPressFrame = m_frame;
+    if (m_recorded.back().kind == Kind::Tap || m_recorded.back().kind == Kind::Down)
+        m_lastPressFrame = m_frame;
 }
 
 // --- Who plays -----------------------------------------------------------------------------------
 
 void MonkeyPlayer::ChooseMode() {
-    const auto* merch = Orvane::PrintSystem::Selections::MerchandiseSelectionManager::Instance.Get();
+    const auto* merch =
+        Orvane::PrintSystem::Selections::MerchandiseSelectionManager::Instance.Get();
     const bool printing = merch && merch->GetGameObject().ActiveInHierarchy();
-    if (!printing) m_printingSince = -1.0;
-    else if (m_printingSince < 0.0) m_printingSince = m_now;
+    if (!printing)
+        m_printingSince = -1.0;
+    else if (m_printingSince < 0.0)
+        m_printingSince = m_now;
     const bool longVisit = printing && m_now - m_printingSince > PRINTING_HANDOVER;
     // The printing mode comes only once per printer: the monkey mostly takes it over as it starts.
     const bool visitStarts = printing && !m_wasPrinting;
@@ -126,18 +136,22 @@ void MonkeyPlayer::ChooseMode() {
     }
 }
 
-// --- Random play ----------------------------------------------------------------------------------
+// --- Random play
+// ----------------------------------------------------------------------------------
 
 void MonkeyPlayer::PlanTaps(glm::vec2 at, int count) {
     const double dt = std::max(1e-3f, m_world.GetTime().deltaTime);
     double when = m_now;
     for (int i = 0; i < count; ++i) {
         const glm::vec2 jitter(Uniform(-6.0, 6.0), Uniform(-6.0, 6.0));
-        m_planned.push_back({when, PixelEvent(Kind::Tap, Clamp(at + (i ? jitter : glm::vec2(0.0f))))});
+        m_planned.push_back(
+            {when, PixelEvent(Kind::Tap, Clamp(at + (i ? jitter : glm::vec2(0.0f))))});
         when += dt * Int(2, 8);  // a quick finger: two to eight frames apart
     }
-    if (count == 1) ++m_stats.taps;
-    else ++m_stats.multiTaps;
+    if (count == 1)
+        ++m_stats.taps;
+    else
+        ++m_stats.multiTaps;
 }
 
 bool MonkeyPlayer::PlanButtonPress() {
@@ -164,7 +178,8 @@ bool MonkeyPlayer::PlanButtonPress() {
     // Of two drawn at random, the one pressed less often so far: every button gets its turn.
     const Seen* pick = &seen[static_cast<size_t>(Int(0, static_cast<int>(seen.size()) - 1))];
     const Seen* other = &seen[static_cast<size_t>(Int(0, static_cast<int>(seen.size()) - 1))];
-    if (m_pressCounts[other->button->GetGameObject().Path()] < m_pressCounts[pick->button->GetGameObject().Path()])
+    if (m_pressCounts[other->button->GetGameObject().Path()] <
+        m_pressCounts[pick->button->GetGameObject().Path()])
         pick = other;
     const int presses = Chance(0.15) ? Int(2, 3) : 1;
     const std::string path = pick->button->GetGameObject().Path();
@@ -181,7 +196,8 @@ bool MonkeyPlayer::PlanButtonPress() {
     } else {
         // A finger on it, somewhere inside.
         const glm::vec2 size = pick->rect.Size();
-        const glm::vec2 at = pick->rect.Center() + glm::vec2(Uniform(-0.4, 0.4) * size.x, Uniform(-0.4, 0.4) * size.y);
+        const glm::vec2 at = pick->rect.Center() +
+                             glm::vec2(Uniform(-0.4, 0.4) * size.x, Uniform(-0.4, 0.4) * size.y);
         PlanTaps(at, presses);
     }
     ++m_stats.buttonPresses;
@@ -206,11 +222,13 @@ void MonkeyPlayer::PlanGesture() {
         if (Chance(0.6)) {
             const double angle = Uniform(0.0, 6.283185307179586);
             const double length = std::exp(Uniform(std::log(2.0), std::log(1.2 * screen.x)));
-            d.points.push_back(Clamp(from + glm::vec2(std::cos(angle), std::sin(angle)) * float(length)));
+            d.points.push_back(
+                Clamp(from + glm::vec2(std::cos(angle), std::sin(angle)) * float(length)));
         } else {
             glm::vec2 at = from;
             for (int i = Int(2, 6); i > 0; --i) {
-                at = Clamp(at + glm::vec2(Uniform(-0.4, 0.4) * screen.x, Uniform(-0.4, 0.4) * screen.x));
+                at = Clamp(at +
+                           glm::vec2(Uniform(-0.4, 0.4) * screen.x, Uniform(-0.4, 0.4) * screen.x));
                 d.points.push_back(at);
             }
         }
@@ -260,7 +278,8 @@ void MonkeyPlayer::StepDrag() {
     }
 }
 
-// --- The bot --------------------------------------------------------------------------------------
+// --- The bot
+// --------------------------------------------------------------------------------------
 
 void MonkeyPlayer::FeedBot(Engine::Input& input) {
     // The bot writes to the input directly; what it changed is recorded as the events that make
@@ -292,7 +311,8 @@ void MonkeyPlayer::FeedBot(Engine::Input& input) {
     }
 }
 
-// --- The frame ------------------------------------------------------------------------------------
+// --- The frame
+// ------------------------------------------------------------------------------------
 
 void MonkeyPlayer::Feed(Engine::Input& input) {
     m_input = &input;
@@ -309,8 +329,8 @@ void MonkeyPlayer::Feed(Engine::Input& input) {
         const bool pressReady = m_frame - m_lastPressFrame >= 2 && !input.PointerHeld();
         if (GestureDone() && m_now >= m_pauseUntil && pressReady) {
             PlanGesture();
-        } else if (!m_drag.active && m_planned.empty() && pressReady && m_transitions.Covering(m_world) &&
-                   Chance(TRANSITION_TAP)) {
+        } else if (!m_drag.active && m_planned.empty() && pressReady &&
+                   m_transitions.Covering(m_world) && Chance(TRANSITION_TAP)) {
             // A finger that does not wait for the screen to clear.
             if (!(Chance(0.5) && PlanButtonPress())) PlanTaps(RandomPixel(), Chance(0.7) ? 1 : 2);
             ++m_stats.transitionTaps;

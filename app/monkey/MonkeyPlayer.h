@@ -61,8 +61,8 @@ private:
         bool active = false;
         double start = 0.0, duration = 0.0;
         std::vector<glm::vec2> points;  // the finger's way, walked at an even pace
-        int every = 1;                  // frames between two moves (a jerky finger moves less often)
-        glm::vec2 last{0.0f};           // where the finger is
+        int every = 1;         // frames between two moves (a jerky finger moves less often)
+        glm::vec2 last{0.0f};  // where the finger is
     };
 
     double Uniform(double a, double b);

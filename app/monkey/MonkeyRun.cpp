@@ -48,9 +48,10 @@ std::string WorldDigest(const Engine::World& world) {
         player = p->GetTransform().Position();
     const auto* tweens = world.FindService<Engine::TweenManager>();
     const auto* timers = world.FindService<Engine::TimerService>();
-    std::snprintf(text, sizeof text, "frame=%lld money=%d player=%a,%a,%a objects=%zu tweens=%zu timers=%zu",
-                  static_cast<long long>(world.GetTime().frameCount), gm ? gm->money : -1, player.x, player.y,
-                  player.z, world.ObjectCount(), tweens ? tweens->ActiveCount() : 0,
+    std::snprintf(text, sizeof text,
+                  "frame=%lld money=%d player=%a,%a,%a objects=%zu tweens=%zu timers=%zu",
+                  static_cast<long long>(world.GetTime().frameCount), gm ? gm->money : -1, player.x,
+                  player.y, player.z, world.ObjectCount(), tweens ? tweens->ActiveCount() : 0,
                   timers ? timers->PendingCount() : 0);
     return text;
 }
@@ -78,8 +79,8 @@ MonkeyOutcome PlayMonkey(const Options& o, uint64_t seed, int64_t frames) {
     return out;
 }
 
-CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, int64_t maxFrames, bool quiet,
-                         bool checks) {
+CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, int64_t maxFrames,
+                         bool quiet, bool checks) {
     QuietLog silence(quiet);
     CheckedRun run;
     Engine::World world(seed);
@@ -89,7 +90,8 @@ CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, 
     }
     InputScript script;
     script.SetEvents(events);
-    world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { script.Feed(in, world.GetTime().elapsed); });
+    world.GetService<Engine::Input>().SetFeeder(
+        [&](Engine::Input& in) { script.Feed(in, world.GetTime().elapsed); });
     if (!world.LoadSceneNow(0)) {
         run.loaded = false;
         return run;
@@ -114,8 +116,8 @@ CheckedRun ReplayChecked(const Options& o, uint64_t seed, const Events& events, 
     return run;
 }
 
-Shrunk ShrinkBreach(const Options& o, uint64_t seed, const Events& recorded, const Breach& breach, int maxTrials,
-                    double slackSeconds) {
+Shrunk ShrinkBreach(const Options& o, uint64_t seed, const Events& recorded, const Breach& breach,
+                    int maxTrials, double slackSeconds) {
     Shrunk out;
     out.events = recorded;
     out.breach = breach;
@@ -145,9 +147,11 @@ Shrunk ShrinkBreach(const Options& o, uint64_t seed, const Events& recorded, con
     // reaches the breach sooner (a few trials, halving the move each time).
     if (!out.events.empty()) {
         double shift = out.events.front().t - 0.5;
-        for (int attempt = 0; attempt < 4 && shift > 1.0 && out.trials < maxTrials; ++attempt, shift /= 2) {
+        for (int attempt = 0; attempt < 4 && shift > 1.0 && out.trials < maxTrials;
+             ++attempt, shift /= 2) {
             Events moved = out.events;
-            for (InputScript::Event& e : moved) e.t = std::max(0.0, std::round((e.t - shift) * 1e4) / 1e4);
+            for (InputScript::Event& e : moved)
+                e.t = std::max(0.0, std::round((e.t - shift) * 1e4) / 1e4);
             ++out.trials;
             if (fails(moved)) break;
         }
@@ -157,12 +161,15 @@ Shrunk ShrinkBreach(const Options& o, uint64_t seed, const Events& recorded, con
 
 std::string Describe(const Breach& b, uint64_t seed) {
     char head[160];
-    std::snprintf(head, sizeof head, "invariant \"%s\" breached at frame %lld (t=%.2f s, seed %llu): ",
-                  b.invariant.c_str(), static_cast<long long>(b.frame), b.time, static_cast<unsigned long long>(seed));
+    std::snprintf(
+        head, sizeof head,
+        "invariant \"%s\" breached at frame %lld (t=%.2f s, seed %llu): ", b.invariant.c_str(),
+        static_cast<long long>(b.frame), b.time, static_cast<unsigned long long>(seed));
     return head + b.detail;
 }
 
-std::string ReplayCommand(const Options& o, uint64_t seed, const std::string& script, double seconds) {
+std::string ReplayCommand(const Options& o, uint64_t seed, const std::string& script,
+                          double seconds) {
     char time[32];
     std::snprintf(time, sizeof time, "%g", std::ceil(seconds + 1.0));
     std::string cmd = "printshop --headless --seed " + std::to_string(seed) + " --seconds " + time;
@@ -175,7 +182,8 @@ std::string ReplayCommand(const Options& o, uint64_t seed, const std::string& sc
     if (!o.scene.empty()) cmd += " --scene " + o.scene;
     if (!o.monkeyIgnore.empty()) {
         cmd += " --monkey-ignore ";
-        for (size_t i = 0; i < o.monkeyIgnore.size(); ++i) cmd += (i ? "," : "") + o.monkeyIgnore[i];
+        for (size_t i = 0; i < o.monkeyIgnore.size(); ++i)
+            cmd += (i ? "," : "") + o.monkeyIgnore[i];
     }
     return cmd + " --monkey --input-script " + script;
 }

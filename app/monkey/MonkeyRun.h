@@ -51,8 +51,8 @@ struct MonkeyOutcome {
 MonkeyOutcome PlayMonkey(const Options& o, uint64_t seed, int64_t frames);
 
 struct Shrunk {
-    Events events;           // the shortest list found that breaches the same invariant
-    Breach breach;           // the breach that list gives
+    Events events;            // the shortest list found that breaches the same invariant
+    Breach breach;            // the breach that list gives
     bool reproduced = false;  // the whole recording breached again on replay
     int trials = 0;
     bool exhausted = false;  // the trial budget ran out before the list was minimal
@@ -61,13 +61,14 @@ struct Shrunk {
 // Shrinks a recording that breached `breach` by delta debugging: each trial is a checked replay
 // from the same seed, and a list counts as failing when the same invariant breaches within
 // `slackSeconds` of game time after the original breach. Deterministic for its inputs.
-Shrunk ShrinkBreach(const Options& o, uint64_t seed, const Events& recorded, const Breach& breach, int maxTrials,
-                    double slackSeconds = 20.0);
+Shrunk ShrinkBreach(const Options& o, uint64_t seed, const Events& recorded, const Breach& breach,
+                    int maxTrials, double slackSeconds = 20.0);
 
 // "invariant \"...\" breached at frame F (t=... s, seed N): ..."
 std::string Describe(const Breach& b, uint64_t seed);
 // The command that replays a script with the checks, as this run was set up.
-std::string ReplayCommand(const Options& o, uint64_t seed, const std::string& script, double seconds);
+std::string ReplayCommand(const Options& o, uint64_t seed, const std::string& script,
+                          double seconds);
 // Writes a script file; false with `error` set when it cannot be written.
 bool WriteScript(const std::string& path, const Events& events, std::string& error);
 

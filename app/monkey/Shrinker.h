@@ -12,7 +12,7 @@
 namespace App::Monkey {
 
 struct ShrinkStats {
-    int trials = 0;        // failure tests run
+    int trials = 0;          // failure tests run
     bool exhausted = false;  // stopped by the budget before the list was 1-minimal
 };
 

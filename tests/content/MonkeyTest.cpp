@@ -24,6 +24,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/Joystick.h"
+#include "engine/nav/Nav.h"
 #include "engine/render/Camera.h"
 #include "engine/timer/Timer.h"
 #include "engine/tween/Tween.h"
@@ -31,7 +32,6 @@
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/print/PatternSelectionManager.h"
-#include "engine/nav/Nav.h"
 #include "game/store/stack/StackableShirt.h"
 #include "support/RunProgram.h"
 
@@ -56,7 +56,9 @@ Engine::GameObject& Need(ShippedGame& game, const std::string& path) {
     return *go;
 }
 
-Orvane::GameManager& Manager() { return *Orvane::GameManager::Instance.Get(); }
+Orvane::GameManager& Manager() {
+    return *Orvane::GameManager::Instance.Get();
+}
 
 Orvane::CustomerSystem::CustomersGenerationManager& Generator() {
     return *Orvane::CustomerSystem::CustomersGenerationManager::Instance.Get();
@@ -64,7 +66,8 @@ Orvane::CustomerSystem::CustomersGenerationManager& Generator() {
 
 }  // namespace
 
-// --- The invariants -------------------------------------------------------------------------------
+// --- The invariants
+// -------------------------------------------------------------------------------
 
 // One situation per invariant: the shipped game runs healthy for a moment, then something breaks
 // it; the checker names the right invariant (and no other first).
@@ -86,11 +89,15 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
          0},
         {"a scale of infinity", Invariant::FINITE_TRANSFORMS, nullptr,
          [](ShippedGame& g) {
-             Need(g, "Store/Printer1").GetTransform().SetLocalScale(glm::vec3(std::numeric_limits<float>::infinity()));
+             Need(g, "Store/Printer1")
+                 .GetTransform()
+                 .SetLocalScale(glm::vec3(std::numeric_limits<float>::infinity()));
          },
          0},
-        {"money set negative", Invariant::MONEY_NEGATIVE, nullptr, [](ShippedGame&) { Manager().money = -5; }, 0},
-        {"money given without a sale", Invariant::MONEY_CHANGE, nullptr, [](ShippedGame&) { Manager().money += 100; }, 0},
+        {"money set negative", Invariant::MONEY_NEGATIVE, nullptr,
+         [](ShippedGame&) { Manager().money = -5; }, 0},
+        {"money given without a sale", Invariant::MONEY_CHANGE, nullptr,
+         [](ShippedGame&) { Manager().money += 100; }, 0},
         {"money taken without a purchase", Invariant::MONEY_CHANGE, nullptr,
          [](ShippedGame&) { Manager().money -= 30; }, 0},
         {"the player put into the right wall", Invariant::INSIDE_SOLID, nullptr,
@@ -100,8 +107,12 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
          },
          0},
         {"the player put beyond the street", Invariant::OFF_FLOOR, nullptr,
-         [](ShippedGame& g) { Need(g, "Player").GetTransform().SetPosition({0.0f, 0.0f, -40.0f}); }, 0},
-        {"a customer frozen in place", Invariant::CUSTOMER_STUCK,
+         [](ShippedGame& g) {
+             Need(g, "Player").GetTransform().SetPosition({0.0f, 0.0f, -40.0f});
+         },
+         0},
+        {"a customer frozen in place",
+         Invariant::CUSTOMER_STUCK,
          [](InvariantLimits& l) { l.customerStillSeconds = 1.0; },
          [](ShippedGame& g) {
              Generator().GenerateCustomer();
@@ -109,34 +120,44 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
              auto* customer = Generator().customerControllers.back().Get();
              for (auto& c : customer->GetGameObject().Components()) c->SetEnabled(false);
          },
-         120, {std::string(Invariant::FLOOR_GAP)}},
+         120,
+         {std::string(Invariant::FLOOR_GAP)}},
         {"a customer lifted off the floor", Invariant::FLOOR_GAP, nullptr,
          [](ShippedGame& g) {
              Generator().GenerateCustomer();
              g.Step(5, ContentTest::DT);
              Engine::GameObject& customer = Generator().customerControllers.back()->GetGameObject();
              customer.GetComponent<Engine::NavAgent>()->SetEnabled(false);
-             customer.GetTransform().SetPosition(customer.GetTransform().Position() + glm::vec3(0.0f, 0.3f, 0.0f));
+             customer.GetTransform().SetPosition(customer.GetTransform().Position() +
+                                                 glm::vec3(0.0f, 0.3f, 0.0f));
          },
          1},
         {"a second camera drawing", Invariant::ONE_CAMERA, nullptr,
-         [](ShippedGame& g) { g.world.CreateObject("SecondCamera").AddComponent<Engine::Camera>(); }, 1},
+         [](ShippedGame& g) {
+             g.world.CreateObject("SecondCamera").AddComponent<Engine::Camera>();
+         },
+         1},
         {"the stick hidden in the idle mode", Invariant::ONE_HUD, nullptr,
          [](ShippedGame& g) { Need(g, "Canvas/Stick").SetActive(false); }, 1},
-        {"more customers than the limit", Invariant::CUSTOMER_LIMIT, nullptr,
+        {"more customers than the limit",
+         Invariant::CUSTOMER_LIMIT,
+         nullptr,
          [](ShippedGame&) {
              Generator().GenerateCustomer();
              Generator().GenerateCustomer();
              Generator().maxCustomers = 1;
          },
-         1, {std::string(Invariant::FLOOR_GAP)}},
+         1,
+         {std::string(Invariant::FLOOR_GAP)}},
         {"shirts that no printer made", Invariant::SHIRT_LIMIT, nullptr,
          [](ShippedGame& g) {
              for (int i = 0; i < 10; ++i)
-                 g.world.CreateObject("LooseShirt").AddComponent<Orvane::StoreSystem::StackSystem::StackableShirt>();
+                 g.world.CreateObject("LooseShirt")
+                     .AddComponent<Orvane::StoreSystem::StackSystem::StackableShirt>();
          },
          1},
-        {"objects piling up", Invariant::OBJECT_LIMIT, [](InvariantLimits& l) { l.objectSlack = 5; },
+        {"objects piling up", Invariant::OBJECT_LIMIT,
+         [](InvariantLimits& l) { l.objectSlack = 5; },
          [](ShippedGame& g) {
              for (int i = 0; i < 6; ++i) g.world.CreateObject("Litter");
          },
@@ -156,7 +177,8 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
          [](ShippedGame& g) {
              Manager().GoToPrinting();
              g.Step(60, ContentTest::DT);
-             auto* patterns = Orvane::PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
+             auto* patterns =
+                 Orvane::PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
              ASSERT_NE(patterns, nullptr);
              // Each choice finished at once, as taps that do not wait for the stage to change.
              for (int i = 0; i < 2; ++i) {
@@ -175,7 +197,8 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
          },
          90},
         {"a printing visit that never ends", Invariant::PRINTING_VISIT,
-         [](InvariantLimits& l) { l.visitSeconds = 1.0; }, [](ShippedGame&) { Manager().GoToPrinting(); }, 150},
+         [](InvariantLimits& l) { l.visitSeconds = 1.0; },
+         [](ShippedGame&) { Manager().GoToPrinting(); }, 150},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.situation);
@@ -189,7 +212,8 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
         std::optional<Breach> before = StepChecked(game, checker, 30);
         ASSERT_FALSE(before) << before->invariant << ": " << before->detail;
         k.breakIt(game);
-        std::optional<Breach> b = k.frames == 0 ? checker.Check() : StepChecked(game, checker, k.frames);
+        std::optional<Breach> b =
+            k.frames == 0 ? checker.Check() : StepChecked(game, checker, k.frames);
         ASSERT_TRUE(b) << "nothing caught";
         EXPECT_EQ(b->invariant, k.expected) << b->detail;
         EXPECT_FALSE(b->detail.empty());
@@ -201,20 +225,25 @@ TEST(MonkeyInvariants, EveryInvariantHasAName) {
     std::vector<std::string_view> names = InvariantNames();
     EXPECT_EQ(names.size(), 16u);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name is used twice";
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end())
+        << "a name is used twice";
 }
 
 TEST(MonkeyInvariants, ABreachIsDescribedWithItsFrameTimeAndSeed) {
     Breach b{"money-non-negative", "the money is -5", 120, 2.0};
     EXPECT_EQ(Describe(b, 42),
-              "invariant \"money-non-negative\" breached at frame 120 (t=2.00 s, seed 42): the money is -5");
+              "invariant \"money-non-negative\" breached at frame 120 (t=2.00 s, seed 42): the "
+              "money is -5");
 }
 
-// --- The shrinker ---------------------------------------------------------------------------------
+// --- The shrinker
+// ---------------------------------------------------------------------------------
 
 TEST(MonkeyShrinker, SyntheticFailuresShrinkToTheirMinimalEvents) {
     using List = std::vector<int>;
-    auto contains = [](const List& l, int v) { return std::find(l.begin(), l.end(), v) != l.end(); };
+    auto contains = [](const List& l, int v) {
+        return std::find(l.begin(), l.end(), v) != l.end();
+    };
     struct Case {
         const char* failure;
         List items;
@@ -225,13 +254,16 @@ TEST(MonkeyShrinker, SyntheticFailuresShrinkToTheirMinimalEvents) {
     List upTo40;
     for (int i = 1; i <= 40; ++i) upTo40.push_back(i);
     const Case cases[] = {
-        {"needs 3 and 7", upTo40, [&](const List& l) { return contains(l, 3) && contains(l, 7); }, List{3, 7}, 2},
-        {"needs 17 and the last one", upTo40, [&](const List& l) { return contains(l, 17) && contains(l, 40); },
-         List{17, 40}, 2},
+        {"needs 3 and 7", upTo40, [&](const List& l) { return contains(l, 3) && contains(l, 7); },
+         List{3, 7}, 2},
+        {"needs 17 and the last one", upTo40,
+         [&](const List& l) { return contains(l, 17) && contains(l, 40); }, List{17, 40}, 2},
         {"needs only the first", upTo40, [&](const List& l) { return contains(l, 1); }, List{1}, 1},
         {"needs nothing", upTo40, [](const List&) { return true; }, List{}, 0},
         {"needs any three even numbers", upTo40,
-         [](const List& l) { return std::count_if(l.begin(), l.end(), [](int v) { return v % 2 == 0; }) >= 3; },
+         [](const List& l) {
+             return std::count_if(l.begin(), l.end(), [](int v) { return v % 2 == 0; }) >= 3;
+         },
          std::nullopt, 3},
         {"needs 5 after 30 (never, once shuffled out of order)", List{30, 1, 5, 2, 30, 9},
          [&](const List& l) {
@@ -262,7 +294,9 @@ TEST(MonkeyShrinker, SyntheticFailuresShrinkToTheirMinimalEvents) {
 TEST(MonkeyShrinker, ATrialBudgetStopsItWithAListThatStillFails) {
     std::vector<int> items(200);
     for (int i = 0; i < 200; ++i) items[i] = i;
-    auto fails = [](const std::vector<int>& l) { return std::find(l.begin(), l.end(), 3) != l.end(); };
+    auto fails = [](const std::vector<int>& l) {
+        return std::find(l.begin(), l.end(), 3) != l.end();
+    };
     ShrinkStats stats;
     std::vector<int> out = Shrink<int>(items, fails, 6, &stats);
     EXPECT_LE(stats.trials, 6);
@@ -271,7 +305,8 @@ TEST(MonkeyShrinker, ATrialBudgetStopsItWithAListThatStillFails) {
     EXPECT_LT(out.size(), items.size());
 }
 
-// --- Input scripts: drags and the written form --------------------------------------------------------
+// --- Input scripts: drags and the written form
+// --------------------------------------------------------
 
 namespace {
 
@@ -325,7 +360,8 @@ TEST(MonkeyInputScript, ADragThroughTheScriptWalksThePlayerByTheStick) {
         EXPECT_LE(end.z - start.z, k.maxForward);
         EXPECT_NEAR(end.x, start.x, 0.3f);
         game.Step(30, ContentTest::DT);
-        EXPECT_NEAR(player.GetTransform().Position().z, end.z, 1e-4f) << "the player walks on after the finger left";
+        EXPECT_NEAR(player.GetTransform().Position().z, end.z, 1e-4f)
+            << "the player walks on after the finger left";
     }
 }
 
@@ -341,7 +377,8 @@ TEST(MonkeyInputScript, PointerEventsAreCheckedWithFileAndPointer) {
         {R"([{"t": 1, "up": [1, "2"]}])", "/0/up", "expected [x, y] in pixels"},
         {R"([{"t": 0, "tap": [1, 2]}, {"t": 1, "up": [1, 2], "down": [1, 2]}])", "/1",
          "an event has exactly one of stick, tap, click, key, down, move or up"},
-        {R"([{"t": 1, "drag": [1, 2]}])", "/0/drag", "unknown event \"drag\" (stick, tap, click, key, down, move or up)"},
+        {R"([{"t": 1, "drag": [1, 2]}])", "/0/drag",
+         "unknown event \"drag\" (stick, tap, click, key, down, move or up)"},
         {R"([{"down": [1, 2]}])", "/0/t", "expected the time \"t\" in seconds (0 or more)"},
     };
     for (const Case& k : cases) {
@@ -380,7 +417,8 @@ TEST(MonkeyInputScript, WrittenEventsReadBackUnchanged) {
         ev(Event::Kind::Up, 4.5, {13, 8}),
     };
     std::string text = "[";
-    for (size_t i = 0; i < events.size(); ++i) text += (i ? ",\n" : "") + App::InputScript::ToText(events[i]);
+    for (size_t i = 0; i < events.size(); ++i)
+        text += (i ? ",\n" : "") + App::InputScript::ToText(events[i]);
     text += "]";
     EXPECT_NE(text.find(R"({"t": 0.0166, "stick": [0.1, -0.0]})"), std::string::npos) << text;
     App::InputScript back = ScriptFrom(text);
@@ -397,7 +435,8 @@ TEST(MonkeyInputScript, WrittenEventsReadBackUnchanged) {
     }
 }
 
-// --- Monkey runs ----------------------------------------------------------------------------------
+// --- Monkey runs
+// ----------------------------------------------------------------------------------
 
 namespace {
 
@@ -448,13 +487,14 @@ TEST_P(MonkeyPass, FindsNoBreach) {
     const int seed = GetParam();
     const auto script = dir.Path() / ("monkey-breach-" + std::to_string(seed) + ".json");
     TestSupport::ProgramResult r = TestSupport::RunPrintshop(
-        "--headless --seed " + std::to_string(seed) + " --seconds 240 --monkey --shrink-trials 12 --monkey-out " +
-        script.string());
+        "--headless --seed " + std::to_string(seed) +
+        " --seconds 240 --monkey --shrink-trials 12 --monkey-out " + script.string());
     std::string written;
     if (std::filesystem::exists(script)) written = ContentTest::ReadText(script);
     EXPECT_EQ(r.exitCode, 0) << r.output << written;
-    EXPECT_TRUE(std::regex_search(r.output, std::regex("monkey: seed=" + std::to_string(seed) +
-                                                       " time=240.00 frames=14400 events=[1-9][0-9]* .* breaches=0")))
+    EXPECT_TRUE(std::regex_search(
+        r.output, std::regex("monkey: seed=" + std::to_string(seed) +
+                             " time=240.00 frames=14400 events=[1-9][0-9]* .* breaches=0")))
         << r.output;
 }
 
@@ -484,10 +524,11 @@ TEST(MonkeyCommandLine, WrongMonkeyOptionsPrintUsageAndExit2) {
 TEST(MonkeyCommandLine, ACheckedReplayOfAScriptAddsNoInput) {
     TestSupport::TempDir dir;
     const auto script = dir.Write("calm.json", R"([{"t": 0.5, "key": "F3"}])");
-    TestSupport::ProgramResult r =
-        TestSupport::RunPrintshop("--headless --seed 3 --seconds 20 --monkey --input-script " + script.string());
+    TestSupport::ProgramResult r = TestSupport::RunPrintshop(
+        "--headless --seed 3 --seconds 20 --monkey --input-script " + script.string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("monkey: seed=3 time=20.00 frames=1200 events=1 sales=0 purchases=0 visits=0 breaches=0"),
+    EXPECT_NE(r.output.find("monkey: seed=3 time=20.00 frames=1200 events=1 sales=0 purchases=0 "
+                            "visits=0 breaches=0"),
               std::string::npos)
         << r.output;
 }
