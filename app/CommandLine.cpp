@@ -1,7 +1,11 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <sstream>
+
+#include "app/monkey/Invariants.h"
 
 namespace App {
 
@@ -9,7 +13,31 @@ const char* UsageText() {
     return "usage: printshop [--headless] [--frames N | --seconds S] [--dt S] [--seed N] [--scene FILE]\n"
            "                 [--input-script FILE] [--dump FILE] [--watch LIST --trace FILE]\n"
            "                 [--screenshot FILE] [--record FILE [--record-every S]] [--size WxH]\n"
-           "                 [--autoplay] [--help]\n";
+           "                 [--autoplay] [--monkey [--monkey-out FILE] [--shrink-trials N]\n"
+           "                 [--monkey-ignore LIST]] [--help]\n";
+}
+
+const char* HelpText() {
+    return "The monkey:\n"
+           "  --monkey              seeded random play (drags, taps, buttons, keys, stretches of the bot) that\n"
+           "                        checks the game's invariants after every frame; the first breach is\n"
+           "                        reported, exits 1 and is written as a shrunk input script that replays it\n"
+           "  --monkey --input-script FILE\n"
+           "                        replays FILE with the same checks and no random input (a breach exits 1)\n"
+           "  --monkey-out FILE     where the breach's script goes (default monkey-breach-<seed>.json)\n"
+           "  --shrink-trials N     most replays the shrinking may run (default 200; 0 writes the whole recording)\n"
+           "  --monkey-ignore LIST  comma-separated invariants still followed but not reported (a known fault\n"
+           "                        that awaits its fix); the invariants are:\n"
+           "                        money-non-negative, money-by-sale-or-purchase, finite-transforms,\n"
+           "                        character-outside-solids, character-on-walkable-floor, customer-feet-on-floor,\n"
+           "                        customer-progress, one-world-camera, one-mode-hud, customers-within-limit,\n"
+           "                        shirts-within-limits, objects-bounded, tweens-bounded, timers-bounded,\n"
+           "                        pattern-pieces-within-patterns, printing-visit-completes\n"
+           "\n"
+           "Input scripts (--input-script) hold timed events, each with one of: {\"t\": s, \"stick\": [h, v]},\n"
+           "{\"t\": s, \"tap\": [x, y]}, {\"t\": s, \"click\": \"Path/To/Button\"}, {\"t\": s, \"key\": \"F\"},\n"
+           "{\"t\": s, \"down\": [x, y]}, {\"t\": s, \"move\": [x, y]}, {\"t\": s, \"up\": [x, y]} (pixels of the\n"
+           "window or canvas; down, move and up drag the pointer, as a finger on the floating stick).\n";
 }
 
 namespace {
@@ -40,6 +68,31 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--monkey") {
+            o.monkey = true;
+        } else if (a == "--monkey-out") {
+            if (!value(o.monkeyOut)) return std::nullopt;
+        } else if (a == "--monkey-ignore") {
+            if (!value(v)) return std::nullopt;
+            std::stringstream list(v);
+            std::string name;
+            while (std::getline(list, name, ',')) {
+                const auto& known = Monkey::InvariantNames();
+                if (std::find(known.begin(), known.end(), name) == known.end()) {
+                    error = "--monkey-ignore: no invariant is called \"" + name + "\" (see --help)";
+                    return std::nullopt;
+                }
+                o.monkeyIgnore.push_back(name);
+            }
+        } else if (a == "--shrink-trials") {
+            int n = 0;
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, n) || n < 0) {
+                error = "--shrink-trials needs a whole number of replays (0 or more), got \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.shrinkTrials = n;
+            o.shrinkTrialsGiven = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--frames") {
@@ -116,6 +169,18 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     }
     if (o.recordEveryGiven && o.record.empty()) {
         error = "--record-every goes with --record";
+        return std::nullopt;
+    }
+    if (o.monkey && o.autoplay) {
+        error = "--monkey plays stretches of the bot itself; give --monkey or --autoplay, not both";
+        return std::nullopt;
+    }
+    if (!o.monkey && (!o.monkeyOut.empty() || o.shrinkTrialsGiven || !o.monkeyIgnore.empty())) {
+        error = "--monkey-out, --shrink-trials and --monkey-ignore go with --monkey";
+        return std::nullopt;
+    }
+    if (o.monkey && !o.inputScript.empty() && (!o.monkeyOut.empty() || o.shrinkTrialsGiven)) {
+        error = "a checked replay (--monkey --input-script) writes no script; drop --monkey-out and --shrink-trials";
         return std::nullopt;
     }
     if (o.frames && o.seconds) {

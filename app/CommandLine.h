@@ -27,11 +27,18 @@ struct Options {
     int height = 960;
     bool sizeGiven = false;
     bool autoplay = false;
+    bool monkey = false;        // random play with invariant checks (with --input-script: a checked replay)
+    std::string monkeyOut;      // where a breach's script goes (default monkey-breach-<seed>.json)
+    int shrinkTrials = 200;     // most replays the shrinking of a breach may run; 0: no shrinking
+    bool shrinkTrialsGiven = false;
+    std::vector<std::string> monkeyIgnore;  // invariants followed but not reported
     bool help = false;
 };
 
 // Parses argv; on a wrong option returns nothing and sets `error`.
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 const char* UsageText();
+// What --help prints after the usage: the options that need more than the usage says.
+const char* HelpText();
 
 }  // namespace App

@@ -1,12 +1,58 @@
 #include "app/InputScript.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
 
 #include "engine/data/AssetDatabase.h"
 
 namespace App {
 
 using Json = nlohmann::json;
+
+namespace {
+
+using Kind = InputScript::Event::Kind;
+
+// The event names of the file, with the kinds that carry a pixel.
+struct KindInfo {
+    std::string_view name;
+    Kind kind;
+    bool pixel;
+};
+constexpr KindInfo KINDS[] = {
+    {"stick", Kind::Stick, false}, {"tap", Kind::Tap, true},   {"click", Kind::Click, false},
+    {"key", Kind::Key, false},     {"down", Kind::Down, true}, {"move", Kind::Move, true},
+    {"up", Kind::Up, true},
+};
+constexpr const char* KIND_LIST = "stick, tap, click, key, down, move or up";
+
+// Numbers as the shortest decimals that read back as the same value, so written scripts stay
+// readable ("0.1", not "0.10000000149011612") and replay exactly.
+template <class T>
+std::string Shortest(T v) {
+    char text[40];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    std::string out = ec == std::errc() ? std::string(text, end) : std::to_string(v);
+    // "-0" would read back as the integer 0; the sign of a zero stick axis is kept.
+    if (out == "-0") out = "-0.0";
+    return out;
+}
+
+const KindInfo* FindKind(std::string_view name) {
+    for (const KindInfo& k : KINDS)
+        if (k.name == name) return &k;
+    return nullptr;
+}
+
+}  // namespace
+
+const char* InputScript::KindName(Event::Kind kind) {
+    for (const KindInfo& k : KINDS)
+        if (k.kind == kind) return k.name.data();
+    return "?";
+}
 
 bool InputScript::Load(const std::string& file, std::vector<Engine::LoadError>& errors) {
     Json j;
@@ -39,39 +85,53 @@ bool InputScript::Parse(const Json& j, const std::string& file, std::vector<Engi
             std::string kp = p + "/" + Engine::PointerKey(key);
             if (key == "t") continue;
             ++kinds;
-            if (key == "stick" || key == "tap") {
+            const KindInfo* info = FindKind(key);
+            if (!info) {
+                fail(kp, "unknown event \"" + key + "\" (" + KIND_LIST + ")");
+                continue;
+            }
+            ev.kind = info->kind;
+            if (info->kind == Kind::Stick || info->pixel) {
                 if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
-                    fail(kp, key == "stick" ? "expected [horizontal, vertical], each -1 to 1" : "expected [x, y] in pixels");
+                    fail(kp, info->pixel ? "expected [x, y] in pixels" : "expected [horizontal, vertical], each -1 to 1");
                     continue;
                 }
-                ev.kind = key == "stick" ? Event::Kind::Stick : Event::Kind::Tap;
                 ev.value = {value[0].get<float>(), value[1].get<float>()};
-                if (key == "stick" && (std::abs(ev.value.x) > 1 || std::abs(ev.value.y) > 1))
+                if (info->kind == Kind::Stick && (std::abs(ev.value.x) > 1 || std::abs(ev.value.y) > 1))
                     fail(kp, "stick values lie between -1 and 1");
-            } else if (key == "click") {
+            } else if (info->kind == Kind::Click) {
                 if (!value.is_string() || value.get<std::string>().empty()) {
                     fail(kp, "expected the path of a button object, \"Canvas/Panel/Button\"");
                     continue;
                 }
-                ev.kind = Event::Kind::Click;
                 ev.path = value.get<std::string>();
-            } else if (key == "key") {
-                ev.kind = Event::Kind::Key;
+            } else {  // key
                 if (value.is_string()) ev.key = Engine::KeyFromName(value.get<std::string>());
                 if (ev.key == Engine::Key::Unknown) fail(kp, "expected a key name such as \"F\", \"Up\" or \"Space\"");
-            } else {
-                fail(kp, "unknown event \"" + key + "\" (stick, tap, click or key)");
             }
         }
         if (kinds != 1) {
-            if (kinds == 0) fail(p, "an event needs one of stick, tap, click or key");
-            else fail(p, "an event has exactly one of stick, tap, click or key");
+            if (kinds == 0) fail(p, std::string("an event needs one of ") + KIND_LIST);
+            else fail(p, std::string("an event has exactly one of ") + KIND_LIST);
             continue;
         }
         m_events.push_back(ev);
     }
     std::stable_sort(m_events.begin(), m_events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
     return errors.size() == before;
+}
+
+void InputScript::SetEvents(std::vector<Event> events) {
+    m_events = std::move(events);
+    std::stable_sort(m_events.begin(), m_events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+    m_next = 0;
+}
+
+void InputScript::Append(const Event& e) {
+    // Times only grow: an event earlier than the last would be fed late, out of its frame.
+    Event copy = e;
+    if (!m_events.empty() && copy.t < m_events.back().t) copy.t = m_events.back().t;
+    m_events.push_back(std::move(copy));
 }
 
 void InputScript::Feed(Engine::Input& input, double time) {
@@ -96,8 +156,22 @@ void InputScript::Feed(Engine::Input& input, double time) {
                 input.FeedKey(e.key, true);
                 m_releaseKeys.push_back(e.key);
                 break;
+            // A drag: the pointer stays down until its "up", so the stick under it stays held.
+            case Event::Kind::Down: input.FeedPointer(true, e.value); break;
+            case Event::Kind::Move: input.FeedPointerPosition(e.value); break;
+            case Event::Kind::Up: input.FeedPointer(false, e.value); break;
         }
     }
+}
+
+std::string InputScript::ToText(const Event& e) {
+    std::string out = "{\"t\": " + Shortest(e.t) + ", \"" + KindName(e.kind) + "\": ";
+    switch (e.kind) {
+        case Event::Kind::Click: out += Json(e.path).dump(); break;
+        case Event::Kind::Key: out += Json(std::string(Engine::KeyName(e.key))).dump(); break;
+        default: out += "[" + Shortest(e.value.x) + ", " + Shortest(e.value.y) + "]"; break;
+    }
+    return out + "}";
 }
 
 }  // namespace App

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->help) {
-        std::cout << App::UsageText();
+        std::cout << App::UsageText() << '\n' << App::HelpText();
         return 0;
     }
     return App::Run(*options);

@@ -1,15 +1,19 @@
 #include "app/Run.h"
 
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "app/InputScript.h"
+#include "app/Session.h"
 #include "app/autoplay/AutoplayBot.h"
+#include "app/monkey/Invariants.h"
+#include "app/monkey/MonkeyPlayer.h"
+#include "app/monkey/MonkeyRun.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/data/AssetDatabase.h"
@@ -19,14 +23,7 @@
 
 namespace App {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-fs::path AssetsFolder() {
-    if (const char* env = std::getenv("PRINTSHOP_ASSETS"); env && *env) return env;
-    return PRINTSHOP_ASSETS_DIR;
-}
 
 int Fail(const std::string& message) {
     Engine::Log::Error(message);
@@ -35,10 +32,9 @@ int Fail(const std::string& message) {
 
 // --- Windowed runs ------------------------------------------------------------------------------
 // The window, the GLES context and the frame loop live in engine/platform; this hands them the
-// run's limits, its input script and its trace.
+// run's limits, its input and what runs after each frame (the trace, the monkey's checks).
 int RunWindowedFrames(Engine::World& world, const Options& o,
-                      const std::function<void(Engine::Input&)>& feed, Engine::Watcher& watcher,
-                      std::ofstream& trace) {
+                      const std::function<void(Engine::Input&)>& feed, const std::function<bool()>& afterFrame) {
     const auto& window = world.GetService<Engine::AssetDatabase>().Project().window;
     Engine::WindowedRun run;
     run.title = window.title;
@@ -49,11 +45,76 @@ int RunWindowedFrames(Engine::World& world, const Options& o,
     run.record = o.record;
     run.recordEvery = o.recordEvery;
     run.feeder = feed;
-    run.afterFrame = [&] {
-        if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
-        return true;
-    };
+    run.afterFrame = afterFrame;
     return Engine::RunWindowed(world, run);
+}
+
+// --- The monkey's end of a run ------------------------------------------------------------------
+
+// Reports a breach; for a random run also shrinks its recording (headless) and writes the script
+// that replays it. The run's exit code is 1.
+// `recorded` is null for a checked replay of a script. The run's world is gone by now: the
+// replays make worlds of their own, and the game's managers are one per process at a time.
+void ReportBreach(const Options& o, uint64_t seed, const Monkey::Breach& breach, const Monkey::Events* recorded) {
+    std::cout << "monkey: " << Monkey::Describe(breach, seed) << std::endl;
+    if (!recorded) return;  // a checked replay of a script: the script is the reproduction
+    const std::string file =
+        o.monkeyOut.empty() ? "monkey-breach-" + std::to_string(seed) + ".json" : o.monkeyOut;
+    Monkey::Events events = *recorded;
+    double seconds = breach.time;
+    std::string note;
+    if (!o.headless) {
+        // Frame times of a window vary, so the recording replays headless only approximately.
+        note = "recorded in a window (varying frame times): not shrunk; a headless replay may differ";
+    } else if (o.shrinkTrials > 0) {
+        std::cout << "monkey: shrinking " << events.size() << " events (at most " << o.shrinkTrials
+                  << " replays)..." << std::endl;
+        Monkey::Shrunk shrunk = Monkey::ShrinkBreach(o, seed, events, breach, o.shrinkTrials);
+        if (!shrunk.reproduced) {
+            note = "the recording did not breach again on replay; written whole";
+        } else {
+            note = "shrunk from " + std::to_string(events.size()) + " to " + std::to_string(shrunk.events.size()) +
+                   " events in " + std::to_string(shrunk.trials) + " replays" +
+                   (shrunk.exhausted ? " (budget spent; shorter may exist)" : "");
+            events = std::move(shrunk.events);
+            seconds = shrunk.breach.time;
+            if (shrunk.breach.frame != breach.frame)
+                note += "; the shrunk script breaches at frame " + std::to_string(shrunk.breach.frame);
+        }
+    }
+    std::string error;
+    if (!Monkey::WriteScript(file, events, error)) {
+        Engine::Log::Error(error);
+        return;
+    }
+    std::cout << "monkey: wrote " << file << " (" << events.size() << " events" << (note.empty() ? "" : "; ") << note
+              << ")\nmonkey: replay with: " << Monkey::ReplayCommand(o, seed, file, seconds) << std::endl;
+}
+
+std::string MonkeySummary(const Engine::World& world, const Monkey::InvariantChecker& checker,
+                          const Monkey::MonkeyPlayer* monkey, uint64_t seed, size_t scriptEvents) {
+    char head[96];
+    std::snprintf(head, sizeof head, "monkey: seed=%llu time=%.2f frames=%lld", static_cast<unsigned long long>(seed),
+                  world.GetTime().elapsed, static_cast<long long>(world.GetTime().frameCount));
+    std::string line = head;
+    if (monkey) {
+        const auto& s = monkey->GetStats();
+        char stats[256];
+        std::snprintf(stats, sizeof stats,
+                      " events=%zu drags=%d taps=%d multitaps=%d buttons=%d keys=%d transition-taps=%d "
+                      "bot=%.0fs random=%.0fs",
+                      monkey->Recorded().size(), s.drags, s.taps, s.multiTaps, s.buttonPresses, s.keys,
+                      s.transitionTaps, s.botSeconds, s.randomSeconds);
+        line += stats;
+        // The bot's summary names the upgrade levels reached.
+        const std::string bot = monkey->Bot().Summary();
+        if (const size_t at = bot.find("levels="); at != std::string::npos) line += " " + bot.substr(at);
+    } else {
+        line += " events=" + std::to_string(scriptEvents);
+    }
+    line += " sales=" + std::to_string(checker.Sales()) + " purchases=" + std::to_string(checker.Purchases()) +
+            " visits=" + std::to_string(checker.PrintingVisits()) + " breaches=0";
+    return line;
 }
 
 }  // namespace
@@ -64,23 +125,12 @@ int Run(const Options& o) {
     if (o.headless && !o.record.empty())
         return Fail("--record needs pictures: run without --headless (SDL_VIDEODRIVER=offscreen draws without a screen)");
 
-    uint64_t seed = o.seed ? *o.seed
-                           : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    Engine::World world(seed);
-    auto& assets = world.GetService<Engine::AssetDatabase>();
-    assets.AddRoot(AssetsFolder());
-    if (!o.scene.empty()) {
-        // Templates and assets next to a scene given on the command line are found too.
-        fs::path dir = fs::path(o.scene).parent_path();
-        if (!dir.empty()) assets.AddRoot(dir);
-    }
+    const uint64_t seed = SeedOf(o);
+    auto worldOwner = std::make_unique<Engine::World>(seed);
+    Engine::World& world = *worldOwner;
+    if (!PrepareWorld(world, o)) return 2;
 
     std::vector<Engine::LoadError> errors;
-    if (!assets.LoadProject("project.json", errors)) {
-        Engine::ReportErrors(errors);
-        return 2;
-    }
-
     InputScript script;
     if (!o.inputScript.empty() && !script.Load(o.inputScript, errors)) {
         for (auto& e : errors) Engine::Log::Error(e.ToString());
@@ -96,44 +146,60 @@ int Run(const Options& o) {
         if (!trace) return Fail("cannot write the trace file " + o.trace);
     }
 
-    // Every scene the run can reach is built before anything starts: a broken file stops the run
-    // with all its errors and nothing runs. The built scenes are kept for their first load.
-    std::unordered_map<int, std::string> overrides;
-    if (!o.scene.empty()) overrides[1] = o.scene;
-    assets.SetSceneOverrides(overrides);
-    bool scenesOk = true;
-    for (int index = 0; index < assets.SceneCount(); ++index) scenesOk &= assets.PrepareScene(index, errors);
-    if (!scenesOk) {
-        Engine::ReportErrors(errors);
-        return 2;
-    }
-    auto loader = Engine::MakeSceneLoader();
-
-    world.SetSceneLoader(loader);
     auto& input = world.GetService<Engine::Input>();
-    input.SetScreenSize({o.width, o.height});
     // The bot plays after the script's events of the frame, through the same input.
     std::unique_ptr<Autoplay::AutoplayBot> bot;
     if (o.autoplay) bot = std::make_unique<Autoplay::AutoplayBot>(world);
+    // The monkey checks every frame; without a script it also plays.
+    std::unique_ptr<Monkey::InvariantChecker> checker;
+    std::unique_ptr<Monkey::MonkeyPlayer> monkey;
+    std::optional<Monkey::Breach> breach;
+    Engine::Log::Sink previousSink;
+    if (o.monkey) {
+        checker = std::make_unique<Monkey::InvariantChecker>(world);
+        checker->Ignore(o.monkeyIgnore);
+        if (o.inputScript.empty()) {
+            monkey = std::make_unique<Monkey::MonkeyPlayer>(world, seed);
+            // Presses on covered or greyed buttons are the monkey's own doing; the game's other
+            // lines go through.
+            previousSink = Engine::Log::SetSink([](Engine::LogLevel level, std::string_view line) {
+                if (line.rfind("click \"", 0) == 0) return;
+                (level == Engine::LogLevel::Info ? std::cout : std::cerr) << line << '\n';
+            });
+        }
+    }
     const std::function<void(Engine::Input&)> feed = [&](Engine::Input& in) {
         script.Feed(in, world.GetTime().elapsed);
         if (bot) bot->Feed(in);
+        if (monkey) monkey->Feed(in);
     };
     input.SetFeeder(feed);
+    // After each frame: the trace line, then the checks; false stops the run at a breach.
+    const std::function<bool()> afterFrame = [&] {
+        if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
+        if (checker)
+            if (auto b = checker->Check()) {
+                breach = std::move(b);
+                return false;
+            }
+        return true;
+    };
 
     if (!world.LoadSceneNow(0)) return 2;
 
     if (!o.headless) {
-        if (int code = RunWindowedFrames(world, o, feed, watcher, trace); code != 0) return code;
+        const int code = RunWindowedFrames(world, o, feed, afterFrame);
+        if (code != 0 && !breach) return code;
     } else {
         const float dt = static_cast<float>(o.dt);
         int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
         for (int64_t f = 0; f < frames; ++f) {
             world.Step(dt);
             if (world.SceneLoadFailed()) return 2;
-            if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
+            if (!afterFrame()) break;
         }
     }
+    if (monkey) Engine::Log::SetSink(previousSink);
 
     if (bot) std::cout << bot->Summary() << std::endl;
 
@@ -143,6 +209,16 @@ int Run(const Options& o) {
         out << Engine::DumpWorld(world).dump(1) << '\n';
         if (!out) return Fail("writing the dump file " + o.dump + " failed");
     }
+    if (breach) {
+        std::optional<Monkey::Events> recorded;
+        if (monkey) recorded = monkey->Recorded();
+        monkey.reset();
+        checker.reset();
+        worldOwner.reset();
+        ReportBreach(o, seed, *breach, recorded ? &*recorded : nullptr);
+        return 1;
+    }
+    if (checker) std::cout << MonkeySummary(world, *checker, monkey.get(), seed, script.Events().size()) << std::endl;
     return 0;
 }
 

@@ -38,6 +38,8 @@ public:
     bool KeyHeld(Key key) const { return m_keyHeld[static_cast<size_t>(key)]; }
     // Axes from an on-screen stick, a script or the keys, each clamped to -1..1.
     glm::vec2 StickAxes() const;
+    // The stick value last fed (by a script, a bot or the on-screen stick), without the keys.
+    glm::vec2 FedStick() const { return m_stick; }
     // Size of the window's drawable area or of the headless canvas, pixels.
     glm::ivec2 ScreenSize() const { return m_screenSize; }
     void SetScreenSize(glm::ivec2 size) { m_screenSize = size; }
