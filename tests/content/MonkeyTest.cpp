@@ -32,6 +32,7 @@
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/print/PatternSelectionManager.h"
+#include "game/print/PrintingMachineTurnManager.h"
 #include "game/store/stack/StackableShirt.h"
 #include "support/RunProgram.h"
 
@@ -180,11 +181,15 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
              auto* patterns =
                  Orvane::PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
              ASSERT_NE(patterns, nullptr);
-             // Each choice finished at once, as taps that do not wait for the stage to change.
+             auto* machine = Orvane::PrintSystem::PrintingMachineTurnManager::Instance.Get();
+             ASSERT_NE(machine, nullptr);
+             // Each choice finished, then the machine's turn moved on by hand with no colour
+             // stage between: pieces pile up beyond the design's patterns.
              for (int i = 0; i < 2; ++i) {
                  patterns->SelectPattern(i);
                  g.Step(180, ContentTest::DT);
                  patterns->FinishedSelection();
+                 ++machine->currentTurn;
              }
              patterns->SelectPattern(2);
          },
