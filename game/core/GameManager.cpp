@@ -47,7 +47,15 @@ void GameManager::ItemSold() {
 
 void GameManager::GetMoney() { EarnSale(); }
 
-void GameManager::GoToPrinting() { moveToPrintingTransition.StartTransition(); }
+void GameManager::GoToPrinting() {
+    // A visit designs for the printer chosen in its zone. Once the zone is left the choice is
+    // cleared while the panel is still sliding away; a press then would start a visit whose
+    // design no printer receives. Scenes without a printers registry open the studio as asked.
+    using StoreSystem::Printers::PrintersManager;
+    if (const PrintersManager* printers = PrintersManager::Instance.Get(); printers && !printers->currentPrinter)
+        return;
+    moveToPrintingTransition.StartTransition();
+}
 
 void GameManager::GoToIdle() {
     // The design goes to the printer recorded when the player chose it; without one (a printing

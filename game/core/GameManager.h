@@ -25,7 +25,8 @@ public:
     void ItemSold();
     // Earns one sale's money without any refresh.
     void GetMoney();
-    // Starts the fade into the printing mode.
+    // Starts the fade into the printing mode; ignored while the scene's printers registry has no
+    // chosen printer (the player has left its zone).
     void GoToPrinting();
     // Hands the design to the chosen printer and starts the fade back to the idle mode.
     void GoToIdle();

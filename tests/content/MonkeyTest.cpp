@@ -33,6 +33,8 @@
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/PrintingMachineTurnManager.h"
+#include "game/store/printers/PrinterController.h"
+#include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/StackableShirt.h"
 #include "support/RunProgram.h"
 
@@ -59,6 +61,14 @@ Engine::GameObject& Need(ShippedGame& game, const std::string& path) {
 
 Orvane::GameManager& Manager() {
     return *Orvane::GameManager::Instance.Get();
+}
+
+// Opens a printing visit for the first printer, as its zone's panel does.
+void StartVisit(ShippedGame& g) {
+    auto printers = ContentTest::AllOf<Orvane::StoreSystem::Printers::PrinterController>(g.world);
+    ASSERT_FALSE(printers.empty());
+    Orvane::StoreSystem::Printers::PrintersManager::Instance->currentPrinter = printers[0];
+    Manager().GoToPrinting();
 }
 
 Orvane::CustomerSystem::CustomersGenerationManager& Generator() {
@@ -176,7 +186,7 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
          1},
         {"a pattern piece left in the machine per tap", Invariant::PIECE_LIMIT, nullptr,
          [](ShippedGame& g) {
-             Manager().GoToPrinting();
+             StartVisit(g);
              g.Step(60, ContentTest::DT);
              auto* patterns =
                  Orvane::PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
@@ -194,16 +204,18 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
              patterns->SelectPattern(2);
          },
          60},
-        {"a printing visit started with no printer chosen", Invariant::PRINTING_VISIT, nullptr,
+        {"a printing visit whose printer is lost on the way", Invariant::PRINTING_VISIT, nullptr,
          [](ShippedGame& g) {
-             Manager().GoToPrinting();
+             StartVisit(g);
              g.Step(60, ContentTest::DT);  // into the studio
+             // The choice lost on the way: the design has nowhere to go.
+             Orvane::StoreSystem::Printers::PrintersManager::Instance->currentPrinter.Reset();
              Manager().GoToIdle();
          },
          90},
         {"a printing visit that never ends", Invariant::PRINTING_VISIT,
          [](InvariantLimits& l) { l.visitSeconds = 1.0; },
-         [](ShippedGame&) { Manager().GoToPrinting(); }, 150},
+         [](ShippedGame& g) { StartVisit(g); }, 150},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.situation);

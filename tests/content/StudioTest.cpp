@@ -32,11 +32,15 @@
 #include "game/print/PrintingMachineTurnManager.h"
 #include "game/print/SelectableMerch.h"
 #include "game/print/StepsCountManager.h"
+#include "game/store/printers/PrinterController.h"
+#include "game/store/printers/PrintersManager.h"
 #include "game/upgrades/UpgradePatterns.h"
 
 namespace {
 
 using Orvane::GameManager;
+using Orvane::StoreSystem::Printers::PrinterController;
+using Orvane::StoreSystem::Printers::PrintersManager;
 using Orvane::PrintSystem::PrintingMachineTurnManager;
 using Orvane::PrintSystem::StepsCountManager;
 using Orvane::PrintSystem::Painting::PainterMovementController;
@@ -154,6 +158,11 @@ public:
 
     // --- A visit, stage by stage -------------------------------------------------------------
     void OpenStudio() {
+        // As the player does in a printer's zone: a printer not printing yet is chosen first.
+        auto& chosen = PrintersManager::Instance->currentPrinter;
+        for (PrinterController* p : ContentTest::AllOf<PrinterController>(world))
+            if (!chosen || (!p->IsPrinting() && chosen->IsPrinting())) chosen = p;
+        Require(chosen.Get() != nullptr, "the shipped game has no printer");
         game->GoToPrinting();
         Require(Until([&] { return InStudio() && Clear(); }), "the studio never opened");
         // The studio's managers register themselves when it is first shown.
