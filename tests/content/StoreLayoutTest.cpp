@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -215,8 +216,9 @@ TEST_P(StoreAtEverySize, CustomersCanWalkFromTheEntrancesToEverySpotTheyAreSentT
 // The player's body, moved the way the thumb-stick moves it (CharacterBody::Move at the player's
 // speed, one frame at a time, falling while not grounded), follows the mesh's way to each target.
 // False when the body gets stuck against something on the way.
+// `stop`, when given, is asked after every frame's move and ends the walk early.
 bool WalkBody(Engine::CharacterBody& body, Engine::NavigationWorld& nav, const glm::vec3& goal,
-              float speed, std::string& why) {
+              float speed, std::string& why, const std::function<bool()>& stop = {}) {
     std::vector<glm::vec3> corners;
     const glm::vec3 start = body.GetTransform().Position();
     if (!nav.FindPath(start, goal, corners)) {
@@ -238,6 +240,7 @@ bool WalkBody(Engine::CharacterBody& body, Engine::NavigationWorld& nav, const g
             }
             body.Move({0.0f, body.IsGrounded() ? 0.0f : -9.81f * DT, 0.0f});
             body.Move(to / left * std::min(step, left));
+            if (stop && stop()) return true;
         }
     }
     return true;
@@ -254,6 +257,21 @@ TEST_P(StoreAtEverySize, ThePlayerWalksToEveryShelfAndIntoEveryZone) {
     ASSERT_NE(stacker, nullptr);
     constexpr float SPEED = 5.0f;  // the player's walking speed in the shipped template
 
+    // Each shelf stands clear of every other solid thing.
+    for (ShelfController* shelf : store.Active<ShelfController>()) {
+        auto* own = shelf->GetGameObject().GetComponent<Engine::BoxCollider>();
+        ASSERT_NE(own, nullptr) << shelf->GetGameObject().Path();
+        const Extent a = WorldBox(*own);
+        for (Engine::BoxCollider* other : store.Active<Engine::BoxCollider>()) {
+            if (other == own || other->isTrigger || !other->Enabled()) continue;
+            const Extent b = WorldBox(*other);
+            const bool overlap = a.lo.x < b.hi.x && b.lo.x < a.hi.x && a.lo.z < b.hi.z &&
+                                 b.lo.z < a.hi.z && a.lo.y < b.hi.y && b.lo.y < a.hi.y;
+            EXPECT_FALSE(overlap) << "store size " << GetParam() << ": "
+                                  << shelf->GetGameObject().Path() << " stands in "
+                                  << other->GetGameObject().Path();
+        }
+    }
     for (ShelfController* shelf : store.Active<ShelfController>()) {
         const std::string name = shelf->GetGameObject().Path();
         std::string why;
