@@ -1,0 +1,414 @@
+// The shipped store at every store size, grown the way a player grows it (money, then the
+// store-size upgrade bought once per level, each purchase re-scanning the navigation mesh):
+// customers can walk from the entrances to every browsing spot, queue spot, exit and the deletion
+// point; the player's body walks to every shelf's put-down range and into every zone; the longest
+// queue the customer limit allows stays inside the room; and customers stand on the floor.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "content/ShippedGame.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/data/Instantiate.h"
+#include "engine/nav/Nav.h"
+#include "engine/physics/CharacterBody.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "game/core/GameManager.h"
+#include "game/customers/CustomerController.h"
+#include "game/customers/CustomersGenerationManager.h"
+#include "game/store/StoreAccesswaysManager.h"
+#include "game/store/StoreCounter.h"
+#include "game/store/StoreCountersManager.h"
+#include "game/store/StoreShelfWanderPoints.h"
+#include "game/store/stack/ShelfController.h"
+#include "game/store/stack/ShelfStacker.h"
+#include "game/store/stack/StackableShirt.h"
+#include "game/upgrades/UpgradeStoreSize.h"
+#include "game/upgrades/UpgradesManager.h"
+#include "game/zones/ZoneBase.h"
+
+namespace {
+
+using ContentTest::AllOf;
+using ContentTest::DT;
+using ContentTest::ShippedGame;
+using Orvane::StoreSystem::StoreCounter;
+using Orvane::StoreSystem::StoreShelfWanderPoint;
+using Orvane::StoreSystem::StackSystem::ShelfController;
+
+// Store-size levels 0 (as the game starts) to the upgrade's maximum; one case per level.
+constexpr int LEVELS = 7;
+// How far a walk may end from the point it was meant for (the mesh's cells are 0.1 m).
+constexpr float ARRIVAL = 0.1f;
+// The floor of the store is at height 0.
+constexpr float FLOOR_Y = 0.0f;
+constexpr float ON_FLOOR = 0.01f;
+
+std::string Str(const glm::vec3& v) {
+    std::ostringstream s;
+    s << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+    return s.str();
+}
+
+float Flat(const glm::vec3& a, const glm::vec3& b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+// A box collider's extent in world space (the store's boxes are not turned).
+struct Extent {
+    glm::vec3 lo, hi;
+};
+Extent WorldBox(const Engine::BoxCollider& box) {
+    const glm::mat4& m = box.GetTransform().LocalToWorld();
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (int i = 0; i < 8; ++i) {
+        glm::vec3 corner = box.center + box.size * 0.5f *
+                                            glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        glm::vec3 w(m * glm::vec4(corner, 1.0f));
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
+    }
+    return {lo, hi};
+}
+
+// The shipped game grown to a store-size level: money enough, then the store-size upgrade bought
+// through the upgrades manager once per level, as its button does.
+class GrownStore {
+public:
+    explicit GrownStore(int level) {
+        game.Step(1, DT);  // start-up: the upgrades apply their scene levels
+        for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradeStoreSize>(game.world)) storeSize = u;
+        manager = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
+        if (!storeSize || !manager || !Orvane::GameManager::Instance.Get()) {
+            ADD_FAILURE() << "the game scene has no store-size upgrade, upgrades manager or game manager";
+            return;
+        }
+        for (int i = 0; i < level; ++i) {
+            Orvane::GameManager::Instance->money = 1'000'000;
+            manager->TryUpgrade(*storeSize);
+        }
+        EXPECT_EQ(storeSize->level, level);
+        game.Step(1, DT);
+        Engine::Physics::SyncTransforms();
+    }
+
+    Engine::NavigationWorld& Nav() { return game.world.GetService<Engine::NavigationWorld>(); }
+    int CustomerLimit() const { return storeSize->maxCustomersPerShopLevel.at(storeSize->level); }
+
+    // The counters customers may be sent to: the first always, the others while active.
+    std::vector<StoreCounter*> Counters() const {
+        std::vector<StoreCounter*> out;
+        const auto& list = Orvane::StoreSystem::StoreCountersManager::Instance->storeCounters;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (StoreCounter* c = list[i].Get(); c && (i == 0 || c->GetGameObject().ActiveSelf()))
+                out.push_back(c);
+        return out;
+    }
+    // The browsing spots customers may be sent to.
+    std::vector<StoreShelfWanderPoint*> BrowsingSpots() const {
+        std::vector<StoreShelfWanderPoint*> out;
+        for (const auto& ref :
+             Orvane::StoreSystem::StoreShelfWanderPointsManager::Instance->storeShelfWanderPoints)
+            if (StoreShelfWanderPoint* p = ref.Get(); p && p->GetGameObject().ActiveSelf())
+                out.push_back(p);
+        return out;
+    }
+    template <class T>
+    std::vector<T*> Active() const {
+        std::vector<T*> out;
+        for (T* c : AllOf<T>(game.world))
+            if (c->GetGameObject().ActiveInHierarchy()) out.push_back(c);
+        return out;
+    }
+    // The floor inside the store's walls (their inner faces), from the room's own wall colliders.
+    bool Interior(float& x0, float& x1, float& z0, float& z1) {
+        auto wall = [&](const char* name, Extent& e) {
+            Engine::GameObject* o = game.Find(std::string("Store/Room/") + name);
+            auto* box = o ? o->GetComponent<Engine::BoxCollider>() : nullptr;
+            if (!box || !o->ActiveInHierarchy()) return false;
+            e = WorldBox(*box);
+            return true;
+        };
+        Extent left, right, back, front;
+        if (!wall("LeftWall", left) || !wall("RightWall", right) || !wall("BackWall", back) ||
+            !wall("FrontWallLeft", front))
+            return false;
+        x0 = left.hi.x;
+        x1 = right.lo.x;
+        z0 = front.hi.z;
+        z1 = back.lo.z;
+        return true;
+    }
+
+    ShippedGame game;
+    Orvane::UpgradeSystem::UpgradeStoreSize* storeSize = nullptr;
+    Orvane::UpgradeSystem::UpgradesManager* manager = nullptr;
+};
+
+// The walk over the navigation mesh from `from` ends at `to` itself, not at the nearest point the
+// mesh offers (inside a wall, behind a shelf, outside the store), and at floor height.
+testing::AssertionResult WalkEndsAt(Engine::NavigationWorld& nav, const glm::vec3& from,
+                                    const glm::vec3& to) {
+    std::vector<glm::vec3> corners;
+    if (!nav.FindPath(from, to, corners))
+        return testing::AssertionFailure() << "no walk at all from " << Str(from) << " to " << Str(to);
+    const glm::vec3 end = corners.back();
+    if (Flat(end, to) > ARRIVAL)
+        return testing::AssertionFailure()
+               << "the walk from " << Str(from) << " to " << Str(to) << " ends " << Flat(end, to)
+               << " m away, at " << Str(end);
+    return testing::AssertionSuccess();
+}
+
+class StoreAtEverySize : public testing::TestWithParam<int> {};
+
+TEST(StoreAtEverySizeCases, TheTableCoversEveryStoreSizeLevel) {
+    GrownStore store(0);
+    ASSERT_NE(store.storeSize, nullptr);
+    EXPECT_EQ(store.storeSize->maxLevel + 1, LEVELS);
+    EXPECT_EQ(static_cast<int>(store.storeSize->maxCustomersPerShopLevel.size()), LEVELS);
+}
+
+TEST_P(StoreAtEverySize, CustomersCanWalkFromTheEntrancesToEverySpotTheyAreSentTo) {
+    GrownStore store(GetParam());
+    ASSERT_NE(store.storeSize, nullptr);
+    auto& nav = store.Nav();
+    ASSERT_TRUE(nav.HasMesh());
+    const auto* ways = Orvane::StoreSystem::StoreAccesswaysManager::Instance.Get();
+    ASSERT_NE(ways, nullptr);
+
+    struct Target {
+        std::string what;
+        glm::vec3 at;
+    };
+    std::vector<Target> targets;
+    for (StoreShelfWanderPoint* spot : store.BrowsingSpots()) {
+        // The whole rectangle a customer draws its point from: the centre and the corners.
+        const glm::vec3 c = spot->GetTransform().Position() + spot->offset;
+        const glm::vec3 h{0.5f * spot->size.x, 0.0f, 0.5f * spot->size.z};
+        for (const glm::vec3 k : {glm::vec3(0), glm::vec3(-1, 0, -1), glm::vec3(1, 0, -1),
+                                  glm::vec3(-1, 0, 1), glm::vec3(1, 0, 1)})
+            targets.push_back({spot->GetGameObject().Path(), c + k * h});
+    }
+    const int limit = store.CustomerLimit();
+    for (StoreCounter* counter : store.Counters())
+        for (int i = 0; i < limit; ++i)
+            targets.push_back({counter->GetGameObject().Path() + " queue spot " + std::to_string(i),
+                               counter->QueueSpot(i)});
+    for (const auto& exit : ways->exits) targets.push_back({"exit", exit->Position()});
+    targets.push_back({"the deletion point", ways->deletionPoint->Position()});
+
+    for (const auto& entrance : ways->entrances)
+        for (const Target& t : targets)
+            EXPECT_TRUE(WalkEndsAt(nav, entrance->Position(), t.at))
+                << "store size " << GetParam() << ": " << t.what;
+}
+
+// The player's body, moved the way the thumb-stick moves it (CharacterBody::Move at the player's
+// speed, one frame at a time, falling while not grounded), follows the mesh's way to each target.
+// False when the body gets stuck against something on the way.
+// `stop`, when given, is asked after every frame's move and ends the walk early.
+bool WalkBody(Engine::CharacterBody& body, Engine::NavigationWorld& nav, const glm::vec3& goal,
+              float speed, std::string& why, const std::function<bool()>& stop = {}) {
+    std::vector<glm::vec3> corners;
+    const glm::vec3 start = body.GetTransform().Position();
+    if (!nav.FindPath(start, goal, corners)) {
+        why = "no way from " + Str(start);
+        return false;
+    }
+    const float step = speed * DT;
+    for (const glm::vec3& corner : corners) {
+        const float distance = Flat(body.GetTransform().Position(), corner);
+        const int budget = static_cast<int>(distance / step) * 2 + 30;
+        for (int frame = 0;; ++frame) {
+            const glm::vec3 at = body.GetTransform().Position();
+            glm::vec3 to{corner.x - at.x, 0.0f, corner.z - at.z};
+            const float left = glm::length(to);
+            if (left < 0.05f) break;
+            if (frame > budget) {
+                why = "stuck at " + Str(at) + " on the way to " + Str(corner);
+                return false;
+            }
+            body.Move({0.0f, body.IsGrounded() ? 0.0f : -9.81f * DT, 0.0f});
+            body.Move(to / left * std::min(step, left));
+            if (stop && stop()) return true;
+        }
+    }
+    return true;
+}
+
+TEST_P(StoreAtEverySize, ThePlayerWalksToEveryShelfAndIntoEveryZone) {
+    GrownStore store(GetParam());
+    ASSERT_NE(store.storeSize, nullptr);
+    Engine::GameObject* player = store.game.Find("Player");
+    ASSERT_NE(player, nullptr);
+    auto* body = player->GetComponent<Engine::CharacterBody>();
+    auto* stacker = player->GetComponent<Orvane::StoreSystem::StackSystem::ShelfStacker>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(stacker, nullptr);
+    constexpr float SPEED = 5.0f;  // the player's walking speed in the shipped template
+
+    // Each shelf stands clear of every other solid thing.
+    for (ShelfController* shelf : store.Active<ShelfController>()) {
+        auto* own = shelf->GetGameObject().GetComponent<Engine::BoxCollider>();
+        ASSERT_NE(own, nullptr) << shelf->GetGameObject().Path();
+        const Extent a = WorldBox(*own);
+        for (Engine::BoxCollider* other : store.Active<Engine::BoxCollider>()) {
+            if (other == own || other->isTrigger || !other->Enabled()) continue;
+            const Extent b = WorldBox(*other);
+            const bool overlap = a.lo.x < b.hi.x && b.lo.x < a.hi.x && a.lo.z < b.hi.z &&
+                                 b.lo.z < a.hi.z && a.lo.y < b.hi.y && b.lo.y < a.hi.y;
+            EXPECT_FALSE(overlap) << "store size " << GetParam() << ": "
+                                  << shelf->GetGameObject().Path() << " stands in "
+                                  << other->GetGameObject().Path();
+        }
+    }
+    for (ShelfController* shelf : store.Active<ShelfController>()) {
+        const std::string name = shelf->GetGameObject().Path();
+        std::string why;
+        ASSERT_TRUE(WalkBody(*body, store.Nav(), shelf->GetTransform().Position(), SPEED, why))
+            << "store size " << GetParam() << ", to " << name << ": " << why;
+        // The put-down sphere's own query, from where the body stopped.
+        glm::vec3 centre;
+        float radius;
+        stacker->Sphere(centre, radius);
+        std::vector<Engine::Collider*> hits;
+        Engine::Physics::OverlapSphere(centre, radius, hits, stacker->layerMask);
+        bool inRange = false;
+        for (Engine::Collider* c : hits) inRange |= &c->GetGameObject() == &shelf->GetGameObject();
+        EXPECT_TRUE(inRange) << "store size " << GetParam() << ": the body stops at "
+                             << Str(body->GetTransform().Position()) << ", out of reach of " << name
+                             << " at " << Str(shelf->GetTransform().Position());
+    }
+    for (Orvane::Zones::ZoneBase* zone : store.Active<Orvane::Zones::ZoneBase>()) {
+        const std::string name = zone->GetGameObject().Path();
+        std::string why;
+        ASSERT_TRUE(WalkBody(*body, store.Nav(), zone->GetTransform().Position(), SPEED, why))
+            << "store size " << GetParam() << ", to " << name << ": " << why;
+        store.game.Step(1, DT);  // the physics step tells the zone who entered
+        EXPECT_TRUE(zone->ZoneEntered())
+            << "store size " << GetParam() << ": the body stops at "
+            << Str(body->GetTransform().Position()) << ", outside " << name;
+    }
+}
+
+TEST_P(StoreAtEverySize, TheLongestQueueStandsInsideTheRoomOnItsMarkers) {
+    GrownStore store(GetParam());
+    ASSERT_NE(store.storeSize, nullptr);
+    float x0, x1, z0, z1;
+    ASSERT_TRUE(store.Interior(x0, x1, z0, z1)) << "the room's walls are missing";
+    const float r = store.game.assets.Project().navigation.agentRadius;
+    // Every customer the store lets in may stand in one queue.
+    const int limit = store.CustomerLimit();
+    for (StoreCounter* counter : store.Counters()) {
+        const std::string name = counter->GetGameObject().Path();
+        for (int i = 0; i < limit; ++i) {
+            const glm::vec3 p = counter->QueueSpot(i);
+            EXPECT_TRUE(p.x - r >= x0 && p.x + r <= x1 && p.z - r >= z0 && p.z + r <= z1)
+                << "store size " << GetParam() << ": spot " << i << " of " << name << " at "
+                << Str(p) << " is not inside the room (x " << x0 << ".." << x1 << ", z " << z0
+                << ".." << z1 << ")";
+        }
+        // A queued customer stands neither where browsing customers stand (their rectangle, grown
+        // by two agents' radii) nor on a zone's ring, where it would hide it.
+        for (int i = 0; i < limit; ++i) {
+            const glm::vec3 p = counter->QueueSpot(i);
+            for (StoreShelfWanderPoint* spot : store.BrowsingSpots()) {
+                const glm::vec3 c = spot->GetTransform().Position() + spot->offset;
+                EXPECT_FALSE(std::abs(p.x - c.x) < 0.5f * spot->size.x + 2 * r &&
+                             std::abs(p.z - c.z) < 0.5f * spot->size.z + 2 * r)
+                    << "store size " << GetParam() << ": spot " << i << " of " << name << " at "
+                    << Str(p) << " is where customers browse at " << spot->GetGameObject().Path();
+            }
+            for (Orvane::Zones::ZoneBase* zone : store.Active<Orvane::Zones::ZoneBase>()) {
+                auto* box = zone->GetGameObject().GetComponent<Engine::BoxCollider>();
+                if (!box) continue;
+                const Extent e = WorldBox(*box);
+                EXPECT_FALSE(p.x > e.lo.x && p.x < e.hi.x && p.z > e.lo.z && p.z < e.hi.z)
+                    << "store size " << GetParam() << ": spot " << i << " of " << name << " at "
+                    << Str(p) << " is on the ring of " << zone->GetGameObject().Path();
+            }
+        }
+        // The floor markers show where the first places are.
+        Engine::GameObject* markers = store.game.Find(name + "/QueueSpots");
+        ASSERT_NE(markers, nullptr) << name;
+        int i = 0;
+        for (Engine::Transform* marker : markers->GetTransform().Children()) {
+            EXPECT_LT(Flat(marker->Position(), counter->QueueSpot(i)), 0.01f)
+                << name << ": marker " << i << " at " << Str(marker->Position()) << ", its place at "
+                << Str(counter->QueueSpot(i));
+            ++i;
+        }
+        EXPECT_GT(i, 0) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StoreAtEverySize, testing::Range(0, LEVELS),
+                         [](const testing::TestParamInfo<int>& p) {
+                             return "StoreSize" + std::to_string(p.param);
+                         });
+
+// A customer who has walked to a shelf and turned to it stands on the floor and looks at the shelf
+// level (not tipped back by standing above the floor).
+TEST(ShippedCustomers, StandOnTheFloorAndLookLevelWhileBrowsing) {
+    ShippedGame game;
+    game.Step(1, DT);
+    auto* shelf = game.Find("Store/Shelf0")->GetComponent<ShelfController>();
+    ASSERT_NE(shelf, nullptr);
+    std::vector<Engine::LoadError> errors;
+    Engine::GameObject* shirtTemplate = game.assets.Template("templates/store/folded_tshirt.json", errors);
+    ASSERT_NE(shirtTemplate, nullptr) << (errors.empty() ? "" : errors[0].ToString());
+    for (int i = 0; i < 6; ++i) {
+        auto* shirt = Engine::Instantiate(*shirtTemplate)
+                          .GetComponent<Orvane::StoreSystem::StackSystem::StackableShirt>();
+        ASSERT_NE(shirt, nullptr);
+        shelf->AddToShelf(*shirt);
+    }
+    auto* generator = Orvane::CustomerSystem::CustomersGenerationManager::Instance.Get();
+    ASSERT_NE(generator, nullptr);
+
+    // Until the first customer stands at the shelf and has finished turning to it.
+    Orvane::CustomerSystem::AI::CustomerShoppingController* shopper = nullptr;
+    float turned = 0.0f;
+    for (int frame = 0; frame < 60 * 40 && turned < 0.6f; ++frame) {
+        game.Step(1, DT);
+        if (!shopper && !generator->customerControllers.empty())
+            shopper = generator->customerControllers[0]
+                          ->GetGameObject()
+                          .GetComponent<Orvane::CustomerSystem::AI::CustomerShoppingController>();
+        if (shopper && shopper->currentStoreShelfWanderPoint && !shopper->Enabled() &&
+            !shopper->GetGameObject().GetComponent<Engine::NavAgent>()->canMove)
+            turned += DT;
+    }
+    ASSERT_NE(shopper, nullptr) << "no customer came";
+    ASSERT_GE(turned, 0.6f) << "the customer never stood at the shelf";
+    const Engine::Transform& t = shopper->GetTransform();
+    EXPECT_NEAR(t.Position().y, FLOOR_Y, ON_FLOOR) << "the customer's feet at " << Str(t.Position());
+    const float pitch = glm::degrees(std::asin(glm::clamp(t.Forward().y, -1.0f, 1.0f)));
+    EXPECT_NEAR(pitch, 0.0f, 0.5f) << "degrees the customer leans while looking at the shelf";
+}
+
+// Where agents are put on the mesh is the floor, wherever the store has grown to.
+TEST_P(StoreAtEverySize, TheWalkableSurfaceLiesOnTheFloor) {
+    GrownStore store(GetParam());
+    ASSERT_NE(store.storeSize, nullptr);
+    auto& nav = store.Nav();
+    for (StoreShelfWanderPoint* spot : store.BrowsingSpots()) {
+        glm::vec3 on;
+        ASSERT_TRUE(nav.NearestPoint(spot->GetTransform().Position(), on))
+            << spot->GetGameObject().Path();
+        EXPECT_NEAR(on.y, FLOOR_Y, ON_FLOOR) << "store size " << GetParam() << ": "
+                                             << spot->GetGameObject().Path();
+    }
+}
+
+}  // namespace
