@@ -113,7 +113,7 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
          [](ShippedGame&) { Manager().money -= 30; }, 0},
         {"the player put into the right wall", Invariant::INSIDE_SOLID, nullptr,
          [](ShippedGame& g) {
-             const glm::vec3 wall = Need(g, "Store/RightWall").GetTransform().Position();
+             const glm::vec3 wall = Need(g, "Store/Room/RightWall").GetTransform().Position();
              Need(g, "Player").GetTransform().SetPosition({wall.x, 0.0f, wall.z + 2.0f});
          },
          0},
