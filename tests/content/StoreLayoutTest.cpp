@@ -397,6 +397,47 @@ TEST(ShippedCustomers, StandOnTheFloorAndLookLevelWhileBrowsing) {
     EXPECT_NEAR(pitch, 0.0f, 0.5f) << "degrees the customer leans while looking at the shelf";
 }
 
+// Wherever the player walks, straight on in any direction from the street or from inside the
+// store, the body stays on floor that the store and the street lay out (the walkable mesh below
+// it): no way leads onto bare ground beside the store or off the edge of the world.
+TEST_P(StoreAtEverySize, ThePlayerCannotLeaveTheStoreAndTheStreet) {
+    GrownStore store(GetParam());
+    ASSERT_NE(store.storeSize, nullptr);
+    Engine::GameObject* player = store.game.Find("Player");
+    ASSERT_NE(player, nullptr);
+    auto* body = player->GetComponent<Engine::CharacterBody>();
+    ASSERT_NE(body, nullptr);
+    auto& nav = store.Nav();
+    constexpr float SPEED = 5.0f;
+    constexpr float OFF_MESH = 0.5f;  // more than a body's radius from the mesh is off the floor
+    const glm::vec3 directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1},
+                                    {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}};
+    std::vector<glm::vec3> starts;
+    for (float x = -11.0f; x <= 17.0f; x += 2.0f) starts.push_back({x, 0.0f, -16.0f});  // the street
+    starts.push_back({0.0f, 0.0f, -7.0f});                                              // the store
+    starts.push_back({6.0f, 0.0f, 6.0f});
+    for (const glm::vec3& start : starts)
+        for (const glm::vec3& d : directions) {
+            player->GetTransform().SetPosition(start);
+            Engine::Physics::SyncTransforms();
+            const glm::vec3 step = glm::normalize(d) * SPEED * DT;
+            for (int frame = 0; frame < 4 * 60; ++frame) {
+                body->Move({0.0f, body->IsGrounded() ? 0.0f : -9.81f * DT, 0.0f});
+                body->Move(step);
+                const glm::vec3 at = body->GetTransform().Position();
+                glm::vec3 on;
+                const bool near = nav.NearestPoint(at, on) && Flat(at, on) <= OFF_MESH &&
+                                  std::abs(at.y - on.y) <= OFF_MESH;
+                if (!near) {
+                    ADD_FAILURE() << "store size " << GetParam() << ": walking from " << Str(start)
+                                  << " towards " << Str(d) << " the body reached " << Str(at)
+                                  << ", off the store and the street";
+                    break;
+                }
+            }
+        }
+}
+
 // Where agents are put on the mesh is the floor, wherever the store has grown to.
 TEST_P(StoreAtEverySize, TheWalkableSurfaceLiesOnTheFloor) {
     GrownStore store(GetParam());
