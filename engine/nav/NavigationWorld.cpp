@@ -613,11 +613,8 @@ void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
             if (d < a.m_bestRemaining - 0.01f) {
                 a.m_bestRemaining = d;
                 a.m_stallTime = 0.0f;
-            } else if (closeIn) {
-                // Close, and no longer getting closer: the crowd's separation from agents
-                // standing by the target (the one ahead in a queue) can hold an agent up to a
-                // radius and more short of it, walking on the spot.
-                a.m_stallTime += dt;
+            } else if (d <= stop + a.radius) {
+                a.m_stallTime += dt;  // close, and no longer getting closer
             }
             if (d <= stop || a.m_stallTime >= STALL_TIME) {
                 a.m_arrived = true;

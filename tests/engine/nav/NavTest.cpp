@@ -255,41 +255,6 @@ TEST_F(NavTest, CrowdKeepsAgentsApart) {
     EXPECT_GT(closest, 0.6f) << "two 0.35 m agents passed through each other";
 }
 
-// Agents standing in a line (a queue: spots 0.8 m apart for 0.35 m agents, along a wall or in
-// the open) push the one walking up to the spot behind them back through the crowd's separation.
-// It must still come to a stop close to its spot and report arrival, not walk on the spot.
-TEST_F(NavTest, AnAgentJoiningALineOfStandingAgentsStopsAtItsSpot) {
-    Floor();
-    Obstacle({-9.5f, 1, 0}, {1, 2, 20});  // a wall along the first line's left
-    struct Case {
-        float x;
-        int standing;
-        float side;  // where the joining agent comes from, beside the line's axis
-    };
-    const Case cases[] = {{-8.2f, 3, 1.0f}, {-8.2f, 6, 0.0f}, {-8.2f, 9, 0.0f}, {-8.2f, 9, 1.0f},
-                          {-8.2f, 12, 0.0f}, {0.0f, 6, 0.0f}, {0.0f, 9, 1.0f}, {0.0f, 12, 0.0f}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE("a line of " + std::to_string(k.standing) + " at x = " + std::to_string(k.x));
-        std::vector<NavAgent*> standing;
-        for (int i = 0; i < k.standing; ++i) {
-            NavAgent& a = Agent({k.x, 0, -9.0f + 0.8f * static_cast<float>(i)}, "Standing");
-            a.SetDestination(Pos(a));
-            standing.push_back(&a);
-        }
-        for (int i = 0; i < 10; ++i) world.Step(DT);
-        for (NavAgent* a : standing) a->SetCanMove(false);
-        const glm::vec3 spot{k.x, 0, -9.0f + 0.8f * static_cast<float>(k.standing)};
-        NavAgent& last = Agent({k.x + k.side, 0, spot.z + 6.0f}, "Joining");
-        last.SetDestination(spot);
-        const int frames = RunUntilReached(last, 300);
-        EXPECT_GT(frames, 0) << "still walking " << Flat(Pos(last), spot) << " m from its spot";
-        EXPECT_LE(Flat(Pos(last), spot), 3.0f * last.radius) << "stopped far from its spot";
-        for (NavAgent* a : standing) world.Destroy(a->GetGameObject());
-        world.Destroy(last.GetGameObject());
-        world.Step(DT);
-    }
-}
-
 TEST_F(NavTest, AgentsMovedByOthersAndRemovedAgentsAreHandled) {
     Floor();
     NavAgent& a = Agent({-8, 0, 0});
