@@ -278,6 +278,11 @@ void CustomerCounterController::MoveInQueue(const glm::vec3& position) {
     m_agent->SetCanMove(true);
 }
 
+bool CustomerCounterController::Walking() const {
+    const Engine::NavAgent* agent = m_agent.Get();
+    return agent && agent->canMove;
+}
+
 void CustomerCounterController::Update() {
     if (m_agent && m_agent->HasReachedDestination()) {
         m_agent->SetCanMove(false);

@@ -128,6 +128,8 @@ public:
     void GetStoreCounter();
     // Walks to a queue spot.
     void MoveInQueue(const glm::vec3& position);
+    // On its way to its queue spot (not yet standing there).
+    bool Walking() const;
 
     void Awake() override;
     void OnEnable() override;

@@ -73,6 +73,7 @@ void StoreCounter::Update() {
         customersInQueue.erase(customersInQueue.begin());
         MoveAllCustomers();
     }
+    KeepQueueInLine();
     if (!isSupervised || customersInQueue.empty() ||
         !customersInQueue.front()->ReachedQueuePosition()) {
         m_timer = 0.0f;
@@ -100,6 +101,31 @@ void StoreCounter::SellItem() {
     customersInQueue.erase(customersInQueue.begin());
     MoveAllCustomers();
     if (m_storeCounterAnimator) m_storeCounterAnimator->ItemSold();
+}
+
+void StoreCounter::KeepQueueInLine() {
+    // A customer pushed aside on its way up the line (by someone walking out through it) can end
+    // up behind the one queued after it; where the line runs along a wall it cannot pass it, and
+    // at the front that would hold up the counter for good. A customer standing in its place
+    // clearly nearer the place ahead than the one still walking there takes it, and the other one
+    // the place behind. One exchange a frame.
+    constexpr float MARGIN = 0.3f;  // metres; keeps two customers walking side by side apart
+    for (int i = 0; i + 1 < CustomersCount(); ++i) {
+        CustomerSystem::AI::CustomerCounterController* ahead = customersInQueue[i].Get();
+        CustomerSystem::AI::CustomerCounterController* behind = customersInQueue[i + 1].Get();
+        if (!ahead || !behind || !ahead->Walking() || behind->Walking()) continue;
+        const glm::vec3 spot = QueueSpot(i);
+        auto flat = [&](const CustomerSystem::AI::CustomerCounterController& c) {
+            const glm::vec3 d = c.GetTransform().Position() - spot;
+            return std::sqrt(d.x * d.x + d.z * d.z);
+        };
+        if (flat(*behind) + MARGIN < flat(*ahead)) {
+            std::swap(customersInQueue[i], customersInQueue[i + 1]);
+            behind->MoveInQueue(spot);
+            ahead->MoveInQueue(QueueSpot(i + 1));
+            return;
+        }
+    }
 }
 
 void StoreCounter::MoveAllCustomers() {

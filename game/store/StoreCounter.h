@@ -59,6 +59,9 @@ public:
 private:
     friend struct StoreCounterAccess;
     static float SellDuration();
+    // Lets a queued customer standing in its place take the place ahead when the one queued
+    // there is still walking and farther from it.
+    void KeepQueueInLine();
     float m_timer = 0.0f;  // seconds of the current sale
     Engine::Ref<StoreCounterAnimator> m_storeCounterAnimator;
 };
