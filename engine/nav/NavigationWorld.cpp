@@ -613,8 +613,11 @@ void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
             if (d < a.m_bestRemaining - 0.01f) {
                 a.m_bestRemaining = d;
                 a.m_stallTime = 0.0f;
-            } else if (d <= stop + a.radius) {
-                a.m_stallTime += dt;  // close, and no longer getting closer
+            } else if (d <= stop + 2.0f * a.radius) {
+                // Close (within a body's width), and no longer getting closer: the crowd's
+                // separation from agents standing by the target, the one ahead in a queue, holds
+                // an agent up to about that far short of it, walking on the spot.
+                a.m_stallTime += dt;
             }
             if (d <= stop || a.m_stallTime >= STALL_TIME) {
                 a.m_arrived = true;
