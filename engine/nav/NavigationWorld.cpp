@@ -468,7 +468,7 @@ void NavigationWorld::PlaceAgent(NavAgent& a, const glm::vec3& at) {
     p.pathOptimizationRange = a.radius * 30.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    p.separationWeight = 2.0f;
+    p.separationWeight = 0.5f;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
     a.m_paramSpeed = a.speed;
