@@ -517,6 +517,39 @@ TEST_P(MonkeyPass, FindsNoBreach) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyPass, testing::Values(101, 202, 303, 404));
 
+// The late game within minutes: the shipped scene with its starting money raised, so the bot's
+// stretches buy every level of every upgrade (the largest store, the most patterns a design has)
+// and the monkey plays there.
+TEST(MonkeyLateGame, FindsNoBreachInTheLargestStoreWithEveryPattern) {
+    TestSupport::TempDir dir;
+    nlohmann::json scene =
+        nlohmann::json::parse(ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json"));
+    int raised = 0;
+    std::function<void(nlohmann::json&)> raise = [&](nlohmann::json& o) {
+        if (o.contains("components"))
+            for (auto& c : o["components"])
+                if (c.value("type", "") == "GameManager") {
+                    c["money"] = 60000;
+                    ++raised;
+                }
+        if (o.contains("children"))
+            for (auto& child : o["children"]) raise(child);
+    };
+    for (auto& o : scene["objects"]) raise(o);
+    ASSERT_EQ(raised, 1);
+    const auto file = dir.Write("scenes/rich.json", scene.dump());
+    const auto script = dir.Path() / "monkey-breach-late.json";
+    TestSupport::ProgramResult r = TestSupport::RunPrintshop(
+        "--headless --seed 505 --seconds 300 --monkey --shrink-trials 12 --scene " + file.string() +
+        " --monkey-out " + script.string());
+    std::string written;
+    if (std::filesystem::exists(script)) written = ContentTest::ReadText(script);
+    EXPECT_EQ(r.exitCode, 0) << r.output << written;
+    EXPECT_TRUE(std::regex_search(
+        r.output, std::regex("levels=capacity:6,patterns:6,popularity:6,storesize:6 .* breaches=0")))
+        << r.output;
+}
+
 TEST(MonkeyCommandLine, WrongMonkeyOptionsPrintUsageAndExit2) {
     const char* cases[] = {
         "--headless --seconds 1 --monkey --autoplay",
