@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,7 +15,9 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
 #include "engine/ui/WorldDisplay.h"
+#include "engine/nav/Nav.h"
 #include "game/customers/CustomerAppearance.h"
+#include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 
 namespace {
@@ -40,6 +43,13 @@ CustomerEmojisController& NewCustomer(ShippedGame& game, Sex sex) {
     GameObject& customer = Engine::Instantiate(*source, generator->generationPoint->Position(),
                                                source->GetTransform().LocalRotation());
     game.Step(1, DT);
+    // It stays where it was made: with no shirt on any shelf it would walk out and be deleted
+    // while its reactions are still being watched.
+    if (auto* c = customer.GetComponent<Orvane::CustomerSystem::CustomerController>())
+        for (Engine::Component* sub : std::initializer_list<Engine::Component*>{
+                 c->Accessway(), c->Shopping(), c->Counter(), c->Deletion()})
+            if (sub) sub->SetEnabled(false);
+    if (auto* agent = customer.GetComponent<Engine::NavAgent>()) agent->SetCanMove(false);
     auto* emojis = customer.GetComponent<CustomerEmojisController>();
     EXPECT_NE(emojis, nullptr);
     return *emojis;

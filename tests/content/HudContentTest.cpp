@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -199,8 +200,10 @@ INSTANTIATE_TEST_SUITE_P(ArrowsAndWasd, WalkingKeys,
 TEST(DebugViewKey, F3ShowsAndHidesTheOutlinesOfTheShippedGame) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string error;
-    if (!Engine::Window::CreateOffscreen({64, 64}, error))
-        GTEST_SKIP() << "no GLES 3.0 context could be made here: " << error;
+    // Kept to the end of the program: the GL driver stays loaded until exit, as in the render
+    // tests (the leak checker trips over the thread-local storage of a driver unloaded earlier).
+    static std::unique_ptr<Engine::Window> s_window = Engine::Window::CreateOffscreen({64, 64}, error);
+    if (!s_window) GTEST_SKIP() << "no GLES 3.0 context could be made here: " << error;
     ShippedGame game;
     auto& renderer = game.world.GetService<Engine::RenderSystem>();
     Engine::WindowedRun run;

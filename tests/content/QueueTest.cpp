@@ -70,12 +70,12 @@ TEST_F(ShippedQueue, ACustomerWhoJoinedFirstFromFarAwayIsServedWithThoseWhoStood
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        std::vector<CustomerController*> queue;
-        queue.push_back(&Join(k.firstFrom));
+        std::vector<Engine::Ref<CustomerController>> queue;  // served ones leave and are deleted
+        queue.emplace_back(&Join(k.firstFrom));
         for (int i = 1; i <= k.nearBehind; ++i) {
             glm::vec3 beside = counter->QueueSpot(i);
             beside.x += i % 2 ? -0.9f : 0.9f;
-            queue.push_back(&Join(beside));
+            queue.emplace_back(&Join(beside));
         }
         const int joined = static_cast<int>(queue.size());
         // The player tends the counter from now on; every sale takes a few seconds.
@@ -89,7 +89,8 @@ TEST_F(ShippedQueue, ACustomerWhoJoinedFirstFromFarAwayIsServedWithThoseWhoStood
             << " were served in three minutes; the front one stands at "
             << Str(counter->customersInQueue.front()->GetTransform().Position()) << ", its place at "
             << Str(counter->QueueSpot(0));
-        for (CustomerController* c : queue) game.world.Destroy(c->GetGameObject());
+        for (const auto& c : queue)
+            if (c) game.world.Destroy(c->GetGameObject());
         game.Step(2, DT);
     }
 }
@@ -100,9 +101,8 @@ TEST_F(ShippedQueue, ACustomerWhoJoinedFirstFromFarAwayIsServedWithThoseWhoStood
 TEST_F(ShippedQueue, AFrontCustomerStuckBehindTheNextOneDoesNotHoldUpTheCounter) {
     const glm::vec3 wallSide = glm::vec3(counter->QueueSpot(2)) +
                                glm::vec3(counter->QueueSpot(2).x > 0 ? 0.4f : -0.4f, 0.0f, 0.0f);
-    CustomerController& first = Join(wallSide);
-    CustomerController& second = Join(counter->QueueSpot(1));
-    CustomerController& third = Join(counter->QueueSpot(3));
+    const Engine::Ref<CustomerController> queue[] = {&Join(wallSide), &Join(counter->QueueSpot(1)),
+                                                     &Join(counter->QueueSpot(3))};
     ASSERT_EQ(counter->CustomersCount(), 3);
     int frame = 0;
     for (; frame < 60 * 60 && counter->CustomersCount() > 0; ++frame) {
@@ -113,7 +113,8 @@ TEST_F(ShippedQueue, AFrontCustomerStuckBehindTheNextOneDoesNotHoldUpTheCounter)
         << "served " << 3 - counter->CustomersCount() << " of 3 in a minute; the front one stands at "
         << Str(counter->customersInQueue.front()->GetTransform().Position()) << ", its place at "
         << Str(counter->QueueSpot(0));
-    for (CustomerController* c : {&first, &second, &third}) game.world.Destroy(c->GetGameObject());
+    for (const auto& c : queue)  // served ones leave and are deleted
+        if (c) game.world.Destroy(c->GetGameObject());
 }
 
 }  // namespace
