@@ -158,6 +158,14 @@ void BM_StoreFrame(benchmark::State& state) {
         world.Step(1.0f / 60);
         glFinish();
     }
+    // PRINTSHOP_BENCH_SHOT=file.png keeps a picture of the scene as measured, to see what was
+    // drawn: always its sixth frame, so pictures of two builds can be compared pixel by pixel.
+    if (const char* shot = std::getenv("PRINTSHOP_BENCH_SHOT"); shot && *shot) {
+        world.Step(1.0f / 60);
+        std::vector<uint8_t> px;
+        glm::ivec2 size;
+        if (rs.ReadPixels(px, size)) WritePng(shot, px, size, error);
+    }
     auto processCpu = [] {
         timespec ts{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -193,13 +201,6 @@ void BM_StoreFrame(benchmark::State& state) {
     state.counters["nproc"] = std::thread::hardware_concurrency();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     state.SetLabel(renderer ? renderer : "?");
-    // PRINTSHOP_BENCH_SHOT=file.png keeps a picture of the measured frame, to see what was drawn.
-    if (const char* shot = std::getenv("PRINTSHOP_BENCH_SHOT"); shot && *shot) {
-        world.Step(1.0f / 60);
-        std::vector<uint8_t> px;
-        glm::ivec2 size;
-        if (rs.ReadPixels(px, size)) WritePng(shot, px, size, error);
-    }
     rs.ReleaseGpu();
 }
 BENCHMARK(BM_StoreFrame)->Arg(2048)->Arg(1024)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -3,9 +3,10 @@
 // Without a GPU (headless runs) it keeps its lists and draws nothing. The platform makes a
 // context current, calls InitializeGpu, and tells it the framebuffer size.
 //
-// Per frame: shadow map from the key light, then the main camera's view with renderers grouped
-// by mesh and draw state into instanced calls (colour travels per instance, so renderers that
-// differ only in colour still share a call), particles, world-space UI quads, screen UI quads.
+// Per frame, as passes: gather and cull the renderers, batch them by mesh and draw state into
+// instanced calls (colour travels per instance, so renderers that differ only in colour still
+// share a call), shadow maps from the key light, opaque batches, then transparent batches,
+// particles and world-space UI quads, and the screen UI on top.
 
 #include <cstdint>
 #include <memory>
@@ -104,9 +105,19 @@ public:
 
     void Step(FramePhase phase, float dt) override;
 
-    struct Gpu;  // GL objects, in RenderSystem.cpp
+    struct Gpu;  // GL objects, in RenderInternal.h
 
 private:
+    // The passes of a frame, in order; each in a file of its own.
+    struct Frame;  // what one pass hands to the next, in RenderInternal.h
+    void BeginFrame(Frame& f);
+    void GatherPass(Frame& f);
+    void BatchPass(Frame& f);
+    void ShadowPass(Frame& f);
+    void OpaquePass(Frame& f);
+    void TransparentPass(Frame& f);
+    void UiPass(Frame& f);
+
     World& m_world;
     std::unique_ptr<Gpu> m_gpu;
     glm::ivec2 m_framebuffer{540, 960};

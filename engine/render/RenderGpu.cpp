@@ -1,0 +1,554 @@
+// The renderer's GL plumbing: names freed on the GL thread, draw states, shader programs and
+// their variants, textures and meshes uploaded on first use, and the calls that draw one batch
+// or one run of quads. The passes of a frame (the *Pass.cpp files) are built from these.
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/render/RenderInternal.h"
+#include "engine/render/Texture.h"
+
+namespace Engine {
+namespace RenderDetail {
+
+// =============================================================================================
+// GPU object lifetime
+// =============================================================================================
+
+uint32_t s_generation = 1;
+bool s_contextLive = false;
+std::vector<GLuint> s_deadTextures;
+std::vector<GLuint> s_deadBuffers;
+std::vector<GLuint> s_deadVaos;
+
+void QueueTexture(const Texture2D& t) {
+    if (s_contextLive && t.gpuGeneration == s_generation) s_deadTextures.push_back(t.gpuHandle);
+}
+
+void QueueMesh(const Mesh& m) {
+    if (!s_contextLive || m.gpuGeneration != s_generation) return;
+    s_deadVaos.push_back(m.gpuVao);
+    s_deadVaos.push_back(m.gpuShadowVao);
+    s_deadBuffers.push_back(m.gpuVbo);
+    s_deadBuffers.push_back(m.gpuIbo);
+    s_deadBuffers.push_back(m.gpuShadowIbo);
+    s_deadBuffers.push_back(m.gpuShadowVbo);
+}
+
+void FlushDead() {
+    if (!s_deadTextures.empty())
+        glDeleteTextures(static_cast<GLsizei>(s_deadTextures.size()), s_deadTextures.data());
+    if (!s_deadBuffers.empty())
+        glDeleteBuffers(static_cast<GLsizei>(s_deadBuffers.size()), s_deadBuffers.data());
+    if (!s_deadVaos.empty())
+        glDeleteVertexArrays(static_cast<GLsizei>(s_deadVaos.size()), s_deadVaos.data());
+    s_deadTextures.clear();
+    s_deadBuffers.clear();
+    s_deadVaos.clear();
+}
+
+// =============================================================================================
+// Draw states
+// =============================================================================================
+
+std::vector<DrawState> s_states(1);
+namespace {
+std::unordered_map<std::string, uint32_t> s_stateIds;
+}  // namespace
+
+uint32_t StateOf(const Material* m) {
+    if (!m) return 0;
+    if (m->stateId && m->stateVersion == m->Version()) return m->stateId;
+    DrawState s;
+    s.texture = m->mainTexture.get();
+    s.kind = m->Kind();
+    s.fresnel = m->GetInt("_ActiveFresnel");
+    s.arc = s.kind == ShaderKind::Arc ? static_cast<float>(m->GetInt("_Arc1")) : 0.0f;
+    s.uvScaleOffset = {m->mainTextureScale, m->mainTextureOffset};
+    s.rim = s.fresnel ? m->rimColor : Color{};
+    s.transparent = m->IsTransparent();
+    char key[128];
+    int n = std::snprintf(key, sizeof key, "%p|%d|%d|%g|%g,%g,%g,%g|%g,%g,%g,%g|%d",
+                          static_cast<const void*>(s.texture), static_cast<int>(s.kind), s.fresnel,
+                          s.arc, s.uvScaleOffset.x, s.uvScaleOffset.y, s.uvScaleOffset.z,
+                          s.uvScaleOffset.w, s.rim.r, s.rim.g, s.rim.b, s.rim.a, s.transparent);
+    auto [it, added] = s_stateIds.emplace(std::string(key, static_cast<size_t>(n)), 0);
+    if (added) {
+        it->second = static_cast<uint32_t>(s_states.size());
+        s_states.push_back(s);
+    }
+    m->stateId = it->second;
+    m->stateVersion = m->Version();
+    return m->stateId;
+}
+
+// =============================================================================================
+// Shaders
+// =============================================================================================
+
+namespace {
+
+std::filesystem::path ShaderFolder() {
+    if (const char* env = std::getenv("PRINTSHOP_ASSETS"); env && *env)
+        return std::filesystem::path(env) / "shaders";
+    return std::filesystem::path(PRINTSHOP_ASSETS_DIR) / "shaders";
+}
+
+bool ReadText(const std::filesystem::path& p, std::string& out, std::string& error) {
+    std::ifstream in(p);
+    if (!in) {
+        error = "cannot read the shader " + p.string();
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+GLuint Compile(GLenum type, const std::string& src, const std::string& name, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* text = src.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = "shader " + name + " does not compile: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+// Puts `defines` right after the #version line of a source.
+std::string WithDefines(const std::string& src, const std::string& defines) {
+    if (defines.empty()) return src;
+    size_t eol = src.find('\n');
+    if (eol == std::string::npos) return src + "\n" + defines;
+    return src.substr(0, eol + 1) + defines + src.substr(eol + 1);
+}
+
+}  // namespace
+
+bool ReadShader(const std::string& name, std::string& vs, std::string& fs, std::string& error) {
+    auto dir = ShaderFolder();
+    return ReadText(dir / (name + ".vert"), vs, error) && ReadText(dir / (name + ".frag"), fs, error);
+}
+
+GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std::string& error,
+                    const std::string& defines) {
+    vs = WithDefines(vs, defines);
+    fs = WithDefines(fs, defines);
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, name + ".vert", error);
+    if (!v) return 0;
+    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name + ".frag", error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = "shader program " + name + " does not link: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+GLuint LoadProgram(const std::string& name, std::string& error, const std::string& defines) {
+    std::string vs, fs;
+    if (!ReadShader(name, vs, fs, error)) return 0;
+    return BuildProgram(name, std::move(vs), std::move(fs), error, defines);
+}
+
+std::string VariantDefines(uint32_t v) {
+    static const std::pair<uint32_t, const char*> names[] = {
+        {VARIANT_BAKED, "BAKED"},       {VARIANT_CUTOUT, "CUTOUT"},
+        {VARIANT_LIT, "LIT"},           {VARIANT_ARC, "ARC"},
+        {VARIANT_TEXTURED, "TEXTURED"}, {VARIANT_FRESNEL, "FRESNEL"},
+        {VARIANT_CAMERA_SHADOWS, "CAMERA_SHADOWS"}, {VARIANT_STILL_SHADOWS, "STILL_SHADOWS"}};
+    std::string out;
+    for (auto [bit, name] : names)
+        if (v & bit) out += std::string("#define ") + name + " 1\n";
+    return out;
+}
+
+// Arcs are lit by nothing and always cut out; shadows fall only on lit surfaces.
+bool VariantValid(uint32_t v) {
+    if ((v & VARIANT_ARC) && ((v & VARIANT_LIT) || !(v & VARIANT_CUTOUT))) return false;
+    if ((v & (VARIANT_CAMERA_SHADOWS | VARIANT_STILL_SHADOWS)) && !(v & VARIANT_LIT)) return false;
+    return true;
+}
+
+// =============================================================================================
+// Culling
+// =============================================================================================
+
+void FrustumPlanes(const glm::mat4& m, glm::vec4 planes[6]) {
+    glm::mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (int i = 0; i < 6; ++i) planes[i] /= glm::length(glm::vec3(planes[i]));
+}
+
+bool SphereVisible(const glm::vec4 planes[6], const glm::vec3& c, float r) {
+    for (int i = 0; i < 6; ++i)
+        if (glm::dot(glm::vec3(planes[i]), c) + planes[i].w < -r) return false;
+    return true;
+}
+
+bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm::vec3& b,
+                        float r) {
+    for (int i = 0; i < 6; ++i) {
+        glm::vec3 n(planes[i]);
+        if (std::max(glm::dot(n, a), glm::dot(n, b)) + planes[i].w < -r) return false;
+    }
+    return true;
+}
+
+}  // namespace RenderDetail
+
+using namespace RenderDetail;
+
+// =============================================================================================
+// GL state of one context
+// =============================================================================================
+
+void RenderSystem::Gpu::MeshProgram::Locate() {
+    auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
+    viewProj = loc("u_viewProj");
+    lightViewProj = loc("u_lightViewProj");
+    uvScaleOffset = loc("u_uvScaleOffset");
+    mainTex = loc("u_mainTex");
+    shadowMap = loc("u_shadowMap");
+    rimColor = loc("u_rimColor");
+    arc = loc("u_arc");
+    lightDir = loc("u_lightDir");
+    lightColor = loc("u_lightColor");
+    ambient = loc("u_ambient");
+    shadowStrength = loc("u_shadowStrength");
+    shadowTexel = loc("u_shadowTexel");
+    cameraPos = loc("u_cameraPos");
+    stillLightViewProj = loc("u_stillLightViewProj");
+    stillShadowMap = loc("u_stillShadowMap");
+    stillShadowTexel = loc("u_stillShadowTexel");
+}
+
+bool RenderSystem::Gpu::BuildVariant(uint32_t variant, std::string& error) {
+    MeshProgram& p = programs[variant];
+    if (p.id) return true;
+    p.id = BuildProgram("mesh", meshVertSource, meshFragSource, error, VariantDefines(variant));
+    if (!p.id) return false;
+    p.Locate();
+    glUseProgram(p.id);
+    glUniform1i(p.mainTex, 0);
+    glUniform1i(p.shadowMap, 1);
+    glUniform1i(p.stillShadowMap, 2);
+    return true;
+}
+
+RenderSystem::Gpu::MeshProgram* RenderSystem::Gpu::UseVariant(uint32_t variant) {
+    MeshProgram& p = programs[variant];
+    if (!p.id) {
+        if (p.failed) return nullptr;
+        std::string error;
+        if (!BuildVariant(variant, error)) {
+            p.failed = true;
+            Log::Error(error);
+            return nullptr;
+        }
+    }
+    glUseProgram(p.id);
+    if (p.frame != frameNumber) {
+        const FrameUniforms& f = frameUniforms;
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+        glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+        glUniformMatrix4fv(p.stillLightViewProj, 1, GL_FALSE,
+                           glm::value_ptr(f.stillLightViewProj));
+        glUniform2f(p.shadowTexel, f.texel, f.texel);
+        glUniform2f(p.stillShadowTexel, f.stillTexel, f.stillTexel);
+        glUniform3fv(p.lightDir, 1, glm::value_ptr(f.lightDir));
+        glUniform3fv(p.lightColor, 1, glm::value_ptr(f.lightColor));
+        glUniform3fv(p.ambient, 1, glm::value_ptr(f.ambient));
+        glUniform1f(p.shadowStrength, f.shadowStrength);
+        glUniform3fv(p.cameraPos, 1, glm::value_ptr(f.cameraPos));
+        p.frame = frameNumber;
+    }
+    return &p;
+}
+
+GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
+    if (!t || t->Width() <= 0 || t->Height() <= 0) return whiteTexture;
+    if (t->gpuGeneration != s_generation) {
+        t->gpuHandle = 0;
+        t->gpuVersion = 0;
+    }
+    if (!t->gpuHandle) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        t->gpuHandle = id;
+        t->gpuGeneration = s_generation;
+    }
+    glBindTexture(GL_TEXTURE_2D, t->gpuHandle);
+    if (t->gpuVersion != t->Version()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, t->Data());
+        bool linear = t->filter == Texture2D::Filter::Linear;
+        if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        t->mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                                   : (linear ? GL_LINEAR : GL_NEAREST));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        GLint wrap = t->wrap == Texture2D::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        t->gpuVersion = t->Version();
+    }
+    return t->gpuHandle;
+}
+
+void RenderSystem::Gpu::UploadMesh(const Mesh& m) {
+    if (m.gpuGeneration == s_generation && m.gpuVao) return;
+    GLuint vaos[2] = {0, 0}, buffers[4] = {0, 0, 0, 0};
+    glGenVertexArrays(2, vaos);
+    glGenBuffers(4, buffers);
+    // Main pass: every attribute of the full vertices.
+    glBindVertexArray(vaos[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshVertex)),
+                 m.vertices.data(), GL_STATIC_DRAW);
+    SetVertexLayout();
+    for (GLuint a = 4; a <= 8; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+                 GL_STATIC_DRAW);
+    // Shadow pass: welded positions only.
+    glBindVertexArray(vaos[1]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(m.shadowPositions.size() * sizeof(glm::vec3)),
+                 m.shadowPositions.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    for (GLuint a = 4; a <= 7; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[3]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(m.shadowIndices.size() * sizeof(uint32_t)),
+                 m.shadowIndices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    m.gpuVao = vaos[0];
+    m.gpuVbo = buffers[0];
+    m.gpuIbo = buffers[1];
+    m.gpuShadowVao = vaos[1];
+    m.gpuShadowVbo = buffers[2];
+    m.gpuShadowIbo = buffers[3];
+    m.gpuGeneration = s_generation;
+}
+
+void RenderSystem::Gpu::DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase,
+                                bool shadow) {
+    if (run.expanded) {
+        glBindVertexArray(shadow ? expandShadowVao : run.vao);
+        // The instance attributes read as constants here: identity model, white tint.
+        glVertexAttrib4f(4, 1, 0, 0, 0);
+        glVertexAttrib4f(5, 0, 1, 0, 0);
+        glVertexAttrib4f(6, 0, 0, 1, 0);
+        glVertexAttrib4f(7, 0, 0, 0, 1);
+        glVertexAttrib4f(8, 1, 1, 1, 1);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(run.indexOffset * sizeof(uint32_t)));
+        return;
+    }
+    UploadMesh(mesh);
+    glBindVertexArray(shadow ? mesh.gpuShadowVao : mesh.gpuVao);
+    BindInstances(instanceBase + run.first);
+    const auto& idx = shadow ? mesh.shadowIndices : mesh.indices;
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT,
+                            nullptr, static_cast<GLsizei>(run.count));
+}
+
+void RenderSystem::Gpu::SetVertexLayout() {
+    const GLsizei stride = sizeof(MeshVertex);
+    auto attribute = [&](GLuint index, GLint size, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offset));
+    };
+    attribute(0, 3, offsetof(MeshVertex, position));
+    attribute(1, 3, offsetof(MeshVertex, normal));
+    attribute(2, 2, offsetof(MeshVertex, uv));
+    attribute(3, 4, offsetof(MeshVertex, color));
+}
+
+void RenderSystem::Gpu::BindInstances(size_t firstInstance) {
+    // No base-instance draws in GLES 3.0: the per-instance attributes are re-pointed instead.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
+    const size_t base = firstInstance * stride;
+    for (GLuint i = 0; i < 5; ++i)
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+    // (In the shadow VAO attribute 8 is disabled; pointing it costs nothing.)
+}
+
+void RenderSystem::Gpu::EnsureQuadCapacity(size_t count) {
+    if (!quadVao) {
+        glGenVertexArrays(1, &quadVao);
+        glGenBuffers(1, &quadVbo);
+        glGenBuffers(1, &quadIbo);
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+        const GLsizei stride = sizeof(QuadVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+    }
+    glBindVertexArray(quadVao);
+    if (count <= quadCapacity) return;
+    size_t cap = std::max<size_t>(quadCapacity * 2, std::max<size_t>(count, 1024));
+    std::vector<uint32_t> idx(cap * 6);
+    for (size_t q = 0; q < cap; ++q) {
+        uint32_t b = static_cast<uint32_t>(q * 4);
+        uint32_t* p = &idx[q * 6];
+        p[0] = b, p[1] = b + 1, p[2] = b + 2, p[3] = b, p[4] = b + 2, p[5] = b + 3;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
+                 idx.data(), GL_STATIC_DRAW);
+    quadCapacity = cap;
+}
+
+void RenderSystem::Gpu::DrawQuads(const QuadVertex* v, size_t count, GLuint texture,
+                                  RenderStats& stats) {
+    if (count == 0) return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT,
+        reinterpret_cast<void*>(static_cast<size_t>(v - quads.data()) / 4 * 6 * sizeof(uint32_t)));
+    ++stats.drawCalls;
+}
+
+
+void RenderSystem::Gpu::UploadQuads(size_t from) {
+    const size_t total = quads.size() / 4;
+    EnsureQuadCapacity(total);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    const size_t bytes = quads.size() * sizeof(QuadVertex);
+    if (bytes > quadVboBytes) {
+        // A new store: the quads drawn from the old one before keep what they were given.
+        quadVboBytes = std::max(bytes, quadVboBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVboBytes), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    const size_t offset = from * 4 * sizeof(QuadVertex);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
+                    static_cast<GLsizeiptr>(bytes - offset), quads.data() + from * 4);
+    glUseProgram(quadProgram);
+    glUniform1i(quadTex, 0);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+}
+
+void RenderSystem::Gpu::DrawMainRuns(size_t begin, size_t end, bool stillMap, bool cameraMap,
+                                     int flushAfterTriangles, MeshPassState& pass,
+                                     RenderStats& stats) {
+    for (size_t r = begin; r < end; ++r) {
+        const Run& run = mainRuns[r];
+        const Item& it = items[run.first];
+        const DrawState& st = s_states[it.state];
+        // The program has just what the surface uses: opaque ones no discard, baked batches
+        // no instance transforms, and only the shadow maps that can darken it.
+        uint32_t variant = (run.expanded ? VARIANT_BAKED : 0u) |
+                           (st.transparent ? VARIANT_CUTOUT : 0u) |
+                           (st.texture ? VARIANT_TEXTURED : 0u) |
+                           (st.fresnel ? VARIANT_FRESNEL : 0u);
+        if (st.kind == ShaderKind::Arc) variant |= VARIANT_ARC | VARIANT_CUTOUT;
+        if (st.kind == ShaderKind::Lit) {
+            variant |= VARIANT_LIT;
+            if (it.receiveShadows && stillMap) variant |= VARIANT_STILL_SHADOWS;
+            if (it.receiveShadows && cameraMap && (it.key & MOVING_SHADOWS_BIT)) {
+                variant |= VARIANT_CAMERA_SHADOWS;
+                stats.movingShadowReceivers += static_cast<int>(run.count);
+            }
+        }
+        if (variant != pass.boundVariant) {
+            pass.boundVariant = variant;
+            pass.program = UseVariant(variant);
+            pass.boundState = UINT32_MAX;
+        }
+        if (!pass.program) continue;
+        const MeshProgram& mp = *pass.program;
+        if (it.state != pass.boundState) {
+            pass.boundState = it.state;
+            glUniform4f(mp.rimColor, st.rim.r, st.rim.g, st.rim.b, st.rim.a);
+            glUniform1f(mp.arc, st.arc);
+            glUniform4fv(mp.uvScaleOffset, 1, glm::value_ptr(st.uvScaleOffset));
+            glActiveTexture(GL_TEXTURE0);
+            GLuint tex = TextureOf(st.texture);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            if (st.texture && st.uvScaleOffset != glm::vec4(1, 1, 0, 0)) {
+                // Tiled textures repeat whatever their own wrap setting says.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            }
+        }
+        DrawRun(run, *it.mesh, 0, false);
+        const int count = static_cast<int>(run.count);
+        const int triangles = count * static_cast<int>(it.mesh->indices.size() / 3);
+        ++stats.drawCalls;
+        stats.instances += count;
+        stats.triangles += triangles;
+        pass.unflushed += triangles;
+        if (flushAfterTriangles > 0 && pass.unflushed >= flushAfterTriangles) {
+            glFlush();
+            pass.unflushed = 0;
+            ++stats.flushes;
+        }
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,265 @@
+#pragma once
+// What the renderer's own source files share: the GL state of one context (RenderSystem::Gpu),
+// the draw items and batches a frame is made of, shader variants, and the state one frame
+// hands from pass to pass (RenderSystem::Frame). Only engine/render's .cpp files include it.
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Color.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/UiDrawList.h"
+
+namespace Engine {
+
+class Texture2D;
+
+namespace RenderDetail {
+
+// --- GPU object lifetime -------------------------------------------------------------------
+// Textures and meshes carry their GL names; when their CPU side dies the names are queued and
+// freed at the start of the next frame on the GL thread. A context generation tells names of a
+// context that is gone (tests make several) from live ones.
+extern uint32_t s_generation;
+extern bool s_contextLive;
+extern std::vector<GLuint> s_deadTextures;
+extern std::vector<GLuint> s_deadBuffers;
+extern std::vector<GLuint> s_deadVaos;
+void QueueTexture(const Texture2D& t);
+void QueueMesh(const Mesh& m);
+void FlushDead();
+
+// --- Draw states: what besides the mesh decides whether two renderers can share a call ------
+struct DrawState {
+    const Texture2D* texture = nullptr;
+    ShaderKind kind = ShaderKind::Lit;
+    int fresnel = 0;
+    float arc = 0.0f;
+    glm::vec4 uvScaleOffset{1, 1, 0, 0};
+    Color rim;
+    bool transparent = false;
+};
+extern std::vector<DrawState> s_states;  // id 0: the default white lit material
+uint32_t StateOf(const Material* m);
+
+// --- Shaders -------------------------------------------------------------------------------
+bool ReadShader(const std::string& name, std::string& vs, std::string& fs, std::string& error);
+GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std::string& error,
+                    const std::string& defines);
+GLuint LoadProgram(const std::string& name, std::string& error, const std::string& defines = "");
+
+// Features a mesh program is compiled with: the bits of its variant number.
+enum : uint32_t {
+    VARIANT_BAKED = 1u << 0,
+    VARIANT_CUTOUT = 1u << 1,
+    VARIANT_LIT = 1u << 2,
+    VARIANT_ARC = 1u << 3,
+    VARIANT_TEXTURED = 1u << 4,
+    VARIANT_FRESNEL = 1u << 5,
+    VARIANT_CAMERA_SHADOWS = 1u << 6,
+    VARIANT_STILL_SHADOWS = 1u << 7,
+    VARIANT_COUNT = 1u << 8,
+};
+std::string VariantDefines(uint32_t v);
+// Whether a variant number names a program worth having.
+bool VariantValid(uint32_t v);
+
+// --- Items and batches ---------------------------------------------------------------------
+constexpr int INSTANCE_FLOATS = 20;  // model matrix (16) and colour (4)
+// Frames a shadow caster must keep its pose and mesh before it joins the cached still map.
+constexpr uint16_t STILL_FRAMES = 30;
+
+struct QuadVertex {
+    glm::vec3 position;
+    glm::vec2 uv;
+    glm::vec4 color;
+};
+
+struct Item {
+    uint64_t key;
+    const glm::mat4* model;
+    Color color;
+    const Mesh* mesh;
+    uint32_t state;
+    bool receiveShadows;
+    float depth = 0.0f;  // of the bounds centre along the view, metres
+    uint32_t version = 0;  // of the transform
+    uint64_t owner = 0;    // the renderer's slot and generation: never the same for two
+};
+
+// Bit of an item's batch key: the shadow of a moving caster may fall on it. Such items are
+// batched apart from the others, which skip the moving casters' map.
+constexpr uint64_t MOVING_SHADOWS_BIT = 1ull << 61;
+
+// --- Culling -------------------------------------------------------------------------------
+// Planes of a view-projection matrix (normals inwards), for sphere culling.
+void FrustumPlanes(const glm::mat4& m, glm::vec4 planes[6]);
+bool SphereVisible(const glm::vec4 planes[6], const glm::vec3& c, float r);
+// A sphere moved from a to b: visible when some point of the sweep is inside every plane.
+bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm::vec3& b,
+                        float r);
+
+}  // namespace RenderDetail
+
+// =============================================================================================
+// GL state of one context
+// =============================================================================================
+
+struct RenderSystem::Gpu {
+    using Item = RenderDetail::Item;
+    using QuadVertex = RenderDetail::QuadVertex;
+
+    // One program per variant, compiled the first time a surface needs it.
+    struct MeshProgram {
+        GLuint id = 0;
+        bool failed = false;
+        uint32_t frame = 0;  // the frame whose uniforms it holds
+        GLint viewProj, lightViewProj, uvScaleOffset, mainTex, shadowMap, rimColor, arc, lightDir,
+            lightColor, ambient, shadowStrength, shadowTexel, cameraPos, stillLightViewProj,
+            stillShadowMap, stillShadowTexel;
+        void Locate();
+    };
+    std::vector<MeshProgram> programs = std::vector<MeshProgram>(RenderDetail::VARIANT_COUNT);
+    std::string meshVertSource, meshFragSource;
+    bool BuildVariant(uint32_t variant, std::string& error);
+    // Binds a variant with this frame's uniforms; null when it does not compile.
+    MeshProgram* UseVariant(uint32_t variant);
+    // What every mesh program takes per frame.
+    struct FrameUniforms {
+        glm::mat4 viewProj{1.0f}, lightViewProj{1.0f}, stillLightViewProj{1.0f};
+        glm::vec3 lightDir{0, -1, 0}, lightColor{1.0f}, ambient{0.6f}, cameraPos{0.0f};
+        float shadowStrength = 0.0f, texel = 0.0f, stillTexel = 0.0f;
+    } frameUniforms;
+    uint32_t frameNumber = 0;
+    GLuint shadowProgram = 0, shadowBakedProgram = 0;
+    GLint shadowViewProj = -1, shadowBakedViewProj = -1;
+    GLuint quadProgram = 0;
+    GLint quadViewProj = -1, quadTex = -1;
+
+    GLuint instanceVbo = 0;
+    size_t instanceCapacity = 0;
+    GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+    size_t quadCapacity = 0;  // quads the index buffer covers
+    size_t quadVboBytes = 0;
+    GLuint shadowFbo = 0, shadowDepth = 0;
+    int shadowSize = 0;
+    // The cached map of still casters: drawn again only when one of them moves, goes or comes,
+    // or the light turns; its box holds every still caster, wherever the camera is.
+    GLuint stillFbo = 0, stillDepth = 0;
+    int stillSize = 0;
+    bool stillValid = false;
+    uint64_t stillSignature = 0;
+    size_t stillCount = 0;
+    glm::vec3 stillLightDir{0.0f};
+    glm::mat4 stillLightViewProj{1.0f};
+    float stillTexel = 0.0f;
+    std::vector<Item> stillCasters;
+    GLuint whiteTexture = 0, dotTexture = 0;
+
+    std::vector<Item> items, casters;
+    // Where moving casters stand seen along the light: a coarse grid of cells over their
+    // footprints, so each visible item can tell cheaply whether their shadows may reach it.
+    static constexpr int SHADE_GRID = 48;
+    std::vector<uint8_t> shadeGrid = std::vector<uint8_t>(SHADE_GRID * SHADE_GRID);
+    std::vector<std::pair<glm::vec2, glm::vec2>> casterFootprints;  // lowest and highest corner
+    void MarkMovingShadowReceivers(const glm::mat4& lightView);
+    std::vector<float> instanceData;
+
+    // Runs of equal items: one draw call each, instanced or (software rasterisers) expanded.
+    struct Run {
+        size_t first, count;
+        size_t indexOffset = 0, indexCount = 0;  // into the expanded indices
+        GLuint vao = 0;  // a main-pass batch baked into buffers of its own (offset 0)
+        bool expanded = false;
+        bool transparent = false;
+        float nearest = 0.0f, farthest = 0.0f;  // view depths of its instances
+    };
+    std::vector<Run> mainRuns, shadowRuns, stillRuns;
+    std::vector<MeshVertex> expandedVertices;
+    std::vector<uint32_t> expandedIndices;
+    std::vector<glm::vec3> expandedShadowVertices;
+    std::vector<uint32_t> expandedShadowIndices;
+    GLuint expandShadowVao = 0, expandShadowVbo = 0, expandShadowIbo = 0;
+    // Baked main-pass batches keep their buffers across frames, found by batch key: a batch
+    // whose copies are the same as last frame (same renderers, poses, colours, order) is drawn
+    // from them without being baked or uploaded again. One not drawn for a while is dropped.
+    struct BakedBatch {
+        uint64_t signature = 0;
+        size_t count = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        size_t indexCount = 0;
+        uint32_t lastFrame = 0;
+    };
+    std::unordered_map<uint64_t, BakedBatch> bakedBatches;
+    static constexpr uint32_t BAKED_BATCH_FRAMES = 120;
+    int bakedReused = 0;  // batches drawn from last frame's bake, this frame
+    void BakeMainRun(Run& run, const std::vector<Item>& list);
+    void DropOldBakedBatches();
+    void BuildRuns(const std::vector<Item>& list, bool shadow, bool expand,
+                   std::vector<Run>* into = nullptr);
+    void UploadExpanded();
+    void DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase, bool shadow);
+
+    // Main-pass batches [begin, end) of mainRuns, binding programs and draw states as they
+    // change; `pass` carries what is bound from one call to the next.
+    struct MeshPassState {
+        uint32_t boundVariant = UINT32_MAX;
+        MeshProgram* program = nullptr;
+        uint32_t boundState = UINT32_MAX;
+        int unflushed = 0;  // triangles submitted since the last flush
+    };
+    void DrawMainRuns(size_t begin, size_t end, bool stillMap, bool cameraMap,
+                      int flushAfterTriangles, MeshPassState& pass, RenderStats& stats);
+
+    std::vector<QuadVertex> quads;
+    GLuint TextureOf(const Texture2D* t);
+    void UploadMesh(const Mesh& m);
+    void SetVertexLayout();
+    void BindInstances(size_t firstInstance);
+    void EnsureQuadCapacity(size_t quads);
+    // Sends quads[from, end) to the quad buffer (earlier quads were sent and drawn already)
+    // and binds the quad program with blending on and depth writes off.
+    void UploadQuads(size_t from);
+    void DrawQuads(const QuadVertex* v, size_t count, GLuint texture, RenderStats& stats);
+};
+
+// =============================================================================================
+// One frame as its passes see it: each fills in what the later ones read
+// =============================================================================================
+
+struct RenderSystem::Frame {
+    glm::ivec2 fb{1, 1};
+    // BeginFrame: the main camera and its view.
+    Camera* cam = nullptr;
+    glm::mat4 viewProj{1.0f};
+    glm::vec3 camPos{0.0f}, camRight{1, 0, 0}, camUp{0, 1, 0}, camForward{0, 0, 1};
+    // GatherPass: the key light and what the shadow pass has to draw.
+    Light* light = nullptr;
+    bool shadows = false;
+    glm::vec3 lightDir{0, -1, 0};
+    glm::mat4 lightView{1.0f};
+    int shadowSize = 0;
+    bool rebuildStill = false;
+    uint64_t stillSignature = 0;
+    // ShadowPass: the camera's map as the mesh shaders read it.
+    glm::mat4 lightViewProj{1.0f};
+    float texel = 0.0f;
+    // OpaquePass: which maps are bound, and what the transparent batches go on from.
+    bool stillMap = false, cameraMap = false;
+    size_t firstTransparentRun = 0;
+    Gpu::MeshPassState meshPass;
+    // TransparentPass: the overlay's list and where the screen quads start.
+    const UiDrawList* ui = nullptr;
+    size_t worldStart = 0;
+};
+
+}  // namespace Engine

@@ -1,0 +1,146 @@
+// Shadow maps: depth seen from the key light. The moving casters are drawn every frame into a
+// map whose box follows the camera; the casters at rest into a cached map around all of them,
+// drawn again only when one of them moves, comes or goes, or the light turns.
+// Reads: Gpu::casters, stillCasters and their runs and instances (BatchPass), the light and its
+// view (GatherPass). Writes: the two depth maps, Frame::lightViewProj and texel, the still map's
+// matrix and softness in the Gpu; leaves the screen's framebuffer bound.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderInternal.h"
+
+namespace Engine {
+
+using namespace RenderDetail;
+
+void RenderSystem::ShadowPass(Frame& f) {
+    Gpu& g = *m_gpu;
+    if (!f.shadows) {
+        g.stillValid = false;
+        return;
+    }
+    const int size = f.shadowSize;
+    auto makeDepth = [size](GLuint& fbo, GLuint& tex) {
+        if (!fbo) glGenFramebuffers(1, &fbo);
+        if (tex) glDeleteTextures(1, &tex);
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+    };
+    if (g.shadowSize != size) {
+        makeDepth(g.shadowFbo, g.shadowDepth);
+        g.shadowSize = size;
+    }
+    if (g.stillSize != size) {
+        makeDepth(g.stillFbo, g.stillDepth);
+        g.stillSize = size;
+    }
+    // An orthographic box around the part of the view that receives shadows, its centre
+    // snapped to whole texels so edges do not crawl as the camera moves.
+    float dist = std::max(f.light->shadowDistance, 1.0f);
+    glm::vec3 fwd = f.cam->GetTransform().Forward();
+    glm::vec3 centre = f.camPos + fwd * (dist * 0.5f);
+    float radius = dist * 0.6f;
+    glm::vec3 lc = glm::vec3(f.lightView * glm::vec4(centre, 1.0f));
+    float step = 2.0f * radius / static_cast<float>(size);
+    lc.x = std::floor(lc.x / step) * step;
+    lc.y = std::floor(lc.y / step) * step;
+    float depth = radius * 4.0f;
+    glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius,
+                                     lc.y + radius, lc.z - depth, lc.z + depth);
+    f.lightViewProj = proj * f.lightView;
+    f.texel = f.light->shadowSoftness / static_cast<float>(size);
+
+    // Draws casters into a depth map seen through `vp`.
+    auto drawMap = [&](GLuint fbo, const glm::mat4& vp, const std::vector<Gpu::Run>& runs,
+                       const std::vector<Item>& list, size_t instanceBase) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, size, size);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        // Only faces turned to the light write depth: half the triangles, and the
+        // slope bias below keeps them off the lit surfaces they belong to.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW);
+        glDisable(GL_BLEND);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(g.shadowBakedProgram);
+        glUniformMatrix4fv(g.shadowBakedViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+        glUseProgram(g.shadowProgram);
+        glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+        bool bakedBound = false;
+        for (const auto& run : runs) {
+            if (run.expanded != bakedBound) {
+                bakedBound = run.expanded;
+                glUseProgram(bakedBound ? g.shadowBakedProgram : g.shadowProgram);
+            }
+            g.DrawRun(run, *list[run.first].mesh, instanceBase, true);
+            ++m_stats.drawCalls;
+            m_stats.shadowCasters += static_cast<int>(run.count);
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    };
+    if (!g.casters.empty())
+        drawMap(g.shadowFbo, f.lightViewProj, g.shadowRuns, g.casters, g.items.size());
+
+    if (f.rebuildStill) {
+        // A box around every still caster, seen along the light.
+        glm::vec3 lo(std::numeric_limits<float>::max()), hi(-lo);
+        for (const Item& it : g.stillCasters) {
+            const glm::mat4& m = *it.model;
+            float sc = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+                                 glm::length(glm::vec3(m[2]))});
+            glm::vec3 c = glm::vec3(f.lightView * (m * glm::vec4(it.mesh->boundsCenter, 1.0f)));
+            float r = it.mesh->boundsRadius * sc;
+            lo = glm::min(lo, c - glm::vec3(r));
+            hi = glm::max(hi, c + glm::vec3(r));
+        }
+        if (!g.stillCasters.empty()) {
+            glm::vec3 mid = (lo + hi) * 0.5f;
+            float half = std::max({(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, 0.5f});
+            // The camera map's depth range where it suffices, so the depth bias means
+            // the same distance in both maps.
+            float halfDepth = std::max((hi.z - lo.z) * 0.5f + 1.0f, radius * 4.0f);
+            g.stillLightViewProj =
+                glm::orthoLH_NO(mid.x - half, mid.x + half, mid.y - half, mid.y + half,
+                                mid.z - halfDepth, mid.z + halfDepth) *
+                f.lightView;
+            // The same softness in metres as the camera's map.
+            g.stillTexel = f.texel * radius / half;
+            drawMap(g.stillFbo, g.stillLightViewProj, g.stillRuns, g.stillCasters,
+                    g.items.size() + g.casters.size());
+        }
+        g.stillValid = true;
+        g.stillSignature = f.stillSignature;
+        g.stillCount = g.stillCasters.size();
+        g.stillLightDir = f.lightDir;
+        ++m_stats.stillShadowRedraws;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, f.fb.x, f.fb.y);
+}
+
+}  // namespace Engine

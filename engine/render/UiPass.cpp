@@ -1,0 +1,64 @@
+// The screen overlay: the UI's quads in pixels, top left origin, over everything and in list
+// order, clipped to their rectangles where they have one.
+// Reads: the overlay's screen quads (Frame::ui), Gpu::quads already drawn (they stay, the new
+// ones go after them). Writes: colour of the screen, the quad buffer, RenderStats::uiQuads.
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/RenderInternal.h"
+
+namespace Engine {
+
+using namespace RenderDetail;
+
+void RenderSystem::UiPass(Frame& f) {
+    Gpu& g = *m_gpu;
+    const UiDrawList* ui = f.ui;
+    const size_t screenStart = g.quads.size() / 4;
+    if (ui)
+        for (const UiQuad& q : ui->screen) {
+            glm::vec4 c(q.color.r, q.color.g, q.color.b, q.color.a);
+            g.quads.push_back({{q.min.x, q.min.y, 0}, {q.uv.x, q.uv.y}, c});
+            g.quads.push_back({{q.max.x, q.min.y, 0}, {q.uv.z, q.uv.y}, c});
+            g.quads.push_back({{q.max.x, q.max.y, 0}, {q.uv.z, q.uv.w}, c});
+            g.quads.push_back({{q.min.x, q.max.y, 0}, {q.uv.x, q.uv.w}, c});
+        }
+    m_stats.uiQuads = static_cast<int>(g.quads.size() / 4 - f.worldStart);
+    if (!ui || ui->screen.empty()) return;
+
+    g.UploadQuads(screenStart);
+    glDisable(GL_DEPTH_TEST);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Pixels with the origin at the top left.
+    glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(f.fb.x), static_cast<float>(f.fb.y),
+                                 0.0f, -1.0f, 1.0f);
+    glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(ortho));
+    const auto& sq = ui->screen;
+    bool scissor = false;
+    for (size_t i = 0; i < sq.size();) {
+        size_t j = i;
+        while (j < sq.size() && sq[j].texture == sq[i].texture && sq[j].clip == sq[i].clip) ++j;
+        const glm::vec4& clip = sq[i].clip;
+        bool wantClip = clip.z > clip.x && clip.w > clip.y;
+        if (wantClip) {
+            if (!scissor) glEnable(GL_SCISSOR_TEST);
+            scissor = true;
+            int x0 = static_cast<int>(std::floor(clip.x)), x1 = static_cast<int>(std::ceil(clip.z));
+            int y0 = static_cast<int>(std::floor(clip.y)), y1 = static_cast<int>(std::ceil(clip.w));
+            glScissor(x0, f.fb.y - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+        } else if (scissor) {
+            glDisable(GL_SCISSOR_TEST);
+            scissor = false;
+        }
+        GLuint tex = g.TextureOf(sq[i].texture);
+        g.DrawQuads(g.quads.data() + (screenStart + i) * 4, j - i, tex, m_stats);
+        i = j;
+    }
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+}
+
+}  // namespace Engine
