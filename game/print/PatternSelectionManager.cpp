@@ -213,6 +213,24 @@ void PatternSelectionManager::FinishedSelection() {
     m_selectedPattern.Reset();
 }
 
+Engine::GameObject* PatternSelectionManager::DesignShirt() const {
+    Engine::PaintableTexture* paintable = m_shirtPaintableTexture.Get();
+    if (!paintable) return nullptr;
+    // The paintable texture may sit on a child of the shirt's root.
+    Engine::Transform* t = &paintable->GetTransform();
+    while (t->Parent()) t = t->Parent();
+    return &t->GetGameObject();
+}
+
+void PatternSelectionManager::AbandonVisit() {
+    if (Engine::GameObject* shirt = DesignShirt()) GetWorld().Destroy(*shirt);
+    DestroyShirt();
+    m_patternsCurrentlyAnimated = false;
+    m_selectedPatternPreset.reset();
+    m_selectedPattern.Reset();
+    SetFinishUsable(false);
+}
+
 void PatternSelectionManager::DestroyShirt() {
     for (auto& piece : m_disposablePatterns)
         if (Engine::GameObject* p = piece.Get()) GetWorld().Destroy(*p);

@@ -51,6 +51,12 @@ public:
     void FinishedSelection();
     // Removes every piece of the visit and hides the shirt (its material lives on in printers).
     void DestroyShirt();
+    // A visit left before its end: the pieces and the design shirt itself go (no printer has its
+    // material), and the stage forgets its choice, so the next visit starts afresh. Running
+    // moves must have been stopped first.
+    void AbandonVisit();
+    // The design shirt of this visit (null outside one).
+    Engine::GameObject* DesignShirt() const;
 
     // The design shirt's own material; null outside a visit.
     std::shared_ptr<Engine::Material> ShirtMaterial() const {

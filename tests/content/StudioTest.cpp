@@ -35,6 +35,8 @@
 #include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/upgrades/UpgradePatterns.h"
+#include "engine/tween/Tween.h"
+#include "game/player/PlayerTestSupport.h"
 
 namespace {
 
@@ -587,6 +589,112 @@ TEST(Studio, NoTwoPiecesOfADesignOverlapForAnyPatternsCount) {
             }
         s.WaitForPaintingEnd();
         s.WaitForIdle();
+    }
+}
+
+}  // namespace
+
+// --- Leaving the studio with Back ----------------------------------------------------------------
+
+namespace {
+
+// Back (Escape) in the middle of a visit asks "Leave the studio?"; yes returns to the store
+// with the printer as it was and nothing of the visit left: no design shirt, no pieces, no
+// moving part, every stage panel closed. The next visit then runs to its end as usual.
+TEST(Studio, BackLeavesAVisitAtAnyStageAndTheNextVisitRunsToItsEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(Studio&)> playTo;  // from the opened studio to where Back is pressed
+    };
+    const Case cases[] = {
+        {"merchandise chosen", [](Studio& s) {
+             s.Tap(s.MerchPixel(1));
+             Require(s.Obj(CONTINUE).ActiveSelf(), "no selection");
+         }},
+        {"a pattern piece on its way", [](Studio& s) {
+             s.ChooseMerch(0);
+             s.Press(PatternButton(0));
+             s.Step(5);
+             Require(s.patterns->PatternsCurrentlyAnimated(), "the piece is not moving");
+         }},
+        {"choosing a colour", [](Studio& s) {
+             s.ChooseMerch(2);
+             s.ChoosePattern(1);
+             Require(s.Until([&] { return s.Clear() && s.Pressable(ColorButton(1)); }),
+                     "no colour stage");
+             s.Tap(s.Centre(ColorButton(1)));
+         }},
+        {"mid-sweep", [](Studio& s) {
+             s.ChooseMerch(0);
+             s.ChoosePattern(2);
+             s.ChooseColor(0);
+             s.WaitForPainting();
+             s.Step(20);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Studio s;
+        PlayerTests::ScriptedInput keys{s.world};
+        s.OpenStudio();
+        PrinterController* printer = PrintersManager::Instance->currentPrinter.Get();
+        ASSERT_NE(printer, nullptr);
+        const bool wasPrinting = printer->IsPrinting();
+        const auto oldMaterial = printer->shirtMaterial;
+        c.playTo(s);
+        Engine::Ref<Engine::GameObject> shirt = s.patterns->DesignShirt();
+
+        keys.Tap(Engine::Key::Escape);
+        s.Step(2);
+        Engine::GameObject& dialog = s.Obj("DialogCanvas/LeaveStudioDialog");
+        ASSERT_TRUE(dialog.ActiveInHierarchy()) << "Back did not ask";
+        EXPECT_TRUE(s.InStudio());
+        s.Press("DialogCanvas/LeaveStudioDialog/Panel/Yes");
+        EXPECT_FALSE(dialog.ActiveInHierarchy());
+        s.WaitForIdle();
+
+        EXPECT_EQ(printer->IsPrinting(), wasPrinting);
+        EXPECT_EQ(printer->shirtMaterial, oldMaterial) << "the printer took the half-made design";
+        EXPECT_EQ(shirt.Get(), nullptr) << "the design shirt is still there";
+        EXPECT_EQ(s.patterns->DesignShirt(), nullptr);
+        EXPECT_EQ(LivePieces(*s.patterns), 0u) << "pattern pieces are left behind";
+        EXPECT_FALSE(s.painter->GetGameObject().ActiveSelf()) << "the painter is still out";
+        for (const char* panel : {"MerchPanel", "PatternPanel", "ColorPanel"})
+            EXPECT_FALSE(s.Obj(CANVAS + panel).ActiveSelf()) << panel << " stays open";
+        EXPECT_FALSE(s.Obj(CONTINUE).ActiveSelf());
+        EXPECT_EQ(s.machine->currentTurn, 0);
+        // Nothing of the studio still moves (a stray tween would fire into the next visit).
+        Engine::GameObject* studio = &s.Obj("PrintStudio");
+        const int stray = s.world.GetService<Engine::TweenManager>().KillInvolving(
+            [studio](const Engine::Object& o) {
+                const Engine::GameObject* go = dynamic_cast<const Engine::GameObject*>(&o);
+                if (!go)
+                    if (auto* comp = dynamic_cast<const Engine::Component*>(&o))
+                        go = &comp->GetGameObject();
+                for (const Engine::Transform* t = go ? &go->GetTransform() : nullptr; t;
+                     t = t->Parent())
+                    if (&t->GetGameObject() == studio) return true;
+                return false;
+            });
+        EXPECT_EQ(stray, 0) << "tweens of the studio outlived the visit";
+        EXPECT_TRUE(s.Obj("Canvas/Stick").ActiveSelf()) << "no stick back in the store";
+
+        // A whole second visit for the same printer.
+        PrintersManager::Instance->currentPrinter = printer;
+        ExpectCleanVisit(s, 0);
+        s.Press(PATTERN_FINISH);
+        s.ChooseColor(1);
+        s.WaitForPainting();
+        s.WaitForPaintingEnd();
+        for (int turn = 1; turn < s.game->patternsCount; ++turn) {
+            s.ChoosePattern(turn);
+            s.ChooseColor(0);
+            s.WaitForPainting();
+            s.WaitForPaintingEnd();
+        }
+        s.WaitForIdle();
+        EXPECT_TRUE(printer->IsPrinting()) << "the second visit did not reach the printer";
+        EXPECT_NE(printer->shirtMaterial, oldMaterial);
     }
 }
 
