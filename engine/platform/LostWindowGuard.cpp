@@ -18,16 +18,17 @@ namespace {
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
 
-constexpr unsigned char BAD_WINDOW = 3;  // X protocol error code
+constexpr unsigned char BAD_WINDOW = 3;    // X protocol error codes
+constexpr unsigned char BAD_DRAWABLE = 9;  // drawing into a window that is gone
 
 std::atomic<unsigned long> s_guarded{0};  // the XID of our window
 ErrorHandler s_previous = nullptr;
 void (*s_onLost)() = nullptr;
 
 int OnXError(Display* display, XErrorEvent* error) {
-    if (error->error_code == BAD_WINDOW) {
-        // Our window is gone: a quit, not a crash. A BadWindow about any other window (one that
-        // vanished while we asked about it) is nothing to stop the game for either.
+    if (error->error_code == BAD_WINDOW || error->error_code == BAD_DRAWABLE) {
+        // Our window is gone: a quit, not a crash. The same error about any other window (one
+        // that vanished while we asked about it) is nothing to stop the game for either.
         if (error->resourceid == s_guarded.load() && s_onLost) s_onLost();
         return 0;
     }
