@@ -37,6 +37,8 @@
 #include "game/upgrades/UpgradePatterns.h"
 #include "engine/tween/Tween.h"
 #include "game/player/PlayerTestSupport.h"
+#include "game/camera/PrintCameraController.h"
+#include "game/ui/LiftingUI.h"
 
 namespace {
 
@@ -696,6 +698,46 @@ TEST(Studio, BackLeavesAVisitAtAnyStageAndTheNextVisitRunsToItsEnd) {
         EXPECT_TRUE(printer->IsPrinting()) << "the second visit did not reach the printer";
         EXPECT_NE(printer->shirtMaterial, oldMaterial);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Mode changes happen while the screen is covered, so the first frame the new mode shows is
+// already in place: the print panel is back at its closed place (it does not slide away in
+// view) and the studio of a second visit opens on the product view, not on the close-up the
+// first visit ended with.
+TEST(Studio, TheFirstFrameOfEachModeShowsItsOwnViewAlreadyInPlace) {
+    Studio s;
+    // The panel is up, as when the player presses its PRINT button.
+    auto* panel = s.Obj("Canvas/ActivatePrinterPanel").GetComponent<Orvane::UI::LiftingUI>();
+    auto* panelRect = s.Obj("Canvas/ActivatePrinterPanel").GetComponent<Engine::RectTransform>();
+    ASSERT_TRUE(panel && panelRect);
+    panel->Open();
+    s.Step(60);
+    ASSERT_EQ(panelRect->anchoredPosition, panel->UpPosition());
+    s.OpenStudio();
+    s.ChooseMerch(0);
+    s.PlayTurns();
+    ASSERT_TRUE(s.Until([&] { return !s.InStudio(); }));
+    EXPECT_TRUE(s.Obj("Canvas/ActivatePrinterPanel").ActiveInHierarchy());
+    EXPECT_EQ(panelRect->anchoredPosition, panel->DownPosition())
+        << "the print panel is still on its way down when the store shows again";
+    s.WaitForIdle();
+
+    auto* camera = s.Obj("PrintStudio/PrintCamera")
+                       .GetComponent<Orvane::CameraSystem::PrintCameraController>();
+    ASSERT_NE(camera, nullptr);
+    const glm::vec3 start = camera->teleportToStart.position;
+    ASSERT_GT(glm::distance(camera->GetTransform().Position(), start), 0.5f)
+        << "the first visit did not end away from the product view";
+    PrintersManager::Instance->currentPrinter =
+        ContentTest::AllOf<PrinterController>(s.world).at(1);
+    s.game->GoToPrinting();
+    ASSERT_TRUE(s.Until([&] { return s.InStudio(); }));
+    EXPECT_LT(glm::distance(camera->GetTransform().Position(), start), 1e-3f)
+        << "the studio's first frame shows the camera where the last visit left it";
 }
 
 }  // namespace
