@@ -16,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "game/core/GloballyAccessibleBase.h"
+#include "game/print/ButtonUI.h"
 #include "game/print/PatternPreset.h"
 #include "game/transitions/TransitionAnimation.h"
 
@@ -85,6 +86,8 @@ private:
     void MoveCurrentPatternToDestruction();
     void PlaceNewPattern();
     void SetFinishUsable(bool usable);
+    // Marks the button of the pattern chosen this turn (none when null).
+    void ShowChosen(const std::shared_ptr<PatternPreset>& chosen);
     int CurrentTurn() const;
 
     bool m_patternsCurrentlyAnimated = false;
@@ -94,6 +97,7 @@ private:
     std::vector<Engine::Ref<Engine::GameObject>> m_disposablePatterns;
     int m_finishedTurn = -1;  // the machine's turn whose choice is finished; -1: none this visit
     int m_finishedSelections = 0;
+    std::vector<Engine::Ref<ButtonUI>> m_buttons;  // by pattern index
 };
 
 }  // namespace Orvane::PrintSystem::Patterns

@@ -741,3 +741,41 @@ TEST(Studio, TheFirstFrameOfEachModeShowsItsOwnViewAlreadyInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pattern and colour buttons show which one is chosen: the pattern whose piece is on its way
+// or in the wing until the choice is finished, and the colour the painter holds.
+TEST(Studio, TheChosenPatternAndColourButtonsAreMarked) {
+    using Orvane::PrintSystem::Patterns::ButtonUI;
+    Studio s;
+    auto chosen = [&](const std::function<std::string(int)>& path, int count) {
+        std::vector<int> marked;
+        for (int i = 0; i < count; ++i) {
+            ButtonUI* ui = s.Obj(path(i)).GetComponent<ButtonUI>();
+            Require(ui != nullptr, path(i) + " has no ButtonUI");
+            if (ui->Chosen()) marked.push_back(i);
+        }
+        return marked;
+    };
+    s.OpenStudio();
+    s.ChooseMerch(0);
+    const int patterns = static_cast<int>(s.patterns->patternPresets.size());
+    const int colors = static_cast<int>(s.colors->colors.size());
+    ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(PatternButton(2)); }));
+    EXPECT_EQ(chosen(PatternButton, patterns), std::vector<int>{}) << "marked before any choice";
+    s.Press(PatternButton(2));
+    EXPECT_EQ(chosen(PatternButton, patterns), std::vector<int>{2});
+    ASSERT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); }));
+    s.Press(PatternButton(1));  // a change of mind
+    EXPECT_EQ(chosen(PatternButton, patterns), std::vector<int>{1});
+    ASSERT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); }));
+    s.Press(PATTERN_FINISH);
+    EXPECT_EQ(chosen(PatternButton, patterns), std::vector<int>{}) << "still marked after DONE";
+    ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(ColorButton(3)); }));
+    EXPECT_EQ(chosen(ColorButton, colors), std::vector<int>{s.colors->CurrentColorIndex()});
+    s.Press(ColorButton(3));
+    EXPECT_EQ(chosen(ColorButton, colors), std::vector<int>{3});
+}
+
+}  // namespace
