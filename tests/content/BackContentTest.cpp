@@ -58,7 +58,7 @@ public:
         game.Step(150, DT);
     }
     bool FadeClear() {
-        for (const char* path : {"FadeCanvas/Fade", "PrintStudio/Canvas/Fade"})
+        for (const char* path : {"FadeCanvas/Fade", "PrintStudio/FadeCanvas/Fade"})
             if (auto* image = Obj(path).GetComponent<Engine::Image>();
                 image->IsActiveAndEnabled() && image->color.a > 0.0f)
                 return false;
@@ -246,6 +246,15 @@ TEST(Layout, EveryShownPanelLiesInsideWindowsOfAnyShape) {
                     << ", " << r.max.y << ")";
             }
             EXPECT_GT(checked, 3) << "nothing was checked";
+            // The screen fades cover the whole window, beside a portrait column too.
+            for (const char* path : {"FadeCanvas/Fade", "PrintStudio/FadeCanvas/Fade"}) {
+                GameObject& fade = s.Obj(path);
+                if (!fade.ActiveInHierarchy()) continue;
+                const Engine::UiRect r = fade.GetComponent<Engine::RectTransform>()->ScreenRect();
+                EXPECT_TRUE(r.min.x <= 0.5f && r.min.y <= 0.5f && r.max.x >= size.x - 0.5f &&
+                            r.max.y >= size.y - 0.5f)
+                    << path << " leaves part of the window uncovered";
+            }
         }
     }
 }

@@ -109,13 +109,12 @@ public:
     }
     // Nothing fades on screen: every transition of the game is over.
     bool Clear() {
-        for (Engine::Image* image : {FadeImage("FadeCanvas/Fade"), FadeImage(CANVAS + "Fade")})
+        for (Engine::Image* image : {FadeImage("FadeCanvas/Fade"), FadeImage("PrintStudio/FadeCanvas/Fade")})
             if (image && image->IsActiveAndEnabled() && image->color.a > 0.0f) return false;
         return true;
     }
     Engine::Image* FadeImage(const std::string& path) {
-        Engine::GameObject* go = Find(path);
-        return go ? go->GetComponent<Engine::Image>() : nullptr;
+        return Obj(path).GetComponent<Engine::Image>();
     }
     // Steps until `done` holds; false after `seconds` of game time.
     bool Until(const std::function<bool()>& done, float seconds = 20.0f) {
