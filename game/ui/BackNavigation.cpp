@@ -146,13 +146,30 @@ void BackNavigation::StopStudio() {
         for (const auto& o : GetWorld().Objects())
             if (Under(*o, root))
                 for (const auto& c : o->Components()) timers->CancelAll(*c);
+    // A stage fade stopped half-way would veil the next visit.
+    for (const auto& ref : fades)
+        if (Engine::Image* fade = ref.Get(); fade && Under(fade->GetGameObject(), root)) {
+            Engine::Color clear = fade->color;
+            clear.a = 0.0f;
+            fade->SetColor(clear);
+        }
     if (auto* merch = Selections::MerchandiseSelectionManager::Instance.Get()) merch->AbandonVisit();
     if (auto* painting = Painting::PaintingManager::Instance.Get()) painting->AbandonVisit();
 }
 
+bool BackNavigation::ModeFadeShowing() const {
+    const Engine::GameObject* root = studio.Get();
+    for (const auto& ref : fades)
+        if (const Engine::Image* fade = ref.Get(); fade && !Under(fade->GetGameObject(), root) &&
+                                                   fade->IsActiveAndEnabled() && fade->color.a > 0.0f)
+            return true;
+    return false;
+}
+
 void BackNavigation::LeaveStudio() {
     Show(leaveDialog, false);
-    if (!InStudio() || m_leaving) return;
+    // The visit ended while the question was open: the game is already on its way back.
+    if (!InStudio() || m_leaving || ModeFadeShowing()) return;
     GameManager* game = GameManager::Instance.Get();
     if (!game) return;
     m_leaving = true;

@@ -54,6 +54,7 @@ public:
 
 private:
     bool FadeShowing() const;
+    bool ModeFadeShowing() const;  // a fade outside the studio: a change of mode under way
     bool InStudio() const;
     static bool Shown(const Engine::Ref<Engine::GameObject>& object);
     static void Show(const Engine::Ref<Engine::GameObject>& object, bool shown);

@@ -606,6 +606,7 @@ TEST(Studio, BackLeavesAVisitAtAnyStageAndTheNextVisitRunsToItsEnd) {
     struct Case {
         const char* name;
         std::function<void(Studio&)> playTo;  // from the opened studio to where Back is pressed
+        std::function<void(Studio&)> whileAsked = [](Studio&) {};  // before YES
     };
     const Case cases[] = {
         {"merchandise chosen", [](Studio& s) {
@@ -632,6 +633,18 @@ TEST(Studio, BackLeavesAVisitAtAnyStageAndTheNextVisitRunsToItsEnd) {
              s.WaitForPainting();
              s.Step(20);
          }},
+        {"a stage fade half-way when YES comes",
+         [](Studio& s) {
+             s.ChooseMerch(0);
+             s.ChoosePattern(0);
+             Require(s.Until([&] { return s.Clear() && s.Pressable(ColorButton(1)); }),
+                     "no colour stage");
+         },
+         [](Studio& s) {
+             s.colors->FinishedColorSelection();  // PAINT, as the question opened
+             s.Step(8);
+             Require(!s.Clear(), "the stage fade did not start");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -650,7 +663,8 @@ TEST(Studio, BackLeavesAVisitAtAnyStageAndTheNextVisitRunsToItsEnd) {
         Engine::GameObject& dialog = s.Obj("DialogCanvas/LeaveStudioDialog");
         ASSERT_TRUE(dialog.ActiveInHierarchy()) << "Back did not ask";
         EXPECT_TRUE(s.InStudio());
-        s.Press("DialogCanvas/LeaveStudioDialog/Panel/Yes");
+        c.whileAsked(s);
+        s.Tap(s.Centre("DialogCanvas/LeaveStudioDialog/Panel/Yes"));
         EXPECT_FALSE(dialog.ActiveInHierarchy());
         s.WaitForIdle();
 
