@@ -193,7 +193,7 @@ int Run(const Options& o) {
     } else {
         const float dt = static_cast<float>(o.dt);
         int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
-        for (int64_t f = 0; f < frames; ++f) {
+        for (int64_t f = 0; f < frames && !world.QuitRequested(); ++f) {
             world.Step(dt);
             if (world.SceneLoadFailed()) return 2;
             if (!afterFrame()) break;

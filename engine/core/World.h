@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -77,6 +78,19 @@ public:
     RandomGenerator& GetRandom() { return m_random; }
     // Tells every live component that the application gained or lost focus.
     void BroadcastFocus(bool focused);
+
+    // --- The application ------------------------------------------------------------------
+    // Asks the platform loop to end the run once this frame is done (a quit the player chose).
+    void RequestQuit() { m_quitRequested = true; }
+    bool QuitRequested() const { return m_quitRequested; }
+    // Asks the platform to send the application to the background, as a phone's home button
+    // does. The platform takes the request once; headless runs ignore it.
+    void RequestBackground() { m_backgroundRequested = true; }
+    bool TakeBackgroundRequest() { return std::exchange(m_backgroundRequested, false); }
+    // A phone build (Android, iOS): there is no quitting, leaving means going to the background.
+    // Set from the build target; tests switch it to play either platform.
+    bool IsPhone() const { return m_phone; }
+    void SetPhone(bool phone) { m_phone = phone; }
 
     // --- Scenes ----------------------------------------------------------------------------
     // The loader builds and adopts the scene of a build index; false when it failed (it reports).
@@ -162,6 +176,13 @@ private:
     int m_activeScene = -1;
     bool m_loadFailed = false;
     bool m_tearingDown = false;
+    bool m_quitRequested = false;
+    bool m_backgroundRequested = false;
+#if defined(__ANDROID__) || defined(__APPLE__) && defined(TARGET_OS_IPHONE) && TARGET_OS_IPHONE
+    bool m_phone = true;
+#else
+    bool m_phone = false;
+#endif
 };
 
 }  // namespace Engine

@@ -8,7 +8,8 @@ namespace {
 constexpr std::string_view NAMES[] = {
     "Unknown", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R",
     "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "Up", "Down", "Left", "Right", "Space", "Enter", "Escape", "Tab", "Backspace", "F1", "F2", "F3", "F4"};
+    "Up", "Down", "Left", "Right", "Space", "Enter", "Escape", "Tab", "Backspace", "F1", "F2", "F3", "F4",
+    "Back"};
 static_assert(std::size(NAMES) == static_cast<size_t>(Key::COUNT));
 }  // namespace
 
@@ -48,6 +49,13 @@ void Input::FeedKey(Key key, bool down) {
     m_keyHeld[i] = down;
 }
 
+void Input::ReleaseAll() {
+    if (m_pointerDown) m_cancelPending = true;
+    m_pointerDown = false;
+    m_keyHeld.fill(false);
+    m_stick = glm::vec2(0.0f);
+}
+
 void Input::Step(FramePhase phase, float) {
     if (phase != FramePhase::Input) return;
     // Edges of the previous frame end here; feeders then report this frame's events.
@@ -56,6 +64,9 @@ void Input::Step(FramePhase phase, float) {
     if (m_feeder) m_feeder(*this);
     m_pointerPressed = m_pointerDown && !m_pointerWasDown;
     m_pointerReleased = !m_pointerDown && m_pointerWasDown;
+    // A cancel and a fresh press in one frame: the press wins, the old one was let go.
+    m_pointerCancelled = m_cancelPending && m_pointerReleased;
+    m_cancelPending = false;
     m_pointerWasDown = m_pointerDown;
 }
 

@@ -17,7 +17,9 @@ namespace Engine {
 enum class Key : uint8_t {
     Unknown, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Up, Down, Left, Right, Space, Enter, Escape, Tab, Backspace, F1, F2, F3, F4, COUNT
+    Up, Down, Left, Right, Space, Enter, Escape, Tab, Backspace, F1, F2, F3, F4,
+    Back,  // a phone's back button
+    COUNT
 };
 // "F", "Up", "Space", "1" ... ; Key::Unknown when the name is not known.
 Key KeyFromName(std::string_view name);
@@ -33,6 +35,9 @@ public:
     bool PointerPressed() const { return m_pointerPressed; }   // went down this frame
     bool PointerHeld() const { return m_pointerDown; }
     bool PointerReleased() const { return m_pointerReleased; } // went up this frame
+    // The release of this frame was a cancel (focus lost, the pointer left the window, a release
+    // outside it): whatever the press started is dropped, nothing is clicked.
+    bool PointerCancelled() const { return m_pointerCancelled; }
     glm::vec2 PointerPosition() const { return m_pointerPosition; }  // pixels, origin top left
     bool KeyDown(Key key) const { return m_keyPressed[static_cast<size_t>(key)]; }  // this frame
     bool KeyHeld(Key key) const { return m_keyHeld[static_cast<size_t>(key)]; }
@@ -60,6 +65,9 @@ public:
     void FeedPointer(bool down, glm::vec2 position);
     void FeedPointerPosition(glm::vec2 position) { m_pointerPosition = position; }
     void FeedKey(Key key, bool down);
+    // Lets go of everything held: the pointer goes up as a cancel, every key is released and the
+    // fed stick value is zeroed. For focus changes, so no input outlives them.
+    void ReleaseAll();
     // A stick value held until replaced (scripts and the on-screen stick).
     void FeedStick(glm::vec2 axes) { m_stick = axes; }
     // A click on the UI button at this object path; consumed by the UI layer this frame.
@@ -80,6 +88,8 @@ private:
     bool m_pointerPressed = false;
     bool m_pointerReleased = false;
     bool m_pointerWasDown = false;
+    bool m_pointerCancelled = false;
+    bool m_cancelPending = false;  // a cancel fed since the last frame's edges
     bool m_cursorVisible = true;
     bool m_pressTakenByUi = false;
     bool m_pressBlockedByUi = false;

@@ -7,12 +7,19 @@
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/platform/LostWindowGuard.h"
 
 namespace Engine {
 
 namespace {
 
 int s_sdlUsers = 0;
+Uint32 s_lostEvent = 0;  // SDL user event type of a lost window, registered on first use
+
+Uint32 LostEventType() {
+    static const Uint32 s_type = SDL_RegisterEvents(1);
+    return s_type;
+}
 
 Key KeyOf(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z)
@@ -46,6 +53,8 @@ Key KeyOf(SDL_Keycode k) {
             return Key::F3;
         case SDLK_F4:
             return Key::F4;
+        case SDLK_AC_BACK:
+            return Key::Back;
         default:
             return Key::Unknown;
     }
@@ -72,6 +81,10 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
     if (failure) *failure = Failure::None;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches are read as touches
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    // The phone's back button arrives as a key for the game to answer, not as the system's.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // The game is portrait; a phone keeps it so when turned.
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(Failure::NoDisplay, std::string("no display could be opened (") +
                                             SDL_GetError() + "); " + RUN_WITHOUT_DISPLAY);
@@ -110,6 +123,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
                         "(libegl-mesa0, libgles2) or run with --headless");
     SDL_GL_MakeCurrent(w->m_window, static_cast<SDL_GLContext>(w->m_context));
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+    s_lostEvent = LostEventType();
+    GuardAgainstLostWindow(w->m_window, &Window::PostWindowLost);
     return w;
 }
 
@@ -155,29 +170,102 @@ void Window::SwapBuffers() {
     SDL_GL_SwapWindow(m_window);
 }
 
+void Window::PostWindowLost() {
+    SDL_Event e{};
+    e.type = LostEventType();
+    SDL_PushEvent(&e);
+}
+
+bool Window::WaitForEvents(int timeoutMs) {
+    return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+}
+
+void Window::SendToBackground() {
+    SDL_MinimizeWindow(m_window);
+}
+
+void Window::ReleaseHeld(Input& input) {
+    m_pointer.clear();
+    m_down = false;
+    m_finger = -1;
+    input.ReleaseAll();
+}
+
+void Window::SetFocus(bool focused, World& world) {
+    if (focused == m_focused) return;
+    m_focused = focused;
+    world.BroadcastFocus(focused);
+}
+
 bool Window::PumpEvents(Input& input, World& world) {
     glm::ivec2 ws = WindowSize(), ds = DrawableSize();
     // Mouse coordinates come in screen points; the engine works in drawable pixels.
     glm::vec2 scale(ws.x > 0 ? static_cast<float>(ds.x) / ws.x : 1.0f,
                     ws.y > 0 ? static_cast<float>(ds.y) / ws.y : 1.0f);
+    const bool wasHidden = Hidden();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
                 m_quit = true;
                 break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+                m_background = true;
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                m_background = false;
+                break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world.BroadcastFocus(true);
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world.BroadcastFocus(false);
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) m_quit = true;
+                // Events of a window gone before this one (its hiding as it was destroyed) are
+                // not this window's.
+                if (e.window.windowID != SDL_GetWindowID(m_window)) break;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        if (!Hidden()) SetFocus(true, world);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        ReleaseHeld(input);
+                        SetFocus(false, world);
+                        break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        ReleaseHeld(input);
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        m_minimised = true;
+                        break;
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        m_unmapped = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        m_minimised = false;
+                        break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                        m_unmapped = false;
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        m_quit = true;
+                        break;
+                    default:
+                        break;
+                }
                 break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEBUTTONUP: {
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
                     break;
-                m_pointer.push_back(
-                    {e.type == SDL_MOUSEBUTTONDOWN, glm::vec2(e.button.x, e.button.y) * scale});
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                const bool outside =
+                    e.button.x < 0 || e.button.y < 0 || e.button.x >= ws.x || e.button.y >= ws.y;
+                // A drag that ends outside the window lets go without a click.
+                if (!down && outside) {
+                    ReleaseHeld(input);
+                    break;
+                }
+                m_pointer.push_back({down, glm::vec2(e.button.x, e.button.y) * scale});
                 break;
+            }
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 if (m_pointer.empty())
@@ -205,8 +293,20 @@ bool Window::PumpEvents(Input& input, World& world) {
                     input.FeedKey(k, e.type == SDL_KEYDOWN);
                 break;
             default:
+                if (s_lostEvent != 0 && e.type == s_lostEvent) {
+                    m_lost = true;
+                    m_quit = true;
+                }
                 break;
         }
+    }
+    // Going away (hidden, or the window lost) is a focus loss first, so the game can keep what
+    // it must; coming back is a gain, and whatever was held before is let go either way.
+    if (Hidden() && !wasHidden) ReleaseHeld(input);
+    if (Hidden() || m_lost) SetFocus(false, world);
+    else if (wasHidden) {
+        ReleaseHeld(input);
+        SetFocus(true, world);
     }
     input.SetScreenSize(ds);
     if (input.CursorVisible() != m_cursorVisible) {

@@ -46,17 +46,40 @@ public:
 
     // Reads every pending window event: pointer, touch and keys go to the input (pointer in
     // drawable pixels), focus changes to the world. Returns false once the window was closed.
+    //
+    // Going to the background, minimising or hiding the window makes it Hidden(); focus loss,
+    // the pointer leaving the window and a release outside it let go of every held input. The
+    // world hears of focus changes once each way: a loss before the game is hidden or quits,
+    // a gain when it is back. A window lost to another client (destroyed under us) is a quit.
     bool PumpEvents(Input& input, World& world);
     // Hands queued pointer changes to the input, at most one press or release per frame so a
     // quick tap between two frames is still seen as a press.
     void FeedPointer(Input& input);
     bool QuitRequested() const { return m_quit; }
+    // Minimised, hidden or in the background: nothing is drawn and the loop waits for events.
+    bool Hidden() const { return m_minimised || m_unmapped || m_background; }
+    // The window went away under the program (destroyed by another client).
+    bool Lost() const { return m_lost; }
+    // Blocks until an event is queued or the timeout passes, without taking the event; true
+    // when one is there.
+    bool WaitForEvents(int timeoutMs);
+    // Posts the event that tells the window it was lost (the X error handler does, tests too).
+    static void PostWindowLost();
+    // Minimises the window: a phone's way of going to the background at the player's wish.
+    void SendToBackground();
 
 private:
+    void ReleaseHeld(Input& input);
+    void SetFocus(bool focused, World& world);
     Window() = default;
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     bool m_quit = false;
+    bool m_lost = false;
+    bool m_minimised = false;
+    bool m_unmapped = false;
+    bool m_background = false;
+    bool m_focused = true;  // as last told to the world
     bool m_ownsSdl = false;
     bool m_cursorVisible = true;
     struct PointerEvent {

@@ -92,7 +92,16 @@ int RunWindowed(World& world, const WindowedRun& run) {
             code = 2;
         }
     };
-    while (!window->QuitRequested()) {
+    while (!window->QuitRequested() && !world.QuitRequested()) {
+        if (world.TakeBackgroundRequest()) window->SendToBackground();
+        if (window->Hidden()) {
+            // Paused: the state stays as it is and the process sleeps until the window is back.
+            if (run.whileHidden) run.whileHidden();
+            window->WaitForEvents(run.hiddenWaitMs);
+            window->PumpEvents(input, world);
+            first = true;  // the time away is not game time
+            continue;
+        }
         auto start = Clock::now();
         float dt = first ? 1.0f / 60.0f : std::chrono::duration<float>(start - last).count();
         dt = std::clamp(dt, 0.0f, MAX_FRAME_DELTA);
@@ -126,7 +135,7 @@ int RunWindowed(World& world, const WindowedRun& run) {
             std::this_thread::sleep_until(next);
         }
     }
-    if (code == 0 && !run.screenshot.empty() && !shotTaken) {
+    if (code == 0 && !run.screenshot.empty() && !shotTaken && !window->Lost()) {
         renderer.RenderFrame();  // the window was closed: draw the final state once more
         takeShot();
     }

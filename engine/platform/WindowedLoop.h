@@ -1,6 +1,9 @@
 #pragma once
 // The windowed frame loop: variable delta time clamped to 1/3 s, capped by the target frame
 // rate, input from the window, the renderer drawing each frame, a screenshot of the last one.
+// A hidden window pauses the game: no frames, no drawing, the loop asleep on the event queue,
+// and the time away never enters a frame's delta. The run ends when the window closes or is
+// lost, or when the game asks to quit (World::RequestQuit).
 
 #include <cstdint>
 #include <functional>
@@ -27,12 +30,18 @@ struct WindowedRun {
     std::function<void(Input&)> feeder;
     // Called after each frame (traces); returning false stops the run with exit code 2.
     std::function<bool()> afterFrame;
+    // While the window is hidden (minimised, unmapped, in the background) the loop neither
+    // steps the world nor draws: it blocks on the event queue, at most this long at a time.
+    int hiddenWaitMs = 1000;
+    // Called before each of those waits (tests).
+    std::function<void()> whileHidden;
 };
 
 constexpr float MAX_FRAME_DELTA = 1.0f / 3.0f;  // seconds
 
 // Runs until the window closes or the frame/time limit; returns the exit code (2: no window,
-// no GLES 3.0 context, a failed scene load or an unwritable screenshot or recording).
+// no GLES 3.0 context, a failed scene load or an unwritable screenshot or recording; a lost
+// window or the game's own quit end it normally).
 int RunWindowed(World& world, const WindowedRun& run);
 
 }  // namespace Engine

@@ -15,6 +15,7 @@ namespace Engine {
 
 ENGINE_REGISTER(Camera) {
     t.Field("fieldOfView", &Camera::fieldOfView);
+    t.Field("keepWidthBelowAspect", &Camera::keepWidthBelowAspect);
     t.Field("near", &Camera::near);
     t.Field("far", &Camera::far);
     t.Field("clearColor", &Camera::clearColor);
@@ -39,17 +40,25 @@ glm::mat4 Camera::ViewMatrix() const {
     return glm::translate(r, -t.Position());
 }
 
+float Camera::VerticalFieldOfView(float aspect) const {
+    const float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
+    if (keepWidthBelowAspect <= 0.0f || aspect <= 0.0f || aspect >= keepWidthBelowAspect) return fov;
+    // The same half-width at unit depth as at the reference aspect.
+    const float halfWidth = std::tan(glm::radians(fov) * 0.5f) * keepWidthBelowAspect;
+    return std::clamp(glm::degrees(2.0f * std::atan(halfWidth / aspect)), 1.0f, 179.0f);
+}
+
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {
     float n = std::max(near, 1e-4f);
     float f = std::max(far, n + 1e-3f);
-    return glm::perspectiveLH_NO(glm::radians(std::clamp(fieldOfView, 1.0f, 179.0f)), aspect, n, f);
+    return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, n, f);
 }
 
 Ray Camera::ScreenPointToRay(glm::vec2 pixel) const {
     glm::ivec2 s = GetWorld().GetService<Input>().ScreenSize();
     float w = static_cast<float>(std::max(s.x, 1)), h = static_cast<float>(std::max(s.y, 1));
     float x = 2.0f * pixel.x / w - 1.0f, y = 1.0f - 2.0f * pixel.y / h;
-    float ty = std::tan(glm::radians(fieldOfView) * 0.5f);
+    float ty = std::tan(glm::radians(VerticalFieldOfView(w / h)) * 0.5f);
     glm::vec3 view(x * ty * (w / h), y * ty, 1.0f);
     const Transform& t = GetTransform();
     glm::quat q = t.Rotation();

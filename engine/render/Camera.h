@@ -20,6 +20,12 @@ class Camera : public Component {
     ENGINE_TYPE(Camera)
 public:
     float fieldOfView = 60.0f;  // vertical, degrees
+    // On screens narrower than this aspect (width / height; 0: off) the vertical field widens
+    // so the view keeps the width it has at this aspect: a scene framed for 9:16 stays whole
+    // on a taller phone instead of losing its sides.
+    float keepWidthBelowAspect = 0.0f;
+    // The vertical field of view used at this aspect, degrees.
+    float VerticalFieldOfView(float aspect) const;
     float near = 0.3f;          // metres
     float far = 1000.0f;        // metres
     Color clearColor{0.93f, 0.89f, 0.95f, 1.0f};

@@ -188,6 +188,36 @@ int TweenManager::KillAll(bool complete) {
     return count;
 }
 
+bool TweenManager::Involves(uint32_t index,
+                            const std::function<bool(const Object&)>& involved) const {
+    const TweenSlot& s = At(index);
+    if (s.hasTarget)
+        if (const Object* o = ObjectTable::Resolve(s.targetSlot, s.targetGeneration); o && involved(*o))
+            return true;
+    if (s.hasLink) {
+        const TweenCold& cold = Cold(index);
+        if (const Object* o = ObjectTable::Resolve(cold.linkSlot, cold.linkGeneration);
+            o && involved(*o))
+            return true;
+    }
+    if (s.kind == KIND_SEQUENCE)
+        for (const Item& it : m_sequences[index]->items)
+            if (it.tween != NONE && Involves(it.tween, involved)) return true;
+    return false;
+}
+
+int TweenManager::KillInvolving(const std::function<bool(const Object&)>& involved) {
+    int count = 0;
+    for (size_t a = 0; a < m_active.size(); ++a) {
+        const uint32_t i = m_active[a];
+        const TweenSlot& s = At(i);
+        if (!s.alive || s.parent != NONE || !Involves(i, involved)) continue;
+        KillSlot(i);
+        ++count;
+    }
+    return count;
+}
+
 namespace Tweening {
 TweenManager& Manager() {
     return World::Current().GetService<TweenManager>();

@@ -3,6 +3,7 @@
 // Tweening shortcuts that reach the current world's runner. The overview is in Tween.h.
 
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -70,6 +71,10 @@ public:
     // Every tween whose target is `target`, optionally completing them first. Returns the count.
     int Kill(const Object& target, bool complete = false);
     int KillAll(bool complete = false);
+    // Every tween and sequence that moves or is linked to an object `involved` picks, a tween
+    // nested anywhere in a sequence counting for the whole sequence; none completes. For
+    // abandoning a piece of the scene mid-animation. Returns the count.
+    int KillInvolving(const std::function<bool(const Object&)>& involved);
 
     // Live root tweens and sequences (not counting tweens nested in sequences).
     size_t ActiveCount() const;
@@ -89,6 +94,7 @@ private:
     inline TweenSlot& At(uint32_t index) const;
     inline struct TweenCold& Cold(uint32_t index) const;
     inline TweenCallback& Callback(uint32_t index) const;
+    bool Involves(uint32_t index, const std::function<bool(const Object&)>& involved) const;
 
     // Timeline work.
     void Advance(uint32_t index, float dt);

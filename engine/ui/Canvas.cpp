@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -13,6 +14,7 @@ ENGINE_REGISTER(Canvas) {
     t.Field("referenceResolution", &Canvas::referenceResolution);
     t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
     t.Field("sortOrder", &Canvas::sortOrder);
+    t.Field("fitReference", &Canvas::fitReference);
     t.Property("ScaleFactor", &Canvas::ScaleFactor);
 }
 
@@ -23,6 +25,21 @@ float Canvas::ScaleFor(glm::vec2 reference, float match, glm::ivec2 screen) {
     const float logHeight = std::log2(screen.y / reference.y);
     const float m = std::clamp(match, 0.0f, 1.0f);
     return std::exp2(logWidth + (logHeight - logWidth) * m);
+}
+
+float Canvas::ScaleOn(glm::ivec2 screen) const {
+    if (!fitReference) return ScaleFor(referenceResolution, matchWidthOrHeight, screen);
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
+        return 1.0f;
+    return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
+}
+
+glm::vec4 Canvas::AreaOn(glm::ivec2 screen) const {
+    const glm::vec2 s(screen);
+    if (!fitReference) return {0.0f, 0.0f, s.x, s.y};
+    const float width = std::min(s.x, referenceResolution.x * ScaleOn(screen));
+    const float left = (s.x - width) * 0.5f;
+    return {left, 0.0f, left + width, s.y};
 }
 
 void Canvas::Awake() {

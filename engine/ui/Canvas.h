@@ -18,11 +18,21 @@ public:
     // 0: the screen width decides the scale, 1: the height; between: a geometric blend.
     float matchWidthOrHeight = 0.5f;
     int sortOrder = 0;  // higher draws later (on top)
+    // True: the reference rectangle always fits whole on the screen, whatever its shape. The
+    // scale is the smaller of width and height ratios (matchWidthOrHeight is not used); on a
+    // screen taller than the reference the canvas gains height, on a wider one it keeps the
+    // reference width, centred, and what lies beside it is the 3D view's.
+    bool fitReference = false;
 
     // Screen pixels per canvas unit, as of the latest layout.
     float ScaleFactor() const { return m_scaleFactor; }
     // The scale a canvas with these settings has on a screen of this size.
     static float ScaleFor(glm::vec2 reference, float match, glm::ivec2 screen);
+    // The scale of this canvas on a screen of this size, either way.
+    float ScaleOn(glm::ivec2 screen) const;
+    // The canvas's rectangle on such a screen, pixels from the top left, y down: the whole
+    // screen, or the centred column of a fitted canvas on a screen wider than the reference.
+    glm::vec4 AreaOn(glm::ivec2 screen) const;  // min x, min y, max x, max y
 
     void Awake() override;
     void OnEnable() override;

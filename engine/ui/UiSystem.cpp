@@ -179,14 +179,17 @@ void UiSystem::LayoutAll(glm::ivec2 screenSize, bool draw) {
 
 void UiSystem::LayoutCanvas(Canvas& canvas, bool draw) {
     const glm::vec2 screen(m_screen);
-    const float sf =
-        Canvas::ScaleFor(canvas.referenceResolution, canvas.matchWidthOrHeight, m_screen);
+    const float sf = canvas.ScaleOn(m_screen);
     canvas.m_scaleFactor = sf;
+    // A fitted canvas on a wide screen is a centred column; otherwise the whole screen.
+    const glm::vec4 area = canvas.AreaOn(m_screen);
+    const glm::vec2 areaMin(area.x, screen.y - area.w), areaSize(area.z - area.x, area.w - area.y);
 
     Frame f;
     f.min = glm::vec2(0.0f);
-    f.max = screen / sf;
+    f.max = areaSize / sf;
     f.pivot = f.max * 0.5f;
+    f.offset = areaMin;
     f.scale = glm::vec2(sf);
     f.canvasScale = sf;
     f.canvas = &canvas;
@@ -209,7 +212,7 @@ void UiSystem::LayoutCanvas(Canvas& canvas, bool draw) {
         rt->m_scale = f.scale;
         rt->m_canvasScale = sf;
         rt->m_canvas = &canvas;
-        rt->m_screenRect = {glm::vec2(0.0f), screen};
+        rt->m_screenRect = {{area.x, area.y}, {area.z, area.w}};
         rt->m_layoutPass = m_layoutFrame;
         rt->m_synced = false;
         if (draw) {
@@ -500,7 +503,9 @@ void UiSystem::RoutePointer() {
         RectTransform* hit = HitTest(p);
         b->m_pointerOver = hit && ButtonOf(hit) == b;
         if (released || !held) {
-            const bool click = b->m_pointerOver && b->interactable && b->IsActiveAndEnabled();
+            // A cancelled press (focus lost, released outside the window) clicks nothing.
+            const bool click = b->m_pointerOver && b->interactable && b->IsActiveAndEnabled() &&
+                               !in.PointerCancelled();
             b->m_pressed = false;
             b->m_pointerOver = false;
             m_pressedButton.Reset();
@@ -516,9 +521,7 @@ void UiSystem::RoutePointer() {
     for (size_t i = 0; i < m_joysticks.size(); ++i) {
         Joystick* j = m_joysticks[i];
         const Canvas* canvas = j->GetGameObject().GetComponentInParent<Canvas>();
-        const float scale = canvas ? Canvas::ScaleFor(canvas->referenceResolution,
-                                                      canvas->matchWidthOrHeight, in.ScreenSize())
-                                   : DefaultScale();
+        const float scale = canvas ? canvas->ScaleOn(in.ScreenSize()) : DefaultScale();
         j->HandlePointer(in, m_pressTaken, scale);
     }
 }

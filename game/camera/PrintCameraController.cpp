@@ -41,6 +41,15 @@ void PrintCameraController::MoveToPrintSlowly() {
 void PrintCameraController::Reposition(const Repositioner& r) {
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();
     Engine::Transform& self = GetTransform();
+    if (r.duration <= 0.0f) {
+        // A teleport lands now: as a tween it would only start in the next frame, and the frame
+        // between would show the studio from wherever the camera was left (the close-up of
+        // the last visit) through the clearing fade.
+        tweens.KillInvolving([&self](const Engine::Object& o) { return &o == &self; });
+        self.SetPosition(r.position);
+        self.SetEulerAngles(r.rotation);
+        return;
+    }
     tweens.Sequence()
         .Append(tweens.Move(self, r.position, r.duration).SetEase(r.ease))
         .Join(

@@ -8,6 +8,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 
+namespace Engine {
+class GameObject;
+}
+
 namespace Orvane::PrintSystem::Patterns {
 
 class ButtonUI : public Engine::Component {
@@ -15,6 +19,11 @@ class ButtonUI : public Engine::Component {
 public:
     Engine::Ref<Engine::Button> button;
     Engine::Ref<Engine::Image> image;
+    // Optional: shown while this button's pattern or colour is the one chosen.
+    Engine::Ref<Engine::GameObject> chosenMark;
+
+    void SetChosen(bool chosen);
+    bool Chosen() const;
 };
 
 }  // namespace Orvane::PrintSystem::Patterns

@@ -43,6 +43,12 @@ void MerchandiseSelectionManager::OnEnable() {
     m_choosing = true;
 }
 
+void MerchandiseSelectionManager::AbandonVisit() {
+    m_choosing = false;
+    if (SelectableMerch* merch = m_selectedMerch.Get()) merch->GetDeselected();
+    if (Engine::GameObject* button = continueButton.Get()) button->SetActive(false);
+}
+
 void MerchandiseSelectionManager::Update() {
     CheckForSelection();
 }

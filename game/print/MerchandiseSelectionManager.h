@@ -42,6 +42,9 @@ public:
     // while nothing is selected, and once the stage has ended.
     void ContinueWithSelection();
 
+    // A visit left before its end: the highlight goes off and the continue button hides.
+    void AbandonVisit();
+
     // The stage opens each time the studio is shown, that is once per printing visit.
     void OnEnable() override;
     void Update() override;

@@ -26,6 +26,7 @@ public:
     void Paint(std::function<void()> onComplete);
 
 private:
+    friend class PaintingManager;
     std::function<void()> m_onComplete;
     Engine::Tween m_sweeps;
 };

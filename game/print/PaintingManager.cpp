@@ -21,6 +21,16 @@ void PaintingManager::StartPainting() {
     });
 }
 
+void PaintingManager::AbandonVisit() {
+    PainterMovementController* painter = painterMovementController.Get();
+    if (!painter) return;
+    painter->m_sweeps.Kill();
+    painter->m_onComplete = nullptr;
+    if (Engine::Transform* from = painter->start.Get())
+        painter->GetTransform().SetPosition(from->Position());
+    painter->GetGameObject().SetActive(false);
+}
+
 void PaintingManager::PaintingComplete() {
     if (PainterMovementController* painter = painterMovementController.Get())
         painter->GetGameObject().SetActive(false);

@@ -17,6 +17,9 @@ public:
     Transitions::FadeScreenTransitionAnimation goToMachineTurning;
 
     void StartPainting();
+    // A visit left before its end: the painter stops, forgets what it was to call, and goes
+    // back to its start, hidden.
+    void AbandonVisit();
 
 private:
     void PaintingComplete();

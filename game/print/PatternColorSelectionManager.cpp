@@ -42,6 +42,7 @@ void PatternColorSelectionManager::Awake() {
             Engine::GameObject& copy = Engine::Instantiate(*proto, content);
             copy.SetName(proto->Name() + " " + std::to_string(i));
             ButtonUI* ui = copy.GetComponent<ButtonUI>();
+            m_buttons.push_back(ui);
             if (!ui) continue;
             if (Engine::Image* image = ui->image.Get()) image->SetColor(colors[i]);
             const int index = static_cast<int>(i);
@@ -60,6 +61,8 @@ void PatternColorSelectionManager::ChangeColor(int index) {
     if (Engine::Renderer* mesh = ingotPainterMesh.Get()) mesh->GetMaterial().SetColor(color);
     if (Engine::DecalPainter* decal = ingotPainterDecal.Get()) decal->SetColor(color);
     m_currentColor = index;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (ButtonUI* ui = m_buttons[i].Get()) ui->SetChosen(static_cast<int>(i) == index);
 }
 
 void PatternColorSelectionManager::FinishedColorSelection() {

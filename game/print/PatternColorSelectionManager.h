@@ -10,6 +10,7 @@
 #include "engine/data/TypeDecl.h"
 #include "engine/paint/DecalPainter.h"
 #include "engine/render/Renderer.h"
+#include "game/print/ButtonUI.h"
 #include "game/transitions/TransitionAnimation.h"
 
 namespace Orvane::PrintSystem::Patterns {
@@ -37,6 +38,7 @@ private:
 
     int m_currentColor = -1;
     int m_paintedSelection = -1;  // the finished pattern choice whose colour stage has ended
+    std::vector<Engine::Ref<ButtonUI>> m_buttons;  // by colour index
 };
 
 }  // namespace Orvane::PrintSystem::Patterns

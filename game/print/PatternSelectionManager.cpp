@@ -90,7 +90,10 @@ void PatternSelectionManager::InstantiateButtons() {
         Engine::GameObject& copy = Engine::Instantiate(*proto, content);
         copy.SetName(proto->Name() + " " + std::to_string(i));
         ButtonUI* ui = copy.GetComponent<ButtonUI>();
+        m_buttons.resize(patternPresets.size());
+        m_buttons[i] = ui;
         if (!ui) continue;
+        ui->SetChosen(false);
         const int index = static_cast<int>(i);
         if (Engine::Button* button = ui->button.Get())
             button->onClick.AddListener([self, index] {
@@ -129,6 +132,7 @@ void PatternSelectionManager::SelectPattern(int index) {
     const std::shared_ptr<PatternPreset>& chosen = patternPresets[static_cast<size_t>(index)];
     if (chosen == m_selectedPatternPreset) return;
     SetFinishUsable(false);
+    ShowChosen(chosen);
     if (m_selectedPatternPreset) {
         // The new preset is recorded first: the outgoing move only needs the piece, and the
         // incoming piece it brings in at its halfway point is the new one.
@@ -209,8 +213,34 @@ void PatternSelectionManager::FinishedSelection() {
     m_finishedTurn = CurrentTurn();
     ++m_finishedSelections;
     moveToColorSelectionTransition.StartTransition();
+    ShowChosen(nullptr);
     m_selectedPatternPreset.reset();
     m_selectedPattern.Reset();
+}
+
+Engine::GameObject* PatternSelectionManager::DesignShirt() const {
+    Engine::PaintableTexture* paintable = m_shirtPaintableTexture.Get();
+    if (!paintable) return nullptr;
+    // The paintable texture may sit on a child of the shirt's root.
+    Engine::Transform* t = &paintable->GetTransform();
+    while (t->Parent()) t = t->Parent();
+    return &t->GetGameObject();
+}
+
+void PatternSelectionManager::AbandonVisit() {
+    if (Engine::GameObject* shirt = DesignShirt()) GetWorld().Destroy(*shirt);
+    DestroyShirt();
+    m_patternsCurrentlyAnimated = false;
+    m_selectedPatternPreset.reset();
+    m_selectedPattern.Reset();
+    SetFinishUsable(false);
+    ShowChosen(nullptr);
+}
+
+void PatternSelectionManager::ShowChosen(const std::shared_ptr<PatternPreset>& chosen) {
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (ButtonUI* ui = m_buttons[i].Get())
+            ui->SetChosen(chosen && i < patternPresets.size() && patternPresets[i] == chosen);
 }
 
 void PatternSelectionManager::DestroyShirt() {

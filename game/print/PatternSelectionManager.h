@@ -16,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "game/core/GloballyAccessibleBase.h"
+#include "game/print/ButtonUI.h"
 #include "game/print/PatternPreset.h"
 #include "game/transitions/TransitionAnimation.h"
 
@@ -51,6 +52,12 @@ public:
     void FinishedSelection();
     // Removes every piece of the visit and hides the shirt (its material lives on in printers).
     void DestroyShirt();
+    // A visit left before its end: the pieces and the design shirt itself go (no printer has its
+    // material), and the stage forgets its choice, so the next visit starts afresh. Running
+    // moves must have been stopped first.
+    void AbandonVisit();
+    // The design shirt of this visit (null outside one).
+    Engine::GameObject* DesignShirt() const;
 
     // The design shirt's own material; null outside a visit.
     std::shared_ptr<Engine::Material> ShirtMaterial() const {
@@ -79,6 +86,8 @@ private:
     void MoveCurrentPatternToDestruction();
     void PlaceNewPattern();
     void SetFinishUsable(bool usable);
+    // Marks the button of the pattern chosen this turn (none when null).
+    void ShowChosen(const std::shared_ptr<PatternPreset>& chosen);
     int CurrentTurn() const;
 
     bool m_patternsCurrentlyAnimated = false;
@@ -88,6 +97,7 @@ private:
     std::vector<Engine::Ref<Engine::GameObject>> m_disposablePatterns;
     int m_finishedTurn = -1;  // the machine's turn whose choice is finished; -1: none this visit
     int m_finishedSelections = 0;
+    std::vector<Engine::Ref<ButtonUI>> m_buttons;  // by pattern index
 };
 
 }  // namespace Orvane::PrintSystem::Patterns

@@ -123,6 +123,13 @@ void PrintingMachineTurnManager::Setup() {
     MoveToPatternSelection();
 }
 
+void PrintingMachineTurnManager::AbandonVisit() {
+    currentTurn = 0;
+    m_pieces.clear();
+    m_stowed = 0;
+    ResetRotations();
+}
+
 void PrintingMachineTurnManager::ResetRotations() {
     if (Engine::Transform* body = wingsParent.Get()) body->SetLocalEulerAngles({0, 0, 0});
     for (auto& data : wingAnimationDatas)

@@ -59,6 +59,9 @@ public:
     void TurnFinished();
     // Raise, quarter turn, lower; then pattern selection.
     void AnimateWings();
+    // A visit left before its end: turn 0, the body and wings at rest, no pieces held. Running
+    // moves must have been stopped first.
+    void AbandonVisit();
 
 private:
     void ResetRotations();

@@ -16,6 +16,8 @@ ENGINE_REGISTER(LiftingUI) {
     t.DumpOnly("m_upPosition", &LiftingUI::m_upPosition);
     t.Method("Open", &LiftingUI::Open);
     t.Method("Close", &LiftingUI::Close);
+    t.Method("CloseAtOnce", &LiftingUI::CloseAtOnce);
+    t.DumpOnly("m_open", &LiftingUI::m_open);
     t.Validate(&LiftingUI::Check);
 }
 
@@ -36,15 +38,26 @@ void LiftingUI::Start() {
 void LiftingUI::SlideTo(glm::vec2 position) {
     Engine::RectTransform* rect = m_rectTransform.Get();
     if (!rect) return;
-    Engine::UiTweens::AnchorMove(*rect, position, moveDuration).SetEase(loopEase).SetLink(*this);
+    m_slide = Engine::UiTweens::AnchorMove(*rect, position, moveDuration).SetEase(loopEase).SetLink(*this);
 }
 
 void LiftingUI::Open() {
+    m_open = true;
     SlideTo(m_upPosition);
 }
 
 void LiftingUI::Close() {
+    m_open = false;
     SlideTo(m_downPosition);
+}
+
+void LiftingUI::CloseAtOnce() {
+    m_open = false;
+    m_slide.Kill();
+    Engine::RectTransform* rect = m_rectTransform.Get();
+    if (!rect) return;
+    GetWorld().GetService<Engine::TweenManager>().Kill(*rect);  // an earlier slide still running
+    rect->anchoredPosition = m_downPosition;
 }
 
 }  // namespace Orvane::UI

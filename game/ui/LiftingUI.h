@@ -9,6 +9,7 @@
 #include "engine/core/Object.h"
 #include "engine/data/TypeDecl.h"
 #include "engine/tween/Ease.h"
+#include "engine/tween/Tween.h"
 
 namespace Engine {
 class RectTransform;
@@ -26,6 +27,11 @@ public:
     // Slide up into view / back down. Need Start to have run (it records the two positions).
     void Open();
     void Close();
+    // Closed without a slide: any slide stops and the panel is at its closed position now (for
+    // a panel that comes back into view while the screen is covered).
+    void CloseAtOnce();
+    // The latest slide (or CloseAtOnce) went up.
+    bool IsOpen() const { return m_open; }
 
     glm::vec2 DownPosition() const { return m_downPosition; }
     glm::vec2 UpPosition() const { return m_upPosition; }
@@ -40,6 +46,8 @@ private:
     Engine::Ref<Engine::RectTransform> m_rectTransform;
     glm::vec2 m_downPosition{0.0f};  // anchored position, canvas units
     glm::vec2 m_upPosition{0.0f};
+    bool m_open = false;
+    Engine::Tween m_slide;
 };
 
 }  // namespace Orvane::UI

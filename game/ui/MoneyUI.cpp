@@ -35,20 +35,29 @@ void MoneyUI::Start() {
         m_gainColor = gain->color;
         gain->GetGameObject().SetActive(false);
     }
+    // The label shows the money the game starts with (a scene's own amount, a resumed game)
+    // from the first frame, not the placeholder text of the scene until the first change.
     if (const GameManager* game = GameManager::Instance.Get()) {
+        ShowDigits(game->money);
         m_shownMoney = game->money;
         m_hasShown = true;
     }
+}
+
+void MoneyUI::ShowDigits(int32_t money) {
+    Engine::Text* label = moneyValue.Get();
+    if (!label) return;
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, money);
+    (void)ec;  // an int32 always fits
+    label->text.assign(digits, end);
 }
 
 void MoneyUI::UpdateValue() {
     Engine::Text* label = moneyValue.Get();
     const GameManager* game = GameManager::Instance.Get();
     if (!label || !game) return;
-    char digits[16];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, game->money);
-    (void)ec;  // an int32 always fits
-    label->text.assign(digits, end);
+    ShowDigits(game->money);
     if (m_hasShown && game->money > m_shownMoney)
         ShowGain(static_cast<int64_t>(game->money) - m_shownMoney);
     m_shownMoney = game->money;

@@ -50,6 +50,7 @@ public:
 
 private:
     void SetShown(bool shown);
+    void ShowDigits(int32_t money);
     void ShowGain(int64_t gain);
 
     int32_t m_shownMoney = 0;

@@ -35,6 +35,10 @@
 #include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/upgrades/UpgradePatterns.h"
+#include "engine/tween/Tween.h"
+#include "game/player/PlayerTestSupport.h"
+#include "game/camera/PrintCameraController.h"
+#include "game/ui/LiftingUI.h"
 
 namespace {
 
@@ -105,13 +109,12 @@ public:
     }
     // Nothing fades on screen: every transition of the game is over.
     bool Clear() {
-        for (Engine::Image* image : {FadeImage("FadeCanvas/Fade"), FadeImage(CANVAS + "Fade")})
+        for (Engine::Image* image : {FadeImage("FadeCanvas/Fade"), FadeImage("PrintStudio/FadeCanvas/Fade")})
             if (image && image->IsActiveAndEnabled() && image->color.a > 0.0f) return false;
         return true;
     }
     Engine::Image* FadeImage(const std::string& path) {
-        Engine::GameObject* go = Find(path);
-        return go ? go->GetComponent<Engine::Image>() : nullptr;
+        return Obj(path).GetComponent<Engine::Image>();
     }
     // Steps until `done` holds; false after `seconds` of game time.
     bool Until(const std::function<bool()>& done, float seconds = 20.0f) {
@@ -588,6 +591,204 @@ TEST(Studio, NoTwoPiecesOfADesignOverlapForAnyPatternsCount) {
         s.WaitForPaintingEnd();
         s.WaitForIdle();
     }
+}
+
+}  // namespace
+
+// --- Leaving the studio with Back ----------------------------------------------------------------
+
+namespace {
+
+// Back (Escape) in the middle of a visit asks "Leave the studio?"; yes returns to the store
+// with the printer as it was and nothing of the visit left: no design shirt, no pieces, no
+// moving part, every stage panel closed. The next visit then runs to its end as usual.
+TEST(Studio, BackLeavesAVisitAtAnyStageAndTheNextVisitRunsToItsEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(Studio&)> playTo;  // from the opened studio to where Back is pressed
+        std::function<void(Studio&)> whileAsked = [](Studio&) {};  // before YES
+    };
+    const Case cases[] = {
+        {"merchandise chosen", [](Studio& s) {
+             s.Tap(s.MerchPixel(1));
+             Require(s.Obj(CONTINUE).ActiveSelf(), "no selection");
+         }},
+        {"a pattern piece on its way", [](Studio& s) {
+             s.ChooseMerch(0);
+             s.Press(PatternButton(0));
+             s.Step(5);
+             Require(s.patterns->PatternsCurrentlyAnimated(), "the piece is not moving");
+         }},
+        {"choosing a colour", [](Studio& s) {
+             s.ChooseMerch(2);
+             s.ChoosePattern(1);
+             Require(s.Until([&] { return s.Clear() && s.Pressable(ColorButton(1)); }),
+                     "no colour stage");
+             s.Tap(s.Centre(ColorButton(1)));
+         }},
+        {"mid-sweep", [](Studio& s) {
+             s.ChooseMerch(0);
+             s.ChoosePattern(2);
+             s.ChooseColor(0);
+             s.WaitForPainting();
+             s.Step(20);
+         }},
+        {"a stage fade half-way when YES comes",
+         [](Studio& s) {
+             s.ChooseMerch(0);
+             s.ChoosePattern(0);
+             Require(s.Until([&] { return s.Clear() && s.Pressable(ColorButton(1)); }),
+                     "no colour stage");
+         },
+         [](Studio& s) {
+             s.colors->FinishedColorSelection();  // PAINT, as the question opened
+             s.Step(8);
+             Require(!s.Clear(), "the stage fade did not start");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Studio s;
+        PlayerTests::ScriptedInput keys{s.world};
+        s.OpenStudio();
+        PrinterController* printer = PrintersManager::Instance->currentPrinter.Get();
+        ASSERT_NE(printer, nullptr);
+        const bool wasPrinting = printer->IsPrinting();
+        const auto oldMaterial = printer->shirtMaterial;
+        c.playTo(s);
+        Engine::Ref<Engine::GameObject> shirt = s.patterns->DesignShirt();
+
+        keys.Tap(Engine::Key::Escape);
+        s.Step(2);
+        Engine::GameObject& dialog = s.Obj("DialogCanvas/LeaveStudioDialog");
+        ASSERT_TRUE(dialog.ActiveInHierarchy()) << "Back did not ask";
+        EXPECT_TRUE(s.InStudio());
+        c.whileAsked(s);
+        s.Tap(s.Centre("DialogCanvas/LeaveStudioDialog/Panel/Yes"));
+        EXPECT_FALSE(dialog.ActiveInHierarchy());
+        s.WaitForIdle();
+
+        EXPECT_EQ(printer->IsPrinting(), wasPrinting);
+        EXPECT_EQ(printer->shirtMaterial, oldMaterial) << "the printer took the half-made design";
+        EXPECT_EQ(shirt.Get(), nullptr) << "the design shirt is still there";
+        EXPECT_EQ(s.patterns->DesignShirt(), nullptr);
+        EXPECT_EQ(LivePieces(*s.patterns), 0u) << "pattern pieces are left behind";
+        EXPECT_FALSE(s.painter->GetGameObject().ActiveSelf()) << "the painter is still out";
+        for (const char* panel : {"MerchPanel", "PatternPanel", "ColorPanel"})
+            EXPECT_FALSE(s.Obj(CANVAS + panel).ActiveSelf()) << panel << " stays open";
+        EXPECT_FALSE(s.Obj(CONTINUE).ActiveSelf());
+        EXPECT_EQ(s.machine->currentTurn, 0);
+        // Nothing of the studio still moves (a stray tween would fire into the next visit).
+        Engine::GameObject* studio = &s.Obj("PrintStudio");
+        const int stray = s.world.GetService<Engine::TweenManager>().KillInvolving(
+            [studio](const Engine::Object& o) {
+                const Engine::GameObject* go = dynamic_cast<const Engine::GameObject*>(&o);
+                if (!go)
+                    if (auto* comp = dynamic_cast<const Engine::Component*>(&o))
+                        go = &comp->GetGameObject();
+                for (const Engine::Transform* t = go ? &go->GetTransform() : nullptr; t;
+                     t = t->Parent())
+                    if (&t->GetGameObject() == studio) return true;
+                return false;
+            });
+        EXPECT_EQ(stray, 0) << "tweens of the studio outlived the visit";
+        EXPECT_TRUE(s.Obj("Canvas/Stick").ActiveSelf()) << "no stick back in the store";
+
+        // A whole second visit for the same printer.
+        PrintersManager::Instance->currentPrinter = printer;
+        ExpectCleanVisit(s, 0);
+        s.Press(PATTERN_FINISH);
+        s.ChooseColor(1);
+        s.WaitForPainting();
+        s.WaitForPaintingEnd();
+        for (int turn = 1; turn < s.game->patternsCount; ++turn) {
+            s.ChoosePattern(turn);
+            s.ChooseColor(0);
+            s.WaitForPainting();
+            s.WaitForPaintingEnd();
+        }
+        s.WaitForIdle();
+        EXPECT_TRUE(printer->IsPrinting()) << "the second visit did not reach the printer";
+        EXPECT_NE(printer->shirtMaterial, oldMaterial);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Mode changes happen while the screen is covered, so the first frame the new mode shows is
+// already in place: the print panel is back at its closed place (it does not slide away in
+// view) and the studio of a second visit opens on the product view, not on the close-up the
+// first visit ended with.
+TEST(Studio, TheFirstFrameOfEachModeShowsItsOwnViewAlreadyInPlace) {
+    Studio s;
+    // The panel is up, as when the player presses its PRINT button.
+    auto* panel = s.Obj("Canvas/ActivatePrinterPanel").GetComponent<Orvane::UI::LiftingUI>();
+    auto* panelRect = s.Obj("Canvas/ActivatePrinterPanel").GetComponent<Engine::RectTransform>();
+    ASSERT_TRUE(panel && panelRect);
+    panel->Open();
+    s.Step(60);
+    ASSERT_EQ(panelRect->anchoredPosition, panel->UpPosition());
+    s.OpenStudio();
+    s.ChooseMerch(0);
+    s.PlayTurns();
+    ASSERT_TRUE(s.Until([&] { return !s.InStudio(); }));
+    EXPECT_TRUE(s.Obj("Canvas/ActivatePrinterPanel").ActiveInHierarchy());
+    EXPECT_EQ(panelRect->anchoredPosition, panel->DownPosition())
+        << "the print panel is still on its way down when the store shows again";
+    s.WaitForIdle();
+
+    auto* camera = s.Obj("PrintStudio/PrintCamera")
+                       .GetComponent<Orvane::CameraSystem::PrintCameraController>();
+    ASSERT_NE(camera, nullptr);
+    const glm::vec3 start = camera->teleportToStart.position;
+    ASSERT_GT(glm::distance(camera->GetTransform().Position(), start), 0.5f)
+        << "the first visit did not end away from the product view";
+    PrintersManager::Instance->currentPrinter =
+        ContentTest::AllOf<PrinterController>(s.world).at(1);
+    s.game->GoToPrinting();
+    ASSERT_TRUE(s.Until([&] { return s.InStudio(); }));
+    EXPECT_LT(glm::distance(camera->GetTransform().Position(), start), 1e-3f)
+        << "the studio's first frame shows the camera where the last visit left it";
+}
+
+}  // namespace
+
+namespace {
+
+// The pattern and colour buttons show which one is chosen: the pattern whose piece is on its way
+// or in the wing until the choice is finished, and the colour the painter holds.
+TEST(Studio, TheChosenPatternAndColourButtonsAreMarked) {
+    using Orvane::PrintSystem::Patterns::ButtonUI;
+    Studio s;
+    auto chosen = [&](const std::function<std::string(int)>& path, int count) {
+        std::vector<int> marked;
+        for (int i = 0; i < count; ++i) {
+            ButtonUI* ui = s.Obj(path(i)).GetComponent<ButtonUI>();
+            Require(ui != nullptr, path(i) + " has no ButtonUI");
+            if (ui->Chosen()) marked.push_back(i);
+        }
+        return marked;
+    };
+    s.OpenStudio();
+    s.ChooseMerch(0);
+    const int patterns = static_cast<int>(s.patterns->patternPresets.size());
+    const int colors = static_cast<int>(s.colors->colors.size());
+    ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(PatternButton(2)); }));
+    EXPECT_EQ(chosen(PatternButton, patterns), std::vector<int>{}) << "marked before any choice";
+    s.Press(PatternButton(2));
+    EXPECT_EQ(chosen(PatternButton, patterns), std::vector<int>{2});
+    ASSERT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); }));
+    s.Press(PatternButton(1));  // a change of mind
+    EXPECT_EQ(chosen(PatternButton, patterns), std::vector<int>{1});
+    ASSERT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); }));
+    s.Press(PATTERN_FINISH);
+    EXPECT_EQ(chosen(PatternButton, patterns), std::vector<int>{}) << "still marked after DONE";
+    ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(ColorButton(3)); }));
+    EXPECT_EQ(chosen(ColorButton, colors), std::vector<int>{s.colors->CurrentColorIndex()});
+    s.Press(ColorButton(3));
+    EXPECT_EQ(chosen(ColorButton, colors), std::vector<int>{3});
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -26,6 +29,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/input/Joystick.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
@@ -214,6 +222,7 @@ TEST_F(WindowedLoop, WindowEventsReachTheInputAndTheObjects) {
 
     SDL_Event w{};
     w.type = SDL_WINDOWEVENT;
+    w.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
     w.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     push(w);
     w.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
@@ -272,6 +281,231 @@ TEST_F(WindowedLoop, F3ShowsColliderOutlines) {
     };
     EXPECT_EQ(run(false), 0);
     EXPECT_GT(run(true), 50);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------
+// Life in a window: hidden, focus, lost
+// ------------------------------------------------------------------------------------------
+
+namespace {
+
+// An event of the window in use (the one whose GL context is current).
+SDL_Event WindowEvent(SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    e.window.event = static_cast<Uint8>(id);
+    return e;
+}
+
+SDL_Event AppEvent(SDL_EventType type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// Minimised, unmapped or in the background, the game stops: no frame runs, the loop sleeps on
+// the event queue (its waits are counted and cost no CPU), the objects hear of a focus loss
+// before and a gain after, and the first frame back does not carry the time away.
+TEST_F(WindowedLoop, AHiddenWindowPausesTheGameAndResumesWithoutATimeJump) {
+    struct Case {
+        const char* name;
+        std::function<SDL_Event()> hide, show;  // made while the loop's window is up
+    };
+    const Case cases[] = {
+        {"minimised", [] { return WindowEvent(SDL_WINDOWEVENT_MINIMIZED); },
+         [] { return WindowEvent(SDL_WINDOWEVENT_RESTORED); }},
+        {"unmapped", [] { return WindowEvent(SDL_WINDOWEVENT_HIDDEN); },
+         [] { return WindowEvent(SDL_WINDOWEVENT_SHOWN); }},
+        {"in the background", [] { return AppEvent(SDL_APP_DIDENTERBACKGROUND); },
+         [] { return AppEvent(SDL_APP_DIDENTERFOREGROUND); }},
+    };
+    constexpr int HIDE_AT = 4, WAITS = 4, WAIT_MS = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->deltas.clear();
+        recorder->focus.clear();
+        const int64_t framesBefore = t.world.GetTime().frameCount;
+        Engine::WindowedRun run;
+        run.size = {64, 64};
+        run.frames = HIDE_AT + 6;
+        run.hiddenWaitMs = WAIT_MS;
+        int frame = 0;
+        run.feeder = [&](Engine::Input&) {
+            if (++frame == HIDE_AT) {
+                SDL_Event e = c.hide();
+                SDL_PushEvent(&e);
+            }
+        };
+        int waits = 0;
+        int64_t framesAtFirstWait = -1;
+        size_t deltasWhenHidden = 0;
+        double cpuStart = 0, wallStart = 0, cpu = 0, wall = 0;
+        auto now = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+        run.whileHidden = [&] {
+            if (waits == 0) {
+                framesAtFirstWait = t.world.GetTime().frameCount;
+                deltasWhenHidden = recorder->deltas.size();
+                EXPECT_EQ(recorder->focus, std::vector<bool>{false}) << "no focus loss first";
+                cpuStart = ProcessCpuSeconds();
+                wallStart = now();
+            }
+            EXPECT_EQ(t.world.GetTime().frameCount, framesAtFirstWait) << "a frame ran while hidden";
+            if (++waits == WAITS) {
+                cpu = ProcessCpuSeconds() - cpuStart;
+                wall = now() - wallStart;
+                SDL_Event e = c.show();
+                SDL_PushEvent(&e);
+            }
+        };
+        ASSERT_EQ(Engine::RunWindowed(t.world, run), 0);
+        EXPECT_EQ(waits, WAITS) << "the loop did not wait on the event queue while hidden";
+        EXPECT_EQ(framesAtFirstWait - framesBefore, HIDE_AT + 1)
+            << "the event is read in the next frame, which runs out";
+        EXPECT_EQ(t.world.GetTime().frameCount - framesBefore, *run.frames);
+        // Three timed-out waits of WAIT_MS each lie between the first call and the last.
+        EXPECT_GE(wall, 3 * WAIT_MS * 1e-3 * 0.9);
+        EXPECT_LT(cpu, wall * 0.25) << "hidden, the loop spun: " << cpu << " s of CPU in " << wall;
+        ASSERT_GT(recorder->deltas.size(), deltasWhenHidden);
+        EXPECT_FLOAT_EQ(recorder->deltas[deltasWhenHidden], 1.0f / 60.0f)
+            << "the time away entered the first frame back";
+        EXPECT_EQ(recorder->focus, (std::vector<bool>{false, true}));
+    }
+}
+
+// Focus loss, the pointer leaving the window and a release outside it let go of everything:
+// the on-screen stick, a pressed button (which is not clicked) and the keys.
+TEST_F(WindowedLoop, FocusChangesLetGoOfEveryHeldInput) {
+    std::string error;
+    auto window = Engine::Window::CreateOffscreen({100, 200}, error);
+    ASSERT_TRUE(window) << error;
+    auto& input = t.world.GetService<Engine::Input>();
+    input.SetFeeder([&](Engine::Input& in) {
+        window->PumpEvents(in, t.world);
+        window->FeedPointer(in);
+    });
+    auto& stick = t.world.CreateObject("Stick").AddComponent<Engine::Joystick>();
+    stick.radius = 20;
+    Engine::GameObject& canvas = t.world.CreateObject("Canvas");
+    canvas.AddComponent<Engine::Canvas>().referenceResolution = {100, 200};
+    Engine::GameObject& buttonObject = t.world.CreateObject("Button", &canvas.GetTransform());
+    auto& rect = buttonObject.AddComponent<Engine::RectTransform>();
+    rect.anchorMin = {0, 0};
+    rect.anchorMax = {1, 0.25f};  // the bottom quarter of the window
+    rect.sizeDelta = {0, 0};
+    buttonObject.AddComponent<Engine::Image>();
+    int clicks = 0;
+    buttonObject.AddComponent<Engine::Button>().onClick.AddListener([&] { ++clicks; });
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+    auto mouse = [&](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        push(e);
+    };
+    auto key = [&](SDL_Keycode k, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = k;
+        push(e);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> letGo;
+        std::function<void()> after;  // puts the window back as it was
+    };
+    const Case cases[] = {
+        {"focus lost", [&] { push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)); },
+         [&] { push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)); }},
+        {"pointer left the window", [&] { push(WindowEvent(SDL_WINDOWEVENT_LEAVE)); }, [] {}},
+        {"released outside the window", [&] { mouse(SDL_MOUSEBUTTONUP, -10, 40); }, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A drag of the stick from the top of the window, with W held.
+        mouse(SDL_MOUSEBUTTONDOWN, 50, 40);
+        key(SDLK_w, true);
+        t.world.Step(1.0f / 60);
+        mouse(SDL_MOUSEMOTION, 70, 40);
+        t.world.Step(1.0f / 60);
+        ASSERT_TRUE(stick.IsHeld());
+        ASSERT_GT(input.StickAxes().x, 0.5f);
+        ASSERT_TRUE(input.KeyHeld(Engine::Key::W));
+        c.letGo();
+        t.world.Step(1.0f / 60);
+        EXPECT_FALSE(stick.IsHeld()) << "the stick is still drawn";
+        EXPECT_EQ(input.StickAxes(), glm::vec2(0.0f)) << "the player keeps walking";
+        EXPECT_FALSE(input.KeyHeld(Engine::Key::W));
+        EXPECT_FALSE(input.PointerHeld());
+        EXPECT_TRUE(input.PointerCancelled());
+        c.after();
+        t.world.Step(1.0f / 60);
+        // The window stays usable: a press on the button and the same let-go click nothing,
+        // a plain press and release clicks it.
+        mouse(SDL_MOUSEBUTTONDOWN, 50, 180);
+        t.world.Step(1.0f / 60);
+        c.letGo();
+        t.world.Step(1.0f / 60);
+        c.after();
+        t.world.Step(1.0f / 60);
+        EXPECT_EQ(clicks, 0) << "the let-go clicked the button";
+        mouse(SDL_MOUSEBUTTONDOWN, 50, 180);
+        t.world.Step(1.0f / 60);
+        mouse(SDL_MOUSEBUTTONUP, 50, 180);
+        t.world.Step(1.0f / 60);
+        EXPECT_EQ(clicks, 1);
+        clicks = 0;
+        key(SDLK_w, false);
+    }
+    input.SetFeeder(nullptr);
+}
+
+// A window destroyed under the game (another X client) and the game's own quit both end the
+// run normally; the objects hear of the focus loss once, before the end.
+TEST_F(WindowedLoop, ALostWindowAndTheGamesOwnQuitEndTheRunCleanly) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        bool focusLost;
+    };
+    const Case cases[] = {
+        {"window lost", [] { Engine::Window::PostWindowLost(); }, true},
+        {"quit asked by the game", [this] { t.world.RequestQuit(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->focus.clear();
+        const int64_t before = t.world.GetTime().frameCount;
+        Engine::WindowedRun run;
+        run.size = {64, 64};
+        run.frames = 50;
+        run.screenshot = (t.temp.Path() / "end.png").string();
+        int frame = 0;
+        run.feeder = [&](Engine::Input&) {
+            if (++frame == 3) c.end();
+        };
+        EXPECT_EQ(Engine::RunWindowed(t.world, run), 0);
+        EXPECT_LE(t.world.GetTime().frameCount - before, 4) << "the run went on";
+        EXPECT_EQ(recorder->focus, c.focusLost ? std::vector<bool>{false} : std::vector<bool>{});
+    }
 }
 
 }  // namespace

@@ -173,6 +173,42 @@ TEST(Cameras, ScreenPointRaysGoThroughWhatThePointShows) {
     EXPECT_GT(glm::dot(up.direction, go.GetTransform().Up()), 0.1f);
 }
 
+// A camera that keeps its width below an aspect: on a taller screen the point at the edge of
+// the view is the same as at the reference aspect, rays and projection still agree, and on the
+// reference or wider screens nothing changes.
+TEST(Cameras, KeepingTheWidthOnTallerScreensWidensOnlyTheVerticalField) {
+    TestSupport::TestWorld t;
+    auto& input = t.world.GetService<Engine::Input>();
+    auto& go = t.world.CreateObject("Cam");
+    auto& cam = go.AddComponent<Engine::Camera>();
+    cam.fieldOfView = 50;
+    cam.keepWidthBelowAspect = 0.5625f;
+    const glm::vec3 edge(std::tan(glm::radians(25.0f)) * 0.5625f * 10.0f, 0, 10);  // reference edge
+    struct Case {
+        glm::ivec2 screen;
+        bool widened;
+    } cases[] = {{{540, 960}, false}, {{900, 500}, false}, {{1080, 2400}, true}, {{300, 700}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+        input.SetScreenSize(c.screen);
+        const float aspect = static_cast<float>(c.screen.x) / c.screen.y;
+        if (c.widened) {
+            EXPECT_GT(cam.VerticalFieldOfView(aspect), 50.0f);
+            // The reference's right edge is the right edge of this screen too.
+            EXPECT_NEAR(cam.WorldToScreenPoint(edge).x, c.screen.x, 0.5f);
+        } else {
+            EXPECT_FLOAT_EQ(cam.VerticalFieldOfView(aspect), 50.0f);
+        }
+        const glm::vec3 p(1.5f, -2.0f, 9.0f);
+        const glm::vec3 s = cam.WorldToScreenPoint(p);
+        const Engine::Ray r = cam.ScreenPointToRay({s.x, s.y});
+        const glm::vec3 to = p - r.origin;
+        EXPECT_LT(glm::length(to - r.direction * glm::dot(to, r.direction)), 1e-3f);
+    }
+    cam.keepWidthBelowAspect = 0;
+    EXPECT_FLOAT_EQ(cam.VerticalFieldOfView(0.45f), 50.0f) << "off by default";
+}
+
 TEST(Cameras, TheMainCameraIsTheEnabledOneMarkedMain) {
     TestSupport::TestWorld t;
     auto& a = t.world.CreateObject("A").AddComponent<Engine::Camera>();

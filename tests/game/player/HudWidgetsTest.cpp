@@ -72,9 +72,9 @@ protected:
     GameManager* game = nullptr;
 };
 
-TEST_F(MoneyUITest, LabelShowsPlainDigitsOnlyAfterTheFirstUpdate) {
+TEST_F(MoneyUITest, LabelShowsPlainDigitsFromTheFirstFrame) {
     w.Step(10, DT);
-    EXPECT_EQ(Label(), "scene text") << "the scene's text stays until the money changes";
+    EXPECT_EQ(Label(), "0") << "the scene's placeholder text shows instead of the money";
     struct Case {
         int32_t money;
         const char* text;
