@@ -1,6 +1,7 @@
 #include "app/Run.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -19,7 +20,9 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Dump.h"
 #include "engine/input/Input.h"
+#include "engine/platform/UserData.h"
 #include "engine/platform/WindowedLoop.h"
+#include "game/save/ProgressManager.h"
 
 namespace App {
 
@@ -47,6 +50,20 @@ int RunWindowedFrames(Engine::World& world, const Options& o,
     run.feeder = feed;
     run.afterFrame = afterFrame;
     return Engine::RunWindowed(world, run);
+}
+
+// --- The progress file -------------------------------------------------------------------------
+
+// --save names it; otherwise only a player's own windowed game keeps one, in the user's data
+// folder. Headless, measured, scripted, bot, monkey and other-scene runs start fresh and save
+// nothing, so what they do never depends on an earlier run.
+std::filesystem::path ProgressFileOf(const Options& o) {
+    if (!o.saveFile.empty()) return o.saveFile;
+    const bool playersGame = !o.headless && !o.autoplay && !o.monkey && o.inputScript.empty() && !o.frames &&
+                             !o.seconds && o.scene.empty();
+    if (!playersGame) return {};
+    const std::filesystem::path folder = Engine::UserDataFolder("PrintShop", "printshop");
+    return folder.empty() ? std::filesystem::path() : folder / "progress.xml";
 }
 
 // --- The monkey's end of a run ------------------------------------------------------------------
@@ -185,6 +202,7 @@ int Run(const Options& o) {
         return true;
     };
 
+    Orvane::Save::ProgressManager::Configure(ProgressFileOf(o), o.fresh);
     if (!world.LoadSceneNow(0)) return 2;
 
     if (!o.headless) {
@@ -200,6 +218,8 @@ int Run(const Options& o) {
         }
     }
     if (monkey) Engine::Log::SetSink(previousSink);
+    // Quitting saves, as leaving the application does.
+    Orvane::Save::ProgressManager::SaveOnQuit();
 
     if (bot) std::cout << bot->Summary() << std::endl;
 
@@ -215,6 +235,7 @@ int Run(const Options& o) {
         monkey.reset();
         checker.reset();
         worldOwner.reset();
+        Orvane::Save::ProgressManager::Configure({}, false);  // the replays keep nothing
         ReportBreach(o, seed, *breach, recorded ? &*recorded : nullptr);
         return 1;
     }
