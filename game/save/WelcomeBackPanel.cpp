@@ -18,8 +18,10 @@ ENGINE_REGISTER(WelcomeBackPanel) {
 std::string WelcomeBackPanel::Duration(int64_t seconds) {
     const int64_t minutes = seconds / 60;
     char text[48];
-    if (minutes >= 60)
-        std::snprintf(text, sizeof text, "%lld h %02lld min", static_cast<long long>(minutes / 60),
+    if (minutes >= 60 && minutes % 60 == 0)
+        std::snprintf(text, sizeof text, "%lld h", static_cast<long long>(minutes / 60));
+    else if (minutes >= 60)
+        std::snprintf(text, sizeof text, "%lld h %lld min", static_cast<long long>(minutes / 60),
                       static_cast<long long>(minutes % 60));
     else
         std::snprintf(text, sizeof text, "%lld min", static_cast<long long>(minutes));

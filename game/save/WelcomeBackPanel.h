@@ -22,7 +22,7 @@ public:
     // The collect button: the money goes to the player.
     void Collect();
 
-    // "2 h 05 min" (hours only when there are any).
+    // "2 h 5 min", "2 h", "7 min".
     static std::string Duration(int64_t seconds);
 };
 
