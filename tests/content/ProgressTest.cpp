@@ -14,6 +14,7 @@
 
 #include "ShippedGame.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/nav/Nav.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
@@ -396,6 +397,118 @@ TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
     }
     // Most kills land inside a save (one takes milliseconds): the temporary file shows it.
     EXPECT_GT(killedMidway, 0);
+}
+
+// Each moment that saves: a purchase, a finished printing visit, focus lost, 30 s of play.
+TEST(Progress, SavesAtEveryMomentThatCounts) {
+    SaveFolder folder;
+    ProgressManager::Configure(folder.File(), false);
+    ShippedGame game;
+    game.Step(3);
+    ProgressManager* progress = ProgressManager::Instance.Get();
+    ASSERT_EQ(progress->StartState(), "fresh");
+    EXPECT_FALSE(fs::exists(folder.File())) << "a fresh game writes nothing before its first save";
+    struct Moment {
+        const char* what;
+        std::function<void()> act;
+    } moments[] = {
+        {"a purchase",
+         [] {
+             Orvane::GameManager::Instance->money = 1000;
+             auto* upgrades = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
+             upgrades->TryUpgrade(*upgrades->upgrades[0]);
+         }},
+        {"a design handed to a printer",
+         [&game] {
+             auto merch =
+                 AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+             Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[1]
+                 ->ActivatePrinter(merch[0]->merchandisePresets[0], PaintedMaterial(3));
+         }},
+        {"focus lost", [&game] { game.world.BroadcastFocus(false); }},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        const int before = progress->Saves();
+        game.Step(10);
+        EXPECT_EQ(progress->Saves(), before) << "saved with nothing to save";
+        m.act();
+        game.Step(2);
+        EXPECT_EQ(progress->Saves(), before + 1);
+    }
+    const int before = progress->Saves();
+    game.Step(static_cast<int>(progress->autosaveInterval * 60.0f) + 2);
+    EXPECT_EQ(progress->Saves(), before + 1) << "every 30 s of play";
+}
+
+int64_t s_fakeNow = 0;
+int64_t FakeClock() {
+    return s_fakeNow;
+}
+
+// Back after three hours: the welcome-back panel, the shelves emptied by what sold, the takings
+// collected into the money. Back after two minutes: nothing.
+TEST(Progress, ALongAbsenceEarnsAndTheTakingsAreCollected) {
+    SaveFolder folder;
+    ProgressManager::Configure(folder.File(), false);
+    ProgressManager::SetClock(&FakeClock);
+    s_fakeNow = 1800000000;
+    {
+        ShippedGame game;
+        PlayToLateGame(game);
+        ASSERT_TRUE(ProgressManager::Instance->Save());
+    }
+    // A busy shop: three sales a minute of 8 coins.
+    std::string text = ReadText(folder.File());
+    const size_t at = text.find("<Sales ");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find("/>", at) - at,
+                 "<Sales savedAt=\"1800000000\" salesPerMinute=\"3\" averageSale=\"8\" ");
+    const fs::path busy = folder.path / "busy.xml";
+    { std::ofstream(busy) << text; }
+    struct Case {
+        const char* what;
+        int64_t away;
+        bool panel;
+    } cases[] = {{"two minutes", 120, false}, {"three hours", 3 * 3600, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy_file(busy, folder.File(), fs::copy_options::overwrite_existing);
+        s_fakeNow = 1800000000 + c.away;
+        ShippedGame game;
+        game.world.GetService<Engine::Input>().SetScreenSize({540, 960});  // for the click
+        game.Step(3);
+        ProgressManager* progress = ProgressManager::Instance.Get();
+        ASSERT_EQ(progress->StartState(), "resumed");
+        Engine::GameObject* panel = game.Find("Canvas/WelcomeBack/Panel");
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->ActiveSelf(), c.panel);
+        const int shelved = Orvane::Save::ShelvedShirts(game.world);
+        const int32_t money = Orvane::GameManager::Instance->money;
+        if (!c.panel) {
+            EXPECT_EQ(progress->PendingEarnings().money, 0);
+            continue;
+        }
+        // Two hours count: 360 sales at most, but only the shelved shirts (two a shelf) sold.
+        const auto pending = progress->PendingEarnings();
+        EXPECT_EQ(pending.countedSeconds, 2 * 3600);
+        EXPECT_GT(pending.sales, 0);
+        EXPECT_EQ(shelved, 0) << "every shelved shirt was sold while away";
+        EXPECT_EQ(pending.money, pending.sales * 8);
+        EXPECT_EQ(game.Find("Canvas/WelcomeBack/Panel/Amount")->GetComponent<Engine::Text>()->text,
+                  "+" + std::to_string(pending.money));
+        bool clicked = false;  // a click as a script makes it, through the UI's own path
+        game.world.GetService<Engine::Input>().SetFeeder([&clicked](Engine::Input& in) {
+            if (!clicked) in.FeedClick("Canvas/WelcomeBack/Panel/Collect");
+            clicked = true;
+        });
+        game.Step(2);
+        game.world.GetService<Engine::Input>().SetFeeder(nullptr);
+        EXPECT_EQ(Orvane::GameManager::Instance->money, money + pending.money);
+        EXPECT_FALSE(panel->ActiveSelf());
+        EXPECT_EQ(progress->PendingEarnings().money, 0);
+    }
+    ProgressManager::SetClock(nullptr);
 }
 
 }  // namespace
