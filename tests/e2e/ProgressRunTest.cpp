@@ -104,4 +104,35 @@ TEST(ProgressRun, MeasuredAndScriptedRunsKeepNothing) {
     EXPECT_EQ(noName.exitCode, 2) << noName.output;
 }
 
+TEST(ProgressRun, ResetProgressStartsANewGameAndKeepsTheSettings) {
+    TestSupport::TempDir dir;
+    const auto file = dir.Path() / "progress.xml";
+    auto first =
+        RunPrintshop("--headless --autoplay --seed 1 --seconds 300 --save " + file.string());
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    ASSERT_EQ(ReadText(file).find("<Money value=\"0\""), std::string::npos)
+        << "the bot earned nothing to lose";
+    // The gear, the frame rate set to 30, the reset and its confirmation, as a player presses them.
+    const auto script = dir.Write("reset.json", R"([{"t": 0.5, "click": "Canvas/Settings/Gear"},
+        {"t": 0.8, "click": "Canvas/Settings/Panel/FrameRate"},
+        {"t": 1.1, "click": "Canvas/Settings/Panel/Reset"},
+        {"t": 1.4, "click": "Canvas/Settings/Panel/Confirm/Yes"}])");
+    auto reset =
+        RunPrintshop("--headless --seed 2 --seconds 2 --input-script " + script.string() +
+                     " --dump " + (dir.Path() / "d.json").string() + " --save " + file.string());
+    ASSERT_EQ(reset.exitCode, 0) << reset.output;
+    const auto after = Progress(ReadJson(dir.Path() / "d.json"));
+    EXPECT_EQ(after.at("money"), 0);
+    for (const auto& [key, value] : after)
+        if (key.rfind("level ", 0) == 0 || key.rfind("shelf ", 0) == 0) {
+            EXPECT_EQ(value, 0) << key;
+        }
+    const std::string saved = ReadText(file);
+    EXPECT_NE(saved.find("<Money value=\"0\""), std::string::npos);
+    EXPECT_NE(saved.find("frameRate=\"30\""), std::string::npos)
+        << "the settings survive the reset";
+    EXPECT_TRUE(Designs(saved).find("<Design ") == std::string::npos)
+        << "no printer keeps its design";
+}
+
 }  // namespace
