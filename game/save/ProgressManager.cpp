@@ -175,6 +175,7 @@ void ProgressManager::Resume() {
         }
     }
     m_resumed = true;
+    ++s_starts;
     m_recorder.Observe(GetWorld());
     m_lastHanded = m_recorder.DesignsHanded();
     m_lastLevels = LevelsSum();

@@ -46,6 +46,9 @@ public:
     static int64_t Now();
     // Saves the running game, if one is kept; for the program's quit.
     static bool SaveOnQuit();
+    // Counts the starts of a kept game (a resume, a fresh start, a start after a reset): each one
+    // changes the store at a stroke. Stays 0 while no file is kept.
+    static int Starts() { return s_starts; }
 
     // Saves now; false when no file is kept or writing failed.
     bool Save();
@@ -86,6 +89,7 @@ private:
     static inline bool s_keepSettings = false;
     static inline SettingsData s_keptSettings;
     static inline int64_t (*s_clock)() = nullptr;
+    static inline int s_starts = 0;
 
     ProgressData m_read;  // what DeserializeData read
     std::string m_readError;

@@ -135,4 +135,21 @@ TEST(ProgressRun, ResetProgressStartsANewGameAndKeepsTheSettings) {
         << "no printer keeps its design";
 }
 
+// The monkey on a kept game: its first run ends with a reset from the settings panel (seed 3
+// presses it after about 140 s), the second resumes; neither is taken for a breach.
+TEST(ProgressRun, TheMonkeyPlaysAKeptGameAcrossAResetAndAResume) {
+    TestSupport::TempDir dir;
+    const std::string args =
+        "--headless --monkey --seed 3 --seconds 200 --shrink-trials 0 --save " +
+        (dir.Path() / "progress.xml").string() + " --monkey-out " +
+        (dir.Path() / "breach.json").string();
+    for (const char* run : {"first", "resumed"}) {
+        SCOPED_TRACE(run);
+        auto r = RunPrintshop(args);
+        EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000
+                                                                           : 0);
+        EXPECT_NE(r.output.find("breaches=0"), std::string::npos);
+    }
+}
+
 }  // namespace
