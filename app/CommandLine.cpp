@@ -14,11 +14,19 @@ const char* UsageText() {
            "                 [--input-script FILE] [--dump FILE] [--watch LIST --trace FILE]\n"
            "                 [--screenshot FILE] [--record FILE [--record-every S]] [--size WxH]\n"
            "                 [--autoplay] [--monkey [--monkey-out FILE] [--shrink-trials N]\n"
-           "                 [--monkey-ignore LIST]] [--help]\n";
+           "                 [--monkey-ignore LIST]] [--save FILE] [--fresh] [--help]\n";
 }
 
 const char* HelpText() {
-    return "The monkey:\n"
+    return "Progress:\n"
+           "  --save FILE           keep this run's progress in FILE: resume from it and save into it (on\n"
+           "                        focus loss, quit, purchases, printing visits and every 30 s of play)\n"
+           "  --fresh               start a new game; the old file stays until the new game's first save\n"
+           "                        The windowed game keeps its progress in the user's data folder by default;\n"
+           "                        headless, measured (--frames, --seconds), scripted, bot, monkey and\n"
+           "                        --scene runs start fresh and save nothing unless --save names a file.\n"
+           "\n"
+           "The monkey:\n"
            "  --monkey              seeded random play (drags, taps, buttons, keys, stretches of the bot) that\n"
            "                        checks the game's invariants after every frame; the first breach is\n"
            "                        reported, exits 1 and is written as a shrunk input script that replays it\n"
@@ -147,6 +155,14 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             if (!value(o.trace)) return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--save") {
+            if (!value(o.saveFile)) return std::nullopt;
+            if (o.saveFile.empty()) {
+                error = "--save needs a file name";
+                return std::nullopt;
+            }
+        } else if (a == "--fresh") {
+            o.fresh = true;
         } else if (a == "--record") {
             if (!value(o.record)) return std::nullopt;
         } else if (a == "--record-every") {

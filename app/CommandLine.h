@@ -32,6 +32,8 @@ struct Options {
     int shrinkTrials = 200;     // most replays the shrinking of a breach may run; 0: no shrinking
     bool shrinkTrialsGiven = false;
     std::vector<std::string> monkeyIgnore;  // invariants followed but not reported
+    std::string saveFile;       // --save: the progress file of this run
+    bool fresh = false;         // --fresh: a new game (the file is written over at the first save)
     bool help = false;
 };
 

@@ -1,6 +1,7 @@
 #include "app/Run.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -19,7 +20,10 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Dump.h"
 #include "engine/input/Input.h"
+#include "engine/platform/UserData.h"
 #include "engine/platform/WindowedLoop.h"
+#include "game/core/GameManager.h"
+#include "game/save/ProgressManager.h"
 
 namespace App {
 
@@ -34,11 +38,13 @@ int Fail(const std::string& message) {
 // The window, the GLES context and the frame loop live in engine/platform; this hands them the
 // run's limits, its input and what runs after each frame (the trace, the monkey's checks).
 int RunWindowedFrames(Engine::World& world, const Options& o,
-                      const std::function<void(Engine::Input&)>& feed, const std::function<bool()>& afterFrame) {
+                      const std::function<void(Engine::Input&)>& feed,
+                      const std::function<bool()>& afterFrame) {
     const auto& window = world.GetService<Engine::AssetDatabase>().Project().window;
     Engine::WindowedRun run;
     run.title = window.title;
-    run.size = o.sizeGiven ? glm::ivec2(o.width, o.height) : glm::ivec2(window.width, window.height);
+    run.size =
+        o.sizeGiven ? glm::ivec2(o.width, o.height) : glm::ivec2(window.width, window.height);
     run.frames = o.frames;
     run.seconds = o.seconds;
     run.screenshot = o.screenshot;
@@ -49,13 +55,28 @@ int RunWindowedFrames(Engine::World& world, const Options& o,
     return Engine::RunWindowed(world, run);
 }
 
+// --- The progress file -------------------------------------------------------------------------
+
+// --save names it; otherwise only a player's own windowed game keeps one, in the user's data
+// folder. Headless, measured, scripted, bot, monkey and other-scene runs start fresh and save
+// nothing, so what they do never depends on an earlier run.
+std::filesystem::path ProgressFileOf(const Options& o) {
+    if (!o.saveFile.empty()) return o.saveFile;
+    const bool playersGame = !o.headless && !o.autoplay && !o.monkey && o.inputScript.empty() &&
+                             !o.frames && !o.seconds && o.scene.empty();
+    if (!playersGame) return {};
+    const std::filesystem::path folder = Engine::UserDataFolder("PrintShop", "printshop");
+    return folder.empty() ? std::filesystem::path() : folder / "progress.xml";
+}
+
 // --- The monkey's end of a run ------------------------------------------------------------------
 
 // Reports a breach; for a random run also shrinks its recording (headless) and writes the script
 // that replays it. The run's exit code is 1.
 // `recorded` is null for a checked replay of a script. The run's world is gone by now: the
 // replays make worlds of their own, and the game's managers are one per process at a time.
-void ReportBreach(const Options& o, uint64_t seed, const Monkey::Breach& breach, const Monkey::Events* recorded) {
+void ReportBreach(const Options& o, uint64_t seed, const Monkey::Breach& breach,
+                  const Monkey::Events* recorded) {
     std::cout << "monkey: " << Monkey::Describe(breach, seed) << std::endl;
     if (!recorded) return;  // a checked replay of a script: the script is the reproduction
     const std::string file =
@@ -65,7 +86,8 @@ void ReportBreach(const Options& o, uint64_t seed, const Monkey::Breach& breach,
     std::string note;
     if (!o.headless) {
         // Frame times of a window vary, so the recording replays headless only approximately.
-        note = "recorded in a window (varying frame times): not shrunk; a headless replay may differ";
+        note =
+            "recorded in a window (varying frame times): not shrunk; a headless replay may differ";
     } else if (o.shrinkTrials > 0) {
         std::cout << "monkey: shrinking " << events.size() << " events (at most " << o.shrinkTrials
                   << " replays)..." << std::endl;
@@ -73,13 +95,15 @@ void ReportBreach(const Options& o, uint64_t seed, const Monkey::Breach& breach,
         if (!shrunk.reproduced) {
             note = "the recording did not breach again on replay; written whole";
         } else {
-            note = "shrunk from " + std::to_string(events.size()) + " to " + std::to_string(shrunk.events.size()) +
-                   " events in " + std::to_string(shrunk.trials) + " replays" +
+            note = "shrunk from " + std::to_string(events.size()) + " to " +
+                   std::to_string(shrunk.events.size()) + " events in " +
+                   std::to_string(shrunk.trials) + " replays" +
                    (shrunk.exhausted ? " (budget spent; shorter may exist)" : "");
             events = std::move(shrunk.events);
             seconds = shrunk.breach.time;
             if (shrunk.breach.frame != breach.frame)
-                note += "; the shrunk script breaches at frame " + std::to_string(shrunk.breach.frame);
+                note +=
+                    "; the shrunk script breaches at frame " + std::to_string(shrunk.breach.frame);
         }
     }
     std::string error;
@@ -87,32 +111,38 @@ void ReportBreach(const Options& o, uint64_t seed, const Monkey::Breach& breach,
         Engine::Log::Error(error);
         return;
     }
-    std::cout << "monkey: wrote " << file << " (" << events.size() << " events" << (note.empty() ? "" : "; ") << note
-              << ")\nmonkey: replay with: " << Monkey::ReplayCommand(o, seed, file, seconds) << std::endl;
+    std::cout << "monkey: wrote " << file << " (" << events.size() << " events"
+              << (note.empty() ? "" : "; ") << note
+              << ")\nmonkey: replay with: " << Monkey::ReplayCommand(o, seed, file, seconds)
+              << std::endl;
 }
 
 std::string MonkeySummary(const Engine::World& world, const Monkey::InvariantChecker& checker,
                           const Monkey::MonkeyPlayer* monkey, uint64_t seed, size_t scriptEvents) {
     char head[96];
-    std::snprintf(head, sizeof head, "monkey: seed=%llu time=%.2f frames=%lld", static_cast<unsigned long long>(seed),
-                  world.GetTime().elapsed, static_cast<long long>(world.GetTime().frameCount));
+    std::snprintf(head, sizeof head, "monkey: seed=%llu time=%.2f frames=%lld",
+                  static_cast<unsigned long long>(seed), world.GetTime().elapsed,
+                  static_cast<long long>(world.GetTime().frameCount));
     std::string line = head;
     if (monkey) {
         const auto& s = monkey->GetStats();
         char stats[256];
-        std::snprintf(stats, sizeof stats,
-                      " events=%zu drags=%d taps=%d multitaps=%d buttons=%d keys=%d transition-taps=%d "
-                      "bot=%.0fs random=%.0fs",
-                      monkey->Recorded().size(), s.drags, s.taps, s.multiTaps, s.buttonPresses, s.keys,
-                      s.transitionTaps, s.botSeconds, s.randomSeconds);
+        std::snprintf(
+            stats, sizeof stats,
+            " events=%zu drags=%d taps=%d multitaps=%d buttons=%d keys=%d transition-taps=%d "
+            "bot=%.0fs random=%.0fs",
+            monkey->Recorded().size(), s.drags, s.taps, s.multiTaps, s.buttonPresses, s.keys,
+            s.transitionTaps, s.botSeconds, s.randomSeconds);
         line += stats;
         // The bot's summary names the upgrade levels reached.
         const std::string bot = monkey->Bot().Summary();
-        if (const size_t at = bot.find("levels="); at != std::string::npos) line += " " + bot.substr(at);
+        if (const size_t at = bot.find("levels="); at != std::string::npos)
+            line += " " + bot.substr(at);
     } else {
         line += " events=" + std::to_string(scriptEvents);
     }
-    line += " sales=" + std::to_string(checker.Sales()) + " purchases=" + std::to_string(checker.Purchases()) +
+    line += " sales=" + std::to_string(checker.Sales()) +
+            " purchases=" + std::to_string(checker.Purchases()) +
             " visits=" + std::to_string(checker.PrintingVisits()) + " breaches=0";
     return line;
 }
@@ -121,9 +151,13 @@ std::string MonkeySummary(const Engine::World& world, const Monkey::InvariantChe
 
 int Run(const Options& o) {
     if (o.headless && !o.screenshot.empty())
-        return Fail("--screenshot needs a picture: run without --headless (SDL_VIDEODRIVER=offscreen draws without a screen)");
+        return Fail(
+            "--screenshot needs a picture: run without --headless (SDL_VIDEODRIVER=offscreen draws "
+            "without a screen)");
     if (o.headless && !o.record.empty())
-        return Fail("--record needs pictures: run without --headless (SDL_VIDEODRIVER=offscreen draws without a screen)");
+        return Fail(
+            "--record needs pictures: run without --headless (SDL_VIDEODRIVER=offscreen draws "
+            "without a screen)");
 
     const uint64_t seed = SeedOf(o);
     auto worldOwner = std::make_unique<Engine::World>(seed);
@@ -175,8 +209,26 @@ int Run(const Options& o) {
     };
     input.SetFeeder(feed);
     // After each frame: the trace line, then the checks; false stops the run at a breach.
+    int progressStarts = Orvane::Save::ProgressManager::Starts();
+    Engine::Ref<Orvane::GameManager> gameSeen;  // reads empty once its scene is gone
+    bool gameKnown = false;
     const std::function<bool()> afterFrame = [&] {
         if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
+        if (checker && !Orvane::Save::ProgressManager::ConfiguredFile().empty()) {
+            // With a progress file, a resume or a reset (a new game scene) changes money, levels
+            // and shirts at a stroke: the checks start again from the store as it is now (the
+            // summary counts from there).
+            const bool newScene = gameKnown && !gameSeen.Get();
+            if (!gameSeen.Get()) {
+                gameSeen = Orvane::GameManager::Instance;
+                gameKnown = gameSeen.Get() != nullptr;
+            }
+            if (newScene || Orvane::Save::ProgressManager::Starts() != progressStarts) {
+                progressStarts = Orvane::Save::ProgressManager::Starts();
+                checker = std::make_unique<Monkey::InvariantChecker>(world);
+                checker->Ignore(o.monkeyIgnore);
+            }
+        }
         if (checker)
             if (auto b = checker->Check()) {
                 breach = std::move(b);
@@ -185,6 +237,7 @@ int Run(const Options& o) {
         return true;
     };
 
+    Orvane::Save::ProgressManager::Configure(ProgressFileOf(o), o.fresh);
     if (!world.LoadSceneNow(0)) return 2;
 
     if (!o.headless) {
@@ -192,7 +245,8 @@ int Run(const Options& o) {
         if (code != 0 && !breach) return code;
     } else {
         const float dt = static_cast<float>(o.dt);
-        int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
+        int64_t frames =
+            o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
         for (int64_t f = 0; f < frames && !world.QuitRequested(); ++f) {
             world.Step(dt);
             if (world.SceneLoadFailed()) return 2;
@@ -200,6 +254,8 @@ int Run(const Options& o) {
         }
     }
     if (monkey) Engine::Log::SetSink(previousSink);
+    // Quitting saves, as leaving the application does.
+    Orvane::Save::ProgressManager::SaveOnQuit();
 
     if (bot) std::cout << bot->Summary() << std::endl;
 
@@ -215,10 +271,13 @@ int Run(const Options& o) {
         monkey.reset();
         checker.reset();
         worldOwner.reset();
+        Orvane::Save::ProgressManager::Configure({}, false);  // the replays keep nothing
         ReportBreach(o, seed, *breach, recorded ? &*recorded : nullptr);
         return 1;
     }
-    if (checker) std::cout << MonkeySummary(world, *checker, monkey.get(), seed, script.Events().size()) << std::endl;
+    if (checker)
+        std::cout << MonkeySummary(world, *checker, monkey.get(), seed, script.Events().size())
+                  << std::endl;
     return 0;
 }
 

@@ -139,6 +139,7 @@ void AutoplayBot::Census() {
     m_shirts.clear();
     m_upgrades.clear();
     m_toPrintingButtons.clear();
+    m_dismissButtons.clear();
     m_continueButtons.clear();
     m_patternFinishButtons.clear();
     m_colorFinishButtons.clear();
@@ -177,6 +178,9 @@ void AutoplayBot::Census() {
                 case Kind::Button: {
                     auto* b = static_cast<Engine::Button*>(c);
                     if (Calls(b->onClick, "GoToPrinting")) m_toPrintingButtons.emplace_back(b);
+                    if (Calls(b->onClick, "CancelReset") || Calls(b->onClick, "Close") ||
+                        Calls(b->onClick, "Collect"))
+                        m_dismissButtons.emplace_back(b);
                     if (Calls(b->onClick, "ContinueWithSelection"))
                         m_continueButtons.emplace_back(b);
                     if (Calls(b->onClick, "FinishedSelection"))
@@ -535,6 +539,13 @@ void AutoplayBot::FinishGoal(bool failed, double blockFor) {
 
 void AutoplayBot::PlayIdle(float dt) {
     Observe();
+    // A panel over the store is closed first, as a person would before playing on.
+    for (const auto& ref : m_dismissButtons)
+        if (Clickable(ref.Get())) {
+            m_input->FeedStick(glm::vec2(0.0f));
+            if (CanPress()) Press(*ref);
+            return;
+        }
     if (!m_player.Get()) {
         m_input->FeedStick(glm::vec2(0.0f));
         return;

@@ -101,7 +101,7 @@ private:
     };
     static Kind KindOf(Engine::Component& c);
     std::unordered_map<const std::type_info*, Kind> m_kinds;  // type_info objects are unique
-    void Census();   // finds the scene's pieces by component type (every few frames)
+    void Census();  // finds the scene's pieces by component type (every few frames)
     void Observe();
     void ObservePiles();  // fills m_view from the pieces found
     bool InIdleMode() const;
@@ -148,7 +148,10 @@ private:
     std::vector<Engine::Ref<Orvane::StoreSystem::StackSystem::ShelfController>> m_shelves;
     std::vector<Engine::Ref<Orvane::StoreSystem::StackSystem::StackableShirt>> m_shirts;
     std::vector<Engine::Ref<Orvane::UpgradeSystem::UpgradeBase>> m_upgrades;
-    std::vector<Engine::Ref<Engine::Button>> m_toPrintingButtons;     // call GoToPrinting
+    std::vector<Engine::Ref<Engine::Button>> m_toPrintingButtons;  // call GoToPrinting
+    // Close a panel that covers the store (settings, a reset's question, the welcome back),
+    // in the order they are tried.
+    std::vector<Engine::Ref<Engine::Button>> m_dismissButtons;
     std::vector<Engine::Ref<Engine::Button>> m_continueButtons;       // call ContinueWithSelection
     std::vector<Engine::Ref<Engine::Button>> m_patternFinishButtons;  // call FinishedSelection
     std::vector<Engine::Ref<Engine::Button>> m_colorFinishButtons;    // call FinishedColorSelection

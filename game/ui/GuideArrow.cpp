@@ -102,6 +102,13 @@ bool GuideArrow::StepDone() const {
     return true;
 }
 
+void GuideArrow::ResumeAt(GuideStep step) {
+    if (step <= m_step) return;
+    m_step = step;
+    m_shelvedAtStep = ShelvedShirts();
+    m_moneyAtStep = Money();
+}
+
 void GuideArrow::Advance() {
     m_step = static_cast<GuideStep>(static_cast<int>(m_step) + 1);
     m_shelvedAtStep = ShelvedShirts();

@@ -53,6 +53,8 @@ public:
     float compassHideDistance = 3.5f;  // metres: closer than this the marker alone is enough
 
     GuideStep Step() const { return m_step; }
+    // A resumed game goes on from the step it had reached (steps before it count as done).
+    void ResumeAt(GuideStep step);
     // World position the guide points at; meaningless once the step is Done.
     glm::vec3 Target() const { return m_target; }
 

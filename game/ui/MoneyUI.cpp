@@ -64,6 +64,11 @@ void MoneyUI::UpdateValue() {
     m_hasShown = true;
 }
 
+void MoneyUI::ShowValueAtOnce() {
+    m_hasShown = false;
+    UpdateValue();
+}
+
 void MoneyUI::ShowGain(int64_t gain) {
     Engine::Text* label = gainLabel.Get();
     if (!label) return;

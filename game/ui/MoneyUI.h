@@ -40,6 +40,9 @@ public:
 
     // Shows GameManager's money (no grouping, no currency sign), and the gain label for a rise.
     void UpdateValue();
+    // Shows the money as it is now without a gain label (a resumed game's money was not earned
+    // just now).
+    void ShowValueAtOnce();
     // Cuts a running punch back to where it started and plays a fresh one.
     void DoScale();
     // Hide or show the whole display: background image, label object and icon object.

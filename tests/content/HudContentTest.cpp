@@ -278,7 +278,17 @@ std::vector<HudButtonCase> HudButtonCases() {
     print.changed = [](const std::string& before, const std::string& after) {
         return before == "idle" && after == "printing";
     };
-    return {print, upgrade("Capacity", "Capacity"), upgrade("Patterns", "Patterns"),
+    HudButtonCase gear;
+    gear.button = "Canvas/Settings/Gear";
+    gear.zone = "Store/UpgradeZone";
+    gear.read = [](ShippedGame& g) {
+        GameObject* panel = g.Find("Canvas/Settings/Panel");
+        return std::string(panel && panel->ActiveInHierarchy() ? "settings shown" : "settings hidden");
+    };
+    gear.changed = [](const std::string& before, const std::string& after) {
+        return before == "settings hidden" && after == "settings shown";
+    };
+    return {print, gear, upgrade("Capacity", "Capacity"), upgrade("Patterns", "Patterns"),
             upgrade("Popularity", "Popularity"), upgrade("StoreSize", "StoreSize")};
 }
 

@@ -195,6 +195,29 @@ void PrinterController::Print() {
     }
 }
 
+StackableShirt* PrinterController::MakeShirt() {
+    if (!merchandisePreset || !merchandisePreset->folded) return nullptr;
+    GameObject& copy = Instantiate(*merchandisePreset->folded);
+    if (shirtMaterial)
+        if (Renderer* r = copy.GetComponent<Renderer>()) r->SetSharedMaterial(shirtMaterial);
+    StackableShirt* shirt = copy.GetComponent<StackableShirt>();
+    if (shirt) shirt->parentPrinter = this;
+    return shirt;
+}
+
+void PrinterController::PlaceShirtsInZone(int count) {
+    for (int i = 0; i < count; ++i) {
+        StackableShirt* shirt = MakeShirt();
+        if (!shirt) return;
+        Transform& t = shirt->GetTransform();
+        t.SetPosition(GetPositionInZone(*shirt));
+        t.SetEulerAngles(shirtsZoneData.shirtEuler);
+        if (Collider* c = shirt->collider.Get()) c->SetEnabled(true);
+        ++m_batchCount;
+        if (shirtsZoneData.maxShirts > 0) m_thrown.push_back({Ref<StackableShirt>(shirt), Tween()});
+    }
+}
+
 void PrinterController::ThrowShirtsToZone() {
     const float d = shirtsZoneData.animationDuration;
     for (auto& ref : m_shirtsToThrow) {

@@ -65,6 +65,11 @@ public:
     // Stores the design, starts the print cycle and shows the shirts zone.
     void ActivatePrinter(std::shared_ptr<PrintSystem::MerchandisePreset> preset,
                          std::shared_ptr<Engine::Material> material);
+    // Makes one shirt of this printer's design (not yet thrown anywhere); null while idle.
+    StackSystem::StackableShirt* MakeShirt();
+    // Lays `count` shirts of the design in the shirts zone at once, landed and ready to pick up
+    // (a resumed game's zone).
+    void PlaceShirtsInZone(int count);
     // Shows exactly the first patterns-count wings.
     void ToggleWings();
     // The player touched one of this printer's shirts: the next throw starts at slot 0 again.

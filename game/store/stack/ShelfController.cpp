@@ -55,6 +55,17 @@ void ShelfController::AddToShelf(StackableShirt& shirt) {
     ++m_count;
 }
 
+void ShelfController::PlaceOnShelf(StackableShirt& shirt) {
+    m_piledShirts.emplace_back(&shirt);
+    Transform& t = shirt.GetTransform();
+    t.SetParent(nullptr, true);
+    shirt.StopMotion();
+    shirt.animated = false;
+    t.SetPosition(GetPositionOnShelf(shirt));
+    t.SetEulerAngles(shirtEuler);
+    ++m_count;
+}
+
 glm::vec3 ShelfController::GetPositionOnShelf(const StackableShirt& shirt) const {
     // A grid below one slot per row or one row is refused at load; code-made shelves get one.
     const int x = std::max(1, dimensions.x);

@@ -34,6 +34,10 @@ public:
 
     // Places one shirt on the next slot with a jump.
     void AddToShelf(StackableShirt& shirt);
+    // Places one shirt on the next slot at once, without the jump (a resumed game's stock).
+    void PlaceOnShelf(StackableShirt& shirt);
+    // The shirts on the shelf, the oldest first.
+    const std::vector<Engine::Ref<StackableShirt>>& PiledShirts() const { return m_piledShirts; }
     // The customer takes the most recently placed shirt, which is destroyed. Only called while
     // HasShirts() is true.
     void GiveToCustomer(CustomerSystem::CustomerController& customer);

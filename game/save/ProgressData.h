@@ -1,0 +1,81 @@
+#pragma once
+// What a save file holds: the player's progress as plain values, with its XML form. Reading is
+// strict: anything missing, malformed or of another format version is refused with a reason.
+// Whether the values fit the scene (paths that exist, levels within reach) is checked apart, by
+// the code that applies them (ProgressState).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <pugixml.hpp>
+
+namespace Orvane::Save {
+
+// The document element's name.
+inline constexpr const char* PROGRESS_TYPE = "PrintShopProgress";
+// Raised whenever the meaning of the file changes; files of a newer version are refused.
+inline constexpr int32_t FORMAT_VERSION = 1;
+
+struct SettingsData {
+    bool soundOn = true;
+    bool vibrationOn = true;
+    int32_t frameRate = 60;  // 30 or 60
+};
+
+// A printer's design: what the player chose and the painted texture itself, so the printed
+// shirts look exactly as before.
+struct DesignData {
+    std::string printer;            // object path of the printer
+    int32_t merchandise = 0;        // index into the merchandise stage's presets
+    std::vector<int32_t> patterns;  // per turn: index into the pattern stage's presets
+    std::vector<int32_t> colors;    // per turn: index into the colour stage's colours
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;  // RGBA, row 0 at the top; width x height x 4 bytes
+    int32_t zoneShirts = 0;       // its shirts lying in its shirts zone
+};
+
+struct ShelfData {
+    std::string shelf;            // object path of the shelf
+    std::vector<int32_t> shirts;  // per shirt, bottom first: index into the designs
+};
+
+struct UpgradeData {
+    std::string upgrade;  // object path of the upgrade
+    int32_t level = 0;
+};
+
+// How the store was selling when the game was left, for the earnings while it was closed.
+struct SalesData {
+    int64_t savedAt = 0;          // seconds since 1970 (wall clock) of the save
+    float salesPerMinute = 0.0f;  // over the last minutes of play
+    float averageSale = 0.0f;     // money per sale
+};
+
+struct ProgressData {
+    int32_t money = 0;
+    std::vector<UpgradeData> upgrades;
+    std::vector<DesignData> designs;
+    std::vector<ShelfData> shelves;
+    std::vector<int32_t> carried;  // the carried stack, bottom first: index into the designs
+    glm::vec3 playerPosition{0.0f};
+    int32_t guideStep = 0;
+    SettingsData settings;
+    SalesData sales;
+};
+
+// Writes `data` as the document's root element.
+void WriteProgress(const ProgressData& data, pugi::xml_document& document);
+// Reads a whole document; false with `error` (what and where) when it is not a complete progress
+// file of this format version.
+bool ReadProgress(const pugi::xml_document& document, ProgressData& data, std::string& error);
+
+// Pixels as text: runs of equal RGBA values ("count*RRGGBBAA" separated by spaces), which keeps
+// the flat colours of a painted design small.
+std::string EncodePixels(const std::vector<uint8_t>& rgba);
+bool DecodePixels(const std::string& text, size_t expectedBytes, std::vector<uint8_t>& rgba,
+                  std::string& error);
+
+}  // namespace Orvane::Save

@@ -1,0 +1,373 @@
+#include "game/save/ProgressState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/paint/PaintableTexture.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "game/core/GameManager.h"
+#include "game/player/PlayerMovement.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/print/PatternColorSelectionManager.h"
+#include "game/print/PatternSelectionManager.h"
+#include "game/print/SolidPainter.h"
+#include "game/save/DesignRecorder.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/store/stack/Carrier.h"
+#include "game/store/stack/ShelfController.h"
+#include "game/ui/GuideArrow.h"
+#include "game/ui/MoneyUI.h"
+#include "game/upgrades/UpgradeCapacity.h"
+#include "game/upgrades/UpgradesManager.h"
+#include "game/zones/ActivatePrinterZone.h"
+
+namespace Orvane::Save {
+
+using PrintSystem::Patterns::PatternColorSelectionManager;
+using PrintSystem::Patterns::PatternSelectionManager;
+using PrintSystem::Selections::MerchandiseSelectionManager;
+using StoreSystem::Printers::PrinterController;
+using StoreSystem::Printers::PrintersManager;
+using StoreSystem::StackSystem::Carrier;
+using StoreSystem::StackSystem::ShelfController;
+using StoreSystem::StackSystem::StackableShirt;
+using UpgradeSystem::UpgradeBase;
+using UpgradeSystem::UpgradesManager;
+
+namespace {
+
+// The most shirts one place may hold in a file this game reads; far above what play reaches.
+constexpr int32_t MAX_SHIRTS_IN_ONE_PLACE = 10000;
+
+template <class T>
+std::vector<T*> Every(const Engine::World& world) {
+    std::vector<T*> out;
+    for (const auto& o : world.Objects())
+        if (!o->IsDestroying())
+            if (T* c = o->GetComponent<T>()) out.push_back(c);
+    return out;
+}
+
+template <class T>
+T* Find(const Engine::World& world) {
+    for (const auto& o : world.Objects())
+        if (!o->IsDestroying())
+            if (T* c = o->GetComponent<T>()) return c;
+    return nullptr;
+}
+
+Carrier* PlayerCarrier(const Engine::World& world) {
+    for (const auto& o : world.Objects())
+        if (o->GetComponent<PlayerSystem::PlayerMovement>())
+            if (Carrier* c = o->GetComponentInChildren<Carrier>(true)) return c;
+    return Find<Carrier>(world);
+}
+
+std::vector<PrinterController*> Printers() {
+    std::vector<PrinterController*> out;
+    if (const PrintersManager* m = PrintersManager::Instance.Get())
+        for (const auto& ref : m->printerControllers)
+            if (ref) out.push_back(ref.Get());
+    return out;
+}
+
+bool HasDesign(const PrinterController& p) {
+    return p.merchandisePreset && p.shirtMaterial;
+}
+
+// Index of the design whose printer printed `shirt`, or -1.
+int32_t DesignOf(const StackableShirt& shirt, const std::vector<PrinterController*>& designed) {
+    auto at = std::find(designed.begin(), designed.end(), shirt.parentPrinter.Get());
+    return at == designed.end() ? -1 : static_cast<int32_t>(at - designed.begin());
+}
+
+UpgradeBase* UpgradeAt(const std::string& path) {
+    if (const UpgradesManager* m = UpgradesManager::Instance.Get())
+        for (const auto& ref : m->upgrades)
+            if (ref && ref->GetGameObject().Path() == path) return ref.Get();
+    return nullptr;
+}
+
+PrinterController* PrinterAt(const std::string& path) {
+    for (PrinterController* p : Printers())
+        if (p->GetGameObject().Path() == path) return p;
+    return nullptr;
+}
+
+ShelfController* ShelfAt(const Engine::World& world, const std::string& path) {
+    for (ShelfController* s : Every<ShelfController>(world))
+        if (s->GetGameObject().Path() == path) return s;
+    return nullptr;
+}
+
+int32_t CapacityAt(const UpgradeSystem::UpgradeCapacity& u, int32_t level) {
+    if (level < 0 || static_cast<size_t>(level) >= u.capacityPerLevel.size()) return 0;
+    return u.capacityPerLevel[static_cast<size_t>(level)];
+}
+
+std::shared_ptr<Engine::Material> DesignMaterial(const PrintSystem::MerchandisePreset& preset,
+                                                 const DesignData& d) {
+    std::shared_ptr<Engine::Material> material;
+    // The same start as a printing visit's: a copy of the flat piece's material.
+    if (const Engine::GameObject* flat = preset.flat.Get()) {
+        const Engine::Renderer* renderer = nullptr;
+        if (const auto* paintable = flat->GetComponentInChildren<Engine::PaintableTexture>(true))
+            renderer = paintable->GetGameObject().GetComponent<Engine::Renderer>();
+        if (!renderer) renderer = flat->GetComponentInChildren<Engine::Renderer>(true);
+        if (renderer && renderer->SharedMaterial()) material = renderer->SharedMaterial()->Clone();
+    }
+    if (!material) material = std::make_shared<Engine::Material>();
+    auto texture = std::make_shared<Engine::Texture2D>(d.width, d.height);
+    std::memcpy(texture->Data(), d.pixels.data(), d.pixels.size());
+    texture->MarkChanged();
+    material->SetTexture("_MainTex", std::move(texture));
+    return material;
+}
+
+}  // namespace
+
+int ShelvedShirts(const Engine::World& world) {
+    int n = 0;
+    for (const ShelfController* s : Every<ShelfController>(world)) n += s->Count();
+    return n;
+}
+
+int SellFromShelves(Engine::World& world, int count) {
+    int sold = 0;
+    for (ShelfController* s : Every<ShelfController>(world)) {
+        while (sold < count && s->HasShirts()) {
+            Engine::Ref<PrinterController> printer;
+            s->TakeNewestShirt(printer);
+            ++sold;
+        }
+    }
+    return sold;
+}
+
+ProgressData CaptureProgress(const Engine::World& world, const DesignRecorder* recorder) {
+    ProgressData d;
+    if (const GameManager* game = GameManager::Instance.Get()) d.money = game->money;
+    if (const UpgradesManager* m = UpgradesManager::Instance.Get())
+        for (const auto& ref : m->upgrades)
+            if (ref) d.upgrades.push_back({ref->GetGameObject().Path(), ref->level});
+
+    std::vector<PrinterController*> designed;
+    for (PrinterController* p : Printers()) {
+        if (!HasDesign(*p)) continue;
+        const auto texture = p->shirtMaterial->GetTexture("_MainTex");
+        if (!texture || texture->Width() < 1) continue;
+        designed.push_back(p);
+        DesignData design;
+        design.printer = p->GetGameObject().Path();
+        if (const DesignChoices* c = recorder ? recorder->ChoicesOf(*p) : nullptr) {
+            design.merchandise = c->merchandise;
+            design.patterns = c->patterns;
+            design.colors = c->colors;
+        }
+        // The merchandise is the printer's preset whatever the record says.
+        if (const auto* merch = Find<MerchandiseSelectionManager>(world)) {
+            const auto& list = merch->merchandisePresets;
+            auto at = std::find(list.begin(), list.end(), p->merchandisePreset);
+            if (at != list.end()) design.merchandise = static_cast<int32_t>(at - list.begin());
+        }
+        design.width = texture->Width();
+        design.height = texture->Height();
+        design.pixels.assign(texture->Data(), texture->Data() + static_cast<size_t>(design.width) *
+                                                                    design.height * 4);
+        d.designs.push_back(std::move(design));
+    }
+
+    std::set<const StackableShirt*> placed;
+    for (const ShelfController* s : Every<ShelfController>(world)) {
+        ShelfData shelf{s->GetGameObject().Path(), {}};
+        for (const auto& ref : s->PiledShirts())
+            if (const StackableShirt* shirt = ref.Get()) {
+                placed.insert(shirt);
+                const int32_t design = DesignOf(*shirt, designed);
+                if (design >= 0) shelf.shirts.push_back(design);
+            }
+        d.shelves.push_back(std::move(shelf));
+    }
+    if (const Carrier* carrier = PlayerCarrier(world)) {
+        for (const auto& ref : carrier->stack)
+            if (const StackableShirt* shirt = ref.Get()) {
+                placed.insert(shirt);
+                const int32_t design = DesignOf(*shirt, designed);
+                if (design >= 0) d.carried.push_back(design);
+            }
+        d.playerPosition = carrier->GetGameObject().GetTransform().Position();
+    }
+    if (const auto* player = Find<PlayerSystem::PlayerMovement>(world))
+        d.playerPosition = player->GetTransform().Position();
+    // Every other shirt of a printer lies in (or flies to) its shirts zone.
+    for (const StackableShirt* shirt : Every<StackableShirt>(world)) {
+        if (placed.count(shirt) || shirt->GetTransform().Parent() != nullptr) continue;
+        const int32_t design = DesignOf(*shirt, designed);
+        if (design >= 0) ++d.designs[static_cast<size_t>(design)].zoneShirts;
+    }
+    if (const auto* guide = Find<UI::GuideArrow>(world))
+        d.guideStep = static_cast<int32_t>(guide->Step());
+    return d;
+}
+
+bool CheckProgress(const Engine::World& world, const ProgressData& d, std::string& error) {
+    auto fail = [&error](std::string what) {
+        error = std::move(what);
+        return false;
+    };
+    if (d.money < 0) return fail("money is negative (" + std::to_string(d.money) + ")");
+    const UpgradeSystem::UpgradeCapacity* capacity = nullptr;
+    int32_t capacityLevel = 0;
+    std::set<std::string> seen;
+    for (const UpgradeData& u : d.upgrades) {
+        const UpgradeBase* upgrade = UpgradeAt(u.upgrade);
+        if (!upgrade) return fail("no upgrade \"" + u.upgrade + "\" in this store");
+        if (!seen.insert(u.upgrade).second)
+            return fail("the upgrade \"" + u.upgrade + "\" is listed twice");
+        if (u.level < 0 || u.level > upgrade->maxLevel)
+            return fail("the upgrade \"" + u.upgrade + "\" is at level " + std::to_string(u.level) +
+                        ", outside 0.." + std::to_string(upgrade->maxLevel));
+        if (const auto* c = dynamic_cast<const UpgradeSystem::UpgradeCapacity*>(upgrade)) {
+            capacity = c;
+            capacityLevel = u.level;
+        }
+    }
+    const auto* merch = Find<MerchandiseSelectionManager>(world);
+    const auto* patterns = Find<PatternSelectionManager>(world);
+    const auto* colors = Find<PatternColorSelectionManager>(world);
+    seen.clear();
+    for (const DesignData& design : d.designs) {
+        const std::string who = "the design of \"" + design.printer + "\"";
+        const PrinterController* printer = PrinterAt(design.printer);
+        if (!printer) return fail("no printer \"" + design.printer + "\" in this store");
+        if (!seen.insert(design.printer).second) return fail(who + " is listed twice");
+        if (HasDesign(*printer))
+            return fail("the printer \"" + design.printer + "\" already prints");
+        const size_t presets = merch ? merch->merchandisePresets.size() : 0;
+        if (design.merchandise < 0 || static_cast<size_t>(design.merchandise) >= presets ||
+            !merch->merchandisePresets[static_cast<size_t>(design.merchandise)])
+            return fail(who + " names merchandise " + std::to_string(design.merchandise) + " of " +
+                        std::to_string(presets));
+        const size_t patternCount = patterns ? patterns->patternPresets.size() : 0;
+        for (int32_t p : design.patterns)
+            if (p < 0 || static_cast<size_t>(p) >= patternCount)
+                return fail(who + " names pattern " + std::to_string(p) + ", but there are " +
+                            std::to_string(patternCount));
+        const size_t colorCount = colors ? colors->colors.size() : 0;
+        for (int32_t c : design.colors)
+            if (c < -1 || c >= static_cast<int32_t>(colorCount))
+                return fail(who + " names colour " + std::to_string(c) + ", but there are " +
+                            std::to_string(colorCount));
+        if (design.width != PrintSystem::SolidPainter::TextureSize() ||
+            design.height != PrintSystem::SolidPainter::TextureSize())
+            return fail(who + " has a " + std::to_string(design.width) + "x" +
+                        std::to_string(design.height) + " texture; designs are " +
+                        std::to_string(PrintSystem::SolidPainter::TextureSize()) +
+                        " pixels square");
+        if (design.zoneShirts < 0 || design.zoneShirts > MAX_SHIRTS_IN_ONE_PLACE)
+            return fail(who + " has " + std::to_string(design.zoneShirts) + " shirts in its zone");
+    }
+    const auto designs = static_cast<int32_t>(d.designs.size());
+    auto checkShirts = [&](const std::vector<int32_t>& shirts, const std::string& where) {
+        if (shirts.size() > static_cast<size_t>(MAX_SHIRTS_IN_ONE_PLACE))
+            return fail(where + " holds " + std::to_string(shirts.size()) + " shirts");
+        for (int32_t s : shirts)
+            if (s < 0 || s >= designs)
+                return fail(where + " holds a shirt of design " + std::to_string(s) +
+                            ", but there are " + std::to_string(designs));
+        return true;
+    };
+    seen.clear();
+    for (const ShelfData& shelf : d.shelves) {
+        if (!ShelfAt(world, shelf.shelf))
+            return fail("no shelf \"" + shelf.shelf + "\" in this store");
+        if (!seen.insert(shelf.shelf).second)
+            return fail("the shelf \"" + shelf.shelf + "\" is listed twice");
+        if (!checkShirts(shelf.shirts, "the shelf \"" + shelf.shelf + "\"")) return false;
+    }
+    if (!checkShirts(d.carried, "the carried stack")) return false;
+    if (capacity && static_cast<int32_t>(d.carried.size()) > CapacityAt(*capacity, capacityLevel))
+        return fail("the carried stack holds " + std::to_string(d.carried.size()) +
+                    " shirts, above the capacity " +
+                    std::to_string(CapacityAt(*capacity, capacityLevel)));
+    if (!d.carried.empty() && !PlayerCarrier(world))
+        return fail("this store has no player to carry shirts");
+    const glm::vec3& p = d.playerPosition;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
+        std::abs(p.x) > 1000.0f || std::abs(p.y) > 1000.0f || std::abs(p.z) > 1000.0f)
+        return fail("the player's position is out of range");
+    if (d.guideStep < 0 || d.guideStep > static_cast<int32_t>(UI::GuideStep::Done))
+        return fail("guide step " + std::to_string(d.guideStep) + " does not exist");
+    if (d.settings.frameRate != 30 && d.settings.frameRate != 60)
+        return fail("frame rate " + std::to_string(d.settings.frameRate) + " (30 or 60)");
+    const SalesData& s = d.sales;
+    if (!std::isfinite(s.salesPerMinute) || s.salesPerMinute < 0.0f ||
+        s.salesPerMinute > 10000.0f || !std::isfinite(s.averageSale) || s.averageSale < 0.0f ||
+        s.averageSale > 1.0e6f || s.savedAt < 0)
+        return fail("the sales record is out of range");
+    return true;
+}
+
+void ApplyProgress(Engine::World& world, const ProgressData& d, DesignRecorder* recorder) {
+    // Purchases first, one level at a time, as the player made them: the store grows step by
+    // step and every effect is in force before the shirts come back.
+    if (UpgradesManager* upgrades = UpgradesManager::Instance.Get()) {
+        for (const UpgradeData& u : d.upgrades)
+            if (UpgradeBase* upgrade = UpgradeAt(u.upgrade))
+                while (upgrade->level < u.level) {
+                    ++upgrade->level;
+                    upgrade->OnUpgrade();
+                    // A maxed button keeps the labels of its last purchase, hidden.
+                    upgrades->UpdateButtonsUI();
+                }
+        upgrades->UpdateButtonsUI();
+    }
+    if (GameManager* game = GameManager::Instance.Get()) game->money = d.money;
+    if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) label->ShowValueAtOnce();
+    if (UpgradesManager* upgrades = UpgradesManager::Instance.Get())
+        upgrades->UpdateButtonsInteractibility();
+
+    const auto* merch = Find<MerchandiseSelectionManager>(world);
+    std::vector<PrinterController*> designed;
+    for (const DesignData& design : d.designs) {
+        PrinterController* printer = PrinterAt(design.printer);
+        designed.push_back(printer);
+        if (!printer || !merch) continue;
+        const auto& preset = merch->merchandisePresets[static_cast<size_t>(design.merchandise)];
+        printer->ActivatePrinter(preset, DesignMaterial(*preset, design));
+        // A designed printer has no activation zone any more.
+        for (Zones::ActivatePrinterZone* zone : Every<Zones::ActivatePrinterZone>(world))
+            if (zone->printerController.Get() == printer) world.Destroy(zone->GetGameObject());
+        printer->PlaceShirtsInZone(design.zoneShirts);
+        if (recorder)
+            recorder->Remember(*printer, {design.merchandise, design.patterns, design.colors});
+    }
+    for (const ShelfData& shelfData : d.shelves) {
+        ShelfController* shelf = ShelfAt(world, shelfData.shelf);
+        if (!shelf) continue;
+        for (int32_t design : shelfData.shirts)
+            if (PrinterController* printer = designed[static_cast<size_t>(design)])
+                if (StackableShirt* shirt = printer->MakeShirt()) shelf->PlaceOnShelf(*shirt);
+    }
+    Carrier* carrier = PlayerCarrier(world);
+    auto* player = Find<PlayerSystem::PlayerMovement>(world);
+    if (player) player->GetTransform().SetPosition(d.playerPosition);
+    Engine::Physics::SyncTransforms();
+    if (carrier)
+        for (int32_t design : d.carried)
+            if (PrinterController* printer = designed[static_cast<size_t>(design)])
+                if (StackableShirt* shirt = printer->MakeShirt()) {
+                    shirt->GetTransform().SetPosition(carrier->GetTransform().Position());
+                    carrier->AddShirtToStack(*shirt);
+                }
+    if (auto* guide = Find<UI::GuideArrow>(world))
+        guide->ResumeAt(static_cast<UI::GuideStep>(d.guideStep));
+}
+
+}  // namespace Orvane::Save

@@ -1,0 +1,57 @@
+#include "game/save/SettingsManager.h"
+
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/data/Codecs.h"
+#include "game/core/FPSSetter.h"
+
+namespace Orvane::Save {
+
+ENGINE_REGISTER(SettingsManager) {
+    t.Field("soundOn", &SettingsManager::soundOn);
+    t.Field("vibrationOn", &SettingsManager::vibrationOn);
+    t.Field("frameRate", &SettingsManager::frameRate);
+    t.Field("onChanged", &SettingsManager::onChanged);
+    t.Method("ToggleSound", &SettingsManager::ToggleSound);
+    t.Method("ToggleVibration", &SettingsManager::ToggleVibration);
+    t.Method("ToggleFrameRate", &SettingsManager::ToggleFrameRate);
+    t.Method("SetFrameRate", &SettingsManager::SetFrameRate);
+}
+
+void SettingsManager::Start() {
+    // The scene's FPSSetter set its rate when it woke; the setting takes over from here on.
+    if (const FPSSetter* fps = GetWorld().FindObjectOfType<FPSSetter>())
+        frameRate = fps->targetFrameRate == 30 ? 30 : 60;
+}
+
+void SettingsManager::SetSoundOn(bool on) {
+    soundOn = on;
+    onChanged.Invoke();
+}
+
+void SettingsManager::SetVibrationOn(bool on) {
+    vibrationOn = on;
+    onChanged.Invoke();
+}
+
+void SettingsManager::SetFrameRate(int32_t fps) {
+    if (fps != 30 && fps != 60) return;
+    frameRate = fps;
+    PushFrameRate();
+    onChanged.Invoke();
+}
+
+void SettingsManager::Apply(const SettingsData& data) {
+    soundOn = data.soundOn;
+    vibrationOn = data.vibrationOn;
+    if (data.frameRate == 30 || data.frameRate == 60) frameRate = data.frameRate;
+    PushFrameRate();
+    onChanged.Invoke();
+}
+
+void SettingsManager::PushFrameRate() const {
+    if (FPSSetter* fps = GetWorld().FindObjectOfType<FPSSetter>()) fps->targetFrameRate = frameRate;
+    Engine::Time::SetTargetFrameRate(frameRate);
+}
+
+}  // namespace Orvane::Save

@@ -1,0 +1,51 @@
+#include "game/save/WelcomeBackPanel.h"
+
+#include <cstdio>
+
+#include "engine/data/Codecs.h"
+#include "game/save/ProgressManager.h"
+
+namespace Orvane::Save {
+
+ENGINE_REGISTER(WelcomeBackPanel) {
+    t.Field("panel", &WelcomeBackPanel::panel);
+    t.Field("amountLabel", &WelcomeBackPanel::amountLabel);
+    t.Field("awayLabel", &WelcomeBackPanel::awayLabel);
+    t.Method("Collect", &WelcomeBackPanel::Collect);
+    t.Method("Hide", &WelcomeBackPanel::Hide);
+}
+
+std::string WelcomeBackPanel::Duration(int64_t seconds) {
+    const int64_t minutes = seconds / 60;
+    char text[48];
+    if (minutes >= 60 && minutes % 60 == 0)
+        std::snprintf(text, sizeof text, "%lld h", static_cast<long long>(minutes / 60));
+    else if (minutes >= 60)
+        std::snprintf(text, sizeof text, "%lld h %lld min", static_cast<long long>(minutes / 60),
+                      static_cast<long long>(minutes % 60));
+    else
+        std::snprintf(text, sizeof text, "%lld min", static_cast<long long>(minutes));
+    return text;
+}
+
+void WelcomeBackPanel::Show(const OfflineEarnings& e) {
+    if (Engine::Text* amount = amountLabel.Get()) amount->SetText("+" + std::to_string(e.money));
+    if (Engine::Text* away = awayLabel.Get())
+        away->SetText("Your shop sold " + std::to_string(e.sales) +
+                      (e.sales == 1 ? " shirt" : " shirts") + " in " + Duration(e.countedSeconds) +
+                      " while you were away");
+    if (Engine::GameObject* p = panel.Get()) p->SetActive(true);
+}
+
+void WelcomeBackPanel::Hide() {
+    if (Engine::GameObject* p = panel.Get()) p->SetActive(false);
+}
+
+void WelcomeBackPanel::Collect() {
+    if (ProgressManager* progress = ProgressManager::Instance.Get())
+        progress->CollectOfflineEarnings();  // hides this panel
+    else
+        Hide();
+}
+
+}  // namespace Orvane::Save

@@ -1,0 +1,514 @@
+// Saving and resuming on the shipped game: a late-game store comes back whole, unusable files are
+// set aside with their reason, and a save killed at any moment leaves a whole file.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "ShippedGame.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/nav/Nav.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameManager.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/save/ProgressData.h"
+#include "game/save/ProgressManager.h"
+#include "game/save/ProgressState.h"
+#include "game/save/SettingsManager.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/store/stack/Carrier.h"
+#include "game/store/stack/ShelfController.h"
+#include "game/upgrades/UpgradesManager.h"
+#include "game/zones/ActivatePrinterZone.h"
+
+namespace {
+
+using namespace ContentTest;
+using Orvane::Save::ProgressManager;
+namespace fs = std::filesystem;
+using Orvane::StoreSystem::Printers::PrinterController;
+using Orvane::StoreSystem::StackSystem::Carrier;
+using Orvane::StoreSystem::StackSystem::ShelfController;
+using Orvane::StoreSystem::StackSystem::StackableShirt;
+
+// A folder of its own (the test worlds clear theirs when made).
+struct SaveFolder {
+    fs::path path;
+    SaveFolder() {
+        static int count = 0;
+        path = fs::temp_directory_path() /
+               ("printshop-progress-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~SaveFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+        ProgressManager::Configure({}, false);
+    }
+    fs::path File() const { return path / "progress.xml"; }
+    std::vector<fs::path> SetAside() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(path))
+            if (e.path().filename().string().rfind("progress.xml.bad-", 0) == 0)
+                out.push_back(e.path());
+        return out;
+    }
+};
+
+// Collects the log's lines while it lives.
+struct LogLines {
+    std::vector<std::string> lines;
+    Engine::Log::Sink previous;
+    LogLines() {
+        previous = Engine::Log::SetSink(
+            [this](Engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+    }
+    ~LogLines() { Engine::Log::SetSink(previous); }
+    std::string Joined() const {
+        std::string all;
+        for (const auto& l : lines) all += l + "\n";
+        return all;
+    }
+};
+
+bool IsCustomerOrShirt(const Engine::GameObject& o) {
+    for (const Engine::GameObject* p = &o; p;
+         p = p->GetTransform().Parent() ? &p->GetTransform().Parent()->GetGameObject() : nullptr)
+        if (p->Name().find("Customer") != std::string::npos || p->GetComponent<StackableShirt>())
+            return true;
+    return false;
+}
+
+// What the player sees of the store, customers aside, as comparable text per key.
+std::map<std::string, std::string> StoreDigest(Engine::World& world) {
+    std::map<std::string, std::string> d;
+    for (const auto& o : world.Objects()) {
+        if (o->IsDestroying() || IsCustomerOrShirt(*o)) continue;
+        const std::string path = o->Path();
+        if (path.rfind("PrintStudio", 0) == 0) continue;  // the studio is built on a visit
+        d["active " + path] = o->ActiveSelf() ? "1" : "0";
+        if (const auto* t = o->GetComponent<Engine::Text>();
+            t && path.rfind("Canvas/MoneyDisplay/Gain", 0) != 0)
+            d["text " + path] = t->text;
+        if (const auto* b = o->GetComponent<Engine::Button>())
+            d["interactable " + path] = b->interactable ? "1" : "0";
+        if (const auto* s = o->GetComponent<ShelfController>()) {
+            std::string list;
+            for (const auto& ref : s->PiledShirts())
+                if (ref)
+                    list += ref->parentPrinter ? ref->parentPrinter->GetGameObject().Path() + ";"
+                                               : "?;";
+            d["shelf " + path] = list;
+        }
+        if (const auto* p = o->GetComponent<PrinterController>()) {
+            d["merch " + path] = p->merchandisePreset ? p->merchandisePreset->AssetPath() : "";
+            const auto tex = p->shirtMaterial ? p->shirtMaterial->GetTexture("_MainTex") : nullptr;
+            d["pixels " + path] =
+                tex ? std::string(reinterpret_cast<const char*>(tex->Data()),
+                                  static_cast<size_t>(tex->Width()) * tex->Height() * 4)
+                    : "";
+        }
+        if (const auto* c = o->GetComponent<Carrier>())
+            d["carried " + path] = std::to_string(c->CurrentCarriage());
+    }
+    // Shirts neither shelved nor carried lie in their printer's zone or fly there.
+    std::map<std::string, int> free;
+    for (const auto& o : world.Objects())
+        if (const auto* s = o->GetComponent<StackableShirt>();
+            s && !o->IsDestroying() && !o->GetTransform().Parent() && s->parentPrinter) {
+            bool shelved = false;
+            for (const auto* shelf : AllOf<ShelfController>(world))
+                for (const auto& ref : shelf->PiledShirts()) shelved |= ref.Get() == s;
+            if (!shelved) ++free[s->parentPrinter->GetGameObject().Path()];
+        }
+    for (const auto& [printer, n] : free) d["shirts in the zone of " + printer] = std::to_string(n);
+    d["money"] = std::to_string(Orvane::GameManager::Instance->money);
+    for (const auto& u : Orvane::UpgradeSystem::UpgradesManager::Instance->upgrades)
+        d["level " + u->GetGameObject().Path()] = std::to_string(u->level);
+    d["navmesh polygons"] =
+        std::to_string(world.GetService<Engine::NavigationWorld>().PolygonCount());
+    return d;
+}
+
+// A texture no single colour fill or brush makes: every pixel differs from its neighbours.
+std::shared_ptr<Engine::Material> PaintedMaterial(int seed) {
+    auto material = std::make_shared<Engine::Material>();
+    auto tex = std::make_shared<Engine::Texture2D>(256, 256);
+    for (int i = 0; i < 256 * 256 * 4; ++i)
+        tex->Data()[i] = static_cast<uint8_t>((i * 31 + seed * 7 + i / 1021) & 0xff);
+    tex->MarkChanged();
+    material->SetTexture("_MainTex", tex);
+    return material;
+}
+
+// The late game: every upgrade bought, a design on every printer, shirts in the zones, on the
+// shelves and in the player's arms.
+void PlayToLateGame(ShippedGame& game) {
+    game.Step(3);
+    auto* gm = Orvane::GameManager::Instance.Get();
+    auto* upgrades = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
+    gm->money = 1000000;
+    for (int round = 0; round < 10; ++round)
+        for (const auto& u : upgrades->upgrades) upgrades->TryUpgrade(*u);
+    for (const auto& u : upgrades->upgrades)
+        ASSERT_EQ(u->level, u->maxLevel) << u->GetGameObject().Path();
+    auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+    ASSERT_EQ(merch.size(), 1u);
+    int i = 0;
+    for (const auto& p :
+         Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers) {
+        const auto& presets = merch[0]->merchandisePresets;
+        p->ActivatePrinter(presets[static_cast<size_t>(i) % presets.size()], PaintedMaterial(i));
+        // As at the end of a printing visit, the printer's activation zone goes.
+        for (auto* zone : AllOf<Orvane::Zones::ActivatePrinterZone>(game.world))
+            if (zone->printerController.Get() == p.Get()) game.world.Destroy(zone->GetGameObject());
+        ++i;
+    }
+    game.Step(60 * 12);
+    // Shirts from the zones onto the shelves (two each) and into the player's arms.
+    std::vector<StackableShirt*> lying;
+    for (auto* s : AllOf<StackableShirt>(game.world))
+        if (!s->GetTransform().Parent() && s->collider && s->collider->Enabled())
+            lying.push_back(s);
+    size_t next = 0;
+    for (auto* shelf : AllOf<ShelfController>(game.world))
+        for (int k = 0; k < 2 && next < lying.size(); ++k) {
+            if (auto* c = lying[next]->collider.Get()) c->SetEnabled(false);
+            shelf->AddToShelf(*lying[next++]);
+        }
+    auto carriers = AllOf<Carrier>(game.world);
+    ASSERT_EQ(carriers.size(), 1u);
+    for (int k = 0; k < 3 && next < lying.size(); ++k) carriers[0]->AddShirtToStack(*lying[next++]);
+    ASSERT_GT(next, 10u) << "too few shirts were printed for the test to mean much";
+    game.Step(60);
+}
+
+TEST(Progress, LateGameComesBackAsItWasSaved) {
+    SaveFolder folder;
+    ProgressManager::Configure(folder.File(), false);
+    std::map<std::string, std::string> saved;
+    {
+        ShippedGame game;
+        PlayToLateGame(game);
+        ASSERT_TRUE(ProgressManager::Instance->Save());
+        saved = StoreDigest(game.world);
+    }
+    ShippedGame game(7);
+    game.Step(3);
+    EXPECT_EQ(ProgressManager::Instance->StartState(), "resumed");
+    std::map<std::string, std::string> resumed = StoreDigest(game.world);
+    for (const auto& [key, value] : saved) {
+        auto at = resumed.find(key);
+        if (at == resumed.end()) {
+            ADD_FAILURE() << "missing after the resume: " << key;
+            continue;
+        }
+        if (key.rfind("pixels ", 0) == 0)
+            EXPECT_TRUE(at->second == value) << key << ": the printed texture differs";
+        else
+            EXPECT_EQ(at->second, value) << key;
+    }
+    for (const auto& [key, value] : resumed)
+        if (!saved.count(key)) ADD_FAILURE() << "new after the resume: " << key << " = " << value;
+}
+
+// The keys whose values differ, one a line; empty when the two are the same.
+std::string Differences(const std::map<std::string, std::string>& a,
+                        const std::map<std::string, std::string>& b) {
+    std::string out;
+    for (const auto& [key, value] : a) {
+        auto at = b.find(key);
+        if (at == b.end())
+            out += key + ": only in the first\n";
+        else if (at->second != value)
+            out += key + ": " + value.substr(0, 40) + " / " + at->second.substr(0, 40) + "\n";
+    }
+    for (const auto& [key, value] : b)
+        if (!a.count(key)) out += key + ": only in the second\n";
+    return out;
+}
+
+// A fresh game of the shipped scene, for what a set-aside file must leave.
+std::map<std::string, std::string> FreshDigest() {
+    const fs::path file = ProgressManager::ConfiguredFile();
+    // A file kept, as in the cases, but none there yet.
+    ProgressManager::Configure(file.parent_path() / "none-yet.xml", false);
+    ShippedGame game;
+    game.Step(3);
+    ProgressManager::Configure(file, false);
+    return StoreDigest(game.world);
+}
+
+struct BadFile {
+    const char* name;
+    std::function<std::string(const std::string&)> spoil;
+    const char* reason;  // part of the reported line
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return "(test set-up: \"" + from + "\" not in the file)";
+    return text.replace(at, from.size(), to);
+}
+
+TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
+    SaveFolder folder;
+    ProgressManager::Configure(folder.File(), false);
+    std::string good;
+    {
+        ShippedGame game;
+        PlayToLateGame(game);
+        ASSERT_TRUE(ProgressManager::Instance->Save());
+        good = ReadText(folder.File());
+    }
+    const std::map<std::string, std::string> fresh = FreshDigest();
+    const BadFile cases[] = {
+        {"damaged", [](const std::string& t) { return Replace(t, "<Shelves>", "<Shelves><<"); },
+         "invalid XML"},
+        {"truncated", [](const std::string& t) { return t.substr(0, t.size() / 2); },
+         "invalid XML"},
+        {"foreign",
+         [](const std::string&) {
+             return std::string("<?xml version=\"1.0\"?>\n<Inventory items=\"3\"/>\n");
+         },
+         "<PrintShopProgress>"},
+        {"newer version",
+         [](const std::string& t) { return Replace(t, "version=\"1\"", "version=\"2\""); },
+         "format version 2"},
+        {"missing part",
+         [](const std::string& t) { return Replace(t, "<Guide step=", "<Guidance step="); },
+         "missing <Guide>"},
+        {"negative money",
+         [](const std::string& t) { return Replace(t, "<Money value=\"", "<Money value=\"-"); },
+         "money is negative"},
+        {"level beyond the maximum",
+         [](const std::string& t) {
+             return Replace(t, "path=\"Upgrades/Patterns\" level=\"6\"",
+                            "path=\"Upgrades/Patterns\" level=\"7\"");
+         },
+         "level 7, outside 0..6"},
+        {"pattern that does not exist",
+         [](const std::string& t) { return Replace(t, "patterns=\"\"", "patterns=\"0 99\""); },
+         "names pattern 99"},
+        {"printer that does not exist",
+         [](const std::string& t) {
+             return Replace(t, "printer=\"Store/Printer0\"", "printer=\"Store/Printer9\"");
+         },
+         "no printer \"Store/Printer9\""},
+        {"pixels cut short",
+         [](const std::string& t) { return Replace(t, "</Texture>", " 5*000000ff</Texture>"); },
+         "more pixels than the texture holds"},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& old : folder.SetAside()) fs::remove(old);
+        const std::string text = c.spoil(good);
+        ASSERT_EQ(text.rfind("(test set-up", 0), std::string::npos) << text;
+        { std::ofstream(folder.File(), std::ios::binary) << text; }
+        LogLines log;
+        ShippedGame game;
+        game.Step(3);
+        EXPECT_EQ(ProgressManager::Instance->StartState(), "set aside");
+        EXPECT_NE(log.Joined().find(c.reason), std::string::npos) << log.Joined();
+        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                [](const std::string& l) {
+                                    return l.find("progress:") != std::string::npos;
+                                }),
+                  1)
+            << log.Joined();
+        EXPECT_FALSE(fs::exists(folder.File()))
+            << "the unusable file must not stay where the next save writes";
+        const auto aside = folder.SetAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadText(aside[0]), text) << "the set-aside file must be the file as it was";
+        EXPECT_EQ(Differences(StoreDigest(game.world), fresh), "")
+            << "the game must start as a new game";
+        // The next save writes a new, usable file beside the set-aside one.
+        ASSERT_TRUE(ProgressManager::Instance->Save());
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(folder.File().c_str()));
+        Orvane::Save::ProgressData data;
+        std::string error;
+        EXPECT_TRUE(Orvane::Save::ReadProgress(doc, data, error)) << error;
+    }
+}
+
+// The real save killed by SIGKILL at many moments: the file on disk is always a whole file,
+// the old one or the new one.
+TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
+    SaveFolder folder;
+    ProgressManager::Configure(folder.File(), false);
+    ShippedGame game;
+    PlayToLateGame(game);
+    ASSERT_TRUE(ProgressManager::Instance->Save());
+    const std::string first = ReadText(folder.File());
+    auto moneyOf = [](const std::string& text, int32_t& money) {
+        pugi::xml_document doc;
+        if (!doc.load_string(text.c_str())) return false;
+        Orvane::Save::ProgressData data;
+        std::string error;
+        if (!Orvane::Save::ReadProgress(doc, data, error)) return false;
+        money = data.money;
+        return true;
+    };
+    int32_t money = 0;
+    ASSERT_TRUE(moneyOf(first, money));
+    const int32_t base = money;
+    int killedMidway = 0;
+    for (int round = 0; round < 12; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves one new generation after another as fast as it can.
+            ::close(ready[0]);
+            char go = 1;
+            [[maybe_unused]] auto n = ::write(ready[1], &go, 1);
+            for (int32_t g = 1;; ++g) {
+                Orvane::GameManager::Instance->money = base + g;
+                ProgressManager::Instance->Save();
+            }
+        }
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(700 + round * 1900));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string text = ReadText(folder.File());
+        int32_t now = 0;
+        ASSERT_TRUE(moneyOf(text, now)) << "round " << round << ": the file is not whole";
+        EXPECT_GE(now, base);
+        if (fs::exists(folder.path / "progress.xml.saving")) ++killedMidway;
+    }
+    // Most kills land inside a save (one takes milliseconds): the temporary file shows it.
+    EXPECT_GT(killedMidway, 0);
+}
+
+// Each moment that saves: a purchase, a finished printing visit, focus lost, 30 s of play.
+TEST(Progress, SavesAtEveryMomentThatCounts) {
+    SaveFolder folder;
+    ProgressManager::Configure(folder.File(), false);
+    ShippedGame game;
+    game.Step(3);
+    ProgressManager* progress = ProgressManager::Instance.Get();
+    ASSERT_EQ(progress->StartState(), "fresh");
+    EXPECT_FALSE(fs::exists(folder.File())) << "a fresh game writes nothing before its first save";
+    struct Moment {
+        const char* what;
+        std::function<void()> act;
+    } moments[] = {
+        {"a purchase",
+         [] {
+             Orvane::GameManager::Instance->money = 1000;
+             auto* upgrades = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
+             upgrades->TryUpgrade(*upgrades->upgrades[0]);
+         }},
+        {"a design handed to a printer",
+         [&game] {
+             auto merch =
+                 AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+             Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[1]
+                 ->ActivatePrinter(merch[0]->merchandisePresets[0], PaintedMaterial(3));
+         }},
+        {"focus lost", [&game] { game.world.BroadcastFocus(false); }},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        const int before = progress->Saves();
+        game.Step(10);
+        EXPECT_EQ(progress->Saves(), before) << "saved with nothing to save";
+        m.act();
+        game.Step(2);
+        EXPECT_EQ(progress->Saves(), before + 1);
+    }
+    const int before = progress->Saves();
+    game.Step(static_cast<int>(progress->autosaveInterval * 60.0f) + 2);
+    EXPECT_EQ(progress->Saves(), before + 1) << "every 30 s of play";
+}
+
+int64_t s_fakeNow = 0;
+int64_t FakeClock() {
+    return s_fakeNow;
+}
+
+// Back after three hours: the welcome-back panel, the shelves emptied by what sold, the takings
+// collected into the money. Back after two minutes: nothing.
+TEST(Progress, ALongAbsenceEarnsAndTheTakingsAreCollected) {
+    SaveFolder folder;
+    ProgressManager::Configure(folder.File(), false);
+    ProgressManager::SetClock(&FakeClock);
+    s_fakeNow = 1800000000;
+    {
+        ShippedGame game;
+        PlayToLateGame(game);
+        ASSERT_TRUE(ProgressManager::Instance->Save());
+    }
+    // A busy shop: three sales a minute of 8 coins.
+    std::string text = ReadText(folder.File());
+    const size_t at = text.find("<Sales ");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find("/>", at) - at,
+                 "<Sales savedAt=\"1800000000\" salesPerMinute=\"3\" averageSale=\"8\" ");
+    const fs::path busy = folder.path / "busy.xml";
+    { std::ofstream(busy) << text; }
+    struct Case {
+        const char* what;
+        int64_t away;
+        bool panel;
+    } cases[] = {{"two minutes", 120, false}, {"three hours", 3 * 3600, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy_file(busy, folder.File(), fs::copy_options::overwrite_existing);
+        s_fakeNow = 1800000000 + c.away;
+        ShippedGame game;
+        game.world.GetService<Engine::Input>().SetScreenSize({540, 960});  // for the click
+        game.Step(3);
+        ProgressManager* progress = ProgressManager::Instance.Get();
+        ASSERT_EQ(progress->StartState(), "resumed");
+        Engine::GameObject* panel = game.Find("Canvas/WelcomeBack/Panel");
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->ActiveSelf(), c.panel);
+        const int shelved = Orvane::Save::ShelvedShirts(game.world);
+        const int32_t money = Orvane::GameManager::Instance->money;
+        if (!c.panel) {
+            EXPECT_EQ(progress->PendingEarnings().money, 0);
+            continue;
+        }
+        // Two hours count: 360 sales at most, but only the shelved shirts (two a shelf) sold.
+        const auto pending = progress->PendingEarnings();
+        EXPECT_EQ(pending.countedSeconds, 2 * 3600);
+        EXPECT_GT(pending.sales, 0);
+        EXPECT_EQ(shelved, 0) << "every shelved shirt was sold while away";
+        EXPECT_EQ(pending.money, pending.sales * 8);
+        EXPECT_EQ(game.Find("Canvas/WelcomeBack/Panel/Amount")->GetComponent<Engine::Text>()->text,
+                  "+" + std::to_string(pending.money));
+        bool clicked = false;  // a click as a script makes it, through the UI's own path
+        game.world.GetService<Engine::Input>().SetFeeder([&clicked](Engine::Input& in) {
+            if (!clicked) in.FeedClick("Canvas/WelcomeBack/Panel/Collect");
+            clicked = true;
+        });
+        game.Step(2);
+        game.world.GetService<Engine::Input>().SetFeeder(nullptr);
+        EXPECT_EQ(Orvane::GameManager::Instance->money, money + pending.money);
+        EXPECT_FALSE(panel->ActiveSelf());
+        EXPECT_EQ(progress->PendingEarnings().money, 0);
+    }
+    ProgressManager::SetClock(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The progress file's format: what is written is read back the same, and anything incomplete
+// or malformed is refused with where it went wrong.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "game/save/ProgressData.h"
+
+namespace {
+
+using namespace Orvane::Save;
+
+ProgressData Sample() {
+    ProgressData d;
+    d.money = 1234;
+    d.upgrades = {{"Upgrades/Capacity", 3}, {"Upgrades/Patterns", 6}};
+    DesignData design;
+    design.printer = "Store/Printer1";
+    design.merchandise = 2;
+    design.patterns = {4, 0, 7};
+    design.colors = {1, -1, 3};
+    design.width = 3;
+    design.height = 2;
+    design.pixels = {1, 2, 3, 255, 1, 2, 3, 255, 9,   9,   9,   9,
+                     0, 0, 0, 0,   0, 0, 0, 0,   255, 255, 255, 1};
+    design.zoneShirts = 5;
+    d.designs = {design};
+    d.shelves = {{"Store/Shelf0", {0, 0}}, {"Store/Shelf1", {}}};
+    d.carried = {0};
+    d.playerPosition = {1.25f, 0.0f, -3.1f};
+    d.guideStep = 2;
+    d.settings = {false, true, 30};
+    d.sales = {1766650000, 1.7f, 3.25f};
+    return d;
+}
+
+std::string Text(const ProgressData& d) {
+    pugi::xml_document doc;
+    WriteProgress(d, doc);
+    std::ostringstream out;
+    doc.save(out);
+    return out.str();
+}
+
+bool Read(const std::string& text, ProgressData& d, std::string& error) {
+    pugi::xml_document doc;
+    if (!doc.load_string(text.c_str())) {
+        error = "not XML";
+        return false;
+    }
+    return ReadProgress(doc, d, error);
+}
+
+TEST(ProgressData, ReadsBackWhatItWrote) {
+    const ProgressData a = Sample();
+    ProgressData b;
+    std::string error;
+    ASSERT_TRUE(Read(Text(a), b, error)) << error;
+    EXPECT_EQ(b.money, a.money);
+    ASSERT_EQ(b.upgrades.size(), 2u);
+    EXPECT_EQ(b.upgrades[1].upgrade, "Upgrades/Patterns");
+    EXPECT_EQ(b.upgrades[1].level, 6);
+    ASSERT_EQ(b.designs.size(), 1u);
+    EXPECT_EQ(b.designs[0].printer, a.designs[0].printer);
+    EXPECT_EQ(b.designs[0].merchandise, 2);
+    EXPECT_EQ(b.designs[0].patterns, a.designs[0].patterns);
+    EXPECT_EQ(b.designs[0].colors, a.designs[0].colors);
+    EXPECT_EQ(b.designs[0].pixels, a.designs[0].pixels);
+    EXPECT_EQ(b.designs[0].zoneShirts, 5);
+    ASSERT_EQ(b.shelves.size(), 2u);
+    EXPECT_EQ(b.shelves[0].shirts, (std::vector<int32_t>{0, 0}));
+    EXPECT_TRUE(b.shelves[1].shirts.empty());
+    EXPECT_EQ(b.carried, a.carried);
+    EXPECT_EQ(b.playerPosition, a.playerPosition);  // floats written to full precision
+    EXPECT_EQ(b.guideStep, 2);
+    EXPECT_FALSE(b.settings.soundOn);
+    EXPECT_EQ(b.settings.frameRate, 30);
+    EXPECT_EQ(b.sales.savedAt, a.sales.savedAt);
+    EXPECT_EQ(b.sales.salesPerMinute, a.sales.salesPerMinute);
+}
+
+TEST(ProgressData, PixelRunsKeepEveryPixel) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 1000; ++i) {
+        const uint8_t v = static_cast<uint8_t>(i / 7);  // runs of 7, and a short one at the end
+        pixels.insert(pixels.end(), {v, static_cast<uint8_t>(255 - v), 0, 255});
+    }
+    const std::string text = EncodePixels(pixels);
+    std::vector<uint8_t> back;
+    std::string error;
+    ASSERT_TRUE(DecodePixels(text, pixels.size(), back, error)) << error;
+    EXPECT_EQ(back, pixels);
+    EXPECT_LT(text.size(), pixels.size());  // runs are shorter than the bytes
+    EXPECT_FALSE(DecodePixels(text, pixels.size() + 4, back, error));
+    EXPECT_NE(error.find("stop short"), std::string::npos) << error;
+}
+
+TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
+    const std::string good = Text(Sample());
+    struct Case {
+        const char* what;
+        std::string from, to;
+        const char* error;
+    } cases[] = {
+        {"a newer version", "version=\"1\"", "version=\"2\"", "format version 2"},
+        {"no version", "version=\"1\"", "", "missing attribute version"},
+        {"money as words", "<Money value=\"1234\"", "<Money value=\"lots\"",
+         "Money: value is not a number"},
+        {"no money", "<Money value=\"1234\" />", "", "missing <Money>"},
+        {"a level with a tail", "level=\"3\"", "level=\"3x\"", "level is not a number"},
+        {"a broken pattern list", "patterns=\"4 0 7\"", "patterns=\"4,0,7\"",
+         "patterns is not a list"},
+        {"a texture without a height", "height=\"2\"", "", "missing attribute height"},
+        {"a huge texture", "width=\"3\"", "width=\"99999\"", "out of range"},
+        {"damaged pixel runs", "*01020", "*0x020", "pixel runs are damaged"},
+        {"a yes-no as a number", "soundOn=\"false\"", "soundOn=\"0\"",
+         "soundOn must be true or false"},
+        {"no settings", "<Settings", "<Setting", "missing <Settings>"},
+        {"a clock in words", "savedAt=\"1766650000\"", "savedAt=\"today\"",
+         "savedAt is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = good;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, c.from.size(), c.to);
+        ProgressData d;
+        std::string error;
+        EXPECT_FALSE(Read(text, d, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    ProgressData d;
+    std::string error;
+    EXPECT_FALSE(Read("<Inventory/>", d, error));
+    EXPECT_NE(error.find("not a progress file"), std::string::npos) << error;
+}
+
+}  // namespace
