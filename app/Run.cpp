@@ -1,6 +1,7 @@
 #include "app/Run.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "app/monkey/Invariants.h"
 #include "app/monkey/MonkeyPlayer.h"
 #include "app/monkey/MonkeyRun.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/data/AssetDatabase.h"
@@ -24,6 +26,14 @@
 namespace App {
 
 namespace {
+
+constexpr int RECORD_AUDIO_RATE = 22050;  // mono 16-bit: small files that still sound right
+
+// A run drawn off screen has nobody to hear or feel it.
+bool OffscreenVideo() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+}
 
 int Fail(const std::string& message) {
     Engine::Log::Error(message);
@@ -185,6 +195,18 @@ int Run(const Options& o) {
         return true;
     };
 
+    // Sound: recorded from game time, played on the device of a window someone can hear, or
+    // rendered and dropped. Vibration where a controller or phone has a motor.
+    auto& audio = world.GetService<Engine::AudioSystem>();
+    audio.SetMuteKey(Engine::Key::M);
+    if (!o.recordAudio.empty()) {
+        std::string why;
+        if (!audio.StartRecording(o.recordAudio, RECORD_AUDIO_RATE, why)) return Fail(why);
+    } else if (!o.headless && !OffscreenVideo()) {
+        audio.OpenDevice();
+    }
+    if (!o.headless && !OffscreenVideo()) audio.OpenVibrationDevices();
+
     if (!world.LoadSceneNow(0)) return 2;
 
     if (!o.headless) {
@@ -200,6 +222,7 @@ int Run(const Options& o) {
         }
     }
     if (monkey) Engine::Log::SetSink(previousSink);
+    if (!o.recordAudio.empty() && !audio.StopRecording()) return Fail("writing the sound file " + o.recordAudio + " failed");
 
     if (bot) std::cout << bot->Summary() << std::endl;
 
