@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <cstdlib>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Sound.h"
+#include "engine/core/Log.h"
 #include "engine/data/Codecs.h"
 #include "support/TestScene.h"
 
@@ -296,4 +300,44 @@ TEST(AudioSystem, RecordsTheMixFromGameTimeIntoAWavFile) {
     std::vector<unsigned char> silent((std::istreambuf_iterator<char>(in2)), {});
     ASSERT_GT(silent.size(), 44u + 20000u);
     for (size_t i = 44; i < silent.size(); ++i) ASSERT_EQ(silent[i], 0) << "byte " << i;
+}
+
+TEST(AudioSystem, AMissingDeviceIsOneNoticeAndASilentGameThatStillRuns) {
+    struct Case {
+        const char* driver;
+        bool opens;
+    };
+    // SDL's dummy driver takes the callback path without hardware; an unknown driver is a
+    // machine without sound.
+    const Case cases[] = {{"no-such-driver", false}, {"dummy", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+        std::vector<std::string> lines;
+        auto old = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+        {
+            TestWorld w;
+            auto& audio = w.world.GetService<AudioSystem>();
+            EXPECT_EQ(audio.OpenDevice(), c.opens);
+            EXPECT_EQ(audio.DeviceOpen(), c.opens);
+            EXPECT_EQ(lines.size(), c.opens ? 0u : 1u);
+            if (!lines.empty()) {
+                EXPECT_NE(lines[0].find("plays silent"), std::string::npos) << lines[0];
+            }
+            std::vector<LoadError> errors;
+            auto pop = LoadSound(w, "sounds/button.json", errors);
+            ASSERT_TRUE(pop);
+            EXPECT_NE(audio.Play(*pop), 0u);
+            // The sound ends whichever side mixes it: the device's thread or game time.
+            bool ended = false;
+            for (int frame = 0; frame < 240 && !ended; ++frame) {
+                w.Step();
+                if (c.opens) SDL_Delay(5);
+                ended = frame > 0 && audio.GetMixer().PlayingVoices() == 0;
+            }
+            EXPECT_TRUE(ended);
+        }
+        Log::SetSink(old);
+        ::unsetenv("SDL_AUDIODRIVER");
+    }
 }
