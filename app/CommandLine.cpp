@@ -12,8 +12,8 @@ namespace App {
 const char* UsageText() {
     return "usage: printshop [--headless] [--frames N | --seconds S] [--dt S] [--seed N] [--scene FILE]\n"
            "                 [--input-script FILE] [--dump FILE] [--watch LIST --trace FILE]\n"
-           "                 [--screenshot FILE] [--record FILE [--record-every S]] [--size WxH]\n"
-           "                 [--autoplay] [--monkey [--monkey-out FILE] [--shrink-trials N]\n"
+           "                 [--screenshot FILE] [--record FILE [--record-every S]] [--record-audio FILE]\n"
+           "                 [--size WxH] [--autoplay] [--monkey [--monkey-out FILE] [--shrink-trials N]\n"
            "                 [--monkey-ignore LIST]] [--save FILE] [--fresh] [--help]\n";
 }
 
@@ -41,6 +41,9 @@ const char* HelpText() {
            "                        customer-progress, one-world-camera, one-mode-hud, customers-within-limit,\n"
            "                        shirts-within-limits, objects-bounded, tweens-bounded, timers-bounded,\n"
            "                        pattern-pieces-within-patterns, printing-visit-completes\n"
+           "\n"
+           "Sound: --record-audio FILE writes the run's mix as a WAV (mono, 22.05 kHz, 16-bit), rendered from\n"
+           "game time instead of played (headless or windowed); M mutes and unmutes.\n"
            "\n"
            "Input scripts (--input-script) hold timed events, each with one of: {\"t\": s, \"stick\": [h, v]},\n"
            "{\"t\": s, \"tap\": [x, y]}, {\"t\": s, \"click\": \"Path/To/Button\"}, {\"t\": s, \"key\": \"F\"},\n"
@@ -165,6 +168,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             o.fresh = true;
         } else if (a == "--record") {
             if (!value(o.record)) return std::nullopt;
+        } else if (a == "--record-audio") {
+            if (!value(o.recordAudio)) return std::nullopt;
         } else if (a == "--record-every") {
             double s = 0;
             if (!value(v)) return std::nullopt;

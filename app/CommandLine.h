@@ -23,6 +23,7 @@ struct Options {
     std::string record;        // animated PNG of a windowed run
     double recordEvery = 0.5;  // seconds of game time between recorded frames
     bool recordEveryGiven = false;
+    std::string recordAudio;   // WAV of the run's sound mix
     int width = 540;
     int height = 960;
     bool sizeGiven = false;

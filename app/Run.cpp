@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "app/monkey/Invariants.h"
 #include "app/monkey/MonkeyPlayer.h"
 #include "app/monkey/MonkeyRun.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/data/AssetDatabase.h"
@@ -28,6 +30,14 @@
 namespace App {
 
 namespace {
+
+constexpr int RECORD_AUDIO_RATE = 22050;  // mono 16-bit: small files that still sound right
+
+// A run drawn off screen has nobody to hear or feel it.
+bool OffscreenVideo() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+}
 
 int Fail(const std::string& message) {
     Engine::Log::Error(message);
@@ -238,6 +248,18 @@ int Run(const Options& o) {
     };
 
     Orvane::Save::ProgressManager::Configure(ProgressFileOf(o), o.fresh);
+    // Sound: recorded from game time, played on the device of a window someone can hear, or
+    // rendered and dropped. Vibration where a controller or phone has a motor.
+    auto& audio = world.GetService<Engine::AudioSystem>();
+    audio.SetMuteKey(Engine::Key::M);
+    if (!o.recordAudio.empty()) {
+        std::string why;
+        if (!audio.StartRecording(o.recordAudio, RECORD_AUDIO_RATE, why)) return Fail(why);
+    } else if (!o.headless && !OffscreenVideo()) {
+        audio.OpenDevice();
+    }
+    if (!o.headless && !OffscreenVideo()) audio.OpenVibrationDevices();
+
     if (!world.LoadSceneNow(0)) return 2;
 
     if (!o.headless) {
@@ -256,6 +278,7 @@ int Run(const Options& o) {
     if (monkey) Engine::Log::SetSink(previousSink);
     // Quitting saves, as leaving the application does.
     Orvane::Save::ProgressManager::SaveOnQuit();
+    if (!o.recordAudio.empty() && !audio.StopRecording()) return Fail("writing the sound file " + o.recordAudio + " failed");
 
     if (bot) std::cout << bot->Summary() << std::endl;
 

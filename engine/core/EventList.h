@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
+
 #include "engine/core/Object.h"
 
 namespace Engine {
 
+class Asset;
 class GameObject;
 class Component;
 struct MethodInfo;
@@ -22,6 +25,7 @@ struct CallArgument {
     int i = 0;
     float f = 0.0f;
     std::string s;
+    std::shared_ptr<Asset> asset;  // a data asset ("asset:data/x.json"), checked against the method's type
 };
 
 // A call set in the scene: a method of a component, or of an object itself (SetActive).

@@ -16,6 +16,8 @@ public:
     void SetAssetPath(std::string path) { m_assetPath = std::move(path); }
     const TypeInfo* AssetType() const { return m_type; }
     void SetAssetType(const TypeInfo* type) { m_type = type; }
+    // Called once after the asset's fields are read, its references resolved and its checks passed.
+    virtual void OnLoaded() {}
 
 private:
     std::string m_assetPath;

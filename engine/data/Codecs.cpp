@@ -236,6 +236,7 @@ const char* ArgName(ArgKind k) {
         case ArgKind::Float: return "one number argument";
         case ArgKind::String: return "one string argument";
         case ArgKind::Object: return "one object argument";
+        case ArgKind::Asset: return "one data asset argument (\"asset:data/x.json\")";
     }
     return "?";
 }
@@ -263,6 +264,27 @@ bool ReadArgument(ArgKind kind, const Json* args, CallArgument& out) {
             return true;
         default: return false;
     }
+}
+
+// "asset:data/x.json", loaded (once per world) and checked against the asset type the method takes.
+bool ReadAssetArgument(const MethodInfo& m, const Json* args, CallArgument& out, LoadContext& ctx,
+                       const std::string& ptr) {
+    const std::string expected = m.name + " takes " + ArgName(m.arg);
+    if (!args || args->size() != 1 || !(*args)[0].is_string() ||
+        (*args)[0].get<std::string>().rfind("asset:", 0) != 0) {
+        ctx.Error(ptr, expected);
+        return false;
+    }
+    const std::string path = (*args)[0].get<std::string>().substr(6);
+    std::shared_ptr<Asset> asset = ctx.LoadAsset(path, ptr + "/0");
+    if (!asset) return false;
+    if (m.assetType && (!asset->AssetType() || !asset->AssetType()->IsA(*m.assetType))) {
+        ctx.Error(ptr + "/0", m.name + " takes a " + m.assetType->name + " asset; \"" + path + "\" is a " +
+                                  (asset->AssetType() ? asset->AssetType()->name : std::string("different asset")));
+        return false;
+    }
+    out.asset = std::move(asset);
+    return true;
 }
 
 }  // namespace
@@ -338,7 +360,12 @@ void ReadEventList(EventList& list, const Json& v, LoadContext& ctx, const std::
                 }
                 slot->component = c;
             }
-            if (!ReadArgument(m->arg, a, slot->argument)) {
+            if (m->arg == ArgKind::Asset) {
+                if (!ReadAssetArgument(*m, a, slot->argument, ctx, p + "/args")) {
+                    slot->component.Reset();
+                    return;
+                }
+            } else if (!ReadArgument(m->arg, a, slot->argument)) {
                 ctx.Error(p + "/args", m->name + " takes " + ArgName(m->arg));
                 slot->object.Reset();
                 slot->component.Reset();
@@ -365,6 +392,7 @@ Json WriteEventList(const EventList& list, DumpContext& ctx) {
                 case ArgKind::Int: c["args"] = Json::array({call.argument.i}); break;
                 case ArgKind::Float: c["args"] = Json::array({Float(call.argument.f)}); break;
                 case ArgKind::String: c["args"] = Json::array({call.argument.s}); break;
+                case ArgKind::Asset: c["args"] = Json::array({WriteAsset(call.argument.asset)}); break;
                 default: break;
             }
         a.push_back(std::move(c));

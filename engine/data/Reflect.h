@@ -68,7 +68,7 @@ struct FieldInfo {
     }
 };
 
-enum class ArgKind { None, Bool, Int, Float, String, Object };
+enum class ArgKind { None, Bool, Int, Float, String, Object, Asset };
 
 // What a type's set-up check reports: a field (relative to the object being checked) and why.
 class ValidationReport {
@@ -81,6 +81,7 @@ struct MethodInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
     std::function<void(void* owner, const CallArgument&)> invoke;
+    const TypeInfo* assetType = nullptr;  // for ArgKind::Asset: the asset type the argument must be
 };
 
 struct TypeInfo {
@@ -232,6 +233,16 @@ struct ArgTraits<std::string> {
 };
 template <>
 struct ArgTraits<const std::string&> : ArgTraits<std::string> {};
+template <class A>
+struct ArgTraits<std::shared_ptr<A>> {
+    static_assert(std::is_base_of_v<Asset, A>, "a call argument held by shared_ptr must be a data asset");
+    static constexpr ArgKind KIND = ArgKind::Asset;
+    using AssetType = A;
+    // The loader checked the asset's type against AssetType before the call was kept.
+    static std::shared_ptr<A> Get(const CallArgument& a) { return std::static_pointer_cast<A>(a.asset); }
+};
+template <class A>
+struct ArgTraits<const std::shared_ptr<A>&> : ArgTraits<std::shared_ptr<A>> {};
 
 }  // namespace detail
 
@@ -283,6 +294,7 @@ TypeBuilder<T>& TypeBuilder<T>::Method(std::string name, void (C::*fn)(A)) {
     m_info.methods.push_back(MethodInfo{std::move(name), Traits::KIND, [fn](void* owner, const CallArgument& a) {
                                             (FromRoot<C>(owner)->*fn)(Traits::Get(a));
                                         }});
+    if constexpr (Traits::KIND == ArgKind::Asset) m_info.methods.back().assetType = &TypeOf<typename Traits::AssetType>();
     return *this;
 }
 

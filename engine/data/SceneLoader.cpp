@@ -172,9 +172,19 @@ std::shared_ptr<Asset> ReadAssetObject(const Json& j, LoadContext& ctx, const st
     }
     std::shared_ptr<Asset> asset = type->createAsset();
     asset->SetAssetType(type);
+    if (pointer.empty()) asset->SetAssetPath(ctx.File());  // a file of its own, not written in place
     Json fields = j;
     fields.erase("type");
+    const size_t errorsBefore = ctx.ErrorCount();
     codec::ReadRecord(*type, static_cast<Asset*>(asset.get()), fields, ctx, pointer);
+    // Once its references are resolved: the type's set-up checks, then its own preparation (a
+    // sound renders its samples here, once, at load time).
+    ctx.Defer([asset, type, errorsBefore, &ctx, pointer] {
+        if (ctx.ErrorCount() != errorsBefore) return;
+        ContextReport report(ctx, pointer, type->name);
+        type->Validate(static_cast<Asset*>(asset.get()), report);
+        if (ctx.ErrorCount() == errorsBefore) asset->OnLoaded();
+    });
     return asset;
 }
 

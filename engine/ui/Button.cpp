@@ -1,5 +1,7 @@
 #include "engine/ui/Button.h"
 
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Sound.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -17,8 +19,14 @@ ENGINE_REGISTER(Button) {
     t.Field("pressedColor", &Button::pressedColor);
     t.Field("disabledColor", &Button::disabledColor);
     t.Field("targetGraphic", &Button::targetGraphic);
+    t.Field("clickSound", &Button::clickSound);
     t.Property("IsPressed", &Button::IsPressed);
     t.Method("SetInteractable", &Button::SetInteractable);
+}
+
+void Button::Click() {
+    if (clickSound) GetWorld().GetService<AudioSystem>().Play(*clickSound);
+    onClick.Invoke();
 }
 
 Color Button::CurrentTint() const {

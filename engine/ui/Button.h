@@ -1,7 +1,9 @@
 #pragma once
 // A UI button: a press and a release on it (the topmost element that takes presses under the
 // pointer) invoke onClick while it is interactable. It tints its target image: normal, pressed
-// while held over it, disabled while not interactable.
+// while held over it, disabled while not interactable. A click sound, if set, plays first.
+
+#include <memory>
 
 #include "engine/core/Color.h"
 #include "engine/core/Component.h"
@@ -13,6 +15,7 @@ namespace Engine {
 
 class Image;
 class RectTransform;
+class Sound;
 
 class Button final : public Component {
     ENGINE_TYPE(Button)
@@ -23,8 +26,11 @@ public:
     Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     Ref<Image> targetGraphic;  // null: the image on the same object
+    std::shared_ptr<Sound> clickSound;  // played on every click (optional)
 
     void SetInteractable(bool value) { interactable = value; }
+    // What a click does: the click sound, then onClick.
+    void Click();
     // Held down on this button with the pointer still over it.
     bool IsPressed() const { return m_pressed && m_pointerOver; }
     Color CurrentTint() const;

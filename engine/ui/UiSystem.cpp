@@ -509,7 +509,7 @@ void UiSystem::RoutePointer() {
             b->m_pressed = false;
             b->m_pointerOver = false;
             m_pressedButton.Reset();
-            if (click) b->onClick.Invoke();
+            if (click) b->Click();
         }
     }
     if (!held && !released) m_pressTaken = m_pressBlocked = false;
@@ -530,7 +530,7 @@ bool UiSystem::ClickAt(glm::vec2 point) {
     Layout(m_input.ScreenSize());
     Button* b = ButtonOf(HitTest(point));
     if (!b || !b->interactable) return false;
-    b->onClick.Invoke();
+    b->Click();
     return true;
 }
 
@@ -566,11 +566,11 @@ bool UiSystem::ClickPath(std::string_view path) {
                      (top ? top->GetGameObject().Path() : std::string("nothing")) +
                      "\", which covers it");
         if (!hit || !hit->interactable) return false;
-        hit->onClick.Invoke();
+        hit->Click();
         return false;
     }
     if (!b->interactable) return false;  // not interactable: the press does nothing, as on screen
-    b->onClick.Invoke();
+    b->Click();
     return true;
 }
 

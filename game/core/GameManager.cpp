@@ -19,6 +19,7 @@ ENGINE_REGISTER(GameManager) {
     t.Field("moneyGainRange", &GameManager::moneyGainRange);
     t.Field("moveToIdleTransition", &GameManager::moveToIdleTransition);
     t.Field("moveToPrintingTransition", &GameManager::moveToPrintingTransition);
+    t.Field("onItemSold", &GameManager::onItemSold);
     t.Method("ItemSold", &GameManager::ItemSold);
     t.Method("GetMoney", &GameManager::GetMoney);
     t.Method("GoToPrinting", &GameManager::GoToPrinting);
@@ -43,6 +44,7 @@ void GameManager::ItemSold() {
     // After the money label: a sale may have made an upgrade affordable.
     if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
         upgrades->UpdateButtonsInteractibility();
+    onItemSold.Invoke();
 }
 
 void GameManager::GetMoney() { EarnSale(); }

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/EventList.h"
 #include "engine/data/TypeDecl.h"
 #include "game/core/GloballyAccessibleBase.h"
 #include "game/transitions/TransitionAnimation.h"
@@ -15,6 +16,8 @@ namespace Orvane {
 class GameManager : public GloballyAccessibleBase<GameManager> {
     ENGINE_TYPE(GameManager)
 public:
+    // After every sale has been counted (sound, vibration).
+    Engine::EventList onItemSold;
     int32_t money = 0;
     int32_t patternsCount = 1;
     glm::ivec2 moneyGainRange{0, 0};  // x inclusive, y exclusive (x when equal)

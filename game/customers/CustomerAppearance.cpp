@@ -32,6 +32,8 @@ ENGINE_REGISTER(EmojiData) {
 ENGINE_REGISTER(CustomerEmojisController) {
     t.Field("happyEmojiData", &CustomerEmojisController::happyEmojiData);
     t.Field("angryEmojiData", &CustomerEmojisController::angryEmojiData);
+    t.Field("onHappy", &CustomerEmojisController::onHappy);
+    t.Field("onAngry", &CustomerEmojisController::onAngry);
     t.Method("ShowHappyEmojis", &CustomerEmojisController::ShowHappyEmojis);
     t.Method("ShowAngryEmojis", &CustomerEmojisController::ShowAngryEmojis);
     t.DumpOnly("m_shown", &CustomerEmojisController::m_shown);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EventList.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/data/TypeDecl.h"
@@ -62,10 +63,18 @@ class CustomerEmojisController : public Engine::Component {
 public:
     EmojiData happyEmojiData;
     EmojiData angryEmojiData;
+    Engine::EventList onHappy;  // with every happy face shown
+    Engine::EventList onAngry;  // with every angry face shown
 
     // A customer wears one reaction at a time: a new one takes the place of the one showing.
-    void ShowHappyEmojis() { Show(happyEmojiData); }
-    void ShowAngryEmojis() { Show(angryEmojiData); }
+    void ShowHappyEmojis() {
+        Show(happyEmojiData);
+        onHappy.Invoke();
+    }
+    void ShowAngryEmojis() {
+        Show(angryEmojiData);
+        onAngry.Invoke();
+    }
 
     static void Check(const CustomerEmojisController& c, Engine::ValidationReport& r);
 

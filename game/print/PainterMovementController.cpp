@@ -10,6 +10,7 @@ namespace Orvane::PrintSystem::Painting {
 ENGINE_REGISTER(PainterMovementController) {
     using P = PainterMovementController;
     t.Field("paintCount", &P::paintCount);
+    t.Field("onSweep", &P::onSweep);
     t.Field("start", &P::start).Required();
     t.Field("end", &P::end).Required();
     t.Field("paintDuration", &P::paintDuration);
@@ -19,6 +20,7 @@ ENGINE_REGISTER(PainterMovementController) {
 
 void PainterMovementController::Paint(std::function<void()> onComplete) {
     m_onComplete = std::move(onComplete);
+    onSweep.Invoke();
     Engine::Transform* from = start.Get();
     Engine::Transform* to = end.Get();
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/EventList.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
@@ -16,6 +17,8 @@ namespace Orvane::PrintSystem::Painting {
 class PainterMovementController : public Engine::Component {
     ENGINE_TYPE(PainterMovementController)
 public:
+    // When a painting pass starts.
+    Engine::EventList onSweep;
     int32_t paintCount = 1;                // sweeps per painting; 0 counts as 1
     Engine::Ref<Engine::Transform> start;  // a sweep begins and ends here
     Engine::Ref<Engine::Transform> end;    // the far point of a sweep

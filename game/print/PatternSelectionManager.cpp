@@ -37,6 +37,7 @@ void Check(const PatternSelectionManager& m, Engine::ValidationReport& r) {
 ENGINE_REGISTER(PatternSelectionManager) {
     using M = PatternSelectionManager;
     t.Field("patternPresets", &M::patternPresets);
+    t.Field("onPieceSlideIn", &M::onPieceSlideIn);
     t.Field("patternButtonTemplate", &M::patternButtonTemplate).Required();
     t.Field("patternButtonsContent", &M::patternButtonsContent).Required();
     t.Field("shirtSaturationRange", &M::shirtSaturationRange);
@@ -199,6 +200,7 @@ void PatternSelectionManager::PlaceNewPattern() {
                 m->SetFinishUsable(true);
             }
         });
+    onPieceSlideIn.Invoke();
 }
 
 void PatternSelectionManager::FinishedSelection() {

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/EventList.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/data/TypeDecl.h"
@@ -25,6 +26,8 @@ namespace Orvane::PrintSystem::Patterns {
 class PatternSelectionManager : public GloballyAccessibleBase<PatternSelectionManager> {
     ENGINE_TYPE(PatternSelectionManager)
 public:
+    // When a chosen pattern piece starts sliding into the wing.
+    Engine::EventList onPieceSlideIn;
     std::vector<std::shared_ptr<PatternPreset>> patternPresets;  // button i selects entry i
     Engine::Ref<Engine::GameObject> patternButtonTemplate;       // root carries a ButtonUI
     Engine::Ref<Engine::Transform> patternButtonsContent;

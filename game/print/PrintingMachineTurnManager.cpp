@@ -45,6 +45,7 @@ void Check(const PrintingMachineTurnManager& m, Engine::ValidationReport& r) {
 ENGINE_REGISTER(PrintingMachineTurnManager) {
     t.Field("currentTurn", &PrintingMachineTurnManager::currentTurn);
     t.Field("wingsParent", &PrintingMachineTurnManager::wingsParent).Required();
+    t.Field("onTurn", &PrintingMachineTurnManager::onTurn);
     t.Field("wingAnimationDatas", &PrintingMachineTurnManager::wingAnimationDatas);
     t.Field("wingMoveDuration", &PrintingMachineTurnManager::wingMoveDuration);
     t.Field("wingsParentMoveDuration", &PrintingMachineTurnManager::wingsParentMoveDuration);
@@ -167,6 +168,7 @@ void PrintingMachineTurnManager::TurnFinished() {
 }
 
 void PrintingMachineTurnManager::AnimateWings() {
+    onTurn.Invoke();
     auto& tweens = GetWorld().GetService<Engine::TweenManager>();
     Engine::Tween raise = tweens.Sequence();
     Engine::Tween lower = tweens.Sequence();

@@ -13,6 +13,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/EventList.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/data/TypeDecl.h"
@@ -34,6 +35,8 @@ public:
 class PrintingMachineTurnManager : public GloballyAccessibleBase<PrintingMachineTurnManager> {
     ENGINE_TYPE(PrintingMachineTurnManager)
 public:
+    // When the machine starts turning to the next wing.
+    Engine::EventList onTurn;
     // Index of the current turn, from 0; also the wing that receives this turn's pattern.
     int32_t currentTurn = 0;
     Engine::Ref<Engine::Transform> wingsParent;

@@ -16,6 +16,7 @@ namespace Orvane::UpgradeSystem {
 
 ENGINE_REGISTER(UpgradesManager) {
     t.Field("upgrades", &UpgradesManager::upgrades);
+    t.Field("onUpgradeBought", &UpgradesManager::onUpgradeBought);
     t.Method("UpdateButtonsInteractibility", &UpgradesManager::UpdateButtonsInteractibility);
     t.Method("UpdateButtonsUI", &UpgradesManager::UpdateButtonsUI);
     t.Method("ConnectButtonsToUpgrades", &UpgradesManager::ConnectButtonsToUpgrades);
@@ -134,6 +135,7 @@ void UpgradesManager::TryUpgrade(UpgradeBase& upgrade) {
     upgrade.OnUpgrade();
     RefreshButton(upgrade);
     UpdateButtonsInteractibility();
+    onUpgradeBought.Invoke();
 }
 
 void UpgradesManager::UpdateButtonsUI() {

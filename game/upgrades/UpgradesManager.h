@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/EventList.h"
 #include "engine/core/Object.h"
 #include "engine/data/TypeDecl.h"
 #include "game/core/GameManager.h"
@@ -21,6 +22,8 @@ namespace Orvane::UpgradeSystem {
 class UpgradesManager : public GloballyAccessibleBase<UpgradesManager> {
     ENGINE_TYPE(UpgradesManager)
 public:
+    // After every upgrade bought (sound, vibration).
+    Engine::EventList onUpgradeBought;
     std::vector<Engine::Ref<UpgradeBase>> upgrades;  // every loop walks this order
 
     void Start() override;

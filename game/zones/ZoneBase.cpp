@@ -12,6 +12,7 @@ namespace Orvane::Zones {
 ENGINE_REGISTER(ZoneBase) {
     t.Abstract();
     t.Field("duration", &ZoneBase::duration);
+    t.Field("onZoneFilled", &ZoneBase::onZoneFilled);
     t.DumpOnly("m_timer", &ZoneBase::m_timer);
     t.DumpOnly("m_zoneEntered", &ZoneBase::m_zoneEntered);
     t.Property("ProgressNormalized", &ZoneBase::ProgressNormalized);
@@ -45,6 +46,7 @@ void ZoneBase::Update() {
     if (m_timer / duration >= 1.0f) {
         m_zoneEntered = false;
         m_timer = 0.0f;
+        onZoneFilled.Invoke();
         OnZoneLoaded();
     }
 }

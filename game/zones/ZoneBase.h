@@ -3,6 +3,7 @@
 // seconds. Only a body tagged "Player" starts or resets the count; the action fires once per
 // visit, and leaving before the time is up discards the time spent.
 
+#include "engine/core/EventList.h"
 #include "engine/core/Component.h"
 #include "engine/data/TypeDecl.h"
 
@@ -16,6 +17,8 @@ namespace Orvane::Zones {
 class ZoneBase : public Engine::Component {
     ENGINE_TYPE(ZoneBase)
 public:
+    // When the player has stood in the zone for its duration, before the zone acts.
+    Engine::EventList onZoneFilled;
     float duration = 0.0f;  // seconds the player must stay; 0 acts on the first frame inside
 
     // Time counted over duration: 0 while idle, 1 at the moment the zone acts (NaN for 0 / 0).

@@ -46,13 +46,36 @@ TEST(CommandLine, WrongOptionsPrintUsageAndExit2) {
     const char* cases[] = {"--bogus", "--headless", "--headless --frames -1", "--headless --frames 2 --dt 0",
                            "--headless --frames 2 --watch A:GameManager.money", "--headless --frames 2 --seconds 1",
                            "--headless --frames 2 --size 10", "--headless --frames 2 --record-every 1",
-                           "--frames 2 --record a.png --record-every 0"};
+                           "--frames 2 --record a.png --record-every 0", "--headless --frames 2 --record-audio"};
     for (const char* args : cases) {
         SCOPED_TRACE(args);
         Result r = RunPrintshop(args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.output.find("usage: printshop"), std::string::npos) << r.output;
     }
+}
+
+TEST(CommandLine, RecordAudioWritesTheRunsSoundAsAWavOfItsLength) {
+    TestSupport::TempDir dir;
+    const auto wav = dir.Path() / "run.wav";
+    Result r = RunPrintshop("--headless --seconds 3 --seed 1 --record-audio " + wav.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(b.size(), 44u);
+    auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; };
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(24), 22050u);
+    EXPECT_EQ(u32(40), 3u * 22050u * 2u) << "three seconds of mono 16-bit samples";
+    EXPECT_EQ(b.size(), 44u + u32(40));
+    // The tune plays from the start.
+    int peak = 0;
+    for (size_t i = 44; i + 1 < b.size(); i += 2) peak = std::max(peak, std::abs(int(int16_t(b[i] | b[i + 1] << 8))));
+    EXPECT_GT(peak, 1000);
+
+    Result bad = RunPrintshop("--headless --frames 2 --record-audio /no/such/folder/a.wav");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("cannot write the sound file /no/such/folder/a.wav"), std::string::npos) << bad.output;
 }
 
 TEST(CommandLine, BrokenSceneExitsWithEveryFaultNamedAndRunsNothing) {

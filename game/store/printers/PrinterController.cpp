@@ -41,6 +41,7 @@ ENGINE_REGISTER(PrinterController) {
     t.Field("wingsParentMoveDuration", &PrinterController::wingsParentMoveDuration);
     t.Field("wingMoveDuration", &PrinterController::wingMoveDuration);
     t.Field("printingDelay", &PrinterController::printingDelay);
+    t.Field("onShirtLanded", &PrinterController::onShirtLanded);
     t.DumpOnly("m_printSequence", &PrinterController::m_printSequence);
     t.DumpOnly("m_shirtsToThrow", &PrinterController::m_shirtsToThrow);
     t.DumpOnly("m_batchCount", &PrinterController::m_batchCount);
@@ -229,9 +230,10 @@ void PrinterController::ThrowShirtsToZone() {
         jump.Append(Tweening::Jump(t, target, 1.5f, 1, d).SetEase(Ease::InOutSine))
             .Join(Tweening::Rotate(t, shirtsZoneData.shirtEuler, d, RotateMode::Fast)
                       .SetEase(Ease::InOutSine))
-            .OnComplete([pickUp = shirt->collider] {
+            .OnComplete([pickUp = shirt->collider, self = Engine::Ref<PrinterController>(this)] {
                 // Landed: from now on the player's pick-up sphere can find it.
                 if (Collider* c = pickUp.Get()) c->SetEnabled(true);
+                if (PrinterController* printer = self.Get()) printer->onShirtLanded.Invoke();
             });
         shirt->SetFlight(jump);
         jump.Play();

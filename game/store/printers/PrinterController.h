@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/EventList.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/data/TypeDecl.h"
@@ -58,6 +59,8 @@ public:
 class PrinterController : public Engine::Component {
     ENGINE_TYPE(PrinterController)
 public:
+    // Each time a thrown shirt lands in the shirts zone (sound and feedback wiring).
+    Engine::EventList onShirtLanded;
     std::shared_ptr<PrintSystem::MerchandisePreset> merchandisePreset;
     std::shared_ptr<Engine::Material> shirtMaterial;
     ShirtsZoneData shirtsZoneData;

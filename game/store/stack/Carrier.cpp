@@ -1,5 +1,10 @@
 #include "game/store/stack/Carrier.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Sound.h"
 #include "engine/core/Log.h"
 #include "engine/data/Codecs.h"
 #include "engine/tween/Tween.h"
@@ -19,6 +24,12 @@ ENGINE_REGISTER(Carrier) {
     t.Field("eulerInStack", &Carrier::eulerInStack);
     t.Field("rotateEase", &Carrier::rotateEase);
     t.Field("jumpToStackEase", &Carrier::jumpToStackEase);
+    t.Field("pickUpSound", &Carrier::pickUpSound);
+    t.Field("pickUpPitchStep", &Carrier::pickUpPitchStep);
+    t.Field("pickUpMaxSemitones", &Carrier::pickUpMaxSemitones);
+    t.Field("onShirtPickedUp", &Carrier::onShirtPickedUp);
+    t.Field("onShirtShelved", &Carrier::onShirtShelved);
+    t.Field("onStackFull", &Carrier::onStackFull);
     t.Property("CurrentCarriage", &Carrier::CurrentCarriage);
     t.Property("IsEmpty", &Carrier::IsEmpty);
     t.Property("IsFull", &Carrier::IsFull);
@@ -39,6 +50,12 @@ void Carrier::AddShirtToStack(StackableShirt& shirt) {
     shirt.GetTransform().SetParent(shirtsParent.Get(), true);
     AnimateBlockToStack(shirt);
     UpdateBlockPositions();
+    if (pickUpSound) {
+        const float semitones = std::min(pickUpPitchStep * static_cast<float>(CurrentCarriage() - 1), pickUpMaxSemitones);
+        GetWorld().GetService<Engine::AudioSystem>().Play(*pickUpSound, 1.0f, std::exp2(semitones / 12.0f));
+    }
+    onShirtPickedUp.Invoke();
+    if (IsFull()) onStackFull.Invoke();
 }
 
 void Carrier::AnimateBlockToStack(StackableShirt& shirt) {
@@ -86,6 +103,7 @@ void Carrier::AddShirtToShelf(ShelfController& shelf) {
     }
     if (StackableShirt* shirt = stack[picked].Get()) shelf.AddToShelf(*shirt);
     stack.erase(stack.begin() + picked);
+    onShirtShelved.Invoke();
 }
 
 }  // namespace Orvane::StoreSystem::StackSystem

@@ -3,16 +3,22 @@
 // a time for a shelf, the topmost shirt that has already landed first.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "engine/core/EventList.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/data/TypeDecl.h"
 #include "engine/tween/Ease.h"
 #include "game/store/stack/StackableShirt.h"
+
+namespace Engine {
+class Sound;
+}
 
 namespace Orvane::StoreSystem::StackSystem {
 
@@ -37,6 +43,13 @@ public:
     Engine::Ease rotateEase = Engine::Ease::Unset;
     // Ease of the arrival jump.
     Engine::Ease jumpToStackEase = Engine::Ease::Unset;
+    // Played as a shirt joins the stack, higher for every shirt already carried (optional).
+    std::shared_ptr<Engine::Sound> pickUpSound;
+    float pickUpPitchStep = 1.0f;  // semitones per carried shirt
+    float pickUpMaxSemitones = 12.0f;
+    Engine::EventList onShirtPickedUp;  // each shirt that joins the stack
+    Engine::EventList onShirtShelved;   // each shirt handed to a shelf
+    Engine::EventList onStackFull;      // when a pick-up fills the stack to its capacity
 
     int CurrentCarriage() const { return static_cast<int>(stack.size()); }
     bool IsEmpty() const { return CurrentCarriage() == 0; }

@@ -1,0 +1,151 @@
+// The shipped game's sounds and vibrations: played by the bot through a stretch of real play, each
+// wired sound sounds once for each time its event happens, the pick-up rises with the stack, the
+// tune starts once, and vibration follows sales, upgrades and filled zones.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/autoplay/AutoplayBot.h"
+#include "content/ShippedGame.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "game/core/GameManager.h"
+#include "game/customers/CustomerAppearance.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/print/PainterMovementController.h"
+#include "game/print/PaintingManager.h"
+#include "game/print/PatternColorSelectionManager.h"
+#include "game/print/PatternSelectionManager.h"
+#include "game/print/PrintingMachineTurnManager.h"
+#include "game/store/printers/PrinterController.h"
+#include "game/store/stack/Carrier.h"
+#include "game/upgrades/UpgradesManager.h"
+#include "game/zones/ZoneBase.h"
+
+using namespace ContentTest;
+
+namespace {
+
+// Counts how often each event happened, by listening to the event lists themselves.
+struct EventCounts {
+    std::map<std::string, int> n;
+    void Listen(Engine::EventList& list, const std::string& name) {
+        list.AddListener([this, name] { ++n[name]; });
+    }
+};
+
+}  // namespace
+
+TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
+    ShippedGame game(3);
+    auto& audio = game.world.GetService<Engine::AudioSystem>();
+    EXPECT_EQ(audio.Plays(), 1u) << "the tune starts with the scene";
+    Orvane::GameManager& manager = *AllOf<Orvane::GameManager>(game.world).at(0);
+    // Enough money for the bot to buy upgrades (a second pattern turns the machine) from the start.
+    manager.money = 5000;
+
+    std::map<std::string, int> plays;
+    int pickUpPitchFaults = 0;
+    auto* carrier = AllOf<Orvane::StoreSystem::StackSystem::Carrier>(game.world).at(0);
+    audio.AddPlayListener([&](const std::string& sound, float, float pitch) {
+        ++plays[sound];
+        if (sound == "sounds/pickup.json") {
+            // The shirt just joined: the pitch rises a semitone for each shirt below it.
+            const float expected = std::exp2(std::min(carrier->CurrentCarriage() - 1.0f, 12.0f) / 12.0f);
+            if (std::abs(pitch - expected) > 1e-4f) ++pickUpPitchFaults;
+        }
+    });
+    int vibrations = 0;
+    audio.AddVibrationListener([&](float, float) { ++vibrations; });
+
+    EventCounts events;
+    events.Listen(manager.onItemSold, "sale");
+    events.Listen(manager.moveToPrintingTransition.onStart, "fade");
+    events.Listen(manager.moveToIdleTransition.onStart, "fade");
+    for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradesManager>(game.world)) events.Listen(u->onUpgradeBought, "upgrade");
+    for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world)) events.Listen(p->onShirtLanded, "land");
+    for (auto* z : AllOf<Orvane::Zones::ZoneBase>(game.world)) events.Listen(z->onZoneFilled, "zone");
+    events.Listen(carrier->onShirtPickedUp, "pickup");
+    events.Listen(carrier->onShirtShelved, "shelve");
+    events.Listen(carrier->onStackFull, "full");
+    for (auto* m : AllOf<Orvane::PrintSystem::PrintingMachineTurnManager>(game.world)) {
+        events.Listen(m->onTurn, "turn");
+        events.Listen(m->goToPatternSelection.onStart, "fade");
+    }
+    for (auto* m : AllOf<Orvane::PrintSystem::Painting::PainterMovementController>(game.world)) events.Listen(m->onSweep, "sweep");
+    for (auto* m : AllOf<Orvane::PrintSystem::Patterns::PatternSelectionManager>(game.world)) {
+        events.Listen(m->onPieceSlideIn, "piece");
+        events.Listen(m->moveToColorSelectionTransition.onStart, "fade");
+    }
+    for (auto* m : AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world))
+        events.Listen(m->moveToPrintingTransition.onStart, "fade");
+    for (auto* m : AllOf<Orvane::PrintSystem::Painting::PaintingManager>(game.world)) events.Listen(m->goToMachineTurning.onStart, "fade");
+    for (auto* m : AllOf<Orvane::PrintSystem::Patterns::PatternColorSelectionManager>(game.world))
+        events.Listen(m->fadeToPainting.onStart, "fade");
+
+    // Customers and buttons made during play are listened to as they appear.
+    std::set<const void*> seen;
+    auto listenToNewcomers = [&] {
+        for (auto* c : AllOf<Orvane::CustomerSystem::CustomerEmojisController>(game.world))
+            if (seen.insert(c).second) {
+                events.Listen(c->onHappy, "happy");
+                events.Listen(c->onAngry, "angry");
+            }
+        for (auto* b : AllOf<Engine::Button>(game.world))
+            if (b->clickSound && seen.insert(b).second) events.Listen(b->onClick, "click");
+    };
+
+    App::Autoplay::AutoplayBot bot(game.world);
+    game.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
+    for (int f = 0; f < static_cast<int>(240.0f / DT); ++f) {
+        listenToNewcomers();
+        game.Step(1, DT);
+    }
+
+    const std::pair<const char*, const char*> wiring[] = {
+        {"sounds/sale.json", "sale"},          {"sounds/upgrade.json", "upgrade"},
+        {"sounds/land.json", "land"},          {"sounds/pickup.json", "pickup"},
+        {"sounds/shelve.json", "shelve"},      {"sounds/stack_full.json", "full"},
+        {"sounds/zone_filled.json", "zone"},   {"sounds/whoosh.json", "fade"},
+        {"sounds/machine_turn.json", "turn"},  {"sounds/painter_sweep.json", "sweep"},
+        {"sounds/piece_slide.json", "piece"},  {"sounds/button.json", "click"},
+        {"sounds/customer_happy.json", "happy"}, {"sounds/customer_angry.json", "angry"},
+    };
+    for (const auto& [sound, event] : wiring) {
+        EXPECT_EQ(plays[sound], events.n[event]) << sound << " against the " << event << " events";
+        plays.erase(sound);
+    }
+    // Every event but an angry customer comes up in four minutes of the bot's play.
+    for (const char* event : {"sale", "upgrade", "land", "pickup", "shelve", "full", "zone", "fade", "turn", "sweep",
+                              "piece", "click", "happy"})
+        EXPECT_GT(events.n[event], 0) << event;
+    EXPECT_EQ(pickUpPitchFaults, 0);
+    EXPECT_TRUE(plays.empty()) << "an unexpected sound: " << plays.begin()->first;
+    EXPECT_EQ(vibrations, events.n["sale"] + events.n["upgrade"] + events.n["zone"]);
+    EXPECT_GT(audio.GetMixer().PlayingVoices(), 0) << "the tune loops on";
+}
+
+TEST(ShippedSounds, MutingAndTheVibrationSwitchSilenceTheGameWithoutChangingIt) {
+    // The same seeded stretch with and without sound ends in the same place.
+    auto run = [](bool quiet) {
+        ShippedGame game(5);
+        auto& audio = game.world.GetService<Engine::AudioSystem>();
+        audio.SetMuted(quiet);
+        audio.SetVibrationEnabled(!quiet);
+        int vibrations = 0;
+        audio.AddVibrationListener([&](float, float) { ++vibrations; });
+        App::Autoplay::AutoplayBot bot(game.world);
+        game.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
+        game.Step(static_cast<int>(90.0f / DT), DT);
+        return std::make_pair(bot.Summary(), vibrations);
+    };
+    const auto loud = run(false), quiet = run(true);
+    EXPECT_EQ(loud.first, quiet.first);
+    EXPECT_GT(loud.second, 0);
+    EXPECT_EQ(quiet.second, 0);
+}
