@@ -1,5 +1,6 @@
 #include "game/save/SettingsManager.h"
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/data/Codecs.h"
@@ -22,15 +23,25 @@ void SettingsManager::Start() {
     // The scene's FPSSetter set its rate when it woke; the setting takes over from here on.
     if (const FPSSetter* fps = GetWorld().FindObjectOfType<FPSSetter>())
         frameRate = fps->targetFrameRate == 30 ? 30 : 60;
+    PushToAudio();
+}
+
+void SettingsManager::Update() {
+    const bool heard = !GetWorld().GetService<Engine::AudioSystem>().Muted();
+    if (heard == soundOn) return;
+    soundOn = heard;
+    onChanged.Invoke();
 }
 
 void SettingsManager::SetSoundOn(bool on) {
     soundOn = on;
+    PushToAudio();
     onChanged.Invoke();
 }
 
 void SettingsManager::SetVibrationOn(bool on) {
     vibrationOn = on;
+    PushToAudio();
     onChanged.Invoke();
 }
 
@@ -46,7 +57,14 @@ void SettingsManager::Apply(const SettingsData& data) {
     vibrationOn = data.vibrationOn;
     if (data.frameRate == 30 || data.frameRate == 60) frameRate = data.frameRate;
     PushFrameRate();
+    PushToAudio();
     onChanged.Invoke();
+}
+
+void SettingsManager::PushToAudio() const {
+    auto& audio = GetWorld().GetService<Engine::AudioSystem>();
+    audio.SetMuted(!soundOn);
+    audio.SetVibrationEnabled(vibrationOn);
 }
 
 void SettingsManager::PushFrameRate() const {

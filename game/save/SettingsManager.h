@@ -1,7 +1,8 @@
 #pragma once
 // The player's settings: sound and vibration on or off, and the frame rate (30 or 60). Changes
-// are announced through onChanged (scene calls) and to the listeners added in code, so the sound
-// and the vibration can follow them; the frame rate goes to the scene's FPSSetter at once.
+// are announced through onChanged (scene calls) and to the listeners added in code; the sound and
+// vibration switches drive the world's audio service, and the frame rate goes to the scene's
+// FPSSetter at once. The mute key of the audio service flips the sound switch too.
 
 #include <cstdint>
 #include <functional>
@@ -39,9 +40,12 @@ public:
     void Apply(const SettingsData& data);
 
     void Start() override;
+    // Follows the mute key: a mute toggled outside the panel becomes the sound switch.
+    void Update() override;
 
 private:
     void PushFrameRate() const;
+    void PushToAudio() const;
 };
 
 }  // namespace Orvane::Save
