@@ -17,11 +17,17 @@
 
 namespace Orvane::UI {
 
+ENGINE_REGISTER(BackClosable) {
+    t.Field("shown", &BackClosable::shown).Required();
+    t.Field("onBack", &BackClosable::onBack);
+}
+
 ENGINE_REGISTER(BackNavigation) {
     using B = BackNavigation;
     t.Field("studio", &B::studio).Required();
     t.Field("studioPanels", &B::studioPanels);
     t.Field("storePanels", &B::storePanels);
+    t.Field("closables", &B::closables);
     t.Field("fades", &B::fades);
     t.Field("leaveDialog", &B::leaveDialog).Required();
     t.Field("leaveYes", &B::leaveYes).Required();
@@ -100,6 +106,8 @@ void BackNavigation::Back() {
     if (Shown(leaveDialog)) return StayInStudio();
     if (Shown(quitDialog)) return StayInGame();
     if (FadeShowing()) return;  // a mode or stage change is under way
+    for (size_t i = closables.size(); i-- > 0;)
+        if (Shown(closables[i].shown)) return closables[i].onBack.Invoke();
     if (InStudio()) return Show(leaveDialog, true);
     for (size_t i = storePanels.size(); i-- > 0;) {
         LiftingUI* panel = storePanels[i].Get();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 #include "engine/core/Object.h"
 #include "engine/data/TypeDecl.h"
 
@@ -25,12 +26,22 @@ namespace Orvane::UI {
 
 class LiftingUI;
 
+// Something else that Back closes while it is shown (a settings panel, a question on it): Back
+// calls `onBack`, which the scene wires to the thing's own way out.
+struct BackClosable {
+    ENGINE_TYPE_NAMED(BackClosable, "Orvane.UI.BackClosable")
+public:
+    Engine::Ref<Engine::GameObject> shown;  // open while active in the hierarchy
+    Engine::EventList onBack;
+};
+
 class BackNavigation : public Engine::Component {
     ENGINE_TYPE(BackNavigation)
 public:
     Engine::Ref<Engine::GameObject> studio;              // the printing mode's root
     std::vector<Engine::Ref<Engine::GameObject>> studioPanels;  // hidden when a visit is left
     std::vector<Engine::Ref<LiftingUI>> storePanels;     // closed by Back, the last listed first
+    std::vector<BackClosable> closables;                 // before the studio and the panels, last first
     std::vector<Engine::Ref<Engine::Image>> fades;       // Back waits while one of them shows
     Engine::Ref<Engine::GameObject> leaveDialog;         // "Leave the studio?"
     Engine::Ref<Engine::Button> leaveYes;

@@ -18,6 +18,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameManager.h"
 #include "game/player/PlayerTestSupport.h"
+#include "game/save/SettingsPanel.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/ui/LiftingUI.h"
@@ -56,6 +57,11 @@ public:
     void StandIn(const std::string& zone) {
         Obj("Player").GetTransform().SetPosition(Obj(zone).GetTransform().Position());
         game.Step(150, DT);
+    }
+    // A click on a button, as a script makes it.
+    void Click(const std::string& path) {
+        input.At(0, [path](Engine::Input& in) { in.FeedClick(path); });
+        game.Step(3, DT);
     }
     bool FadeClear() {
         for (const char* path : {"FadeCanvas/Fade", "PrintStudio/FadeCanvas/Fade"})
@@ -145,6 +151,27 @@ TEST(Back, DoesWhatEachModeNeeds) {
          [](Shop& s) {
              EXPECT_FALSE(s.Shown(QUIT));
              EXPECT_FALSE(s.game.world.QuitRequested());
+         }},
+        {"store, settings open", false, Key::Escape,
+         [](Shop& s) {
+             s.Click("Canvas/Settings/Gear");
+             ASSERT_TRUE(s.Shown("Canvas/Settings/Panel"));
+         },
+         [](Shop& s) {
+             EXPECT_FALSE(s.Shown("Canvas/Settings/Panel")) << "the settings stay open";
+             EXPECT_FALSE(s.Shown(QUIT));
+         }},
+        {"store, the reset question open: Back is no", true, Key::Back,
+         [](Shop& s) {
+             s.Click("Canvas/Settings/Gear");
+             // The reset's row shows only where progress is kept; its question is the same.
+             s.Obj("Canvas/Settings").GetComponent<Orvane::Save::SettingsPanel>()->AskReset();
+             ASSERT_TRUE(s.Shown("Canvas/Settings/Panel/Confirm"));
+         },
+         [](Shop& s) {
+             EXPECT_FALSE(s.Shown("Canvas/Settings/Panel/Confirm"));
+             EXPECT_TRUE(s.Shown("Canvas/Settings/Panel")) << "one Back, one step back";
+             EXPECT_FALSE(s.game.world.TakeBackgroundRequest());
          }},
         {"while the screen fades into the studio", false, Key::Escape,
          [](Shop& s) {

@@ -22,6 +22,7 @@
 #include "game/print/PatternColorSelectionManager.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/PrintingMachineTurnManager.h"
+#include "game/save/SettingsManager.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/stack/Carrier.h"
 #include "game/upgrades/UpgradesManager.h"
@@ -131,12 +132,17 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
 }
 
 TEST(ShippedSounds, MutingAndTheVibrationSwitchSilenceTheGameWithoutChangingIt) {
-    // The same seeded stretch with and without sound ends in the same place.
+    // The same seeded stretch with and without sound ends in the same place; the settings'
+    // switches are what the player has.
     auto run = [](bool quiet) {
         ShippedGame game(5);
         auto& audio = game.world.GetService<Engine::AudioSystem>();
-        audio.SetMuted(quiet);
-        audio.SetVibrationEnabled(!quiet);
+        game.Step(1, DT);  // the settings take over the sound when they start
+        auto* settings = Orvane::Save::SettingsManager::Instance.Get();
+        settings->SetSoundOn(!quiet);
+        settings->SetVibrationOn(!quiet);
+        EXPECT_EQ(audio.Muted(), quiet);
+        EXPECT_EQ(audio.VibrationEnabled(), !quiet);
         int vibrations = 0;
         audio.AddVibrationListener([&](float, float) { ++vibrations; });
         App::Autoplay::AutoplayBot bot(game.world);
