@@ -284,6 +284,9 @@ struct RenderSystem::Gpu {
         float shadowStrength = 0.0f, texel = 0.0f, stillTexel = 0.0f;
     } frameUniforms;
     uint32_t frameNumber = 0;
+    GLint maxTextureSize = 0;
+    // Set when a texture could not be made on the GPU; the frame hands it on as a scene failure.
+    std::string textureFailure;
     GLuint shadowProgram = 0, shadowBakedProgram = 0;
     GLint shadowViewProj = -1, shadowBakedViewProj = -1;
     GLuint quadProgram = 0;
@@ -437,11 +440,23 @@ GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
         t->gpuHandle = id;
         t->gpuGeneration = s_generation;
     }
+    if (t->gpuVersion != t->Version() &&
+        (t->Width() > maxTextureSize || t->Height() > maxTextureSize)) {
+        if (textureFailure.empty())
+            textureFailure = "a texture of " + std::to_string(t->Width()) + " x " +
+                             std::to_string(t->Height()) + " px is larger than the " +
+                             std::to_string(maxTextureSize) + " px this GPU can hold";
+        return whiteTexture;
+    }
     glBindTexture(GL_TEXTURE_2D, t->gpuHandle);
     if (t->gpuVersion != t->Version()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, t->Data());
+        if (glGetError() == GL_OUT_OF_MEMORY && textureFailure.empty())
+            textureFailure = "the GPU ran out of memory for a texture of " +
+                             std::to_string(t->Width()) + " x " + std::to_string(t->Height()) +
+                             " px";
         bool linear = t->filter == Texture2D::Filter::Linear;
         if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
@@ -826,6 +841,7 @@ bool RenderSystem::InitializeGpu(std::string& error) {
         return false;
     }
     auto gpu = std::make_unique<Gpu>();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gpu->maxTextureSize);
     // Software rasterisers (Mesa's llvmpipe and softpipe) run the whole vertex pipeline once
     // per instance; there baking batches on the CPU is several times faster. PRINTSHOP_INSTANCING
     // ("gpu" or "cpu") overrides the choice.
@@ -949,7 +965,14 @@ void RenderSystem::ReleaseGpu() {
 }
 
 void RenderSystem::Step(FramePhase phase, float) {
-    if (phase == FramePhase::Render && m_gpu) RenderFrame();
+    if (phase != FramePhase::Render || !m_gpu) return;
+    RenderFrame();
+    if (!m_gpu->textureFailure.empty()) {
+        // What needs the texture would show blank: the run stops instead.
+        m_world.FailScene("renderer: " + m_gpu->textureFailure +
+                          "; the scene cannot be drawn as made");
+        m_gpu->textureFailure.clear();
+    }
 }
 
 // --- lists ------------------------------------------------------------------------------------
