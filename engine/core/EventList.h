@@ -40,12 +40,29 @@ class EventList {
 public:
     std::vector<PersistentCall> persistent;
 
+    EventList() = default;
+    // A copy (a template instanced while one of its lists runs) takes the calls and listeners,
+    // never the running state of the original.
+    EventList(const EventList& o)
+        : persistent(o.persistent), m_listeners(o.m_listeners), m_nextId(o.m_nextId) {}
+    EventList& operator=(const EventList& o) {
+        persistent = o.persistent;
+        m_listeners = o.m_listeners;
+        m_nextId = o.m_nextId;
+        return *this;
+    }
+
     // Returns an id for RemoveListener.
     int AddListener(std::function<void()> listener);
     void RemoveListener(int id);
     void RemoveAllListeners() { m_listeners.clear(); }
-    // Calls whose target is gone are skipped.
+    // Calls whose target is gone are skipped. A list asked to run again while it is still running
+    // (one of its calls leads back into it, directly or through other lists) does not recurse: the
+    // inner run is skipped and the chain of calls is reported once per list.
     void Invoke() const;
+    // The scene calls being made right now, outermost first ("Path:Type.Method -> ..."); empty
+    // outside any list. For messages of guards further down a chain.
+    static std::string ActiveCalls();
     bool Empty() const { return persistent.empty() && m_listeners.empty(); }
     size_t ListenerCount() const { return m_listeners.size(); }
 
@@ -54,6 +71,7 @@ private:
     mutable std::deque<std::pair<int, std::function<void()>>> m_listeners;  // stable under push_back
     mutable int m_invoking = 0;
     mutable bool m_needsCompact = false;
+    mutable bool m_reentryReported = false;
     int m_nextId = 1;
 };
 

@@ -378,6 +378,11 @@ void World::PerformSceneLoad(int buildIndex) {
     LoadSceneNow(buildIndex);
 }
 
+void World::FailScene(std::string_view why) {
+    Log::Error(why);
+    m_loadFailed = true;
+}
+
 bool World::LoadSceneNow(int buildIndex) {
     if (!m_sceneLoader) {
         Log::Error("no scene loader is set; cannot load scene " + std::to_string(buildIndex));

@@ -102,6 +102,9 @@ public:
     bool LoadSceneNow(int buildIndex);
     int ActiveSceneIndex() const { return m_activeScene; }
     bool SceneLoadFailed() const { return m_loadFailed; }
+    // A service that cannot provide what the loaded scene needs (a navigation mesh, a font atlas,
+    // a texture) reports it here: the line is logged and the run stops with a failed scene load.
+    void FailScene(std::string_view why);
 
     // --- Services --------------------------------------------------------------------------
     template <class T>

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "engine/core/GameObject.h"
@@ -30,6 +32,14 @@ constexpr float STALL_TIME =
 constexpr int MAX_QUERY_NODES = 4096;
 constexpr unsigned short WALK_FLAG = 1;
 const float INF = std::numeric_limits<float>::infinity();
+// The crowd is made for agents up to MAX_AGENT_RADIUS: a larger radius would widen every
+// neighbour and path query to match and make a frame crawl, so the crowd sees at most that.
+float CrowdRadius(float radius) {
+    return std::clamp(radius, 0.0f, MAX_AGENT_RADIUS);
+}
+// Recast indexes its cell grid with ints and allocates a column per cell before anything else:
+// a grid beyond this is refused instead (about 800 m x 800 m at 10 cm cells, far beyond a store).
+constexpr int64_t MAX_GRID_CELLS = int64_t{1} << 26;
 
 const NavigationSettings& SettingsOf(World& world) {
     static const NavigationSettings s_defaults;
@@ -312,6 +322,22 @@ bool NavigationWorld::Build() {
     // floors at heights that are multiples of the cell height where they are (1 mm above).
     cfg.bmin[1] = std::floor(cfg.bmin[1] / cfg.ch) * cfg.ch - cfg.ch + 0.001f;
     cfg.bmax[1] += s.agentHeight;
+    // Sized in doubles first: rcCalcGridSize converts to int, which must not overflow.
+    const double across = (static_cast<double>(hi.x) - lo.x) / cfg.cs + 0.5;
+    const double along = (static_cast<double>(hi.z) - lo.z) / cfg.cs + 0.5;
+    if (!(across * along <= static_cast<double>(MAX_GRID_CELLS))) {
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "navigation mesh: the walkable and obstacle volumes span %g x %g m, %.4g "
+                      "cells of %g m, more than the %lld a mesh is built from; the scene cannot "
+                      "start without its mesh",
+                      static_cast<double>(hi.x - lo.x), static_cast<double>(hi.z - lo.z),
+                      across * along, static_cast<double>(cfg.cs),
+                      static_cast<long long>(MAX_GRID_CELLS));
+        m_world.FailScene(line);
+        RecreateCrowd(im.capacity);
+        return false;
+    }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     rcContext ctx(false);
@@ -329,8 +355,10 @@ bool NavigationWorld::Build() {
             rcFreePolyMeshDetail(dmesh);
         }
     } sc;
-    auto fail = [&](const char* step) {
-        Log::Error(std::string("navigation mesh: ") + step + " failed");
+    // A mesh that cannot be built stops the scene: agents would stand still without a word.
+    auto fail = [&](const std::string& step) {
+        m_world.FailScene("navigation mesh: " + step +
+                          " failed; the scene cannot start without it");
         RecreateCrowd(im.capacity);
         return false;
     };
@@ -460,12 +488,12 @@ void NavigationWorld::PlaceAgent(NavAgent& a, const glm::vec3& at) {
     if (!im.Nearest(at, 2.0f, ref, pos)) return;
     const NavigationSettings& s = SettingsOf(m_world);
     dtCrowdAgentParams p{};
-    p.radius = a.radius;
+    p.radius = CrowdRadius(a.radius);
     p.height = s.agentHeight;
     p.maxAcceleration = a.acceleration;
     p.maxSpeed = a.speed;
-    p.collisionQueryRange = a.radius * 12.0f;
-    p.pathOptimizationRange = a.radius * 30.0f;
+    p.collisionQueryRange = p.radius * 12.0f;
+    p.pathOptimizationRange = p.radius * 30.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     p.separationWeight = 0.5f;
@@ -514,9 +542,10 @@ void NavigationWorld::UpdateAgentBefore(NavAgent& a) {
         dtCrowdAgentParams p = im.crowd->getAgent(a.m_index)->params;
         p.maxSpeed = a.m_paramSpeed = a.speed;
         p.maxAcceleration = a.m_paramAccel = a.acceleration;
-        p.radius = a.m_paramRadius = a.radius;
-        p.collisionQueryRange = a.radius * 12.0f;
-        p.pathOptimizationRange = a.radius * 30.0f;
+        a.m_paramRadius = a.radius;
+        p.radius = CrowdRadius(a.radius);
+        p.collisionQueryRange = p.radius * 12.0f;
+        p.pathOptimizationRange = p.radius * 30.0f;
         im.crowd->updateAgentParameters(a.m_index, &p);
     }
     if (a.destination != a.m_lastDestination) a.SetDestination(a.destination);
@@ -600,7 +629,7 @@ void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
             // the mesh border may stay that far away: no progress there for a while counts.
             // Avoidance keeps a radius off the mesh border, which would hold the agent short of a
             // target that lies on it; the last steps go straight.
-            bool closeIn = d < a.radius * 3.0f;
+            bool closeIn = d < CrowdRadius(a.radius) * 3.0f;
             if (closeIn != a.m_closeIn) {
                 a.m_closeIn = closeIn;
                 dtCrowdAgentParams p = ag->params;
@@ -613,7 +642,7 @@ void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
             if (d < a.m_bestRemaining - 0.01f) {
                 a.m_bestRemaining = d;
                 a.m_stallTime = 0.0f;
-            } else if (d <= stop + 2.0f * a.radius) {
+            } else if (d <= stop + 2.0f * CrowdRadius(a.radius)) {
                 // Close (within a body's width), and no longer getting closer: the crowd's
                 // separation from agents standing by the target, the one ahead in a queue, holds
                 // an agent up to about that far short of it, walking on the spot.

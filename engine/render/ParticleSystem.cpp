@@ -12,6 +12,11 @@
 
 namespace Engine {
 
+namespace {
+// Past this many owed particles a float no longer counts in ones; no system holds that many.
+constexpr float EMIT_DEBT_LIMIT = 16777216.0f;  // 2^24
+}  // namespace
+
 template <>
 struct EnumNames<ParticleShape> {
     static const std::vector<std::pair<std::string_view, int>>& Get() {
@@ -64,6 +69,9 @@ float ParticleSystem::Random01() {
 }
 
 void ParticleSystem::Emit(int count) {
+    // Only what fits is made: Spawn refuses the rest anyway.
+    const int room = std::max(maxParticles, 0) - static_cast<int>(m_particles.size());
+    count = std::min(count, room);
     for (int i = 0; i < count; ++i) Spawn();
 }
 
@@ -155,10 +163,19 @@ void ParticleSystem::Update() {
         m_playing = false;
         return;
     }
+    // The particles owed are paid in whole numbers: as many as fit are made, the rest of the
+    // whole ones are dropped. Counting down a float by ones would never end at huge rates, where
+    // subtracting 1 no longer changes the value.
     m_emitDebt += std::max(rate, 0.0f) * dt;
-    while (m_emitDebt >= 1.0f) {
-        m_emitDebt -= 1.0f;
-        Spawn();
+    if (!(m_emitDebt < EMIT_DEBT_LIMIT))
+        m_emitDebt = std::isnan(m_emitDebt) ? 0.0f : EMIT_DEBT_LIMIT;
+    if (m_emitDebt >= 1.0f) {
+        const float whole = std::floor(m_emitDebt);
+        m_emitDebt -= whole;
+        const int64_t room =
+            std::max<int64_t>(maxParticles, 0) - static_cast<int64_t>(m_particles.size());
+        const int64_t count = std::min(static_cast<int64_t>(whole), room);
+        for (int64_t i = 0; i < count; ++i) Spawn();
     }
 }
 

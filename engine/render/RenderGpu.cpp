@@ -316,11 +316,23 @@ GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
         t->gpuHandle = id;
         t->gpuGeneration = s_generation;
     }
+    if (t->gpuVersion != t->Version() &&
+        (t->Width() > maxTextureSize || t->Height() > maxTextureSize)) {
+        if (textureFailure.empty())
+            textureFailure = "a texture of " + std::to_string(t->Width()) + " x " +
+                             std::to_string(t->Height()) + " px is larger than the " +
+                             std::to_string(maxTextureSize) + " px this GPU can hold";
+        return whiteTexture;
+    }
     glBindTexture(GL_TEXTURE_2D, t->gpuHandle);
     if (t->gpuVersion != t->Version()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, t->Data());
+        if (glGetError() == GL_OUT_OF_MEMORY && textureFailure.empty())
+            textureFailure = "the GPU ran out of memory for a texture of " +
+                             std::to_string(t->Width()) + " x " + std::to_string(t->Height()) +
+                             " px";
         bool linear = t->filter == Texture2D::Filter::Linear;
         if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,

@@ -140,6 +140,9 @@ struct RenderSystem::Gpu {
         float shadowStrength = 0.0f, texel = 0.0f, stillTexel = 0.0f;
     } frameUniforms;
     uint32_t frameNumber = 0;
+    GLint maxTextureSize = 0;
+    // Set when a texture could not be made on the GPU; the frame hands it on as a scene failure.
+    std::string textureFailure;
     GLuint shadowProgram = 0, shadowBakedProgram = 0;
     GLint shadowViewProj = -1, shadowBakedViewProj = -1;
     GLuint quadProgram = 0;

@@ -43,6 +43,7 @@ bool RenderSystem::InitializeGpu(std::string& error) {
         return false;
     }
     auto gpu = std::make_unique<Gpu>();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gpu->maxTextureSize);
     // Software rasterisers (Mesa's llvmpipe and softpipe) run the whole vertex pipeline once
     // per instance; there baking batches on the CPU is several times faster. PRINTSHOP_INSTANCING
     // ("gpu" or "cpu") overrides the choice.
@@ -166,7 +167,14 @@ void RenderSystem::ReleaseGpu() {
 }
 
 void RenderSystem::Step(FramePhase phase, float) {
-    if (phase == FramePhase::Render && m_gpu) RenderFrame();
+    if (phase != FramePhase::Render || !m_gpu) return;
+    RenderFrame();
+    if (!m_gpu->textureFailure.empty()) {
+        // What needs the texture would show blank: the run stops instead.
+        m_world.FailScene("renderer: " + m_gpu->textureFailure +
+                          "; the scene cannot be drawn as made");
+        m_gpu->textureFailure.clear();
+    }
 }
 
 // --- lists ------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace {
 // Procedural corner textures are drawn at two texture pixels per canvas unit so that corners
 // stay smooth on screens larger than the reference.
 constexpr float PROCEDURAL_PPU = 2.0f;
+// The side every GLES 3.0 device can hold; a sprite texture beyond it could not be drawn there.
+constexpr int MAX_TEXTURE_SIDE = 2048;
 
 using Coverage = float (*)(float x, float y, int size, const float* params);
 
@@ -256,6 +259,20 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
             return nullptr;
         }
 
+    if (shape == "roundedRect") {
+        // Worked out in doubles before any int: the texture is the corner twice plus a margin.
+        const double side = std::ceil(static_cast<double>(radius) * PROCEDURAL_PPU) * 2.0 + 4.0;
+        if (!(side <= MAX_TEXTURE_SIDE)) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "a roundedRect sprite of radius %g needs a texture of %.0f px a side, "
+                          "more than the %d px a texture can have; use a radius of at most %g",
+                          static_cast<double>(radius), side, MAX_TEXTURE_SIDE,
+                          (MAX_TEXTURE_SIDE - 4) / 2 / static_cast<double>(PROCEDURAL_PPU));
+            why = line;
+            return nullptr;
+        }
+    }
     std::string key = canonical.dump();
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;

@@ -39,8 +39,13 @@ const std::vector<GlyphQuad>& TextLayoutCache::Get(Font& font, const std::string
         m_generation = font.Generation();
         m_quads.clear();
         font.Layout(text, pixelSize, box, alignment, wrap, lineSpacing, m_quads);
-        if (font.Generation() == m_generation) break;
+        if (font.Generation() == m_generation) return m_quads;
     }
+    // Cleared on the second try as well: the text alone overflows the atlas, and some of its
+    // quads point at glyphs drawn over since. Nothing is drawn, and the caller reports it.
+    m_quads.clear();
+    m_generation = font.Generation();
+    m_overflowed = true;
     return m_quads;
 }
 

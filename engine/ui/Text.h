@@ -22,9 +22,17 @@ public:
     const std::vector<GlyphQuad>& Get(Font& font, const std::string& text, int pixelSize,
                                       glm::vec2 box, TextAlignment alignment, bool wrap,
                                       float lineSpacing);
+    // True once after a Get whose text needs more glyph space than the font atlas holds (it
+    // cleared the atlas on both tries); such a text is laid out as nothing, never as wrong glyphs.
+    bool TakeOverflow() {
+        const bool o = m_overflowed;
+        m_overflowed = false;
+        return o;
+    }
 
 private:
     std::vector<GlyphQuad> m_quads;
+    bool m_overflowed = false;
     std::string m_text;
     const Font* m_font = nullptr;
     uint32_t m_generation = 0;

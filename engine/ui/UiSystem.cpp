@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -30,6 +32,12 @@ struct UiSystem::Frame {
 };
 
 namespace {
+
+std::string FormatNumber(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
 
 const std::vector<std::string> DEFAULT_FONTS = {
     "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
@@ -364,6 +372,12 @@ void UiSystem::DrawText(Text& text, const RectTransform& rt) {
     const glm::vec2 box = (rt.m_layoutMax - rt.m_layoutMin) * rt.m_canvasScale;
     const auto& glyphs = text.m_cache.Get(*font, text.text, pixels, box, text.alignment, text.wrap,
                                           text.lineSpacing);
+    if (text.m_cache.TakeOverflow())
+        m_world.FailScene("Text on \"" + text.GetGameObject().Path() + "\": its glyphs at " +
+                          std::to_string(pixels) + " px (fontSize " + FormatNumber(text.fontSize) +
+                          ") do not fit the " + std::to_string(Font::ATLAS_SIZE) + " x " +
+                          std::to_string(Font::ATLAS_SIZE) +
+                          " font atlas together; use a smaller fontSize or a shorter text");
     const glm::vec2 k = glm::abs(rt.m_scale) / rt.m_canvasScale;
     glm::vec2 origin = rt.m_screenRect.min;
     if (k == glm::vec2(1.0f)) origin = glm::round(origin);
@@ -425,6 +439,10 @@ void UiSystem::DrawWorld() {
         const glm::vec3 up = wt->faceCamera ? camUp : t.Up();
         const auto& glyphs = wt->m_cache.Get(*font, wt->text, WorldText::RASTER_PIXELS,
                                              glm::vec2(0.0f), wt->alignment, false, 1.0f);
+        if (wt->m_cache.TakeOverflow())
+            m_world.FailScene(
+                "WorldText on \"" + wt->GetGameObject().Path() +
+                "\": its glyphs do not fit the font atlas together; use a shorter text");
         // Glyph pixels (y down from the anchor) to metres along the facing axes.
         const float metres = wt->fontSize / WorldText::RASTER_PIXELS;
         const glm::vec3 dx = right * (metres * ls.x), dy = -up * (metres * ls.y);

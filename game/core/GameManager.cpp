@@ -2,14 +2,15 @@
 
 #include <limits>
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/data/Codecs.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/store/printers/PrintersManager.h"
-#include "game/zones/ActivatePrinterZone.h"
 #include "game/ui/MoneyUI.h"
 #include "game/upgrades/UpgradesManager.h"
+#include "game/zones/ActivatePrinterZone.h"
 
 namespace Orvane {
 
@@ -49,7 +50,41 @@ void GameManager::ItemSold() {
 
 void GameManager::GetMoney() { EarnSale(); }
 
+namespace {
+
+// Marks a mode switch as running for its scope; false when one already runs, which means the
+// switch was asked for again from inside its own wiring (the fade's start events, a tween they
+// play). Such a call is reported and refused: a second fade inside the first would recurse.
+class SwitchScope {
+public:
+    SwitchScope(bool& flag, const char* name) : m_flag(flag) {
+        if (!flag) {
+            flag = m_owner = true;
+            return;
+        }
+        const std::string chain = Engine::EventList::ActiveCalls();
+        Engine::Log::Error(std::string("GameManager.") + name +
+                           " was called while a mode switch is starting" +
+                           (chain.empty() ? std::string() : " (through " + chain + ")") +
+                           "; the call is skipped (the fade's own events must not switch modes)");
+    }
+    ~SwitchScope() {
+        if (m_owner) m_flag = false;
+    }
+    SwitchScope(const SwitchScope&) = delete;
+    SwitchScope& operator=(const SwitchScope&) = delete;
+    bool Owner() const { return m_owner; }
+
+private:
+    bool& m_flag;
+    bool m_owner = false;
+};
+
+}  // namespace
+
 void GameManager::GoToPrinting() {
+    SwitchScope scope(m_switching, "GoToPrinting");
+    if (!scope.Owner()) return;
     // A visit designs for the printer chosen in its zone. Once the zone is left the choice is
     // cleared while the panel is still sliding away; a press then would start a visit whose
     // design no printer receives. Scenes without a printers registry open the studio as asked.
@@ -60,6 +95,8 @@ void GameManager::GoToPrinting() {
 }
 
 void GameManager::GoToIdle() {
+    SwitchScope scope(m_switching, "GoToIdle");
+    if (!scope.Owner()) return;
     // The design goes to the printer recorded when the player chose it; without one (a printing
     // visit not started from a printer's zone) the game still goes back to the idle mode.
     using StoreSystem::Printers::PrintersManager;

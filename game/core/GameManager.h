@@ -39,6 +39,9 @@ public:
 
 private:
     void EarnSale();
+    // True while GoToPrinting or GoToIdle runs: the fade's start wiring calling back into a mode
+    // switch is refused instead of starting a second fade inside the first.
+    bool m_switching = false;
 };
 
 }  // namespace Orvane

@@ -1,5 +1,6 @@
 #include "game/transitions/TransitionAnimation.h"
 
+#include "engine/core/Log.h"
 #include "engine/data/Codecs.h"
 #include "engine/ui/UiTweens.h"
 
@@ -19,12 +20,28 @@ ENGINE_REGISTER(FadeScreenTransitionAnimation) {
     t.Field("duration", &FadeScreenTransitionAnimation::duration);
 }
 
-void TransitionAnimation::StartTransition() { onStart.Invoke(); }
+bool TransitionAnimation::BeginStart() {
+    if (m_starting) {
+        const std::string chain = Engine::EventList::ActiveCalls();
+        Engine::Log::Error("a screen transition was started again from inside its own start" +
+                           (chain.empty() ? std::string() : " (through " + chain + ")") +
+                           "; the inner start is skipped");
+        return false;
+    }
+    m_starting = true;
+    onStart.Invoke();
+    m_starting = false;
+    return true;
+}
+
+void TransitionAnimation::StartTransition() {
+    BeginStart();
+}
 
 void TransitionAnimation::OnComplete() { onComplete.Invoke(); }
 
 void FadeScreenTransitionAnimation::StartTransition() {
-    onStart.Invoke();
+    if (!BeginStart()) return;
     Engine::Image* target = image.Get();
     if (!target) return;  // the image is a required field; it can only be gone if destroyed
     target->SetColor(startColor);

@@ -35,6 +35,11 @@ public:
     virtual void OnComplete();
 
 protected:
+    // Runs the start events unless this transition is already starting (its own start wiring
+    // leads back into it); false, with one logged error, when it is.
+    bool BeginStart();
+    // True while StartTransition runs.
+    bool m_starting = false;
     // Expires with this object: callbacks of a running fade check it before touching us.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -1,5 +1,7 @@
 #include "game/upgrades/UpgradeBase.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -25,6 +27,22 @@ void UpgradeBase::Check(const UpgradeBase& u, Engine::ValidationReport& r) {
     else if (u.level < 0 || u.level > u.maxLevel)
         r.Error("level", "upgrade: level must be from 0 to maxLevel (" +
                              std::to_string(u.maxLevel) + "), got " + std::to_string(u.level));
+}
+
+int32_t UpgradeBase::SteppedPrice(int32_t step, int32_t level) {
+    const int64_t price = static_cast<int64_t>(step) * (static_cast<int64_t>(level) + 1);
+    return static_cast<int32_t>(std::clamp<int64_t>(price, 0, std::numeric_limits<int32_t>::max()));
+}
+
+void UpgradeBase::CheckPriceStep(const UpgradeBase& u, int32_t step, Engine::ValidationReport& r) {
+    if (u.maxLevel < 0 || step <= 0) return;  // a negative maxLevel is reported by the base check
+    // The button asks for the price at maxLevel too, so that one must fit as well.
+    const int64_t highest = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) / step - 1;
+    if (u.maxLevel > highest)
+        r.Error("maxLevel", "upgrade: maxLevel " + std::to_string(u.maxLevel) +
+                                " is more than the price " + std::to_string(step) +
+                                " x (level + 1) can express in a signed 32-bit count; at most " +
+                                std::to_string(highest));
 }
 
 void UpgradeBase::CheckPerLevelList(const UpgradeBase& u, size_t entries, std::string_view field,

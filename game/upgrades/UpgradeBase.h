@@ -36,7 +36,14 @@ public:
 
     static void Check(const UpgradeBase& u, Engine::ValidationReport& r);
 
+    // step x (level + 1) worked out in 64 bits and held to 0..INT32_MAX: the price formulas
+    // of the upgrades, which never wrap to a negative price.
+    static int32_t SteppedPrice(int32_t step, int32_t level);
+
 protected:
+    // Refuses a maxLevel whose prices the formula step x (level + 1) cannot express in a signed
+    // 32-bit count (the price at maxLevel is asked for the maxed label as well).
+    static void CheckPriceStep(const UpgradeBase& u, int32_t step, Engine::ValidationReport& r);
     // Per-level lists are indexed by level 0..maxLevel, so they need maxLevel + 1 entries.
     static void CheckPerLevelList(const UpgradeBase& u, size_t entries, std::string_view field,
                                   Engine::ValidationReport& r);

@@ -12,6 +12,7 @@ ENGINE_REGISTER(UpgradeCapacity) {
 }
 
 void UpgradeCapacity::Check(const UpgradeCapacity& u, Engine::ValidationReport& r) {
+    CheckPriceStep(u, PRICE_STEP, r);
     CheckPerLevelList(u, u.capacityPerLevel.size(), "capacityPerLevel", r);
 }
 

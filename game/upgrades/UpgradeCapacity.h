@@ -19,7 +19,7 @@ public:
     Engine::Ref<StoreSystem::StackSystem::Carrier> playerCarrier;
     std::vector<int32_t> capacityPerLevel;  // shirts, index = level
 
-    int32_t NextLevelCost() const override { return PRICE_STEP * (level + 1); }
+    int32_t NextLevelCost() const override { return SteppedPrice(PRICE_STEP, level); }
     void OnUpgrade() override;
 
     static void Check(const UpgradeCapacity& u, Engine::ValidationReport& r);

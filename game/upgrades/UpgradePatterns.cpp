@@ -9,6 +9,11 @@ namespace Orvane::UpgradeSystem {
 ENGINE_REGISTER(UpgradePatterns) {
     t.Base<UpgradeBase>();
     t.Property("MaxPatternsCount", &UpgradePatterns::MaxPatternsCount);
+    t.Validate(&UpgradePatterns::Check);
+}
+
+void UpgradePatterns::Check(const UpgradePatterns& u, Engine::ValidationReport& r) {
+    CheckPriceStep(u, PRICE_STEP, r);
 }
 
 void UpgradePatterns::OnUpgrade() {

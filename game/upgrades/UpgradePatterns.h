@@ -13,11 +13,13 @@ class UpgradePatterns : public UpgradeBase {
 public:
     static constexpr int32_t PRICE_STEP = 100;  // coins per level
 
-    int32_t NextLevelCost() const override { return PRICE_STEP * (level + 1); }
+    int32_t NextLevelCost() const override { return SteppedPrice(PRICE_STEP, level); }
     void OnUpgrade() override;
 
     // The patterns count at the highest level: every printer needs this many wings.
     int32_t MaxPatternsCount() const { return maxLevel + 1; }
+
+    static void Check(const UpgradePatterns& u, Engine::ValidationReport& r);
 };
 
 }  // namespace Orvane::UpgradeSystem

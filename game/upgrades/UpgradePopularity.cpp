@@ -12,6 +12,7 @@ ENGINE_REGISTER(UpgradePopularity) {
 }
 
 void UpgradePopularity::Check(const UpgradePopularity& u, Engine::ValidationReport& r) {
+    CheckPriceStep(u, PRICE_STEP, r);
     CheckPerLevelList(u, u.cooldownPerLevel.size(), "cooldownPerLevel", r);
 }
 

@@ -16,7 +16,7 @@ public:
 
     std::vector<float> cooldownPerLevel;  // seconds between customers, index = level
 
-    int32_t NextLevelCost() const override { return PRICE_STEP * (level + 1); }
+    int32_t NextLevelCost() const override { return SteppedPrice(PRICE_STEP, level); }
     void OnUpgrade() override;
 
     static void Check(const UpgradePopularity& u, Engine::ValidationReport& r);

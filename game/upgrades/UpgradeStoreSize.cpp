@@ -13,6 +13,7 @@ ENGINE_REGISTER(UpgradeStoreSize) {
 }
 
 void UpgradeStoreSize::Check(const UpgradeStoreSize& u, Engine::ValidationReport& r) {
+    CheckPriceStep(u, PRICE_STEP, r);
     CheckPerLevelList(u, u.maxCustomersPerShopLevel.size(), "maxCustomersPerShopLevel", r);
 }
 

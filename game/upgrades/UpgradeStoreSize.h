@@ -16,7 +16,7 @@ public:
 
     std::vector<int32_t> maxCustomersPerShopLevel;  // customers at once, index = level
 
-    int32_t NextLevelCost() const override { return PRICE_STEP * (level + 1); }
+    int32_t NextLevelCost() const override { return SteppedPrice(PRICE_STEP, level); }
     void OnUpgrade() override;
 
     static void Check(const UpgradeStoreSize& u, Engine::ValidationReport& r);

@@ -124,9 +124,11 @@ void UpgradesManager::TryUpgrade(UpgradeBase& upgrade) {
     if (upgrade.level >= upgrade.maxLevel) return;
     GameManager* gm = GameManager::Instance.Get();
     if (!gm) return;
-    const int32_t price = upgrade.NextLevelCost();
-    if (gm->money < price) return;
-    gm->money -= price;
+    // Worked out in 64 bits: a purchase never takes money below 0, whatever the price.
+    const int64_t price = upgrade.NextLevelCost();
+    const int64_t left = static_cast<int64_t>(gm->money) - price;
+    if (price < 0 || left < 0) return;
+    gm->money = static_cast<int32_t>(left);
     if (::Orvane::UI::MoneyUI* label = ::Orvane::UI::MoneyUI::Instance.Get()) {
         label->UpdateValue();
         label->DoScale();

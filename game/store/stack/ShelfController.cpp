@@ -1,6 +1,7 @@
 #include "game/store/stack/ShelfController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -70,10 +71,12 @@ glm::vec3 ShelfController::GetPositionOnShelf(const StackableShirt& shirt) const
     // A grid below one slot per row or one row is refused at load; code-made shelves get one.
     const int x = std::max(1, dimensions.x);
     const int y = std::max(1, dimensions.y);
-    const int n = std::max(0, m_count);
-    const int column = n % x;
-    const int row = (n / x) % y;
-    const int layer = n / (x * y);
+    // In 64 bits: x * y slots per layer may not fit an int (and a wrapped product of 0 would
+    // divide by zero).
+    const int64_t n = std::max(0, m_count);
+    const int64_t column = n % x;
+    const int64_t row = (n / x) % y;
+    const int64_t layer = n / (static_cast<int64_t>(x) * y);
     const glm::vec3 origin = firstSlot ? firstSlot->Position() : GetTransform().Position();
     return origin + glm::vec3(shirt.size.x * static_cast<float>(column),
                               shirt.size.y * static_cast<float>(layer),

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/data/Dump.h"
 #include "engine/nav/Nav.h"
 #include "engine/physics/Collider.h"
@@ -217,6 +219,45 @@ TEST_F(NavTest, ClearingCanMoveStopsTheAgentWhereItIs) {
         world.Step(DT);
         EXPECT_TRUE(a.HasReachedDestination());
     }
+}
+
+// A radius far beyond a body's (legal, if odd) walks like the widest agent the crowd is made for,
+// at the usual cost per frame.
+TEST_F(NavTest, AgentWithAHugeRadiusStillWalksToItsDestination) {
+    Floor();
+    NavAgent& a = Agent({-6, 0, 0});
+    a.radius = 1e6f;
+    a.SetDestination({6, 0, 0});
+    ASSERT_GT(RunUntilReached(a), 0);
+    EXPECT_LE(Flat(Pos(a), {6, 0, 0}), 2.0f);
+}
+
+// Volumes spanning more cells than a mesh is built from stop the scene before anything is
+// allocated for them; a store-sized floor builds.
+TEST_F(NavTest, AMeshThatCannotBeBuiltStopsTheSceneWithItsSize) {
+    std::vector<std::string> errors;
+    auto previous = Log::SetSink([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error) errors.emplace_back(line);
+    });
+    Surface({0, -0.05f, 0}, {1000, 0.1f, 1000});
+    Agent({0, 0, 0});
+    world.Step(DT);
+    Log::SetSink(previous);
+    EXPECT_FALSE(nav.HasMesh());
+    EXPECT_TRUE(world.SceneLoadFailed());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(
+        errors[0].find("navigation mesh: the walkable and obstacle volumes span 1000 x 1000 m"),
+        std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[0].find("the scene cannot start"), std::string::npos) << errors[0];
+
+    TestWorld small;
+    GameObject& floor = small.world.CreateObject("Floor");
+    floor.AddComponent<NavSurface>().size = {20, 0.1f, 20};
+    small.world.Step(DT);
+    EXPECT_TRUE(small.world.GetService<NavigationWorld>().HasMesh());
+    EXPECT_FALSE(small.world.SceneLoadFailed());
 }
 
 TEST_F(NavTest, RescanOpensAGapAndKeepsTheDestination) {

@@ -1,7 +1,11 @@
 // Material properties as they show on screen: own instances, the rim highlight, the filled arc,
 // shadows and the main texture.
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/core/Log.h"
 #include "GpuFixture.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -297,6 +301,26 @@ TEST_F(MaterialRender, MainTextureAndItsScaleShowOnTheSurface) {
     Frame();
     EXPECT_GT(Pixel(ScreenOf({-0.25f, 0, 0})).b, 0.9f);
     EXPECT_GT(Pixel(ScreenOf({-0.75f, 0, 0})).g, 0.9f);
+    EXPECT_FALSE(World().SceneLoadFailed());
+}
+
+// A texture wider than any GPU holds cannot be made there: the frame reports it and the run stops,
+// instead of drawing the surface blank.
+TEST_F(MaterialRender, ATextureTheGpuCannotHoldStopsTheScene) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Quad", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [2, 0, 2]},
+          "material": {"type": "Material", "shader": "Unlit"}}]}]})");
+    std::vector<std::string> errors;
+    auto previous = Engine::Log::SetSink([&](Engine::LogLevel level, std::string_view line) {
+        if (level == Engine::LogLevel::Error) errors.emplace_back(line);
+    });
+    RendererOf("Quad").GetMaterial().SetTexture("_MainTex", std::make_shared<Engine::Texture2D>(65536, 1));
+    Frame();
+    Engine::Log::SetSink(previous);
+    EXPECT_TRUE(World().SceneLoadFailed());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("renderer: a texture of 65536 x 1 px is larger than the"), std::string::npos)
+        << errors[0];
 }
 
 }  // namespace

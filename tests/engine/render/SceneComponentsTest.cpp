@@ -2,6 +2,9 @@
 // and the errors bad scene data gets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -305,6 +308,34 @@ TEST(Particles, EmitAtTheirRateTakeTheStartColourAndDie) {
     ps->Emit(5);
     EXPECT_EQ(ps->ParticleCount(), 5);
     EXPECT_FALSE(ps->IsPlaying());
+}
+
+// At rates where a float counting down the particles owed no longer changes by 1, emission still
+// ends each frame: at most maxParticles live, and the particles owed never run away.
+TEST(Particles, HugeRatesEmitWhatFitsAndTheFrameEnds) {
+    const struct {
+        const char* rate;
+        int maxParticles;
+    } cases[] = {{"1e9", 50}, {"1e12", 50}, {"3e38", 50}, {"1e8", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        TestSupport::TestWorld t;
+        t.LoadOk(
+            std::string(
+                R"({"objects": [{"name": "Fx", "components": [{"type": "ParticleSystem", "rate": )") +
+            c.rate + R"(, "lifetime": 0.5, "maxParticles": )" + std::to_string(c.maxParticles) +
+            "}]}]}");
+        auto* ps = t.Find("Fx")->GetComponent<Engine::ParticleSystem>();
+        t.Step(3);
+        const int expected =
+            static_cast<int>(std::min<double>(c.maxParticles, std::stod(c.rate) * 3.0 / 60.0));
+        EXPECT_EQ(ps->ParticleCount(), expected);
+        // Particles die and the next frames fill up again to the limit, no further.
+        t.Step(60);
+        EXPECT_LE(ps->ParticleCount(), c.maxParticles);
+        ps->Emit(2000000000);
+        EXPECT_EQ(ps->ParticleCount(), c.maxParticles);
+    }
 }
 
 TEST(Particles, AOneShotEffectDestroysItsObjectAfterItsLastParticle) {

@@ -177,3 +177,40 @@ TEST(Text, DecodesUtf8AndReplacesBrokenBytes) {
 }
 
 }  // namespace
+
+// A text whose glyphs at its size do not fit the atlas together is drawn as nothing, never with
+// glyphs drawn over by its own later letters, and the scene stops with the text named. The same
+// letters at a size that fits draw one quad each, and a few huge letters fit as well.
+TEST(Text, GlyphsThatDoNotFitTheAtlasTogetherStopTheSceneInsteadOfDrawingWrongLetters) {
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const struct {
+        const char* text;
+        int fontSize;
+        bool fits;
+    } cases[] = {
+        {letters.c_str(), 400, false},
+        {letters.c_str(), 60, true},
+        {"AB", 400, true},
+        {"A", 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fontSize) + " px: " + c.text);
+        UiWorld w({1080, 1920});
+        w.LoadOk(TextScene(std::string(R"("text": ")") + c.text + R"(", "fontSize": )" +
+                               std::to_string(c.fontSize) + R"(, "color": [0, 0, 0, 1])",
+                           {4000, 4000}));
+        UiTest::LogCapture log;
+        const auto& list = w.Build();
+        const size_t glyphs = GlyphBounds(list, &w.ui.GetFont()->Atlas()).count;
+        EXPECT_EQ(w.world.SceneLoadFailed(), !c.fits);
+        if (c.fits) {
+            EXPECT_EQ(glyphs, std::string(c.text).size());
+            EXPECT_TRUE(log.lines.empty());
+        } else {
+            EXPECT_EQ(glyphs, 0u);
+            EXPECT_TRUE(
+                log.Contains("Text on \"Canvas/Label\": its glyphs at 400 px (fontSize 400) do not "
+                             "fit the 1024 x 1024 font atlas"));
+        }
+    }
+}

@@ -139,6 +139,8 @@ TEST(Printer, ZoneGridOverSeveralCycles) {
         {1, {3, 1, 1}, 4, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}}},
         {3, {2, 2, 1}, 2, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}}},
         {2, {1, 3, 1}, 2, {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 0, 1}}},
+        // 2^32 slots a layer: the count does not fit an int.
+        {2, {65536, 65536, 1}, 2, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("patterns " + std::to_string(c.patterns));

@@ -142,6 +142,23 @@ TEST_F(ShelfTest, ThreeByTwoShelfGrid) {
     }
 }
 
+// A grid of 2^32 slots a layer (more than an int counts) still lays shirts out along the row.
+TEST_F(ShelfTest, GridWithMoreSlotsThanAnIntCountsStillPlacesShirts) {
+    Load(0, ShelfJson("Shelf", {5, 0, 2}));
+    ShelfController& shelf = Shelf("Shelf");
+    shelf.dimensions = {65536, 65536, 1};
+    const glm::vec3 first = glm::vec3(5, 0, 2) + glm::vec3(-0.5f, 0.8f, -0.2f);
+    std::vector<StackableShirt*> shirts;
+    for (int n = 0; n < 3; ++n) {
+        shirts.push_back(&NewShirt({0, 0, 0}));
+        shelf.AddToShelf(*shirts.back());
+    }
+    Step(LANDING_FRAMES);
+    for (int n = 0; n < 3; ++n)
+        ExpectVec(shirts[n]->GetTransform().Position(), first + glm::vec3(0.5f * n, 0, 0), 1e-3f,
+                  "shirt " + std::to_string(n));
+}
+
 TEST_F(ShelfTest, CustomerTakesTheNewestShirtAndItsSlotIsReused) {
     Load(0, ShelfJson("Shelf", {0, 0, 0}));
     ShelfController& shelf = Shelf("Shelf");

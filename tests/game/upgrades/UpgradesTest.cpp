@@ -299,6 +299,37 @@ TEST(UpgradePrices, FollowTheLevelTable) {
     }
 }
 
+// Prices are worked out in 64 bits and held to what a signed 32-bit count can show; a level set
+// by code beyond what the formula can price never makes a purchase cheap or money negative.
+TEST(UpgradePrices, StayPositiveAndPurchasesNeverTakeMoneyBelowZeroAtHugeLevels) {
+    const struct {
+        int32_t step, level, price;
+    } prices[] = {
+        {100, 5, 600},
+        {100, 21474835, 2147483600},
+        {100, 21474836, 2147483647},
+        {500, 2147483647, 2147483647},
+        {12, -1, 0},
+    };
+    for (const auto& p : prices)
+        EXPECT_EQ(UpgradeBase::SteppedPrice(p.step, p.level), p.price)
+            << p.step << " x " << p.level;
+
+    StoreWorld w;
+    Store store;
+    store.money = 50;
+    w.Open(store);
+    UpgradeBase& patterns = w.Upgrade(1);
+    patterns.maxLevel = 2147483647;
+    for (int32_t level : {21474836, 21474846, 2147483646}) {
+        patterns.level = level;
+        EXPECT_GT(patterns.NextLevelCost(), 0) << "level " << level;
+        w.Manager().TryUpgrade(patterns);
+        EXPECT_EQ(w.Game().money, 50) << "level " << level;
+        EXPECT_EQ(patterns.level, level);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
@@ -539,6 +570,12 @@ TEST(UpgradeSetUp, PerLevelListsNeedAnEntryForEveryLevel) {
         {"empty entry in the manager's list",
          with([](Store& s) { s.managerList = R"(["#cap:UpgradeCapacity", null])"; }), "/upgrades/1",
          "empty entry"},
+        {"patterns maximum whose price would not fit 32 bits",
+         with([](Store& s) { s.patternsMaxLevel = 21474836; }), "/maxLevel",
+         "maxLevel 21474836 is more than the price 100 x (level + 1) can express in a signed "
+         "32-bit count; at most 21474835"},
+        {"patterns maximum whose every price fits",
+         with([](Store& s) { s.patternsMaxLevel = 21474835; }), nullptr, nullptr},
         {"upgrade listed twice", with([](Store& s) {
              s.managerList =
                  R"(["#cap:UpgradeCapacity", "#pop:UpgradePopularity", "#cap:UpgradeCapacity"])";
