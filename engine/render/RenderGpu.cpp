@@ -484,20 +484,21 @@ void RenderSystem::Gpu::DrawQuads(const QuadVertex* v, size_t count, GLuint text
 }
 
 
-void RenderSystem::Gpu::UploadQuads(size_t from) {
-    const size_t total = quads.size() / 4;
-    EnsureQuadCapacity(total);
+void RenderSystem::Gpu::UploadQuads() {
+    if (quads.empty()) return;
+    EnsureQuadCapacity(quads.size() / 4);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
     const size_t bytes = quads.size() * sizeof(QuadVertex);
     if (bytes > quadVboBytes) {
-        // A new store: the quads drawn from the old one before keep what they were given.
         quadVboBytes = std::max(bytes, quadVboBytes * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVboBytes), nullptr,
                      GL_STREAM_DRAW);
     }
-    const size_t offset = from * 4 * sizeof(QuadVertex);
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
-                    static_cast<GLsizeiptr>(bytes - offset), quads.data() + from * 4);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads.data());
+}
+
+void RenderSystem::Gpu::BeginQuads() {
+    glBindVertexArray(quadVao);
     glUseProgram(quadProgram);
     glUniform1i(quadTex, 0);
     glDisable(GL_CULL_FACE);

@@ -229,9 +229,11 @@ struct RenderSystem::Gpu {
     void SetVertexLayout();
     void BindInstances(size_t firstInstance);
     void EnsureQuadCapacity(size_t quads);
-    // Sends quads[from, end) to the quad buffer (earlier quads were sent and drawn already)
-    // and binds the quad program with blending on and depth writes off.
-    void UploadQuads(size_t from);
+    // Sends every quad of the frame to the quad buffer in one go: a software rasteriser waits
+    // for the draws that read a buffer before it lets the buffer be written again.
+    void UploadQuads();
+    // Binds the quad program with blending on and depth writes off.
+    void BeginQuads();
     void DrawQuads(const QuadVertex* v, size_t count, GLuint texture, RenderStats& stats);
 };
 
@@ -260,9 +262,10 @@ struct RenderSystem::Frame {
     bool stillMap = false, cameraMap = false;
     size_t firstTransparentRun = 0;
     Gpu::MeshPassState meshPass;
-    // TransparentPass: the overlay's list and where the screen quads start.
+    // GatherQuads: the overlay's list and where each kind of quad starts in Gpu::quads.
     const UiDrawList* ui = nullptr;
-    size_t worldStart = 0;
+    size_t alphaParticles = 0, particleQuads = 0, worldStart = 0, debugStart = 0,
+           screenStart = 0;
 };
 
 }  // namespace Engine

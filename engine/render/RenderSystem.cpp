@@ -252,6 +252,7 @@ void RenderSystem::RenderFrame() {
     }
     if (auto* slot = m_world.FindService<UiDrawSlot>(); slot && slot->Get())
         f.ui = &slot->Get()->DrawList(f.fb);
+    GatherQuads(f);
     if (f.cam) TransparentPass(f);
     UiPass(f);
     glDepthMask(GL_TRUE);
@@ -266,7 +267,6 @@ void RenderSystem::BeginFrame(Frame& f) {
     m_stats = {};
     ++g.frameNumber;
     g.bakedReused = 0;
-    g.quads.clear();
     f.fb = glm::max(m_framebuffer, glm::ivec2(1));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, f.fb.x, f.fb.y);

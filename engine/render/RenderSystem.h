@@ -5,8 +5,8 @@
 //
 // Per frame, as passes: gather and cull the renderers, batch them by mesh and draw state into
 // instanced calls (colour travels per instance, so renderers that differ only in colour still
-// share a call), shadow maps from the key light, opaque batches, then transparent batches,
-// particles and world-space UI quads, and the screen UI on top.
+// share a call), shadow maps from the key light, opaque batches, the frame's quads gathered,
+// then transparent batches, particles and world-space UI quads, and the screen UI on top.
 
 #include <cstdint>
 #include <memory>
@@ -115,6 +115,7 @@ private:
     void BatchPass(Frame& f);
     void ShadowPass(Frame& f);
     void OpaquePass(Frame& f);
+    void GatherQuads(Frame& f);
     void TransparentPass(Frame& f);
     void UiPass(Frame& f);
 

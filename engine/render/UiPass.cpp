@@ -1,7 +1,7 @@
 // The screen overlay: the UI's quads in pixels, top left origin, over everything and in list
 // order, clipped to their rectangles where they have one.
-// Reads: the overlay's screen quads (Frame::ui), Gpu::quads already drawn (they stay, the new
-// ones go after them). Writes: colour of the screen, the quad buffer, RenderStats::uiQuads.
+// Reads: the overlay's screen quads (Frame::ui) as GatherQuads sent them from
+// Frame::screenStart. Writes: colour of the screen.
 
 #include <algorithm>
 #include <cmath>
@@ -18,19 +18,10 @@ using namespace RenderDetail;
 void RenderSystem::UiPass(Frame& f) {
     Gpu& g = *m_gpu;
     const UiDrawList* ui = f.ui;
-    const size_t screenStart = g.quads.size() / 4;
-    if (ui)
-        for (const UiQuad& q : ui->screen) {
-            glm::vec4 c(q.color.r, q.color.g, q.color.b, q.color.a);
-            g.quads.push_back({{q.min.x, q.min.y, 0}, {q.uv.x, q.uv.y}, c});
-            g.quads.push_back({{q.max.x, q.min.y, 0}, {q.uv.z, q.uv.y}, c});
-            g.quads.push_back({{q.max.x, q.max.y, 0}, {q.uv.z, q.uv.w}, c});
-            g.quads.push_back({{q.min.x, q.max.y, 0}, {q.uv.x, q.uv.w}, c});
-        }
-    m_stats.uiQuads = static_cast<int>(g.quads.size() / 4 - f.worldStart);
+    const size_t screenStart = f.screenStart;
     if (!ui || ui->screen.empty()) return;
 
-    g.UploadQuads(screenStart);
+    g.BeginQuads();
     glDisable(GL_DEPTH_TEST);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels with the origin at the top left.
