@@ -31,6 +31,18 @@ struct LoadError {
 // Escapes a key for use in a JSON pointer ("a/b" -> "a~1b").
 std::string PointerKey(std::string_view key);
 
+// Budgets of one scene, checked at load before anything of it runs: a scene over one is refused
+// with what it would cost and the budget. Each is far above what the shipped game needs (its
+// scene and templates build about SHIPPED objects; see the comments) and only stops content that
+// would take the machine's memory or minutes per frame.
+struct SceneBudgets {
+    static constexpr size_t MAX_OBJECTS = 100000;       // objects after template expansion; shipped: about 2,000
+    static constexpr double MAX_PARTICLES = 100000;     // maxParticles summed; shipped: a few thousand
+    static constexpr double MAX_NAV_AREA = 40000;       // square metres of navigation surfaces; shipped: under 1,000
+    static constexpr double MAX_NAV_CELLS = 4e6;        // that area in navigation cells (cellSize squared)
+    static constexpr double MAX_MESH_TRIANGLES = 4e6;   // procedural mesh triangles; shipped: under 200,000
+};
+
 class LoadContext {
 public:
     LoadContext(World& world, AssetDatabase& assets, std::string file, std::vector<LoadError>& errors);
@@ -39,8 +51,12 @@ public:
     AssetDatabase& Assets() const { return m_assets; }
     const std::string& File() const { return m_file; }
 
+    // At most MAX_ERRORS_PER_FILE errors of one file are kept; the rest are counted in a last
+    // line "... and N more errors in this file".
+    static constexpr size_t MAX_ERRORS_PER_FILE = 200;
     void Error(const std::string& pointer, std::string message);
-    size_t ErrorCount() const { return m_errors.size(); }
+    // Grows with every error reported, kept or not: compare before and after a step.
+    size_t ErrorCount() const { return m_errors.size() + m_dropped; }
     std::vector<LoadError>& Errors() { return m_errors; }
 
     // Runs after every object of the file has been built (references resolve there).
@@ -65,6 +81,9 @@ private:
     AssetDatabase& m_assets;
     std::string m_file;
     std::vector<LoadError>& m_errors;
+    size_t m_kept = 0;  // errors of this file in m_errors
+    size_t m_dropped = 0;
+    size_t m_moreLine = 0;  // index of the "... and N more" line in m_errors
     std::vector<std::function<void()>> m_deferred;
     std::vector<std::pair<Ref<Component>, std::string>> m_validations;
     std::unordered_map<std::string, Ref<GameObject>> m_ids;
