@@ -184,6 +184,9 @@ struct TypeInfo {
     std::vector<std::pair<Budget, std::function<double(const void* owner)>>> costs;
     // Adds the costs of this type and its bases to `total` (indexed by Budget).
     void AddCosts(const void* owner, double* total) const;
+    // The world box a loaded object of this type covers for a budget over an extent (the
+    // navigation grid spans all surfaces together); see TypeBuilder::Extent.
+    std::vector<std::pair<Budget, std::function<void(const void* owner, double* lo, double* hi)>>> extents;
 
     bool IsA(const TypeInfo& other) const {
         for (const TypeInfo* t = this; t; t = t->base)
@@ -269,6 +272,15 @@ public:
     // anything of it runs, and refuses a scene over a budget with the cost and the budget.
     TypeBuilder& Cost(Budget budget, double (*cost)(const T& object)) {
         m_info.costs.emplace_back(budget, [cost](const void* owner) { return cost(*FromRoot<T>(const_cast<void*>(owner))); });
+        return *this;
+    }
+
+    // The world box (lo and hi, three numbers each) an object covers for a budget whose cost
+    // grows with the extent of all of them together rather than with their sum.
+    TypeBuilder& Extent(Budget budget, void (*extent)(const T& object, double* lo, double* hi)) {
+        m_info.extents.emplace_back(budget, [extent](const void* owner, double* lo, double* hi) {
+            extent(*FromRoot<T>(const_cast<void*>(owner)), lo, hi);
+        });
         return *this;
     }
 

@@ -462,6 +462,10 @@ std::shared_ptr<Asset> AssetDatabase::LoadAsset(std::string_view path, std::vect
 
 namespace {
 
+// Scales of a file stay between these magnitudes (mirroring allowed): a zero or near-zero scale
+// makes the object's matrix singular, and its children's world positions come out as NaN.
+constexpr double MIN_FILE_SCALE = 1e-3, MAX_FILE_SCALE = 1e4;
+
 bool ReadVec3(const Json& j, const char* key, glm::vec3& out, LoadContext& ctx, const std::string& ptr) {
     if (!j.contains(key)) return false;
     float f[3];
@@ -470,6 +474,15 @@ bool ReadVec3(const Json& j, const char* key, glm::vec3& out, LoadContext& ctx, 
         if (!(std::fabs(j[key][i].get<double>()) <= FieldLimits::DEFAULT_MAGNITUDE)) {
             ctx.Error(ptr + "/" + key + "/" + std::to_string(i), "expected a value from -1e+06 to 1e+06, got " + j[key][i].dump());
             return false;
+        }
+    if (std::string_view(key) == "scale")
+        for (int i = 0; i < 3; ++i) {
+            const double s = std::fabs(j[key][i].get<double>());
+            if (!(s >= MIN_FILE_SCALE && s <= MAX_FILE_SCALE)) {
+                ctx.Error(ptr + "/scale/" + std::to_string(i),
+                          "expected a scale from 0.001 to 10000 (or -10000 to -0.001), got " + j[key][i].dump());
+                return false;
+            }
         }
     out = {f[0], f[1], f[2]};
     return true;
@@ -730,13 +743,29 @@ namespace {
 // Sums what the built objects cost against the scene budgets and reports each budget exceeded.
 void CheckBudgets(const std::vector<GameObject*>& roots, const ProjectSettings& project, LoadContext& ctx) {
     double total[static_cast<int>(Budget::COUNT)] = {};
+    double navLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, navHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     std::vector<const Transform*> open;
     for (GameObject* r : roots) open.push_back(&r->GetTransform());
     while (!open.empty()) {
         const Transform* t = open.back();
         open.pop_back();
-        for (auto& c : t->GetGameObject().Components())
-            if (c->Type()) c->Type()->AddCosts(static_cast<const Component*>(c.get()), total);
+        for (auto& c : t->GetGameObject().Components()) {
+            if (!c->Type()) continue;
+            const void* owner = static_cast<const Component*>(c.get());
+            c->Type()->AddCosts(owner, total);
+            for (const TypeInfo* type = c->Type(); type; type = type->base) {
+                for (auto& [budget, extent] : type->extents) {
+                    if (budget != Budget::NavArea) continue;
+                    double lo[3], hi[3];
+                    extent(owner, lo, hi);
+                    for (int k = 0; k < 3; ++k) {
+                        navLo[k] = std::min(navLo[k], lo[k]);
+                        navHi[k] = std::max(navHi[k], hi[k]);
+                    }
+                }
+                if (type->toBase) owner = type->toBase(const_cast<void*>(owner));
+            }
+        }
         for (const Transform* child : t->Children()) open.push_back(child);
     }
     auto over = [&](Budget b, double budget, const std::string& what, const std::string& hint) {
@@ -752,9 +781,11 @@ void CheckBudgets(const std::vector<GameObject*>& roots, const ProjectSettings& 
     over(Budget::NavArea, SceneBudgets::MAX_NAV_AREA, "square metres of navigation surface", "Make the NavSurfaces smaller");
     const double cell = std::max(project.navigation.cellSize, 1e-3f);
     if (total[static_cast<int>(Budget::NavArea)] <= SceneBudgets::MAX_NAV_AREA) {
-        total[static_cast<int>(Budget::NavArea)] /= cell * cell;
-        over(Budget::NavArea, SceneBudgets::MAX_NAV_CELLS, "navigation cells (surface area over cellSize squared)",
-             "Make the NavSurfaces smaller or the navigation cellSize of project.json larger");
+        // The grid covers the box around all surfaces: surfaces far apart cost their distance.
+        const double spanned = navLo[0] <= navHi[0] ? (navHi[0] - navLo[0]) * (navHi[2] - navLo[2]) : 0.0;
+        total[static_cast<int>(Budget::NavArea)] = std::max(total[static_cast<int>(Budget::NavArea)], spanned) / (cell * cell);
+        over(Budget::NavArea, SceneBudgets::MAX_NAV_CELLS, "navigation cells (the area the surfaces span over cellSize squared)",
+             "Bring the NavSurfaces closer together, make them smaller or the navigation cellSize of project.json larger");
     }
 }
 

@@ -459,6 +459,7 @@ int main(int argc, char** argv) {
         note << minimalOut.detail << "\n";
         std::cout << "field_fuzz: FINDING " << saved.string() << ": " << minimalOut.detail << "\n";
         for (const Mutation& m : minimal) std::cout << "  " << m.Describe() << "\n";
+        std::cout.flush();
     }
     std::cout << "field_fuzz: " << runs << " runs in " << static_cast<int>(elapsed()) << " s: " << refused << " refused with a message, "
               << ran << " played within the limits, " << findings << " findings\n";

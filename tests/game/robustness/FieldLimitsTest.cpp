@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "engine/data/Codecs.h"
+#include "engine/nav/Nav.h"
 #include "support/TestScene.h"
 
 using TestSupport::TestWorld;
@@ -101,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"IdWithSlash", R"({"objects": [{"name": "A", "id": "a/b"}]})", "/objects/0/id", "may not contain \"/\""},
         LimitCase{"PositionBeyondTheWorld", R"({"objects": [{"name": "A", "position": [0, 1e30, 0]}]})",
                   "/objects/0/position/1", "from -1e+06 to 1e+06"},
+        LimitCase{"ZeroScale", R"({"objects": [{"name": "A", "scale": [0, 1, 1], "children": [{"name": "C"}]}]})",
+                  "/objects/0/scale/0", "expected a scale from 0.001 to 10000"},
+        LimitCase{"VanishingScale", R"({"objects": [{"name": "A", "scale": [1, 1, 1e-30]}]})", "/objects/0/scale/2",
+                  "got 1e-30"},
         LimitCase{"OverrideOutOfRange",
                   R"({"objects": [{"name": "A"}, {"template": "templates/player/Player.json", "name": "P",
                       "overrides": {"PlayerMovement.speed": -1}}]})",
@@ -170,6 +176,9 @@ TEST(SceneBudgets, RefuseAScenePastABudget) {
          "the scene would need 45000 square metres of navigation surface; the budget is 40000"},
         {"navigation cells", objects(R"({"type": "NavSurface", "size": [150, 1, 150]})", 1),
          "the scene would need 9000000 navigation cells"},
+        {"navigation span", R"({"objects": [{"name": "O", "components": [{"type": "NavSurface", "size": [10, 1, 10]}]},
+            {"name": "Far", "position": [9980, 0, 0], "components": [{"type": "NavSurface", "size": [10, 1, 10]}]}]})",
+         "navigation cells (the area the surfaces span over cellSize squared)"},
         {"mesh triangles", objects(R"({"type": "MeshRenderer", "mesh": {"parts": [)" + parts + "]}}", 3), "mesh triangles; the budget is 4000000"},
     };
     for (const Case& c : cases) {
@@ -204,6 +213,21 @@ TEST(SceneBudgets, StopATemplateChainAtTheObjectBudget) {
     EXPECT_TRUE(found) << errors[0].ToString();
     EXPECT_LE(errors.size(), 20u);
     EXPECT_EQ(t.Find("Top"), nullptr);
+}
+
+// The test store with one shelf's navigation obstacle moved ten kilometres off (found by the
+// field-aware fuzzer): the obstacle no longer stretches the navigation grid, which made Recast
+// stop the program while detailing it; the store keeps its mesh.
+TEST(SceneBudgets, AFarObstacleDoesNotStretchTheNavigationGrid) {
+    std::ifstream in(std::string(PRINTSHOP_FIXTURES_DIR) + "/customers/store.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+    const nlohmann::json::json_pointer obstacle("/objects/3/children/7/components/2");
+    ASSERT_EQ(scene[obstacle]["type"], "NavObstacle");
+    scene[obstacle]["center"] = {-10000.0, 0.6, 0.0};
+    TestWorld t;
+    t.LoadOk(scene.dump());
+    t.Step(120);
+    EXPECT_TRUE(t.world.GetService<Engine::NavigationWorld>().HasMesh());
 }
 
 // A check that would report once per level reports once per cause, naming the levels as runs.
