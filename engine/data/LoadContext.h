@@ -32,15 +32,16 @@ struct LoadError {
 std::string PointerKey(std::string_view key);
 
 // Budgets of one scene, checked at load before anything of it runs: a scene over one is refused
-// with what it would cost and the budget. Each is far above what the shipped game needs (its
-// scene and templates build about SHIPPED objects; see the comments) and only stops content that
-// would take the machine's memory or minutes per frame.
+// with what it would cost and the budget. Each is far above what the shipped game needs (its scene
+// holds about 450 objects, 2,000 particles, 125,000 estimated mesh triangles and 840 square metres
+// of navigation surface) and only stops content that would take the machine's memory or minutes
+// per frame.
 struct SceneBudgets {
-    static constexpr size_t MAX_OBJECTS = 100000;       // objects after template expansion; shipped: about 2,000
-    static constexpr double MAX_PARTICLES = 100000;     // maxParticles summed; shipped: a few thousand
-    static constexpr double MAX_NAV_AREA = 40000;       // square metres of navigation surfaces; shipped: under 1,000
-    static constexpr double MAX_NAV_CELLS = 4e6;        // that area in navigation cells (cellSize squared)
-    static constexpr double MAX_MESH_TRIANGLES = 4e6;   // procedural mesh triangles; shipped: under 200,000
+    static constexpr size_t MAX_OBJECTS = 100000;      // objects built, template copies and prototypes included
+    static constexpr double MAX_PARTICLES = 100000;    // maxParticles summed
+    static constexpr double MAX_NAV_AREA = 40000;      // square metres of navigation surfaces, summed
+    static constexpr double MAX_NAV_CELLS = 4e6;       // navigation cells (the area the surfaces span / cellSize squared)
+    static constexpr double MAX_MESH_TRIANGLES = 4e6;  // procedural mesh triangles, estimated from segments and parts
 };
 
 class LoadContext {
