@@ -52,7 +52,13 @@ public:
     // "templates/x.json" for a prototype root, "templates/x.json/Child" below it, "" otherwise.
     std::string TemplateName(const GameObject& object) const;
 
+    // Counts `objects` about to be built against the scene budget of objects (prototypes and
+    // template copies included); false, after reporting it once, when they would exceed it.
+    bool ChargeObjects(size_t objects, LoadContext& ctx, const std::string& pointer);
+
 private:
+    size_t m_objectsBuilt = 0;  // since the current scene's load began
+    bool m_objectsReported = false;
     World& m_world;
     std::vector<std::filesystem::path> m_roots;
     ProjectSettings m_project;

@@ -1,5 +1,6 @@
 #include "engine/data/Codecs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -54,9 +55,113 @@ void TypeInfo::Validate(const void* owner, ValidationReport& report) const {
     for (auto& v : validators) v(owner, report);
 }
 
+void TypeInfo::AddCosts(const void* owner, double* total) const {
+    if (base) base->AddCosts(toBase ? toBase(const_cast<void*>(owner)) : owner, total);
+    for (auto& [budget, cost] : costs) total[static_cast<int>(budget)] += cost(owner);
+}
+
 void TypeInfo::ForEachField(const std::function<void(const FieldInfo&)>& fn) const {
     if (base) base->ForEachField(fn);
     for (auto& f : fields) fn(*f);
+}
+
+// --- Declared limits -------------------------------------------------------------------------
+
+namespace {
+
+std::string Number(double d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", d);
+    return buf;
+}
+
+}  // namespace
+
+bool FieldInfo::CheckLimits(const Json& v, LoadContext& ctx, const std::string& ptr) const {
+    const size_t before = ctx.ErrorCount();
+    // Whole-number fields without a declared range keep the full range of their type (money, seeds).
+    auto checkNumber = [&](const Json& n, size_t component, ValueKind of, const std::string& p) {
+        if (!n.is_number()) return;  // the codec reports a value of the wrong kind
+        const double d = n.get<double>();
+        if (limits.hasRange) {
+            const double lo = limits.Min(component), hi = limits.Max(component);
+            if (!(d >= lo && d <= hi))
+                ctx.Error(p, "expected a value from " + Number(lo) + " to " + Number(hi) + " for \"" + name + "\", got " + n.dump());
+        } else if (of == ValueKind::Color) {
+            if (!(d >= 0 && d <= 1)) ctx.Error(p, "expected a colour component from 0 to 1 for \"" + name + "\", got " + n.dump());
+        } else if (of != ValueKind::Integer && of != ValueKind::Enum && !(std::fabs(d) <= FieldLimits::DEFAULT_MAGNITUDE)) {
+            ctx.Error(p, "expected a value from " + Number(-FieldLimits::DEFAULT_MAGNITUDE) + " to " +
+                             Number(FieldLimits::DEFAULT_MAGNITUDE) + " for \"" + name + "\", got " + n.dump());
+        }
+    };
+    auto checkString = [&](const Json& s, const std::string& p) {
+        if (!s.is_string()) return;
+        const size_t limit = kind == ValueKind::String && limits.maxLength ? limits.maxLength : FieldLimits::DEFAULT_MAX_STRING;
+        const size_t length = s.get_ref<const std::string&>().size();
+        if (length > limit)
+            ctx.Error(p, "expected at most " + std::to_string(limit) + " characters for \"" + name + "\", got " + std::to_string(length));
+    };
+    // A vector or colour: each component, then the product of them.
+    auto checkComponents = [&](const Json& a, ValueKind of, const std::string& p) {
+        if (!a.is_array()) return;
+        double product = 1;
+        for (size_t i = 0; i < a.size() && i < 4; ++i) {
+            checkNumber(a[i], i, of, p + "/" + std::to_string(i));
+            if (a[i].is_number()) product *= a[i].get<double>();
+        }
+        if (limits.maxProduct > 0 && ctx.ErrorCount() == before && product > limits.maxProduct)
+            ctx.Error(p, "the components of \"" + name + "\" multiply to " + Number(product) + ", over the limit of " +
+                             Number(limits.maxProduct));
+    };
+    auto checkElement = [&](const Json& e, const std::string& p) {
+        if (element == ValueKind::Vector || element == ValueKind::Color)
+            checkComponents(e, element == ValueKind::Color ? ValueKind::Color : ValueKind::Number, p);
+        else if (element == ValueKind::String)
+            checkString(e, p);
+        else if (element == ValueKind::Integer || element == ValueKind::Number)
+            checkNumber(e, 0, element, p);
+    };
+    auto checkLength = [&](const Json& a) {
+        const size_t limit = limits.maxLength ? limits.maxLength : FieldLimits::DEFAULT_MAX_LIST;
+        if (a.size() > limit) {
+            ctx.Error(ptr, "expected at most " + std::to_string(limit) + " entries for \"" + name + "\", got " + std::to_string(a.size()));
+            return false;
+        }
+        return true;
+    };
+    switch (kind) {
+        case ValueKind::Integer:
+        case ValueKind::Number: checkNumber(v, 0, kind, ptr); break;
+        case ValueKind::String: checkString(v, ptr); break;
+        case ValueKind::Vector:
+        case ValueKind::Color:
+            checkComponents(v, kind == ValueKind::Color ? ValueKind::Color : element, ptr);
+            break;
+        case ValueKind::List:
+            if (v.is_array() && checkLength(v))
+                for (size_t i = 0; i < v.size(); ++i) checkElement(v[i], ptr + "/" + std::to_string(i));
+            break;
+        case ValueKind::Dictionary:
+            if (v.is_array() && checkLength(v))
+                for (size_t i = 0; i < v.size(); ++i) {
+                    const Json& e = v[i];
+                    if (!e.is_array() || e.size() != 2) continue;
+                    const std::string p = ptr + "/" + std::to_string(i);
+                    if (limits.hasKeyRange && e[0].is_number()) {
+                        const double k = e[0].get<double>();
+                        if (!(k >= limits.keyMin && k <= limits.keyMax))
+                            ctx.Error(p + "/0", "expected a key from " + Number(limits.keyMin) + " to " + Number(limits.keyMax) +
+                                                    " in \"" + name + "\", got " + e[0].dump());
+                    }
+                    checkElement(e[1], p + "/1");
+                }
+            break;
+        case ValueKind::Events:
+            if (v.is_array()) checkLength(v);
+            break;
+        default: break;
+    }
+    return ctx.ErrorCount() == before;
 }
 
 // --- Dump names ------------------------------------------------------------------------------

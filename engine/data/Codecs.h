@@ -93,6 +93,111 @@ template <class T>
 concept RegisteredRecord = requires { T::TYPE_NAME; } && !std::is_base_of_v<Component, T> &&
                            !std::is_base_of_v<Asset, T>;
 
+// Field shapes for the fuzzer and the limit checks (see FieldShape in Reflect.h).
+template <>
+struct FieldShape<bool> {
+    static constexpr ValueKind KIND = ValueKind::Bool;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+struct FieldShape<I> {
+    static constexpr ValueKind KIND = ValueKind::Integer;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <class F>
+    requires std::is_floating_point_v<F>
+struct FieldShape<F> {
+    static constexpr ValueKind KIND = ValueKind::Number;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <>
+struct FieldShape<std::string> {
+    static constexpr ValueKind KIND = ValueKind::String;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <int N, class S>
+struct FieldShape<glm::vec<N, S, glm::defaultp>> {
+    static constexpr ValueKind KIND = ValueKind::Vector;
+    static constexpr int COMPONENTS = N;
+    static constexpr ValueKind ELEMENT = std::is_integral_v<S> ? ValueKind::Integer : ValueKind::Number;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <>
+struct FieldShape<glm::quat> {
+    static constexpr ValueKind KIND = ValueKind::Vector;
+    static constexpr int COMPONENTS = 3;
+    static constexpr ValueKind ELEMENT = ValueKind::Number;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <>
+struct FieldShape<Color> {
+    static constexpr ValueKind KIND = ValueKind::Color;
+    static constexpr int COMPONENTS = 4;
+    static constexpr ValueKind ELEMENT = ValueKind::Number;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <class E>
+    requires std::is_enum_v<E>
+struct FieldShape<E> {
+    static constexpr ValueKind KIND = ValueKind::Enum;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <class T>
+struct FieldShape<std::vector<T>> {
+    static constexpr ValueKind KIND = ValueKind::List;
+    static constexpr int COMPONENTS = FieldShape<T>::COMPONENTS;
+    static constexpr ValueKind ELEMENT = FieldShape<T>::KIND;
+    static constexpr const TypeInfo* (*RECORD)() = FieldShape<T>::RECORD;
+};
+template <class K, class V>
+struct FieldShape<Dictionary<K, V>> {
+    static constexpr ValueKind KIND = ValueKind::Dictionary;
+    static constexpr int COMPONENTS = FieldShape<V>::COMPONENTS;
+    static constexpr ValueKind ELEMENT = FieldShape<V>::KIND;
+    static constexpr const TypeInfo* (*RECORD)() = FieldShape<V>::RECORD;
+};
+template <RegisteredRecord R>
+struct FieldShape<R> {
+    static constexpr ValueKind KIND = ValueKind::Record;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static const TypeInfo* Type() { return &TypeOf<R>(); }
+    static constexpr const TypeInfo* (*RECORD)() = &Type;
+};
+template <class T>
+struct FieldShape<Ref<T>> {
+    static constexpr ValueKind KIND = ValueKind::Reference;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <class A>
+    requires std::is_base_of_v<Asset, A>
+struct FieldShape<std::shared_ptr<A>> {
+    static constexpr ValueKind KIND = ValueKind::Asset;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+template <>
+struct FieldShape<EventList> {
+    static constexpr ValueKind KIND = ValueKind::Events;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
+
 template <>
 struct Codec<bool> {
     static const char* Expected() { return "true or false"; }

@@ -31,6 +31,19 @@ struct LoadError {
 // Escapes a key for use in a JSON pointer ("a/b" -> "a~1b").
 std::string PointerKey(std::string_view key);
 
+// Budgets of one scene, checked at load before anything of it runs: a scene over one is refused
+// with what it would cost and the budget. Each is far above what the shipped game needs (its scene
+// holds about 450 objects, 2,000 particles, 125,000 estimated mesh triangles and 840 square metres
+// of navigation surface) and only stops content that would take the machine's memory or minutes
+// per frame.
+struct SceneBudgets {
+    static constexpr size_t MAX_OBJECTS = 100000;      // objects built, template copies and prototypes included
+    static constexpr double MAX_PARTICLES = 100000;    // maxParticles summed
+    static constexpr double MAX_NAV_AREA = 40000;      // square metres of navigation surfaces, summed
+    static constexpr double MAX_NAV_CELLS = 4e6;       // navigation cells (the area the surfaces span / cellSize squared)
+    static constexpr double MAX_MESH_TRIANGLES = 4e6;  // procedural mesh triangles, estimated from segments and parts
+};
+
 class LoadContext {
 public:
     LoadContext(World& world, AssetDatabase& assets, std::string file, std::vector<LoadError>& errors);
@@ -39,8 +52,12 @@ public:
     AssetDatabase& Assets() const { return m_assets; }
     const std::string& File() const { return m_file; }
 
+    // At most MAX_ERRORS_PER_FILE errors of one file are kept; the rest are counted in a last
+    // line "... and N more errors in this file".
+    static constexpr size_t MAX_ERRORS_PER_FILE = 200;
     void Error(const std::string& pointer, std::string message);
-    size_t ErrorCount() const { return m_errors.size(); }
+    // Grows with every error reported, kept or not: compare before and after a step.
+    size_t ErrorCount() const { return m_errors.size() + m_dropped; }
     std::vector<LoadError>& Errors() { return m_errors; }
 
     // Runs after every object of the file has been built (references resolve there).
@@ -65,6 +82,9 @@ private:
     AssetDatabase& m_assets;
     std::string m_file;
     std::vector<LoadError>& m_errors;
+    size_t m_kept = 0;  // errors of this file in m_errors
+    size_t m_dropped = 0;
+    size_t m_moreLine = 0;  // index of the "... and N more" line in m_errors
     std::vector<std::function<void()>> m_deferred;
     std::vector<std::pair<Ref<Component>, std::string>> m_validations;
     std::unordered_map<std::string, Ref<GameObject>> m_ids;

@@ -5,8 +5,29 @@
 //
 // A registered class declares ENGINE_TYPE(Class) (TypeDecl.h) and defines its fields with
 // ENGINE_REGISTER(Class) { t.Field("name", &Class::name); ... } in its source file.
+//
+// Declared limits. A field states the values it accepts once, beside its declaration, and the
+// loader refuses anything else with the file, the JSON pointer, the value and the limit; the
+// field-aware fuzzer reads the same limits to aim just inside and just outside them:
+//
+//   t.Field("speed", &PlayerMovement::speed).Range(0, 100);           // a number
+//   t.Field("size", &BoxCollider::size).Range(0.001, 1000);           // every component
+//   t.Field("anchor", &X::anchor).Range({0, 0, -1}, {1, 1, 1});       // per component
+//   t.Field("dimensions", &Shelf::dimensions).Range(1, 64).MaxProduct(4096);
+//   t.Field("levels", &X::levels).MaxLength(100).Range(0, 1e6);       // list: length, each number
+//   t.Field("perLevel", &X::perLevel).KeyRange(0, 100).MaxLength(100); // dictionary keys
+//   t.Field("label", &X::label).MaxLength(200);                        // string length
+//
+// A type whose objects are costly in bulk also states what one costs against the scene budgets:
+//   t.Cost(Budget::Particles, [](const ParticleSystem& p) { return double(p.maxParticles); });
+//
+// Without a declaration a number must still be finite and at most DEFAULT_MAGNITUDE in size, a
+// string at most DEFAULT_MAX_STRING characters and a list or dictionary at most DEFAULT_MAX_LIST
+// entries. Pick limits far above what the shipped content uses: they are there to refuse values
+// that would hurt the game, not to second-guess a designer.
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -51,11 +72,34 @@ void* ToRoot(T* p) {
         return p;
 }
 
+// The shape of a field's value, as files write it; the fuzzer uses it to choose mutations.
+enum class ValueKind { Bool, Integer, Number, String, Vector, Color, Enum, List, Dictionary, Record, Reference, Asset, Events, Other };
+
+// What a field accepts beyond its type; see the overview at the top of this file.
+struct FieldLimits {
+    static constexpr double DEFAULT_MAGNITUDE = 1e6;
+    static constexpr size_t DEFAULT_MAX_STRING = 4096;
+    static constexpr size_t DEFAULT_MAX_LIST = 4096;
+    bool hasRange = false;
+    std::vector<double> min, max;  // one entry for every number, or one per component
+    bool hasKeyRange = false;
+    double keyMin = 0, keyMax = 0;
+    size_t maxLength = 0;  // 0: the default for strings and lists
+    double maxProduct = 0;  // 0: none; else the product of a vector's components is at most this
+    double Min(size_t component) const { return component < min.size() ? min[component] : min.back(); }
+    double Max(size_t component) const { return component < max.size() ? max[component] : max.back(); }
+};
+
 struct FieldInfo {
     std::string name;
     std::string expected;  // what a file must give, for error messages ("a number")
     bool required = false;
     bool dumpOnly = false;  // working state: written to dumps, never read from files
+    ValueKind kind = ValueKind::Other;
+    int components = 0;  // numbers in a vector or colour
+    ValueKind element = ValueKind::Other;  // of a list, or the value of a dictionary
+    const TypeInfo* (*record)() = nullptr;  // the record type of the value or of its elements
+    FieldLimits limits;
 
     virtual ~FieldInfo() = default;
     virtual void Read(void* owner, const Json& value, LoadContext& ctx, const std::string& pointer) const = 0;
@@ -66,6 +110,39 @@ struct FieldInfo {
         required = true;
         return *this;
     }
+    // Every number of the value (the value, each component, each element) within [lo, hi].
+    FieldInfo& Range(double lo, double hi) {
+        limits.hasRange = true;
+        limits.min = {lo};
+        limits.max = {hi};
+        return *this;
+    }
+    // Per component of a vector: Range({0, 0, 0}, {1, 10, 1}).
+    FieldInfo& Range(std::initializer_list<double> lo, std::initializer_list<double> hi) {
+        limits.hasRange = true;
+        limits.min.assign(lo);
+        limits.max.assign(hi);
+        return *this;
+    }
+    // Characters of a string, entries of a list or dictionary.
+    FieldInfo& MaxLength(size_t n) {
+        limits.maxLength = n;
+        return *this;
+    }
+    // The keys of a dictionary with number keys.
+    FieldInfo& KeyRange(double lo, double hi) {
+        limits.hasKeyRange = true;
+        limits.keyMin = lo;
+        limits.keyMax = hi;
+        return *this;
+    }
+    // The product of a vector's components (a grid's cell count).
+    FieldInfo& MaxProduct(double n) {
+        limits.maxProduct = n;
+        return *this;
+    }
+    // Reports every way `value` breaks the declared limits; false when it does.
+    bool CheckLimits(const Json& value, LoadContext& ctx, const std::string& pointer) const;
 };
 
 enum class ArgKind { None, Bool, Int, Float, String, Object, Asset };
@@ -84,6 +161,9 @@ struct MethodInfo {
     const TypeInfo* assetType = nullptr;  // for ArgKind::Asset: the asset type the argument must be
 };
 
+// What a whole scene may cost, summed over its components; see LoadContext.h for the budgets.
+enum class Budget { Particles, NavArea, MeshTriangles, COUNT };
+
 struct TypeInfo {
     std::string name;
     TypeKind kind = TypeKind::Record;
@@ -101,6 +181,13 @@ struct TypeInfo {
     std::vector<std::function<void(const void* owner, ValidationReport&)>> validators;
     // Runs the checks of this type and its bases.
     void Validate(const void* owner, ValidationReport& report) const;
+    // What one loaded object of this type costs against a scene budget; see TypeBuilder::Cost.
+    std::vector<std::pair<Budget, std::function<double(const void* owner)>>> costs;
+    // Adds the costs of this type and its bases to `total` (indexed by Budget).
+    void AddCosts(const void* owner, double* total) const;
+    // The world box a loaded object of this type covers for a budget over an extent (the
+    // navigation grid spans all surfaces together); see TypeBuilder::Extent.
+    std::vector<std::pair<Budget, std::function<void(const void* owner, double* lo, double* hi)>>> extents;
 
     bool IsA(const TypeInfo& other) const {
         for (const TypeInfo* t = this; t; t = t->base)
@@ -135,6 +222,15 @@ const TypeInfo& TypeOf();
 
 template <class T, class = void>
 struct Codec;  // specialised in Codecs.h
+
+// KIND, COMPONENTS and ELEMENT of a field's value type; specialised in Codecs.h.
+template <class T, class = void>
+struct FieldShape {
+    static constexpr ValueKind KIND = ValueKind::Other;
+    static constexpr int COMPONENTS = 0;
+    static constexpr ValueKind ELEMENT = ValueKind::Other;
+    static constexpr const TypeInfo* (*RECORD)() = nullptr;
+};
 
 template <class T>
 class TypeBuilder {
@@ -172,6 +268,23 @@ public:
         return *this;
     }
 
+    // What a loaded object costs against a scene budget (its particles, its mesh triangles, the
+    // floor area it asks the navigation mesh to cover). The loader sums these over a scene before
+    // anything of it runs, and refuses a scene over a budget with the cost and the budget.
+    TypeBuilder& Cost(Budget budget, double (*cost)(const T& object)) {
+        m_info.costs.emplace_back(budget, [cost](const void* owner) { return cost(*FromRoot<T>(const_cast<void*>(owner))); });
+        return *this;
+    }
+
+    // The world box (lo and hi, three numbers each) an object covers for a budget whose cost
+    // grows with the extent of all of them together rather than with their sum.
+    TypeBuilder& Extent(Budget budget, void (*extent)(const T& object, double* lo, double* hi)) {
+        m_info.extents.emplace_back(budget, [extent](const void* owner, double* lo, double* hi) {
+            extent(*FromRoot<T>(const_cast<void*>(owner)), lo, hi);
+        });
+        return *this;
+    }
+
     template <class C>
     TypeBuilder& Method(std::string name, void (C::*fn)());
     template <class C, class A>
@@ -187,6 +300,7 @@ template <class C, class M>
 struct MemberField final : FieldInfo {
     M C::*member;
     void Read(void* owner, const Json& v, LoadContext& ctx, const std::string& ptr) const override {
+        if (!CheckLimits(v, ctx, ptr)) return;
         Codec<M>::Read(v, FromRoot<C>(owner)->*member, ctx, ptr);
     }
     Json Write(const void* owner, DumpContext& ctx) const override {
@@ -254,6 +368,10 @@ FieldInfo& TypeBuilder<T>::Field(std::string name, M C::*member) {
     f->name = std::move(name);
     f->member = member;
     f->expected = Codec<M>::Expected();
+    f->kind = FieldShape<M>::KIND;
+    f->components = FieldShape<M>::COMPONENTS;
+    f->element = FieldShape<M>::ELEMENT;
+    f->record = FieldShape<M>::RECORD;
     FieldInfo& ref = *f;
     m_info.fields.push_back(std::move(f));
     return ref;

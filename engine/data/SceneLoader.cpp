@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -45,7 +47,16 @@ LoadContext::LoadContext(World& world, AssetDatabase& assets, std::string file, 
     : m_world(world), m_assets(assets), m_file(std::move(file)), m_errors(errors) {}
 
 void LoadContext::Error(const std::string& pointer, std::string message) {
-    m_errors.push_back(LoadError{m_file, pointer, std::move(message)});
+    if (m_kept < MAX_ERRORS_PER_FILE) {
+        ++m_kept;
+        m_errors.push_back(LoadError{m_file, pointer, std::move(message)});
+        return;
+    }
+    if (m_dropped++ == 0) {
+        m_moreLine = m_errors.size();
+        m_errors.push_back(LoadError{m_file, "", ""});
+    }
+    m_errors[m_moreLine].message = "... and " + std::to_string(m_dropped) + " more error" + (m_dropped == 1 ? "" : "s") + " in this file";
 }
 
 void LoadContext::DeferValidation(Component& component, const std::string& pointer) {
@@ -94,6 +105,10 @@ void LoadContext::RunDeferred() {
 void LoadContext::DefineId(const std::string& id, GameObject& object, const std::string& pointer) {
     if (id.empty()) {
         Error(pointer, "expected a non-empty id");
+        return;
+    }
+    if (id.find('/') != std::string::npos) {
+        Error(pointer, "an id may not contain \"/\" (\"#id/child\" names a descendant), got \"" + id + "\"");
         return;
     }
     if (!m_ids.emplace(id, &object).second) Error(pointer, "the id \"" + id + "\" is used twice in this file");
@@ -197,18 +212,18 @@ std::shared_ptr<Asset> LoadContext::ReadInlineAsset(const Json& value, const std
 // --- Project settings ------------------------------------------------------------------------
 
 ENGINE_REGISTER(NavigationSettings) {
-    t.Field("agentRadius", &NavigationSettings::agentRadius);
-    t.Field("agentHeight", &NavigationSettings::agentHeight);
-    t.Field("agentMaxClimb", &NavigationSettings::agentMaxClimb);
-    t.Field("agentMaxSlope", &NavigationSettings::agentMaxSlope);
-    t.Field("cellSize", &NavigationSettings::cellSize);
-    t.Field("cellHeight", &NavigationSettings::cellHeight);
+    t.Field("agentRadius", &NavigationSettings::agentRadius).Range(0.01, 10);
+    t.Field("agentHeight", &NavigationSettings::agentHeight).Range(0.01, 100);
+    t.Field("agentMaxClimb", &NavigationSettings::agentMaxClimb).Range(0, 100);
+    t.Field("agentMaxSlope", &NavigationSettings::agentMaxSlope).Range(0, 90);
+    t.Field("cellSize", &NavigationSettings::cellSize).Range(0.01, 10);
+    t.Field("cellHeight", &NavigationSettings::cellHeight).Range(0.01, 10);
 }
 
 ENGINE_REGISTER(WindowSettings) {
-    t.Field("title", &WindowSettings::title);
-    t.Field("width", &WindowSettings::width);
-    t.Field("height", &WindowSettings::height);
+    t.Field("title", &WindowSettings::title).MaxLength(256);
+    t.Field("width", &WindowSettings::width).Range(1, 16384);
+    t.Field("height", &WindowSettings::height).Range(1, 16384);
 }
 
 ENGINE_REGISTER(ProjectSettings) {
@@ -216,7 +231,7 @@ ENGINE_REGISTER(ProjectSettings) {
     t.Field("tags", &ProjectSettings::tags);
     t.Field("layers", &ProjectSettings::layers);
     t.Field("layerCollisionMatrix", &ProjectSettings::layerCollisionMatrix);
-    t.Field("gravity", &ProjectSettings::gravity);
+    t.Field("gravity", &ProjectSettings::gravity).Range(-1000, 1000);
     t.Field("queriesHitTriggers", &ProjectSettings::queriesHitTriggers);
     t.Field("navigation", &ProjectSettings::navigation);
     t.Field("fonts", &ProjectSettings::fonts);
@@ -457,10 +472,28 @@ std::shared_ptr<Asset> AssetDatabase::LoadAsset(std::string_view path, std::vect
 
 namespace {
 
+// Scales of a file stay between these magnitudes (mirroring allowed): a zero or near-zero scale
+// makes the object's matrix singular, and its children's world positions come out as NaN.
+constexpr double MIN_FILE_SCALE = 1e-3, MAX_FILE_SCALE = 1e4;
+
 bool ReadVec3(const Json& j, const char* key, glm::vec3& out, LoadContext& ctx, const std::string& ptr) {
     if (!j.contains(key)) return false;
     float f[3];
     if (!codec::ReadFloats(j[key], f, 3, ctx, ptr + "/" + key, "an array of 3 numbers")) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(j[key][i].get<double>()) <= FieldLimits::DEFAULT_MAGNITUDE)) {
+            ctx.Error(ptr + "/" + key + "/" + std::to_string(i), "expected a value from -1e+06 to 1e+06, got " + j[key][i].dump());
+            return false;
+        }
+    if (std::string_view(key) == "scale")
+        for (int i = 0; i < 3; ++i) {
+            const double s = std::fabs(j[key][i].get<double>());
+            if (!(s >= MIN_FILE_SCALE && s <= MAX_FILE_SCALE)) {
+                ctx.Error(ptr + "/scale/" + std::to_string(i),
+                          "expected a scale from 0.001 to 10000 (or -10000 to -0.001), got " + j[key][i].dump());
+                return false;
+            }
+        }
     out = {f[0], f[1], f[2]};
     return true;
 }
@@ -468,10 +501,15 @@ bool ReadVec3(const Json& j, const char* key, glm::vec3& out, LoadContext& ctx, 
 void ReadCommon(const Json& j, GameObject& go, LoadContext& ctx, const std::string& ptr) {
     const ProjectSettings& project = ctx.Assets().Project();
     if (j.contains("name")) {
-        if (j["name"].is_string())
-            go.SetName(j["name"].get<std::string>());
-        else
+        if (!j["name"].is_string())
             codec::TypeError(ctx, ptr + "/name", "a string", j["name"]);
+        else if (j["name"].get_ref<const std::string&>().find('/') != std::string::npos)
+            // Paths in references, overrides and dumps are names joined by "/".
+            ctx.Error(ptr + "/name", "a name may not contain \"/\", got " + j["name"].dump());
+        else if (j["name"].get_ref<const std::string&>().size() > FieldLimits::DEFAULT_MAX_STRING)
+            ctx.Error(ptr + "/name", "expected a name of at most " + std::to_string(FieldLimits::DEFAULT_MAX_STRING) + " characters");
+        else
+            go.SetName(j["name"].get<std::string>());
     }
     if (j.contains("tag")) {
         const Json& tag = j["tag"];
@@ -575,6 +613,16 @@ GameObject* BuildInstance(const Json& j, LoadContext& ctx, const std::string& pt
     }
     GameObject* proto = ctx.LoadTemplate(j["template"].get<std::string>(), ptr + "/template");
     if (!proto) return nullptr;
+    // Counted before the copy is made: a chain of templates instancing each other grows
+    // geometrically.
+    size_t objects = 0;
+    for (std::vector<const Transform*> open{&proto->GetTransform()}; !open.empty();) {
+        const Transform* t = open.back();
+        open.pop_back();
+        ++objects;
+        for (const Transform* child : t->Children()) open.push_back(child);
+    }
+    if (!ctx.Assets().ChargeObjects(objects, ctx, ptr)) return nullptr;
     GameObject& go = CloneDetached(*proto, parent);
     ReadCommon(j, go, ctx, ptr);
     // The copy is checked again with its overrides applied.
@@ -632,6 +680,7 @@ GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
         if (std::none_of(std::begin(allowed), std::end(allowed), [&k = key](const char* a) { return k == a; }))
             ctx.Error(ptr + "/" + PointerKey(key), "unknown key \"" + key + "\" of an object");
     if (!j.contains("name")) ctx.Error(ptr, "an object needs a \"name\"");
+    if (!ctx.Assets().ChargeObjects(1, ctx, ptr)) return nullptr;
     GameObject& go = ctx.GetWorld().CreateDetachedObject("", parent);
     ReadCommon(j, go, ctx, ptr);
     if (j.contains("components")) {
@@ -684,8 +733,78 @@ GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
     return &go;
 }
 
+bool AssetDatabase::ChargeObjects(size_t objects, LoadContext& ctx, const std::string& pointer) {
+    if (m_objectsBuilt + objects <= SceneBudgets::MAX_OBJECTS) {
+        m_objectsBuilt += objects;
+        return true;
+    }
+    if (!m_objectsReported)
+        ctx.Error(pointer, "the scene would build more than " + std::to_string(SceneBudgets::MAX_OBJECTS) +
+                               " objects (with its templates expanded); this adds " + std::to_string(objects) + " to " +
+                               std::to_string(m_objectsBuilt) + ". Nest fewer template instances");
+    else
+        ctx.Error(pointer, "over the budget of objects (see above)");
+    m_objectsReported = true;
+    return false;
+}
+
+namespace {
+
+// Sums what the built objects cost against the scene budgets and reports each budget exceeded.
+void CheckBudgets(const std::vector<GameObject*>& roots, const ProjectSettings& project, LoadContext& ctx) {
+    double total[static_cast<int>(Budget::COUNT)] = {};
+    double navLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, navHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    std::vector<const Transform*> open;
+    for (GameObject* r : roots) open.push_back(&r->GetTransform());
+    while (!open.empty()) {
+        const Transform* t = open.back();
+        open.pop_back();
+        for (auto& c : t->GetGameObject().Components()) {
+            if (!c->Type()) continue;
+            const void* owner = static_cast<const Component*>(c.get());
+            c->Type()->AddCosts(owner, total);
+            for (const TypeInfo* type = c->Type(); type; type = type->base) {
+                for (auto& [budget, extent] : type->extents) {
+                    if (budget != Budget::NavArea) continue;
+                    double lo[3], hi[3];
+                    extent(owner, lo, hi);
+                    for (int k = 0; k < 3; ++k) {
+                        navLo[k] = std::min(navLo[k], lo[k]);
+                        navHi[k] = std::max(navHi[k], hi[k]);
+                    }
+                }
+                if (type->toBase) owner = type->toBase(const_cast<void*>(owner));
+            }
+        }
+        for (const Transform* child : t->Children()) open.push_back(child);
+    }
+    auto over = [&](Budget b, double budget, const std::string& what, const std::string& hint) {
+        const double cost = total[static_cast<int>(b)];
+        if (!(cost <= budget)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "the scene would need %.0f %s; the budget is %.0f. ", cost, what.c_str(), budget);
+            ctx.Error("", text + hint);
+        }
+    };
+    over(Budget::Particles, SceneBudgets::MAX_PARTICLES, "particles at once (maxParticles summed)", "Lower maxParticles");
+    over(Budget::MeshTriangles, SceneBudgets::MAX_MESH_TRIANGLES, "mesh triangles", "Use fewer segments or parts");
+    over(Budget::NavArea, SceneBudgets::MAX_NAV_AREA, "square metres of navigation surface", "Make the NavSurfaces smaller");
+    const double cell = std::max(project.navigation.cellSize, 1e-3f);
+    if (total[static_cast<int>(Budget::NavArea)] <= SceneBudgets::MAX_NAV_AREA) {
+        // The grid covers the box around all surfaces: surfaces far apart cost their distance.
+        const double spanned = navLo[0] <= navHi[0] ? (navHi[0] - navLo[0]) * (navHi[2] - navLo[2]) : 0.0;
+        total[static_cast<int>(Budget::NavArea)] = std::max(total[static_cast<int>(Budget::NavArea)], spanned) / (cell * cell);
+        over(Budget::NavArea, SceneBudgets::MAX_NAV_CELLS, "navigation cells (the area the surfaces span over cellSize squared)",
+             "Bring the NavSurfaces closer together, make them smaller or the navigation cellSize of project.json larger");
+    }
+}
+
+}  // namespace
+
 bool AssetDatabase::BuildScene(const fs::path& file, const std::string& displayName, std::vector<GameObject*>& roots,
                                std::vector<LoadError>& errors) {
+    m_objectsBuilt = 0;
+    m_objectsReported = false;
     Json j;
     if (!ReadJsonFile(file, displayName, j, errors)) return false;
     size_t before = errors.size();
@@ -701,6 +820,7 @@ bool AssetDatabase::BuildScene(const fs::path& file, const std::string& displayN
     for (size_t i = 0; i < objects.size(); ++i)
         if (GameObject* go = BuildObject(objects[i], ctx, "/objects/" + std::to_string(i), nullptr)) roots.push_back(go);
     ctx.RunDeferred();
+    if (errors.size() == before) CheckBudgets(roots, m_project, ctx);
     if (errors.size() != before) {
         m_world.Discard(roots);
         roots.clear();

@@ -10,9 +10,9 @@ namespace Engine {
 ENGINE_REGISTER(Joystick) {
     t.Property("horizontal", &Joystick::Horizontal);
     t.Property("vertical", &Joystick::Vertical);
-    t.Field("deadZone", &Joystick::deadZone);
-    t.Field("radius", &Joystick::radius);
-    t.Field("knobSize", &Joystick::knobSize);
+    t.Field("deadZone", &Joystick::deadZone).Range(0, 1);
+    t.Field("radius", &Joystick::radius).Range(1, 10000);
+    t.Field("knobSize", &Joystick::knobSize).Range(0, 10000);
     t.Field("baseColor", &Joystick::baseColor);
     t.Field("knobColor", &Joystick::knobColor);
     t.Property("IsHeld", &Joystick::IsHeld);

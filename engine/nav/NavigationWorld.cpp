@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "engine/core/GameObject.h"
+#include "engine/data/LoadContext.h"
 #include "engine/core/Log.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/nav/Nav.h"
@@ -266,8 +267,15 @@ bool NavigationWorld::Build() {
             boxLo = glm::min(boxLo, corners[i]);
             boxHi = glm::max(boxHi, corners[i]);
         }
-        lo = glm::min(lo, boxLo);
-        hi = glm::max(hi, boxHi);
+        // The grid spans the walkable surfaces across the floor: an obstacle beyond them blocks
+        // nothing and would only stretch the grid (one placed ten kilometres off asked Recast for
+        // a grid it could not detail). Heights come from everything.
+        if (v->Walkable()) {
+            lo.x = std::min(lo.x, boxLo.x), lo.z = std::min(lo.z, boxLo.z);
+            hi.x = std::max(hi.x, boxHi.x), hi.z = std::max(hi.z, boxHi.z);
+        }
+        lo.y = std::min(lo.y, boxLo.y);
+        hi.y = std::max(hi.y, boxHi.y);
         glm::mat3 axes(m);
         bool square = true;
         for (int k = 0; k < 3; ++k) {
@@ -339,6 +347,14 @@ bool NavigationWorld::Build() {
         return false;
     }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    // Surfaces far apart span a grid their summed area (the scene budget) does not show.
+    if (static_cast<double>(cfg.width) * cfg.height > SceneBudgets::MAX_NAV_CELLS) {
+        Log::Error("navigation mesh: the walkable surfaces span " + std::to_string(cfg.width) + " x " +
+                   std::to_string(cfg.height) + " cells, over the budget of " +
+                   std::to_string(static_cast<long>(SceneBudgets::MAX_NAV_CELLS)));
+        RecreateCrowd(im.capacity);
+        return false;
+    }
 
     rcContext ctx(false);
     struct Scratch {

@@ -1,6 +1,10 @@
 // Scene data names of the navigation components, and the navigation debug view.
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/data/Codecs.h"
 #include "engine/nav/Nav.h"
 #include "engine/physics/DebugLines.h"
@@ -9,12 +13,27 @@ namespace Engine {
 
 ENGINE_REGISTER(NavVolume) {
     t.Abstract();
-    t.Field("center", &NavVolume::center);
-    t.Field("size", &NavVolume::size);
+    t.Field("center", &NavVolume::center).Range(-10000, 10000);
+    t.Field("size", &NavVolume::size).Range(0, 1000);
 }
 
 ENGINE_REGISTER(NavSurface) {
     t.Base<NavVolume>();
+    // The floor it asks the navigation mesh to cover, in square metres.
+    t.Cost(Budget::NavArea, [](const NavSurface& s) {
+        const glm::vec3 scale = s.GetGameObject().GetTransform().LossyScale();
+        return std::fabs(static_cast<double>(s.size.x) * scale.x * static_cast<double>(s.size.z) * scale.z);
+    });
+    // Where it lies on the floor: the navigation grid spans all surfaces together.
+    t.Extent(Budget::NavArea, [](const NavSurface& s, double* lo, double* hi) {
+        const glm::mat4& m = s.GetGameObject().GetTransform().LocalToWorld();
+        for (int k = 0; k < 3; ++k) lo[k] = HUGE_VAL, hi[k] = -HUGE_VAL;
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 local = s.center + s.size * 0.5f * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+            const glm::vec3 w(m * glm::vec4(local, 1.0f));
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], static_cast<double>(w[k])), hi[k] = std::max(hi[k], static_cast<double>(w[k]));
+        }
+    });
 }
 
 ENGINE_REGISTER(NavObstacle) {
@@ -22,13 +41,13 @@ ENGINE_REGISTER(NavObstacle) {
 }
 
 ENGINE_REGISTER(NavAgent) {
-    t.Field("destination", &NavAgent::destination);
+    t.Field("destination", &NavAgent::destination).Range(-10000, 10000);
     t.Field("canMove", &NavAgent::canMove);
-    t.Field("speed", &NavAgent::speed);
-    t.Field("acceleration", &NavAgent::acceleration);
-    t.Field("angularSpeed", &NavAgent::angularSpeed);
-    t.Field("radius", &NavAgent::radius);
-    t.Field("stoppingDistance", &NavAgent::stoppingDistance);
+    t.Field("speed", &NavAgent::speed).Range(0, 100);
+    t.Field("acceleration", &NavAgent::acceleration).Range(0.01, 10000);
+    t.Field("angularSpeed", &NavAgent::angularSpeed).Range(0, 100000);
+    t.Field("radius", &NavAgent::radius).Range(0.01, 10);
+    t.Field("stoppingDistance", &NavAgent::stoppingDistance).Range(0, 1000);
     t.Property("HasReachedDestination", &NavAgent::HasReachedDestination);
     t.Property("RemainingDistance", &NavAgent::RemainingDistance);
     t.Property("PathPending", &NavAgent::PathPending);

@@ -13,8 +13,8 @@ namespace Engine {
 
 ENGINE_REGISTER(PaintableTexture) {
     t.Field("slot", &PaintableTexture::slot);
-    t.Field("size", &PaintableTexture::size);
-    t.Field("depth", &PaintableTexture::depth);
+    t.Field("size", &PaintableTexture::size).Range(0.001, 100);
+    t.Field("depth", &PaintableTexture::depth).Range(0, 100);
     t.Field("localMask", &PaintableTexture::localMask);
 }
 
@@ -38,8 +38,8 @@ void CheckDecal(const DecalPainter& d, ValidationReport& r) {
 
 ENGINE_REGISTER(DecalPainter) {
     t.Field("color", &DecalPainter::color);
-    t.Field("radius", &DecalPainter::radius);
-    t.Field("length", &DecalPainter::length);
+    t.Field("radius", &DecalPainter::radius).Range(0, 100);
+    t.Field("length", &DecalPainter::length).Range(0, 1000);
     t.Validate(&CheckDecal);
 }
 

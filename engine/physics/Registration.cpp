@@ -8,33 +8,33 @@ namespace Engine {
 
 ENGINE_REGISTER(Collider) {
     t.Abstract();
-    t.Field("center", &Collider::center);
+    t.Field("center", &Collider::center).Range(-1000, 1000);
     t.Field("isTrigger", &Collider::isTrigger);
 }
 
 ENGINE_REGISTER(BoxCollider) {
     t.Base<Collider>();
-    t.Field("size", &BoxCollider::size);
+    t.Field("size", &BoxCollider::size).Range(0.001, 1000);
 }
 
 ENGINE_REGISTER(SphereCollider) {
     t.Base<Collider>();
-    t.Field("radius", &SphereCollider::radius);
+    t.Field("radius", &SphereCollider::radius).Range(0.001, 1000);
 }
 
 ENGINE_REGISTER(CapsuleCollider) {
     t.Base<Collider>();
-    t.Field("radius", &CapsuleCollider::radius);
-    t.Field("height", &CapsuleCollider::height);
+    t.Field("radius", &CapsuleCollider::radius).Range(0.001, 1000);
+    t.Field("height", &CapsuleCollider::height).Range(0, 1000);
 }
 
 ENGINE_REGISTER(CharacterBody) {
     t.Base<Collider>();
-    t.Field("radius", &CharacterBody::radius);
-    t.Field("height", &CharacterBody::height);
-    t.Field("stepOffset", &CharacterBody::stepOffset);
-    t.Field("skinWidth", &CharacterBody::skinWidth);
-    t.Field("slopeLimit", &CharacterBody::slopeLimit);
+    t.Field("radius", &CharacterBody::radius).Range(0.01, 100);
+    t.Field("height", &CharacterBody::height).Range(0.01, 100);
+    t.Field("stepOffset", &CharacterBody::stepOffset).Range(0, 100);
+    t.Field("skinWidth", &CharacterBody::skinWidth).Range(0, 10);
+    t.Field("slopeLimit", &CharacterBody::slopeLimit).Range(0, 90);
     t.DumpOnly("m_isGrounded", &CharacterBody::m_isGrounded);
     t.DumpOnly("m_velocity", &CharacterBody::m_velocity);
 }

@@ -11,19 +11,19 @@ namespace Engine {
 ENGINE_REGISTER(AnimatorClip) {
     t.Field("name", &AnimatorClip::name);
     t.Field("parameter", &AnimatorClip::parameter);
-    t.Field("frequency", &AnimatorClip::frequency);
-    t.Field("swing", &AnimatorClip::swing);
-    t.Field("bob", &AnimatorClip::bob);
+    t.Field("frequency", &AnimatorClip::frequency).Range(0, 100);
+    t.Field("swing", &AnimatorClip::swing).Range(-360, 360);
+    t.Field("bob", &AnimatorClip::bob).Range(-100, 100);
     t.Field("forward", &AnimatorClip::forward);
     t.Field("backward", &AnimatorClip::backward);
     t.Field("body", &AnimatorClip::body);
 }
 
 ENGINE_REGISTER(Animator) {
-    t.Field("clips", &Animator::clips);
-    t.Field("bools", &Animator::bools);
-    t.Field("blendTime", &Animator::blendTime);
-    t.Field("speed", &Animator::speed);
+    t.Field("clips", &Animator::clips).MaxLength(64);
+    t.Field("bools", &Animator::bools).MaxLength(64);
+    t.Field("blendTime", &Animator::blendTime).Range(0, 60);
+    t.Field("speed", &Animator::speed).Range(0, 100);
 }
 
 namespace {

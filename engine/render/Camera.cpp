@@ -14,10 +14,10 @@
 namespace Engine {
 
 ENGINE_REGISTER(Camera) {
-    t.Field("fieldOfView", &Camera::fieldOfView);
+    t.Field("fieldOfView", &Camera::fieldOfView).Range(1, 179);
+    t.Field("near", &Camera::near).Range(0.001, 1000);
+    t.Field("far", &Camera::far).Range(0.01, 100000);
     t.Field("keepWidthBelowAspect", &Camera::keepWidthBelowAspect);
-    t.Field("near", &Camera::near);
-    t.Field("far", &Camera::far);
     t.Field("clearColor", &Camera::clearColor);
     t.Field("isMain", &Camera::isMain);
 }

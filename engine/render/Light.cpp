@@ -10,12 +10,12 @@ namespace Engine {
 
 ENGINE_REGISTER(Light) {
     t.Field("color", &Light::color);
-    t.Field("intensity", &Light::intensity);
+    t.Field("intensity", &Light::intensity).Range(0, 100);
     t.Field("ambient", &Light::ambient);
     t.Field("shadows", &Light::shadows);
-    t.Field("shadowStrength", &Light::shadowStrength);
-    t.Field("shadowDistance", &Light::shadowDistance);
-    t.Field("shadowSoftness", &Light::shadowSoftness);
+    t.Field("shadowStrength", &Light::shadowStrength).Range(0, 1);
+    t.Field("shadowDistance", &Light::shadowDistance).Range(0, 10000);
+    t.Field("shadowSoftness", &Light::shadowSoftness).Range(0, 100);
 }
 
 glm::vec3 Light::Direction() const {

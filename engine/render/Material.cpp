@@ -10,9 +10,9 @@ ENGINE_REGISTER(Material) {
     t.Field("shader", &Material::shader);
     t.Field("color", &Material::color);
     t.Field("mainTexture", &Material::mainTexture);
-    t.Field("mainTextureScale", &Material::mainTextureScale);
-    t.Field("mainTextureOffset", &Material::mainTextureOffset);
-    t.Field("properties", &Material::properties);
+    t.Field("mainTextureScale", &Material::mainTextureScale).Range(-10000, 10000);
+    t.Field("mainTextureOffset", &Material::mainTextureOffset).Range(-10000, 10000);
+    t.Field("properties", &Material::properties).MaxLength(64);
     t.Field("rimColor", &Material::rimColor);
 }
 

@@ -23,16 +23,16 @@ struct EnumNames<MeshShape> {
 
 ENGINE_REGISTER(MeshSpec) {
     t.Field("shape", &MeshSpec::shape);
-    t.Field("size", &MeshSpec::size);
-    t.Field("radius", &MeshSpec::radius);
-    t.Field("height", &MeshSpec::height);
-    t.Field("thickness", &MeshSpec::thickness);
-    t.Field("bevel", &MeshSpec::bevel);
-    t.Field("segments", &MeshSpec::segments);
-    t.Field("offset", &MeshSpec::offset);
+    t.Field("size", &MeshSpec::size).Range(0, 1000);
+    t.Field("radius", &MeshSpec::radius).Range(0, 1000);
+    t.Field("height", &MeshSpec::height).Range(0, 1000);
+    t.Field("thickness", &MeshSpec::thickness).Range(0, 1000);
+    t.Field("bevel", &MeshSpec::bevel).Range(0, 1000);
+    t.Field("segments", &MeshSpec::segments).Range(3, 64);
+    t.Field("offset", &MeshSpec::offset).Range(-1000, 1000);
     t.Field("euler", &MeshSpec::euler);
     t.Field("color", &MeshSpec::color);
-    t.Field("parts", &MeshSpec::parts);
+    t.Field("parts", &MeshSpec::parts).MaxLength(256);
 }
 
 namespace {

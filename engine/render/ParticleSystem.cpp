@@ -28,20 +28,21 @@ struct EnumNames<ParticleShape> {
 
 ENGINE_REGISTER(ParticleSystem) {
     t.Field("startColor", &ParticleSystem::startColor);
-    t.Field("rate", &ParticleSystem::rate);
-    t.Field("lifetime", &ParticleSystem::lifetime);
-    t.Field("speed", &ParticleSystem::speed);
-    t.Field("size", &ParticleSystem::size);
+    t.Field("rate", &ParticleSystem::rate).Range(0, 10000);
+    t.Field("lifetime", &ParticleSystem::lifetime).Range(0, 60);
+    t.Field("speed", &ParticleSystem::speed).Range(-1000, 1000);
+    t.Field("size", &ParticleSystem::size).Range(0, 100);
     t.Field("shape", &ParticleSystem::shape);
-    t.Field("shapeRadius", &ParticleSystem::shapeRadius);
-    t.Field("shapeAngle", &ParticleSystem::shapeAngle);
-    t.Field("gravity", &ParticleSystem::gravity);
+    t.Field("shapeRadius", &ParticleSystem::shapeRadius).Range(0, 1000);
+    t.Field("shapeAngle", &ParticleSystem::shapeAngle).Range(0, 180);
+    t.Field("gravity", &ParticleSystem::gravity).Range(-1000, 1000);
     t.Field("playOnAwake", &ParticleSystem::playOnAwake);
     t.Field("loop", &ParticleSystem::loop);
-    t.Field("duration", &ParticleSystem::duration);
+    t.Field("duration", &ParticleSystem::duration).Range(0, 3600);
     t.Field("destroyWhenDone", &ParticleSystem::destroyWhenDone);
-    t.Field("maxParticles", &ParticleSystem::maxParticles);
+    t.Field("maxParticles", &ParticleSystem::maxParticles).Range(0, 10000);
     t.Field("additive", &ParticleSystem::additive);
+    t.Cost(Budget::Particles, [](const ParticleSystem& p) { return static_cast<double>(p.maxParticles); });
     t.Property("IsPlaying", &ParticleSystem::IsPlaying);
     t.Property("ParticleCount", &ParticleSystem::ParticleCount);
     t.Method("Play", &ParticleSystem::Play);

@@ -1,11 +1,26 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/data/Codecs.h"
 #include "engine/render/RenderSystem.h"
 
 namespace Engine {
+
+namespace {
+
+// An upper estimate of the triangles a shape generates, from its segments and its parts: round
+// shapes are at most a grid of segments by segments, the flat ones a few dozen.
+double EstimatedTriangles(const MeshSpec& spec) {
+    const double s = std::max(spec.segments, 1) + 1.0;
+    double total = 2.0 * s * s + 48.0;
+    for (const MeshSpec& part : spec.parts) total += EstimatedTriangles(part);
+    return total;
+}
+
+}  // namespace
 
 ENGINE_REGISTER(Renderer) {
     t.Abstract();
@@ -17,6 +32,7 @@ ENGINE_REGISTER(Renderer) {
 ENGINE_REGISTER(MeshRenderer) {
     t.Base<Renderer>();
     t.Field("mesh", &MeshRenderer::mesh);
+    t.Cost(Budget::MeshTriangles, [](const MeshRenderer& r) { return EstimatedTriangles(r.mesh); });
 }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {

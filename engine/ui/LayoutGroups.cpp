@@ -13,22 +13,22 @@
 namespace Engine {
 
 ENGINE_REGISTER(LayoutGroup) {
-    t.Field("padding", &LayoutGroup::padding);
+    t.Field("padding", &LayoutGroup::padding).Range(0, 16384);
     t.Field("childAlignment", &LayoutGroup::childAlignment);
 }
 
 ENGINE_REGISTER(RowLayout) {
     t.Base<LayoutGroup>();
     t.Field("vertical", &RowLayout::vertical);
-    t.Field("spacing", &RowLayout::spacing);
+    t.Field("spacing", &RowLayout::spacing).Range(-16384, 16384);
     t.Field("expandChildren", &RowLayout::expandChildren);
 }
 
 ENGINE_REGISTER(GridLayout) {
     t.Base<LayoutGroup>();
-    t.Field("cellSize", &GridLayout::cellSize);
-    t.Field("spacing", &GridLayout::spacing);
-    t.Field("columns", &GridLayout::columns);
+    t.Field("cellSize", &GridLayout::cellSize).Range(1, 16384);
+    t.Field("spacing", &GridLayout::spacing).Range(0, 16384);
+    t.Field("columns", &GridLayout::columns).Range(0, 256);
 }
 
 void LayoutGroup::Awake() {

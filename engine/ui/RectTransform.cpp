@@ -8,11 +8,11 @@
 namespace Engine {
 
 ENGINE_REGISTER(RectTransform) {
-    t.Field("anchorMin", &RectTransform::anchorMin);
-    t.Field("anchorMax", &RectTransform::anchorMax);
-    t.Field("pivot", &RectTransform::pivot);
-    t.Field("anchoredPosition", &RectTransform::anchoredPosition);
-    t.Field("sizeDelta", &RectTransform::sizeDelta);
+    t.Field("anchorMin", &RectTransform::anchorMin).Range(0, 1);
+    t.Field("anchorMax", &RectTransform::anchorMax).Range(0, 1);
+    t.Field("pivot", &RectTransform::pivot).Range(-1, 2);
+    t.Field("anchoredPosition", &RectTransform::anchoredPosition).Range(-100000, 100000);
+    t.Field("sizeDelta", &RectTransform::sizeDelta).Range(-100000, 100000);
     t.Field("ignoreLayout", &RectTransform::ignoreLayout);
     t.Property("ScreenRect", &RectTransform::ScreenRectValue);
 }

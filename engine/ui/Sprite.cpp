@@ -217,7 +217,9 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
     std::string pose = "point";
     if (shape == "roundedRect") {
         allowed.push_back("radius");
-        if (!number("radius", 24.0f, 0.0f, 512.0f, radius)) return nullptr;
+        // A rounded rectangle draws a texture of about twice its radius square, one per radius:
+        // 128 is twice the roundest panel of the shipped UI and keeps fifty of them in a few MB.
+        if (!number("radius", 24.0f, 0.0f, 128.0f, radius)) return nullptr;
         canonical["radius"] = radius;
     } else if (shape == "circle") {
     } else if (shape == "ring") {

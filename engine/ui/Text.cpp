@@ -11,11 +11,11 @@ namespace Engine {
 
 ENGINE_REGISTER(Text) {
     t.Field("text", &Text::text);
-    t.Field("fontSize", &Text::fontSize);
+    t.Field("fontSize", &Text::fontSize).Range(1, 128);  // 64 glyphs of the largest fill the atlas at a 1:1 canvas
     t.Field("color", &Text::color);
     t.Field("alignment", &Text::alignment);
     t.Field("wrap", &Text::wrap);
-    t.Field("lineSpacing", &Text::lineSpacing);
+    t.Field("lineSpacing", &Text::lineSpacing).Range(0, 10);
     t.Method("SetText", &Text::SetText);
 }
 

@@ -10,14 +10,14 @@ namespace Engine {
 ENGINE_REGISTER(SpriteRenderer) {
     t.Field("sprite", &SpriteRenderer::sprite);
     t.Field("color", &SpriteRenderer::color);
-    t.Field("size", &SpriteRenderer::size);
-    t.Field("pivot", &SpriteRenderer::pivot);
+    t.Field("size", &SpriteRenderer::size).Range(0, 1000);
+    t.Field("pivot", &SpriteRenderer::pivot).Range(-1, 2);
     t.Field("faceCamera", &SpriteRenderer::faceCamera);
 }
 
 ENGINE_REGISTER(WorldText) {
     t.Field("text", &WorldText::text);
-    t.Field("fontSize", &WorldText::fontSize);
+    t.Field("fontSize", &WorldText::fontSize).Range(0.001, 100);
     t.Field("color", &WorldText::color);
     t.Field("alignment", &WorldText::alignment);
     t.Field("faceCamera", &WorldText::faceCamera);

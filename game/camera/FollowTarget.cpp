@@ -10,8 +10,8 @@ namespace Orvane::CameraSystem {
 
 ENGINE_REGISTER(FollowTarget) {
     t.Field("target", &FollowTarget::target);
-    t.Field("speed", &FollowTarget::speed);
-    t.Field("offset", &FollowTarget::offset);
+    t.Field("speed", &FollowTarget::speed).Range(-1000, 1000);  // below 0 the follow fraction clamps to standing still
+    t.Field("offset", &FollowTarget::offset).Range(-1000, 1000);
 }
 
 void FollowTarget::LateUpdate() {

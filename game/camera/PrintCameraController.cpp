@@ -9,7 +9,7 @@ namespace Orvane::CameraSystem {
 ENGINE_REGISTER(Repositioner) {
     t.Field("position", &Repositioner::position);
     t.Field("rotation", &Repositioner::rotation);
-    t.Field("duration", &Repositioner::duration);
+    t.Field("duration", &Repositioner::duration).Range(0, 600);
     t.Field("ease", &Repositioner::ease);
 }
 

@@ -5,7 +5,7 @@
 
 namespace Orvane {
 
-ENGINE_REGISTER(FPSSetter) { t.Field("targetFrameRate", &FPSSetter::targetFrameRate); }
+ENGINE_REGISTER(FPSSetter) { t.Field("targetFrameRate", &FPSSetter::targetFrameRate).Range(-1, 1000); }
 
 void FPSSetter::Awake() { Engine::Time::SetTargetFrameRate(targetFrameRate); }
 

@@ -16,8 +16,8 @@ namespace Orvane {
 
 ENGINE_REGISTER(GameManager) {
     t.Field("money", &GameManager::money);
-    t.Field("patternsCount", &GameManager::patternsCount);
-    t.Field("moneyGainRange", &GameManager::moneyGainRange);
+    t.Field("patternsCount", &GameManager::patternsCount).Range(0, 1000);
+    t.Field("moneyGainRange", &GameManager::moneyGainRange).Range(0, 1000000);
     t.Field("moveToIdleTransition", &GameManager::moveToIdleTransition);
     t.Field("moveToPrintingTransition", &GameManager::moveToPrintingTransition);
     t.Field("onItemSold", &GameManager::onItemSold);

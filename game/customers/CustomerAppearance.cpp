@@ -9,8 +9,8 @@
 namespace Orvane::CustomerSystem {
 
 ENGINE_REGISTER(CustomizationManager) {
-    t.Field("malesPercentage", &CustomizationManager::malesPercentage);
-    t.Field("spectaclesPercentage", &CustomizationManager::spectaclesPercentage);
+    t.Field("malesPercentage", &CustomizationManager::malesPercentage).Range(0, 1);
+    t.Field("spectaclesPercentage", &CustomizationManager::spectaclesPercentage).Range(0, 1);
     t.Validate(&CustomizationManager::Check);
 }
 

@@ -8,10 +8,11 @@
 namespace Orvane::CustomerSystem {
 
 ENGINE_REGISTER(CustomerBehaviourParameters) {
-    t.Field("minMaxObserveTime", &CustomerBehaviourParameters::minMaxObserveTime);
-    t.Field("buyPercentage", &CustomerBehaviourParameters::buyPercentage);
+    t.Field("minMaxObserveTime", &CustomerBehaviourParameters::minMaxObserveTime).Range(0, 600);
+    t.Field("buyPercentage", &CustomerBehaviourParameters::buyPercentage).Range(0, 1);
     t.Field("willContinueShoppingPercentage",
-            &CustomerBehaviourParameters::willContinueShoppingPercentage);
+            &CustomerBehaviourParameters::willContinueShoppingPercentage)
+        .Range(0, 1);
     t.Validate(&CustomerBehaviourParameters::Check);
 }
 

@@ -14,9 +14,9 @@
 namespace Orvane::CustomerSystem {
 
 ENGINE_REGISTER(CustomersGenerationManager) {
-    t.Field("maxCustomers", &CustomersGenerationManager::maxCustomers);
+    t.Field("maxCustomers", &CustomersGenerationManager::maxCustomers).Range(0, 200);
     t.Field("customerControllers", &CustomersGenerationManager::customerControllers);
-    t.Field("generationCooldown", &CustomersGenerationManager::generationCooldown);
+    t.Field("generationCooldown", &CustomersGenerationManager::generationCooldown).Range(0, 3600);
     t.Field("maleCustomerTemplate", &CustomersGenerationManager::maleCustomerTemplate);
     t.Field("femaleCustomerTemplate", &CustomersGenerationManager::femaleCustomerTemplate);
     t.Field("generationPoint", &CustomersGenerationManager::generationPoint);

@@ -12,12 +12,12 @@
 namespace Orvane::CustomerSystem {
 
 ENGINE_REGISTER(EmojiPop) {
-    t.Field("popInDuration", &EmojiPop::popInDuration);
-    t.Field("holdDuration", &EmojiPop::holdDuration);
-    t.Field("popOutDuration", &EmojiPop::popOutDuration);
+    t.Field("popInDuration", &EmojiPop::popInDuration).Range(0, 60);
+    t.Field("holdDuration", &EmojiPop::holdDuration).Range(0, 60);
+    t.Field("popOutDuration", &EmojiPop::popOutDuration).Range(0, 60);
     t.Field("popInEase", &EmojiPop::popInEase);
     t.Field("popOutEase", &EmojiPop::popOutEase);
-    t.Field("rise", &EmojiPop::rise);
+    t.Field("rise", &EmojiPop::rise).Range(-100, 100);
     t.DumpOnly("m_fullScale", &EmojiPop::m_fullScale);
     t.DumpOnly("m_size", &EmojiPop::m_size);
     t.Validate(&EmojiPop::Check);

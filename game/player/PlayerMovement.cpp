@@ -13,7 +13,7 @@
 namespace Orvane::PlayerSystem {
 
 ENGINE_REGISTER(PlayerMovement) {
-    t.Field("speed", &PlayerMovement::speed);
+    t.Field("speed", &PlayerMovement::speed).Range(0, 100);
     t.Field("joystick", &PlayerMovement::joystick).Required();
     t.DumpOnly("m_mainCamera", &PlayerMovement::m_mainCamera);
     t.DumpOnly("m_characterController", &PlayerMovement::m_characterController);

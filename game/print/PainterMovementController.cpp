@@ -9,12 +9,12 @@ namespace Orvane::PrintSystem::Painting {
 
 ENGINE_REGISTER(PainterMovementController) {
     using P = PainterMovementController;
-    t.Field("paintCount", &P::paintCount);
+    t.Field("paintCount", &P::paintCount).Range(0, 100);
     t.Field("onSweep", &P::onSweep);
     t.Field("start", &P::start).Required();
     t.Field("end", &P::end).Required();
-    t.Field("paintDuration", &P::paintDuration);
-    t.Field("returnDuration", &P::returnDuration);
+    t.Field("paintDuration", &P::paintDuration).Range(0, 60);
+    t.Field("returnDuration", &P::returnDuration).Range(0, 60);
     t.DumpOnly("m_sweeps", &P::m_sweeps);
 }
 

@@ -21,7 +21,7 @@ void Check(const PatternColorSelectionManager& m, Engine::ValidationReport& r) {
 
 ENGINE_REGISTER(PatternColorSelectionManager) {
     using M = PatternColorSelectionManager;
-    t.Field("colors", &M::colors);
+    t.Field("colors", &M::colors).MaxLength(64);
     t.Field("colorButtonTemplate", &M::colorButtonTemplate).Required();
     t.Field("colorsContent", &M::colorsContent).Required();
     t.Field("ingotPainterMesh", &M::ingotPainterMesh).Required();

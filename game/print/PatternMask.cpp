@@ -61,12 +61,12 @@ bool Smiley(glm::vec2 p) {
 
 ENGINE_REGISTER(PatternMaskDescription) {
     t.Field("shape", &PatternMaskDescription::shape);
-    t.Field("resolution", &PatternMaskDescription::resolution);
-    t.Field("count", &PatternMaskDescription::count);
-    t.Field("size", &PatternMaskDescription::size);
-    t.Field("angle", &PatternMaskDescription::angle);
-    t.Field("amplitude", &PatternMaskDescription::amplitude);
-    t.Field("center", &PatternMaskDescription::center);
+    t.Field("resolution", &PatternMaskDescription::resolution).Range(8, 2048);
+    t.Field("count", &PatternMaskDescription::count).Range(0, 1000);
+    t.Field("size", &PatternMaskDescription::size).Range(0, 100);
+    t.Field("angle", &PatternMaskDescription::angle).Range(-3600, 3600);
+    t.Field("amplitude", &PatternMaskDescription::amplitude).Range(-100, 100);
+    t.Field("center", &PatternMaskDescription::center).Range(-100, 100);
     t.Field("invert", &PatternMaskDescription::invert);
     t.Field("pictureColor", &PatternMaskDescription::pictureColor);
 }

@@ -36,18 +36,18 @@ void Check(const PatternSelectionManager& m, Engine::ValidationReport& r) {
 
 ENGINE_REGISTER(PatternSelectionManager) {
     using M = PatternSelectionManager;
-    t.Field("patternPresets", &M::patternPresets);
+    t.Field("patternPresets", &M::patternPresets).MaxLength(256);
     t.Field("onPieceSlideIn", &M::onPieceSlideIn);
     t.Field("patternButtonTemplate", &M::patternButtonTemplate).Required();
     t.Field("patternButtonsContent", &M::patternButtonsContent).Required();
-    t.Field("shirtSaturationRange", &M::shirtSaturationRange);
-    t.Field("shirtBrightnessRange", &M::shirtBrightnessRange);
+    t.Field("shirtSaturationRange", &M::shirtSaturationRange).Range(0, 1);
+    t.Field("shirtBrightnessRange", &M::shirtBrightnessRange).Range(0, 1);
     t.Field("instantiateTransform", &M::instantiateTransform).Required();
     t.Field("destroyTransform", &M::destroyTransform).Required();
     t.Field("middleTransform", &M::middleTransform).Required();
     t.Field("insideWingTransform", &M::insideWingTransform).Required();
-    t.Field("middleDuration", &M::middleDuration);
-    t.Field("edgesDuration", &M::edgesDuration);
+    t.Field("middleDuration", &M::middleDuration).Range(0, 60);
+    t.Field("edgesDuration", &M::edgesDuration).Range(0, 60);
     t.Field("moveToColorSelectionTransition", &M::moveToColorSelectionTransition);
     t.Field("finishButton", &M::finishButton);
     t.DumpOnly("m_patternsCurrentlyAnimated", &M::m_patternsCurrentlyAnimated);

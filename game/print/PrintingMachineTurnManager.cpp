@@ -47,11 +47,11 @@ ENGINE_REGISTER(PrintingMachineTurnManager) {
     t.Field("wingsParent", &PrintingMachineTurnManager::wingsParent).Required();
     t.Field("onTurn", &PrintingMachineTurnManager::onTurn);
     t.Field("wingAnimationDatas", &PrintingMachineTurnManager::wingAnimationDatas);
-    t.Field("wingMoveDuration", &PrintingMachineTurnManager::wingMoveDuration);
-    t.Field("wingsParentMoveDuration", &PrintingMachineTurnManager::wingsParentMoveDuration);
+    t.Field("wingMoveDuration", &PrintingMachineTurnManager::wingMoveDuration).Range(0, 60);
+    t.Field("wingsParentMoveDuration", &PrintingMachineTurnManager::wingsParentMoveDuration).Range(0, 60);
     t.Field("goToPatternSelection", &PrintingMachineTurnManager::goToPatternSelection);
     t.Field("stowSlots", &PrintingMachineTurnManager::stowSlots);
-    t.Field("stowDuration", &PrintingMachineTurnManager::stowDuration);
+    t.Field("stowDuration", &PrintingMachineTurnManager::stowDuration).Range(0, 60);
     t.DumpOnly("m_pieces", &PrintingMachineTurnManager::m_pieces);
     t.DumpOnly("m_stowed", &PrintingMachineTurnManager::m_stowed);
     t.Property("CurrentWing", &PrintingMachineTurnManager::CurrentWing);

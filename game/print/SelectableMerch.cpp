@@ -5,7 +5,7 @@
 namespace Orvane::PrintSystem::Selections {
 
 ENGINE_REGISTER(SelectableMerch) {
-    t.Field("index", &SelectableMerch::index);
+    t.Field("index", &SelectableMerch::index).Range(0, 1000);
     t.Field("merchRenderer", &SelectableMerch::merchRenderer).Required();
     t.Method("GetSelected", &SelectableMerch::GetSelected);
     t.Method("GetDeselected", &SelectableMerch::GetDeselected);

@@ -14,7 +14,7 @@ void Check(const StepsCountManager& m, Engine::ValidationReport& r) {
 
 ENGINE_REGISTER(StepsCountManager) {
     t.Field("currentStep", &StepsCountManager::currentStep);
-    t.Field("totalSteps", &StepsCountManager::totalSteps);
+    t.Field("totalSteps", &StepsCountManager::totalSteps).Range(1, 64);
     t.Field("stepsImages", &StepsCountManager::stepsImages);
     t.Field("currentStepSprite", &StepsCountManager::currentStepSprite);
     t.Field("completedStepSprite", &StepsCountManager::completedStepSprite);

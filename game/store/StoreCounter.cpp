@@ -19,7 +19,7 @@ ENGINE_REGISTER(StoreCounter) {
     t.Field("customersInQueue", &StoreCounter::customersInQueue);
     t.Field("isSupervised", &StoreCounter::isSupervised);
     t.Field("queueFirstSpot", &StoreCounter::queueFirstSpot);
-    t.Field("offsetPerCustomer", &StoreCounter::offsetPerCustomer);
+    t.Field("offsetPerCustomer", &StoreCounter::offsetPerCustomer).Range(-100, 100);
     t.DumpOnly("m_timer", &StoreCounter::m_timer);
     t.DumpOnly("m_storeCounterAnimator", &StoreCounter::m_storeCounterAnimator);
     t.Property("TimePassedNormalized", &StoreCounter::TimePassedNormalized);
@@ -32,8 +32,8 @@ ENGINE_REGISTER(StoreCounterAnimator) {
     t.Field("directionalMoneyTemplate", &StoreCounterAnimator::directionalMoneyTemplate);
     t.Field("directionalMoneyLocalPosition", &StoreCounterAnimator::directionalMoneyLocalPosition);
     t.Field("cashRegister", &StoreCounterAnimator::cashRegister);
-    t.Field("shakeDuration", &StoreCounterAnimator::shakeDuration);
-    t.Field("shakeStrength", &StoreCounterAnimator::shakeStrength);
+    t.Field("shakeDuration", &StoreCounterAnimator::shakeDuration).Range(0, 60);
+    t.Field("shakeStrength", &StoreCounterAnimator::shakeStrength).Range(0, 3600);
     t.Field("timerText", &StoreCounterAnimator::timerText);
     t.DumpOnly("m_storeCounter", &StoreCounterAnimator::m_storeCounter);
     t.Method("ItemSold", &StoreCounterAnimator::ItemSold);

@@ -6,7 +6,7 @@
 namespace Orvane::StoreSystem {
 
 ENGINE_REGISTER(StoreCountersManager) {
-    t.Field("sellDuration", &StoreCountersManager::sellDuration);
+    t.Field("sellDuration", &StoreCountersManager::sellDuration).Range(0, 600);
     t.Field("storeCounters", &StoreCountersManager::storeCounters);
     t.Validate(&StoreCountersManager::Check);
 }

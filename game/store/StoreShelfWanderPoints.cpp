@@ -9,7 +9,7 @@ namespace Orvane::StoreSystem {
 
 ENGINE_REGISTER(StoreShelfWanderPoint) {
     t.Field("shelfController", &StoreShelfWanderPoint::shelfController);
-    t.Field("size", &StoreShelfWanderPoint::size);
+    t.Field("size", &StoreShelfWanderPoint::size).Range(0, 1000);
     t.Field("offset", &StoreShelfWanderPoint::offset);
     t.Validate(&StoreShelfWanderPoint::Check);
 }

@@ -1,6 +1,7 @@
 #include "game/store/StoreSizeManager.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/nav/Nav.h"
@@ -16,11 +17,28 @@ ENGINE_REGISTER(Repositioner) {
 ENGINE_REGISTER(StoreSizeManager) {
     t.Field("fullyReplaceableObjectsPerStoreSizeLevel",
             &StoreSizeManager::fullyReplaceableObjectsPerStoreSizeLevel);
-    t.Field("repositionersPerStoreSizeLevel", &StoreSizeManager::repositionersPerStoreSizeLevel);
-    t.Field("objectsAddedPerStoreSizeLevel", &StoreSizeManager::objectsAddedPerStoreSizeLevel);
+    t.Field("repositionersPerStoreSizeLevel", &StoreSizeManager::repositionersPerStoreSizeLevel).KeyRange(0, 100).MaxLength(101);
+    t.Field("objectsAddedPerStoreSizeLevel", &StoreSizeManager::objectsAddedPerStoreSizeLevel).KeyRange(0, 100).MaxLength(101);
     t.Method("UpgradeStoreSize", &StoreSizeManager::UpgradeStoreSize);
     t.Validate(&StoreSizeManager::Check);
 }
+
+namespace {
+
+// "level 3 has", "levels 3 to 9, 12 have": ascending levels as runs, for one message per cause.
+std::string DescribeLevels(const std::vector<int32_t>& levels) {
+    std::string runs;
+    for (size_t i = 0; i < levels.size();) {
+        size_t j = i;
+        while (j + 1 < levels.size() && levels[j + 1] == levels[j] + 1) ++j;
+        runs += (runs.empty() ? "" : ", ") + std::to_string(levels[i]);
+        if (j > i) runs += " to " + std::to_string(levels[j]);
+        i = j + 1;
+    }
+    return (levels.size() == 1 ? "level " : "levels ") + runs + (levels.size() == 1 ? " has" : " have");
+}
+
+}  // namespace
 
 // Every level above 0 that the scene names (by a stand-in object or a dictionary key) must have
 // its stand-ins at L - 1 and L and a key in both dictionaries (an empty list is fine), so a
@@ -34,17 +52,21 @@ void StoreSizeManager::Check(const StoreSizeManager& m, Engine::ValidationReport
     int32_t top = static_cast<int32_t>(objects.size()) - 1;
     for (auto& [level, list] : m.repositionersPerStoreSizeLevel.entries) top = std::max(top, level);
     for (auto& [level, list] : m.objectsAddedPerStoreSizeLevel.entries) top = std::max(top, level);
+    // One error per cause, naming the levels it concerns as runs ("levels 3 to 9, 12").
+    std::vector<int32_t> noStandIn, noRepositioners, noObjectsAdded;
     for (int32_t level = 1; level <= top; ++level) {
-        std::string name = "level " + std::to_string(level);
-        if (static_cast<size_t>(level) >= objects.size())
-            r.Error("fullyReplaceableObjectsPerStoreSizeLevel", name + " has no stand-in object");
-        if (!m.repositionersPerStoreSizeLevel.Contains(level))
-            r.Error("repositionersPerStoreSizeLevel",
-                    name + " has no entry (an empty list is allowed)");
-        if (!m.objectsAddedPerStoreSizeLevel.Contains(level))
-            r.Error("objectsAddedPerStoreSizeLevel",
-                    name + " has no entry (an empty list is allowed)");
+        if (static_cast<size_t>(level) >= objects.size()) noStandIn.push_back(level);
+        if (!m.repositionersPerStoreSizeLevel.Contains(level)) noRepositioners.push_back(level);
+        if (!m.objectsAddedPerStoreSizeLevel.Contains(level)) noObjectsAdded.push_back(level);
     }
+    if (!noStandIn.empty())
+        r.Error("fullyReplaceableObjectsPerStoreSizeLevel", DescribeLevels(noStandIn) + " no stand-in object");
+    if (!noRepositioners.empty())
+        r.Error("repositionersPerStoreSizeLevel",
+                DescribeLevels(noRepositioners) + " no entry (an empty list is allowed)");
+    if (!noObjectsAdded.empty())
+        r.Error("objectsAddedPerStoreSizeLevel",
+                DescribeLevels(noObjectsAdded) + " no entry (an empty list is allowed)");
     for (auto& [level, list] : m.repositionersPerStoreSizeLevel.entries) {
         if (level < 1)
             r.Error("repositionersPerStoreSizeLevel",

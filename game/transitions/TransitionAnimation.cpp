@@ -17,7 +17,7 @@ ENGINE_REGISTER(FadeScreenTransitionAnimation) {
     t.Field("image", &FadeScreenTransitionAnimation::image).Required();
     t.Field("startColor", &FadeScreenTransitionAnimation::startColor);
     t.Field("endColor", &FadeScreenTransitionAnimation::endColor);
-    t.Field("duration", &FadeScreenTransitionAnimation::duration);
+    t.Field("duration", &FadeScreenTransitionAnimation::duration).Range(0, 60);
 }
 
 bool TransitionAnimation::BeginStart() {

@@ -7,11 +7,11 @@ namespace Orvane::Tweens {
 
 ENGINE_REGISTER(TweenBase) {
     t.Abstract();
-    t.Field("loopCount", &TweenBase::loopCount);
-    t.Field("loopDuration", &TweenBase::loopDuration);
+    t.Field("loopCount", &TweenBase::loopCount).Range(-1, 1000000);
+    t.Field("loopDuration", &TweenBase::loopDuration).Range(0, 3600);
     t.Field("loopType", &TweenBase::loopType);
     t.Field("loopEase", &TweenBase::loopEase);
-    t.Field("delay", &TweenBase::delay);
+    t.Field("delay", &TweenBase::delay).Range(0, 3600);
     t.Field("playOnAwake", &TweenBase::playOnAwake);
     t.Field("eventsOnPlayTween", &TweenBase::eventsOnPlayTween);
     t.Field("eventsOnComplete", &TweenBase::eventsOnComplete);

@@ -9,8 +9,8 @@
 namespace Orvane::UI {
 
 ENGINE_REGISTER(ButtonScaler) {
-    t.Field("scaleBy", &ButtonScaler::scaleBy);
-    t.Field("duration", &ButtonScaler::duration);
+    t.Field("scaleBy", &ButtonScaler::scaleBy).Range(-10, 10);
+    t.Field("duration", &ButtonScaler::duration).Range(0, 60);
     t.Field("ease", &ButtonScaler::ease);
     t.DumpOnly("m_button", &ButtonScaler::m_button);
     t.DumpOnly("m_tween", &ButtonScaler::m_tween);

@@ -28,11 +28,11 @@ ENGINE_REGISTER(GuideArrow) {
     t.Field("printers", &GuideArrow::printers);
     t.Field("shelves", &GuideArrow::shelves);
     t.Field("counterZones", &GuideArrow::counterZones);
-    t.Field("hoverHeight", &GuideArrow::hoverHeight);
-    t.Field("bobHeight", &GuideArrow::bobHeight);
-    t.Field("bobPeriod", &GuideArrow::bobPeriod);
-    t.Field("compassRadius", &GuideArrow::compassRadius);
-    t.Field("compassHideDistance", &GuideArrow::compassHideDistance);
+    t.Field("hoverHeight", &GuideArrow::hoverHeight).Range(-100, 100);
+    t.Field("bobHeight", &GuideArrow::bobHeight).Range(-100, 100);
+    t.Field("bobPeriod", &GuideArrow::bobPeriod).Range(0, 600);
+    t.Field("compassRadius", &GuideArrow::compassRadius).Range(0, 100);
+    t.Field("compassHideDistance", &GuideArrow::compassHideDistance).Range(0, 1000);
     t.DumpOnly("m_step", &GuideArrow::m_step);
     t.DumpOnly("m_target", &GuideArrow::m_target);
     t.Validate(&GuideArrow::Check);

@@ -9,7 +9,7 @@
 namespace Orvane::UI {
 
 ENGINE_REGISTER(LiftingUI) {
-    t.Field("moveDuration", &LiftingUI::moveDuration);
+    t.Field("moveDuration", &LiftingUI::moveDuration).Range(0, 60);
     t.Field("loopEase", &LiftingUI::loopEase);
     t.DumpOnly("m_rectTransform", &LiftingUI::m_rectTransform);
     t.DumpOnly("m_downPosition", &LiftingUI::m_downPosition);

@@ -19,8 +19,8 @@ ENGINE_REGISTER(MoneyUI) {
     t.Field("backgroundImage", &MoneyUI::backgroundImage).Required();
     t.Field("scale", &MoneyUI::scale).Required();
     t.Field("gainLabel", &MoneyUI::gainLabel);
-    t.Field("gainRise", &MoneyUI::gainRise);
-    t.Field("gainDuration", &MoneyUI::gainDuration);
+    t.Field("gainRise", &MoneyUI::gainRise).Range(-10000, 10000);
+    t.Field("gainDuration", &MoneyUI::gainDuration).Range(0, 60);
     t.DumpOnly("m_floatingGain", &MoneyUI::m_floatingGain);
     t.Method("UpdateValue", &MoneyUI::UpdateValue);
     t.Method("DoScale", &MoneyUI::DoScale);

@@ -12,8 +12,8 @@ namespace Orvane::UpgradeSystem {
 
 ENGINE_REGISTER(UpgradeBase) {
     t.Abstract();
-    t.Field("level", &UpgradeBase::level);
-    t.Field("maxLevel", &UpgradeBase::maxLevel);
+    t.Field("level", &UpgradeBase::level).Range(0, 100);
+    t.Field("maxLevel", &UpgradeBase::maxLevel).Range(0, 100);
     t.Field("upgradeButton", &UpgradeBase::upgradeButton).Required();
     t.Property("NextLevelCost", &UpgradeBase::NextLevelCost);
     t.Property("Maxed", &UpgradeBase::Maxed);
@@ -23,9 +23,9 @@ ENGINE_REGISTER(UpgradeBase) {
 void UpgradeBase::Check(const UpgradeBase& u, Engine::ValidationReport& r) {
     if (u.maxLevel < 0)
         r.Error("maxLevel",
-                "upgrade: maxLevel must be 0 or more, got " + std::to_string(u.maxLevel));
+                "maxLevel must be 0 or more, got " + std::to_string(u.maxLevel));
     else if (u.level < 0 || u.level > u.maxLevel)
-        r.Error("level", "upgrade: level must be from 0 to maxLevel (" +
+        r.Error("level", "level must be from 0 to maxLevel (" +
                              std::to_string(u.maxLevel) + "), got " + std::to_string(u.level));
 }
 

@@ -7,7 +7,7 @@ namespace Orvane::UpgradeSystem {
 ENGINE_REGISTER(UpgradeCapacity) {
     t.Base<UpgradeBase>();
     t.Field("playerCarrier", &UpgradeCapacity::playerCarrier).Required();
-    t.Field("capacityPerLevel", &UpgradeCapacity::capacityPerLevel);
+    t.Field("capacityPerLevel", &UpgradeCapacity::capacityPerLevel).MaxLength(101).Range(0, 1000);
     t.Validate(&UpgradeCapacity::Check);
 }
 

@@ -1,6 +1,8 @@
 #include "game/upgrades/UpgradesManager.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -15,7 +17,7 @@
 namespace Orvane::UpgradeSystem {
 
 ENGINE_REGISTER(UpgradesManager) {
-    t.Field("upgrades", &UpgradesManager::upgrades);
+    t.Field("upgrades", &UpgradesManager::upgrades).MaxLength(64);
     t.Field("onUpgradeBought", &UpgradesManager::onUpgradeBought);
     t.Method("UpdateButtonsInteractibility", &UpgradesManager::UpdateButtonsInteractibility);
     t.Method("UpdateButtonsUI", &UpgradesManager::UpdateButtonsUI);
@@ -24,17 +26,31 @@ ENGINE_REGISTER(UpgradesManager) {
 }
 
 void UpgradesManager::Check(const UpgradesManager& m, Engine::ValidationReport& r) {
+    // Listed twice, one click would buy twice. Reported once per upgrade, at its second entry.
+    struct Seen {
+        size_t first = 0, second = 0, times = 0;
+    };
+    std::map<const UpgradeBase*, Seen> seen;
+    std::vector<const UpgradeBase*> repeated;  // in the order of their second entries
     for (size_t i = 0; i < m.upgrades.size(); ++i) {
-        const std::string field = "upgrades/" + std::to_string(i);
-        if (!m.upgrades[i]) {
-            r.Error(field, "UpgradesManager: empty entry in the upgrades list");
+        const UpgradeBase* u = m.upgrades[i].Get();
+        if (!u) {
+            r.Error("upgrades/" + std::to_string(i), "empty entry in the upgrades list");
             continue;
         }
-        // Listed twice, one click would buy twice.
-        for (size_t j = 0; j < i; ++j)
-            if (m.upgrades[j] == m.upgrades[i])
-                r.Error(field, "UpgradesManager: this upgrade is already listed at index " +
-                                   std::to_string(j));
+        Seen& s = seen[u];
+        if (s.times == 0) s.first = i;
+        if (s.times == 1) {
+            s.second = i;
+            repeated.push_back(u);
+        }
+        ++s.times;
+    }
+    for (const UpgradeBase* u : repeated) {
+        const Seen& s = seen[u];
+        r.Error("upgrades/" + std::to_string(s.second),
+                "this upgrade is already listed at index " + std::to_string(s.first) +
+                    (s.times > 2 ? " (" + std::to_string(s.times) + " entries in all)" : ""));
     }
 }
 

@@ -11,7 +11,7 @@ namespace Orvane::Zones {
 
 ENGINE_REGISTER(ZoneBase) {
     t.Abstract();
-    t.Field("duration", &ZoneBase::duration);
+    t.Field("duration", &ZoneBase::duration).Range(0, 600);
     t.Field("onZoneFilled", &ZoneBase::onZoneFilled);
     t.DumpOnly("m_timer", &ZoneBase::m_timer);
     t.DumpOnly("m_zoneEntered", &ZoneBase::m_zoneEntered);

@@ -15,7 +15,7 @@ ENGINE_REGISTER(ZoneProgressDisplay) {
     t.Field("zone", &ZoneProgressDisplay::zone);
     t.Field("fill", &ZoneProgressDisplay::fill).Required();
     t.Field("track", &ZoneProgressDisplay::track);
-    t.Field("ringThickness", &ZoneProgressDisplay::ringThickness);
+    t.Field("ringThickness", &ZoneProgressDisplay::ringThickness).Range(0, 1);
     t.Property("ShownDegrees", &ZoneProgressDisplay::ShownDegrees);
     t.Validate(&ZoneProgressDisplay::Check);
 }

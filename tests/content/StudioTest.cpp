@@ -509,7 +509,10 @@ TEST(Studio, APainterRadiusOfZeroOrLessIsALoadErrorNamingItsPointer) {
         ASSERT_FALSE(errors.empty()) << "a radius of " << c.radius << " loaded";
         const std::string text = errors[0].ToString();
         EXPECT_NE(text.find("templates/print/studio.json: " + pointer), std::string::npos) << text;
-        EXPECT_NE(text.find("greater than 0"), std::string::npos) << text;
+        // Zero is refused by the set-up check, a negative radius by the declared range.
+        EXPECT_TRUE(text.find("greater than 0") != std::string::npos ||
+                    text.find("expected a value from 0 to 100") != std::string::npos)
+            << text;
     }
 }
 

@@ -28,9 +28,9 @@ ENGINE_REGISTER(ShirtsZoneData) {
     t.Field("zone", &ShirtsZoneData::zone);
     t.Field("firstPosition", &ShirtsZoneData::firstPosition);
     t.Field("shirtEuler", &ShirtsZoneData::shirtEuler);
-    t.Field("dimensions", &ShirtsZoneData::dimensions);
-    t.Field("animationDuration", &ShirtsZoneData::animationDuration);
-    t.Field("maxShirts", &ShirtsZoneData::maxShirts);
+    t.Field("dimensions", &ShirtsZoneData::dimensions).Range(0, 64).MaxProduct(4096);
+    t.Field("animationDuration", &ShirtsZoneData::animationDuration).Range(0, 60);
+    t.Field("maxShirts", &ShirtsZoneData::maxShirts).Range(0, 4096);
 }
 
 ENGINE_REGISTER(PrinterController) {
@@ -39,9 +39,9 @@ ENGINE_REGISTER(PrinterController) {
     t.Field("shirtsZoneData", &PrinterController::shirtsZoneData);
     t.Field("wingsParent", &PrinterController::wingsParent);
     t.Field("wingAnimationDatas", &PrinterController::wingAnimationDatas);
-    t.Field("wingsParentMoveDuration", &PrinterController::wingsParentMoveDuration);
-    t.Field("wingMoveDuration", &PrinterController::wingMoveDuration);
-    t.Field("printingDelay", &PrinterController::printingDelay);
+    t.Field("wingsParentMoveDuration", &PrinterController::wingsParentMoveDuration).Range(0, 60);
+    t.Field("wingMoveDuration", &PrinterController::wingMoveDuration).Range(0, 60);
+    t.Field("printingDelay", &PrinterController::printingDelay).Range(0, 600);
     t.Field("onShirtLanded", &PrinterController::onShirtLanded);
     t.DumpOnly("m_printSequence", &PrinterController::m_printSequence);
     t.DumpOnly("m_shirtsToThrow", &PrinterController::m_shirtsToThrow);

@@ -16,11 +16,11 @@ namespace Orvane::StoreSystem::StackSystem {
 using namespace Engine;
 
 ENGINE_REGISTER(Carrier) {
-    t.Field("maxCapacity", &Carrier::maxCapacity);
+    t.Field("maxCapacity", &Carrier::maxCapacity).Range(0, 1000);
     t.Field("stack", &Carrier::stack);
     t.Field("shirtsParent", &Carrier::shirtsParent).Required();
-    t.Field("heightMargin", &Carrier::heightMargin);
-    t.Field("animationDuration", &Carrier::animationDuration);
+    t.Field("heightMargin", &Carrier::heightMargin).Range(0, 10);
+    t.Field("animationDuration", &Carrier::animationDuration).Range(0, 60);
     t.Field("eulerInStack", &Carrier::eulerInStack);
     t.Field("rotateEase", &Carrier::rotateEase);
     t.Field("jumpToStackEase", &Carrier::jumpToStackEase);

@@ -16,8 +16,8 @@ void CheckCarrier(const CarrierSphere& s, Engine::ValidationReport& r) {
 }  // namespace
 
 ENGINE_REGISTER(CarrierSphere) {
-    t.Field("center", &CarrierSphere::center);
-    t.Field("radius", &CarrierSphere::radius);
+    t.Field("center", &CarrierSphere::center).Range(-1000, 1000);
+    t.Field("radius", &CarrierSphere::radius).Range(0, 1000);
     t.Field("scaleWithTransform", &CarrierSphere::scaleWithTransform);
     t.Field("layerMask", &CarrierSphere::layerMask);
     t.DumpOnly("m_carrier", &CarrierSphere::m_carrier);

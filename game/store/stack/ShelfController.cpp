@@ -18,8 +18,8 @@ ENGINE_REGISTER(ShelfController) {
     t.Field("observePoint", &ShelfController::observePoint);
     t.Field("firstSlot", &ShelfController::firstSlot).Required();
     t.Field("shirtEuler", &ShelfController::shirtEuler);
-    t.Field("dimensions", &ShelfController::dimensions);
-    t.Field("animationDuration", &ShelfController::animationDuration);
+    t.Field("dimensions", &ShelfController::dimensions).Range(0, 64).MaxProduct(4096);
+    t.Field("animationDuration", &ShelfController::animationDuration).Range(0, 60);
     t.DumpOnly("m_piledShirts", &ShelfController::m_piledShirts);
     t.DumpOnly("m_count", &ShelfController::m_count);
     t.Property("HasShirts", &ShelfController::HasShirts);

@@ -8,7 +8,7 @@ namespace Orvane::StoreSystem::StackSystem {
 
 ENGINE_REGISTER(StackableShirt) {
     t.Field("parentPrinter", &StackableShirt::parentPrinter);
-    t.Field("size", &StackableShirt::size);
+    t.Field("size", &StackableShirt::size).Range(0, 100);
     t.Field("animated", &StackableShirt::animated);
     t.Field("collider", &StackableShirt::collider);
     t.DumpOnly("m_flight", &StackableShirt::m_flight);

@@ -191,7 +191,8 @@ TEST(PaintLoad, ARadiusOfZeroOrLessOrANegativeLengthIsALoadErrorNamingItsPointer
         const std::string text = errors[0].ToString();
         EXPECT_NE(text.find("scene.json"), std::string::npos) << text;
         EXPECT_NE(text.find(c.pointer), std::string::npos) << text;
-        EXPECT_NE(text.find("must be"), std::string::npos) << text;
+        // Zero is refused by the set-up check, a negative value by the declared range.
+        EXPECT_TRUE(text.find("must be") != std::string::npos || text.find("expected a value from") != std::string::npos) << text;
     }
 }
 

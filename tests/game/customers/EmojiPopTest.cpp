@@ -71,7 +71,7 @@ TEST(EmojiPop, WrongDurationsStopTheLoad) {
         const char* message;
     };
     const Case cases[] = {
-        {R"("holdDuration": -1)", "holdDuration", "must not be negative"},
+        {R"("holdDuration": -1)", "holdDuration", "expected a value from 0 to 60"},
         {R"("popInDuration": 0, "holdDuration": 0, "popOutDuration": 0)", "holdDuration",
          "needs some life"},
     };

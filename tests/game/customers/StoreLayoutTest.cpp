@@ -271,7 +271,7 @@ TEST(StoreSetUp, BrokenSetUpsAreReportedAtLoad) {
         {"negative sell duration",
          R"({"name": "C", "components": [{"type": "StoreCountersManager", "sellDuration": -1, "storeCounters": ["#k:StoreCounter"]}]},
            {"id": "k", "name": "K", "components": [{"type": "StoreCounter", "queueFirstSpot": "#k"}]})",
-         "/sellDuration", "above zero"},
+         "/sellDuration", "expected a value from 0 to 600"},
         {"counter without queue spot", R"({"name": "K", "components": [{"type": "StoreCounter"}]})",
          "/queueFirstSpot", "not set"},
         {"level without stand-in", R"({"name": "Z", "components": [{"type": "StoreSizeManager",

@@ -418,7 +418,7 @@ TEST(HudSetUp, ScalersAndTilersNeedTheComponentTheyWorkOn) {
         {R"({"type": "RectTransform"}, {"type": "ButtonScaler", "scaleBy": 0.1})",
          "needs a Button"},
         {R"({"type": "RectTransform"}, {"type": "Button"}, {"type": "ButtonScaler", "duration": -1})",
-         "duration is seconds"},
+         "expected a value from 0 to 60"},
         {R"({"type": "TextureTilingController", "ratio": [1, 1]})", "needs a renderer"},
     };
     for (const Case& c : cases) {

@@ -220,7 +220,7 @@ TEST(PlayerMovementSetUp, MissingStickBodyOrNegativeSpeedStopTheLoad) {
          "missing required field \"joystick\""},
         {R"({"type": "PlayerMovement", "speed": 3, "joystick": "#s"})", "needs a CharacterBody"},
         {R"({"type": "CharacterBody"}, {"type": "PlayerMovement", "speed": -1, "joystick": "#s"})",
-         "must not be negative"},
+         "expected a value from 0 to 100"},
     };
     for (const Case& c : cases) {
         TestWorld w;

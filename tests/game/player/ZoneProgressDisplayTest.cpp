@@ -91,8 +91,11 @@ TEST(RingSetUp, ABandWidthOutsideZeroToOneStopsTheLoad) {
             {"type": "ZoneProgressDisplay", "fill": "#r:MeshRenderer", "ringThickness": )") +
                              thickness + "}]}]}");
         ASSERT_EQ(errors.size(), 1u) << thickness;
-        EXPECT_NE(errors[0].ToString().find("ringThickness is a fraction"), std::string::npos)
-            << errors[0].ToString();
+        // Below 0 the declared range refuses it, at 0 the set-up check.
+        const std::string text = errors[0].ToString();
+        EXPECT_TRUE(text.find("ringThickness is a fraction") != std::string::npos ||
+                    text.find("expected a value from 0 to 1 for \"ringThickness\"") != std::string::npos)
+            << text;
     }
 }
 

@@ -314,9 +314,9 @@ TEST(ZoneSetUp, MissingPanelsOrEffectsAndNegativeDurationsStopTheLoad) {
         {R"({"type": "StoreCounterZone", "duration": 1, "storeCounter": null})",
          "missing required field \"vfxScale\""},
         {R"({"type": "TestZone", "duration": -2})",
-         "duration is the seconds the player must stay and must be 0 or more"},
+         "expected a value from 0 to 600 for \"duration\", got -2"},
         {R"({"type": "UpgradeZone", "duration": -0.5, "activatePrinterLiftingUI": "#panel:LiftingUI"})",
-         "must be 0 or more"},
+         "expected a value from 0 to 600"},
     };
     for (const Case& c : cases) {
         TestWorld w;

@@ -401,7 +401,10 @@ TEST(PrinterSetUp, ZoneGridAndMissingPartsStopTheLoad) {
         ASSERT_EQ(errors.size(), c.pointers.size()) << c.zone << " " << c.wings;
         for (size_t i = 0; i < errors.size(); ++i) {
             EXPECT_EQ(errors[i].pointer, c.pointers[i]);
-            EXPECT_NE(errors[i].message.find("PrinterController: "), std::string::npos);
+            // The set-up check, or the declared range for a value no printer can have.
+            EXPECT_TRUE(errors[i].message.find("PrinterController: ") != std::string::npos ||
+                        errors[i].message.find("expected a value from 0 to 4096") != std::string::npos)
+                << errors[i].message;
         }
         if (!errors.empty()) {
             EXPECT_EQ(w.world.ObjectCount(), 0u);

@@ -566,7 +566,7 @@ TEST(UpgradeSetUp, PerLevelListsNeedAnEntryForEveryLevel) {
         {"level above the maximum", with([](Store& s) { s.levels[1] = 7; }), "/level",
          "from 0 to maxLevel (6), got 7"},
         {"negative maximum", with([](Store& s) { s.capacityExtra = R"(, "maxLevel": -1)"; }),
-         "/maxLevel", "0 or more"},
+         "/maxLevel", "expected a value from 0 to 100"},
         {"empty entry in the manager's list",
          with([](Store& s) { s.managerList = R"(["#cap:UpgradeCapacity", null])"; }), "/upgrades/1",
          "empty entry"},
@@ -581,6 +581,13 @@ TEST(UpgradeSetUp, PerLevelListsNeedAnEntryForEveryLevel) {
                  R"(["#cap:UpgradeCapacity", "#pop:UpgradePopularity", "#cap:UpgradeCapacity"])";
          }),
          "/upgrades/2", "already listed at index 0"},
+        // One error per repeated upgrade, however often it repeats (one per pair grew quadratically).
+        {"upgrade listed forty times", with([](Store& s) {
+             s.managerList = "[\"#pop:UpgradePopularity\"";
+             for (int i = 0; i < 40; ++i) s.managerList += ", \"#cap:UpgradeCapacity\"";
+             s.managerList += "]";
+         }),
+         "/upgrades/2", "already listed at index 1 (40 entries in all)"},
     };
     for (const Case& c : cases) {
         StoreWorld w;
