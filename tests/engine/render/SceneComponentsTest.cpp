@@ -320,12 +320,11 @@ TEST(Particles, HugeRatesEmitWhatFitsAndTheFrameEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         TestSupport::TestWorld t;
-        t.LoadOk(
-            std::string(
-                R"({"objects": [{"name": "Fx", "components": [{"type": "ParticleSystem", "rate": )") +
-            c.rate + R"(, "lifetime": 0.5, "maxParticles": )" + std::to_string(c.maxParticles) +
-            "}]}]}");
+        // Scene files cannot ask for such rates; code (or a tween on the field) still can.
+        t.LoadOk(R"({"objects": [{"name": "Fx", "components": [{"type": "ParticleSystem", "rate": 10, "lifetime": 0.5, "maxParticles": )" +
+                 std::to_string(c.maxParticles) + "}]}]}");
         auto* ps = t.Find("Fx")->GetComponent<Engine::ParticleSystem>();
+        ps->rate = std::stof(c.rate);
         t.Step(3);
         const int expected =
             static_cast<int>(std::min<double>(c.maxParticles, std::stod(c.rate) * 3.0 / 60.0));

@@ -178,7 +178,7 @@ TEST(Text, DecodesUtf8AndReplacesBrokenBytes) {
 
 }  // namespace
 
-// A text whose glyphs at its size do not fit the atlas together is drawn as nothing, never with
+// A text whose glyphs at its size on screen do not fit the atlas together is drawn as nothing, never with
 // glyphs drawn over by its own later letters, and the scene stops with the text named. The same
 // letters at a size that fits draw one quad each, and a few huge letters fit as well.
 TEST(Text, GlyphsThatDoNotFitTheAtlasTogetherStopTheSceneInsteadOfDrawingWrongLetters) {
@@ -188,14 +188,15 @@ TEST(Text, GlyphsThatDoNotFitTheAtlasTogetherStopTheSceneInsteadOfDrawingWrongLe
         int fontSize;
         bool fits;
     } cases[] = {
-        {letters.c_str(), 400, false},
-        {letters.c_str(), 60, true},
-        {"AB", 400, true},
-        {"A", 1000, true},
+        {letters.c_str(), 100, false},
+        {letters.c_str(), 15, true},
+        {"AB", 100, true},
+        {"A", 128, true},
     };
+    // Files keep font sizes small; a big screen scales them up: 4 x the reference canvas here.
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fontSize) + " px: " + c.text);
-        UiWorld w({1080, 1920});
+        SCOPED_TRACE(std::to_string(c.fontSize) + " at 4 x: " + c.text);
+        UiWorld w({4320, 7680});
         w.LoadOk(TextScene(std::string(R"("text": ")") + c.text + R"(", "fontSize": )" +
                                std::to_string(c.fontSize) + R"(, "color": [0, 0, 0, 1])",
                            {4000, 4000}));
@@ -209,7 +210,7 @@ TEST(Text, GlyphsThatDoNotFitTheAtlasTogetherStopTheSceneInsteadOfDrawingWrongLe
         } else {
             EXPECT_EQ(glyphs, 0u);
             EXPECT_TRUE(
-                log.Contains("Text on \"Canvas/Label\": its glyphs at 400 px (fontSize 400) do not "
+                log.Contains("Text on \"Canvas/Label\": its glyphs at 400 px (fontSize 100) do not "
                              "fit the 1024 x 1024 font atlas"));
         }
     }

@@ -570,12 +570,12 @@ TEST(UpgradeSetUp, PerLevelListsNeedAnEntryForEveryLevel) {
         {"empty entry in the manager's list",
          with([](Store& s) { s.managerList = R"(["#cap:UpgradeCapacity", null])"; }), "/upgrades/1",
          "empty entry"},
+        // Levels far beyond any price the 32-bit money can pay are refused by the field's range.
         {"patterns maximum whose price would not fit 32 bits",
          with([](Store& s) { s.patternsMaxLevel = 21474836; }), "/maxLevel",
-         "maxLevel 21474836 is more than the price 100 x (level + 1) can express in a signed "
-         "32-bit count; at most 21474835"},
-        {"patterns maximum whose every price fits",
-         with([](Store& s) { s.patternsMaxLevel = 21474835; }), nullptr, nullptr},
+         "expected a value from 0 to 100"},
+        {"patterns maximum at the top of its range",
+         with([](Store& s) { s.patternsMaxLevel = 100; }), nullptr, nullptr},
         {"upgrade listed twice", with([](Store& s) {
              s.managerList =
                  R"(["#cap:UpgradeCapacity", "#pop:UpgradePopularity", "#cap:UpgradeCapacity"])";
