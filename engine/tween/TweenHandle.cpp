@@ -1,6 +1,6 @@
-// The operations of a Tween handle: state queries, settings, sequence building and control. Each
-// resolves the handle in the pool and does nothing once the tween is gone; the checks that refuse
-// operations on nested tweens are here too.
+// The operations of a Tween handle: the registry of managers that handles name, resolving a handle
+// to its slot, state queries, settings, sequence building and control. Each does nothing once the
+// tween is gone; the checks that refuse operations on nested tweens are here too.
 
 #include "engine/tween/TweenHandle.h"
 
@@ -17,6 +17,26 @@
 namespace Engine {
 
 using namespace detail;
+
+// Every handle operation resolves the handle here; kept in this file so that resolution inlines
+// into the operations.
+std::vector<TweenManager*>& detail::TweenManagers() {
+    static std::vector<TweenManager*> s_managers;
+    return s_managers;
+}
+
+TweenManager* Tween::Manager() const {
+    if (m_manager == 0) return nullptr;
+    auto& all = TweenManagers();
+    return m_manager - 1 < all.size() ? all[m_manager - 1] : nullptr;
+}
+
+TweenSlot* Tween::Get() const {
+    TweenManager* m = Manager();
+    if (!m || m_index >= m->m_slotCount) return nullptr;
+    TweenSlot& s = m->At(m_index);
+    return (s.alive && s.generation == m_generation) ? &s : nullptr;
+}
 
 bool Tween::IsPlaying() const {
     TweenSlot* s = Get();

@@ -1,6 +1,5 @@
-// The pool behind the handles: the registry of managers that handles name, slot allocation in
-// chunks that never move, killing and the end-of-step release that reuses slots, and the
-// manager-wide queries and kills.
+// The pool behind the handles: slot allocation in chunks that never move, killing and the
+// end-of-step release that reuses slots, and the manager-wide queries and kills.
 
 #include "engine/tween/TweenManager.h"
 
@@ -18,42 +17,18 @@ namespace Engine {
 
 using namespace detail;
 
-namespace {
-
-std::vector<TweenManager*>& Managers() {
-    static std::vector<TweenManager*> s_managers;
-    return s_managers;
-}
-
-}  // namespace
-
-// --- Handles ---------------------------------------------------------------------------------
-
-TweenManager* Tween::Manager() const {
-    if (m_manager == 0) return nullptr;
-    auto& all = Managers();
-    return m_manager - 1 < all.size() ? all[m_manager - 1] : nullptr;
-}
-
-TweenSlot* Tween::Get() const {
-    TweenManager* m = Manager();
-    if (!m || m_index >= m->m_slotCount) return nullptr;
-    TweenSlot& s = m->At(m_index);
-    return (s.alive && s.generation == m_generation) ? &s : nullptr;
-}
-
 // --- Manager ---------------------------------------------------------------------------------
 
 TweenManager::TweenManager(World& world) : m_world(world) {
-    Managers().push_back(this);
-    m_id = static_cast<uint32_t>(Managers().size());
+    TweenManagers().push_back(this);
+    m_id = static_cast<uint32_t>(TweenManagers().size());
     m_randomState = world.GetRandom().NextU32();
     world.Subscribe(FramePhase::Tweens, this);
 }
 
 TweenManager::~TweenManager() {
     m_world.Unsubscribe(this);
-    Managers()[m_id - 1] = nullptr;  // ids are never reused, so old handles read as invalid
+    TweenManagers()[m_id - 1] = nullptr;  // ids are never reused, so old handles read as invalid
 }
 
 Tween TweenManager::Handle(uint32_t index) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 #include "engine/tween/TweenManager.h"
 
@@ -146,6 +147,8 @@ inline TweenCallback& TweenManager::Callback(uint32_t index) const {
 }
 
 namespace detail {
+// The managers of all worlds, by id less one (a handle's first field); a destroyed one leaves null.
+std::vector<TweenManager*>& TweenManagers();
 // The animated value as it stands, in the space the tween works in (rotations as quaternions).
 glm::vec4 ReadRaw(const TweenSlot& s, const TweenCold& cold);
 void WriteRaw(const TweenSlot& s, const glm::vec4& v);
