@@ -1,5 +1,6 @@
 #include "engine/platform/Window.h"
 
+#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -167,6 +168,12 @@ bool Window::IsOffscreen() const {
 }
 
 void Window::SwapBuffers() {
+    // The offscreen driver draws into a pixel buffer, whose swap presents nothing and so neither
+    // submits the frame nor waits for it. A deferred renderer (llvmpipe) then holds on to memory
+    // for the work it was never made to finish: a run without a frame cap grew by about a third
+    // of a megabyte a frame. Waiting for the frame here keeps at most one frame in the driver,
+    // as the swap of a real window does.
+    if (IsOffscreen()) glFinish();
     SDL_GL_SwapWindow(m_window);
 }
 

@@ -1,5 +1,6 @@
 // The windowed loop on the offscreen driver: frame and time limits, the frame-rate cap, the
-// screenshot of the last frame, and window events reaching the input and the objects.
+// screenshot of the last frame, window events reaching the input and the objects, and a long run
+// whose memory stays flat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -139,6 +143,44 @@ TEST_F(WindowedLoop, RecordsAnAnimatedPngOfTheRun) {
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 96);
     stbi_image_free(px);
+}
+
+// An uncapped offscreen run of a lit scene (shadows, particles) keeps the process heap flat: the
+// GL driver is left no backlog of frames between two swaps. The heap is the C allocator's, where
+// the driver's own allocations land too; the sanitizers' builds replace that allocator.
+TEST_F(WindowedLoop, AnUncappedOffscreenRunOfALitSceneKeepsTheHeapFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer replaces the allocator whose statistics this reads";
+#else
+    std::ifstream file(TestSupport::FixturesDir() / "render" / "lit_box.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    t.LoadOk(text.str());
+    t.world.GetTime().targetFrameRate = 0;
+    constexpr int WARM_UP = 40;
+    constexpr int MEASURED = 200;
+    auto heapBytes = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<double>(m.uordblks + m.hblkhd);
+    };
+    double atWarmUp = 0.0, atEnd = 0.0;
+    int frame = 0;
+    Engine::WindowedRun run;
+    run.size = {270, 480};
+    run.frames = WARM_UP + MEASURED;
+    run.afterFrame = [&] {
+        ++frame;
+        if (frame == WARM_UP) atWarmUp = heapBytes();
+        if (frame == WARM_UP + MEASURED) atEnd = heapBytes();
+        return true;
+    };
+    ASSERT_EQ(Engine::RunWindowed(t.world, run), 0);
+    ASSERT_EQ(frame, WARM_UP + MEASURED);
+    const double grownKbPerFrame = (atEnd - atWarmUp) / 1024.0 / MEASURED;
+    // Steady frames keep their buffers; a few kilobytes a frame is the allocator's noise.
+    EXPECT_LT(grownKbPerFrame, 16.0) << "the heap grew from " << atWarmUp / 1048576.0 << " MB to "
+                                     << atEnd / 1048576.0 << " MB over " << MEASURED << " frames";
+#endif
 }
 
 TEST_F(WindowedLoop, SecondsCountGameTimeWithDeltasClampedAndCapped) {
