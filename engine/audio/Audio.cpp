@@ -7,10 +7,10 @@
 namespace Engine {
 
 ENGINE_REGISTER(Audio) {
-    t.Field("volume", &Audio::volume);
-    t.Field("pitch", &Audio::pitch);
+    t.Field("volume", &Audio::volume).Range(0, 1);
+    t.Field("pitch", &Audio::pitch).Range(0.1, 4);
     t.Field("music", &Audio::music);
-    t.Field("vibrationStrength", &Audio::vibrationStrength);
+    t.Field("vibrationStrength", &Audio::vibrationStrength).Range(0, 1);
     t.Method("Play", &Audio::Play);
     t.Method("Vibrate", &Audio::Vibrate);
     t.Method("SetMuted", &Audio::SetMuted);
@@ -19,10 +19,6 @@ ENGINE_REGISTER(Audio) {
 }
 
 void Audio::Check(const Audio& a, ValidationReport& r) {
-    if (!(a.volume >= 0.0f && a.volume <= 1.0f)) r.Error("volume", "expected volume from 0 to 1");
-    if (!(a.pitch >= 0.1f && a.pitch <= 4.0f)) r.Error("pitch", "expected pitch from 0.1 to 4");
-    if (!(a.vibrationStrength >= 0.0f && a.vibrationStrength <= 1.0f))
-        r.Error("vibrationStrength", "expected vibrationStrength from 0 to 1");
     if (a.music && !a.music->loop) r.Error("music", "the music sound should loop (\"loop\": true in its file)");
 }
 

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 ENGINE_REGISTER(ProgressManager) {
     t.Field("saveOnExit", &ProgressManager::saveOnExit);
-    t.Field("autosaveInterval", &ProgressManager::autosaveInterval);
+    t.Field("autosaveInterval", &ProgressManager::autosaveInterval).Range(1, 3600);
     t.Field("welcomeBackPanel", &ProgressManager::welcomeBackPanel);
     t.Property("StartState", &ProgressManager::StartState);
     t.Property("Saves", &ProgressManager::Saves);

@@ -11,7 +11,7 @@ namespace Orvane::Save {
 ENGINE_REGISTER(SettingsManager) {
     t.Field("soundOn", &SettingsManager::soundOn);
     t.Field("vibrationOn", &SettingsManager::vibrationOn);
-    t.Field("frameRate", &SettingsManager::frameRate);
+    t.Field("frameRate", &SettingsManager::frameRate).Range(30, 60);
     t.Field("onChanged", &SettingsManager::onChanged);
     t.Method("ToggleSound", &SettingsManager::ToggleSound);
     t.Method("ToggleVibration", &SettingsManager::ToggleVibration);
