@@ -42,6 +42,9 @@ struct SceneBudgets {
     static constexpr double MAX_NAV_AREA = 40000;      // square metres of navigation surfaces, summed
     static constexpr double MAX_NAV_CELLS = 4e6;       // navigation cells (the area the surfaces span / cellSize squared)
     static constexpr double MAX_MESH_TRIANGLES = 4e6;  // procedural mesh triangles, estimated from segments and parts
+    // Texture memory of the procedural sprites (every distinct description is one texture, made
+    // once and shared); the shipped game uses about 2 MB.
+    static constexpr size_t MAX_SPRITE_TEXTURE_BYTES = size_t{256} << 20;
 };
 
 class LoadContext {

@@ -1,9 +1,12 @@
 #include "engine/ui/Sprite.h"
 
+#include "engine/data/LoadContext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -140,6 +143,10 @@ std::shared_ptr<Texture2D> RasterizeHand(int size, bool pressed) {
     tex->MarkChanged();
     return tex;
 }
+
+// Bytes of all the textures in the cache, held under the scene budget.
+size_t s_cacheBytes = 0;
+size_t s_budgetBytes = SceneBudgets::MAX_SPRITE_TEXTURE_BYTES;
 
 std::map<std::string, std::shared_ptr<Sprite>>& Cache() {
     static std::map<std::string, std::shared_ptr<Sprite>> s_cache;
@@ -279,6 +286,26 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
 
+    // The texture's side, known before anything is drawn, so a description over the budget
+    // costs nothing.
+    int side = 128;
+    if (shape == "roundedRect")
+        side = static_cast<int>(std::ceil(radius * PROCEDURAL_PPU)) * 2 + 4;
+    else if (shape == "ring")
+        side = 256;
+    const size_t bytes = static_cast<size_t>(side) * static_cast<size_t>(side) * 4;
+    if (s_cacheBytes + bytes > s_budgetBytes) DropUnused();  // sprites no scene holds go first
+    if (s_cacheBytes + bytes > s_budgetBytes) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "the procedural sprites would need more than %.1f MB of textures, their "
+                      "budget; use fewer different sprite descriptions (radii, thicknesses)",
+                      static_cast<double>(s_budgetBytes) / (1 << 20));
+        why = line;
+        return nullptr;
+    }
+    s_cacheBytes += bytes;
+
     auto s = std::make_shared<Sprite>();
     s->m_description = canonical;
     if (shape == "roundedRect") {
@@ -304,6 +331,27 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
     s->rect = {0, 0, s->texture->Width(), s->texture->Height()};
     cache.emplace(std::move(key), s);
     return s;
+}
+
+size_t Sprite::SetTextureBudget(size_t bytes) {
+    return std::exchange(s_budgetBytes, bytes);
+}
+
+void Sprite::DropUnused() {
+    auto& cache = Cache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->second.use_count() == 1) {
+            const Texture2D& t = *it->second->texture;
+            s_cacheBytes -= static_cast<size_t>(t.Width()) * static_cast<size_t>(t.Height()) * 4;
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t Sprite::TextureBytes() {
+    return s_cacheBytes;
 }
 
 void Codec<std::shared_ptr<Sprite>>::Read(const Json& v, std::shared_ptr<Sprite>& out,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "UiTestSupport.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -183,6 +185,42 @@ TEST(Sprites, WrongDescriptionsInSceneDataAreClearErrors) {
         EXPECT_EQ(errors[0].pointer, "/objects/0/children/0/components/1/sprite");
         EXPECT_EQ(w.world.ObjectCount(), 0u) << "nothing of a broken scene is kept";
     }
+}
+
+// Every different sprite description is a texture of its own: a scene asking for more of them
+// than the texture budget holds is refused at the sprite that would go over, before its pixels
+// are made, and sprites no scene holds any more make room for the next scene.
+TEST(Sprites, DifferentDescriptionsBeyondTheTextureBudgetAreRefused) {
+    auto scene = [](int count, double base) {
+        std::string images;
+        for (int i = 0; i < count; ++i) {
+            char image[200];
+            std::snprintf(image, sizeof image,
+                          R"(%s{"name": "I%d", "components": [{"type": "RectTransform"}, {"type": "Image", "sprite": {"shape": "roundedRect", "radius": %.2f}}]})",
+                          i ? ", " : "", i, base + i * 0.5);
+            images += image;
+        }
+        return R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+               images + "]}]}";
+    };
+    // Radius 60: 244 px a side, 238,144 bytes; four fit in a megabyte, the fifth does not.
+    Sprite::DropUnused();
+    const size_t before = Sprite::SetTextureBudget(Sprite::TextureBytes() + (size_t{1} << 20));
+    {
+        UiWorld w;
+        auto errors = w.Load(scene(5, 60.0));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].pointer, "/objects/0/children/4/components/1/sprite");
+        EXPECT_NE(errors[0].message.find("the procedural sprites would need more than 1.0 MB"),
+                  std::string::npos)
+            << errors[0].ToString();
+        EXPECT_EQ(w.world.ObjectCount(), 0u);
+    }
+    {
+        UiWorld w;
+        EXPECT_TRUE(w.Load(scene(4, 61.0)).empty()) << "the refused scene's sprites were kept";
+    }
+    Sprite::SetTextureBudget(before);
 }
 
 TEST(WorldDisplay, SpritesLieInTheObjectPlaneOrFaceTheCamera) {
