@@ -36,25 +36,18 @@ uniform vec3 u_lightDir;       // direction the light travels, unit
 uniform vec3 u_lightColor;     // colour times intensity
 uniform vec3 u_ambient;
 uniform float u_shadowStrength;
-uniform vec2 u_shadowTexel;    // softness radius in shadow-map uv
 uniform sampler2DShadow u_stillShadowMap;
-uniform vec2 u_stillShadowTexel;
 uniform vec3 u_cameraPos;
 
 out vec4 o_color;
 
-// `p` is already in the map's texture space (0..1 in every axis).
-float Lookup(sampler2DShadow map, vec3 p, vec2 texel, float bias) {
+// `p` is already in the map's texture space (0..1 in every axis). One hardware-filtered
+// comparison: the sampler blends the results of the 2 x 2 texels round the point, a soft edge
+// one texel wide at the cost of a single read, which matters when the software rasteriser
+// shades every lit pixel of the screen.
+float Lookup(sampler2DShadow map, vec3 p, float bias) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float z = p.z - bias;
-    // Four hardware-filtered comparisons (each blends 2 x 2 texels): a soft edge at a cost the
-    // software rasteriser can carry over the whole screen.
-    vec2 o = texel * 0.5;
-    float sum = texture(map, vec3(p.xy + vec2(-o.x, -o.y), z)) +
-                texture(map, vec3(p.xy + vec2(o.x, -o.y), z)) +
-                texture(map, vec3(p.xy + vec2(-o.x, o.y), z)) +
-                texture(map, vec3(p.xy + vec2(o.x, o.y), z));
-    return sum * 0.25;
+    return texture(map, vec3(p.xy, p.z - bias));
 }
 
 void main() {
@@ -86,11 +79,11 @@ void main() {
     float slope = 1.0 - clamp(ndl, 0.0, 1.0);
     float bias = 0.0008 + 0.0025 * slope;
 #ifdef CAMERA_SHADOWS
-    shade = Lookup(u_shadowMap, v_shadowPos, u_shadowTexel, bias);
+    shade = Lookup(u_shadowMap, v_shadowPos, bias);
 #endif
 #ifdef STILL_SHADOWS
     // As dark as the darker of the two maps says.
-    shade = min(shade, Lookup(u_stillShadowMap, v_stillShadowPos, u_stillShadowTexel, bias));
+    shade = min(shade, Lookup(u_stillShadowMap, v_stillShadowPos, bias));
 #endif
     // Faces turned from the light are dark from the wrap already.
     shade = ndl > -0.3 ? mix(1.0, shade, u_shadowStrength) : 1.0;

@@ -77,6 +77,8 @@ bool VariantValid(uint32_t v);
 constexpr int INSTANCE_FLOATS = 20;  // model matrix (16) and colour (4)
 // Frames a shadow caster must keep its pose and mesh before it joins the cached still map.
 constexpr uint16_t STILL_FRAMES = 30;
+// Texels a side of the moving casters' shadow map, whatever size the still map has.
+constexpr int MOVING_SHADOW_SIZE = 1024;
 
 struct QuadVertex {
     glm::vec3 position;

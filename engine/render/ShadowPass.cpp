@@ -27,8 +27,11 @@ void RenderSystem::ShadowPass(Frame& f) {
         g.stillValid = false;
         return;
     }
-    const int size = f.shadowSize;
-    auto makeDepth = [size](GLuint& fbo, GLuint& tex) {
+    // The still map has the size asked for; the moving casters' map, drawn again every frame,
+    // at most MOVING_SHADOW_SIZE: characters' soft shadows do not need the finer texels.
+    const int stillSize = f.shadowSize;
+    const int size = std::min(f.shadowSize, MOVING_SHADOW_SIZE);
+    auto makeDepth = [](GLuint& fbo, GLuint& tex, int size) {
         if (!fbo) glGenFramebuffers(1, &fbo);
         if (tex) glDeleteTextures(1, &tex);
         glGenTextures(1, &tex);
@@ -48,12 +51,12 @@ void RenderSystem::ShadowPass(Frame& f) {
         glReadBuffer(GL_NONE);
     };
     if (g.shadowSize != size) {
-        makeDepth(g.shadowFbo, g.shadowDepth);
+        makeDepth(g.shadowFbo, g.shadowDepth, size);
         g.shadowSize = size;
     }
-    if (g.stillSize != size) {
-        makeDepth(g.stillFbo, g.stillDepth);
-        g.stillSize = size;
+    if (g.stillSize != stillSize) {
+        makeDepth(g.stillFbo, g.stillDepth, stillSize);
+        g.stillSize = stillSize;
     }
     // An orthographic box around the part of the view that receives shadows, its centre
     // snapped to whole texels so edges do not crawl as the camera moves.
@@ -72,10 +75,11 @@ void RenderSystem::ShadowPass(Frame& f) {
     f.texel = f.light->shadowSoftness / static_cast<float>(size);
 
     // Draws casters into a depth map seen through `vp`.
-    auto drawMap = [&](GLuint fbo, const glm::mat4& vp, const std::vector<Gpu::Run>& runs,
-                       const std::vector<Item>& list, size_t instanceBase) {
+    auto drawMap = [&](GLuint fbo, int mapSize, const glm::mat4& vp,
+                       const std::vector<Gpu::Run>& runs, const std::vector<Item>& list,
+                       size_t instanceBase) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glViewport(0, 0, size, size);
+        glViewport(0, 0, mapSize, mapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -104,7 +108,7 @@ void RenderSystem::ShadowPass(Frame& f) {
         glDisable(GL_POLYGON_OFFSET_FILL);
     };
     if (!g.casters.empty())
-        drawMap(g.shadowFbo, f.lightViewProj, g.shadowRuns, g.casters, g.items.size());
+        drawMap(g.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.casters, g.items.size());
 
     if (f.rebuildStill) {
         // A box around every still caster, seen along the light.
@@ -130,7 +134,7 @@ void RenderSystem::ShadowPass(Frame& f) {
                 f.lightView;
             // The same softness in metres as the camera's map.
             g.stillTexel = f.texel * radius / half;
-            drawMap(g.stillFbo, g.stillLightViewProj, g.stillRuns, g.stillCasters,
+            drawMap(g.stillFbo, stillSize, g.stillLightViewProj, g.stillRuns, g.stillCasters,
                     g.items.size() + g.casters.size());
         }
         g.stillValid = true;

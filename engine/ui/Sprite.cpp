@@ -20,29 +20,56 @@ constexpr float PROCEDURAL_PPU = 2.0f;
 constexpr int MAX_TEXTURE_SIDE = 2048;
 
 using Coverage = float (*)(float x, float y, int size, const float* params);
+// A bound of a shape's signed distance in texture pixels (negative inside): 1-Lipschitz, and
+// inside exactly where the coverage is 1.
+using Distance = float (*)(float x, float y, int size, const float* params);
 
 // A white texture whose alpha is the coverage function sampled at pixel centres (4x4 samples).
-std::shared_ptr<Texture2D> Rasterize(int size, Coverage coverage, const float* params) {
+// With a distance, pixels whose every sample is on the same side of the edge (the centre more
+// than a pixel from it; the samples are within 0.53 px of the centre) are filled without
+// sampling: the same bytes, for a fraction of the work in large sprites.
+std::shared_ptr<Texture2D> Rasterize(int size, Coverage coverage, const float* params,
+                                     Distance distance = nullptr) {
     auto tex = std::make_shared<Texture2D>(size, size, Color{1, 1, 1, 0});
     uint8_t* px = tex->Data();
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
+            uint8_t& alpha = px[(static_cast<size_t>(y) * size + x) * 4 + 3];
+            if (distance) {
+                const float d = distance(x + 0.5f, y + 0.5f, size, params);
+                if (d < -1.0f) {
+                    alpha = 255;
+                    continue;
+                }
+                if (d > 1.0f) {
+                    alpha = 0;
+                    continue;
+                }
+            }
             float sum = 0.0f;
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx)
                     sum += coverage(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f, size, params);
-            px[(static_cast<size_t>(y) * size + x) * 4 + 3] =
-                static_cast<uint8_t>(std::clamp(sum / 16.0f, 0.0f, 1.0f) * 255.0f + 0.5f);
+            alpha = static_cast<uint8_t>(std::clamp(sum / 16.0f, 0.0f, 1.0f) * 255.0f + 0.5f);
         }
     tex->MarkChanged();
     return tex;
 }
 
-float RoundedRectCoverage(float x, float y, int size, const float* p) {
+float RoundedRectDistance(float x, float y, int size, const float* p) {
     float r = p[0], h = size * 0.5f;
     glm::vec2 q = glm::abs(glm::vec2(x, y) - glm::vec2(h)) - glm::vec2(h - r);
-    float d = glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - r;
-    return d <= 0.0f ? 1.0f : 0.0f;
+    return glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - r;
+}
+
+float RoundedRectCoverage(float x, float y, int size, const float* p) {
+    return RoundedRectDistance(x, y, size, p) <= 0.0f ? 1.0f : 0.0f;
+}
+
+float RingDistance(float x, float y, int size, const float* p) {
+    float h = size * 0.5f;
+    float d = glm::length(glm::vec2(x, y) - glm::vec2(h));
+    return std::max(d - h, h * (1.0f - p[0]) - d);
 }
 
 float RingCoverage(float x, float y, int size, const float* p) {
@@ -313,15 +340,15 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
         float border = std::ceil(rpx);
         int size = static_cast<int>(border) * 2 + 4;
         float params[1] = {rpx};
-        s->texture = Rasterize(size, RoundedRectCoverage, params);
+        s->texture = Rasterize(size, RoundedRectCoverage, params, RoundedRectDistance);
         s->border = glm::vec4(border);
         s->pixelsPerUnit = PROCEDURAL_PPU;
     } else if (shape == "circle") {
         float params[1] = {1.0f};
-        s->texture = Rasterize(128, RingCoverage, params);
+        s->texture = Rasterize(128, RingCoverage, params, RingDistance);
     } else if (shape == "ring") {
         float params[1] = {thickness};
-        s->texture = Rasterize(256, RingCoverage, params);
+        s->texture = Rasterize(256, RingCoverage, params, RingDistance);
     } else if (shape == "hand") {
         s->texture = RasterizeHand(128, pose == "press");
     } else {
