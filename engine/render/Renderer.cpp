@@ -13,10 +13,10 @@ namespace {
 
 // An upper estimate of the triangles a shape generates, from its segments and its parts: round
 // shapes are at most a grid of segments by segments, the flat ones a few dozen.
-double EstimatedTriangles(const MeshSpec& spec) {
-    const double s = std::max(spec.segments, 1) + 1.0;
+double EstimatedTriangles(const MeshSpec& mesh) {
+    const double s = std::max(mesh.segments, 1) + 1.0;
     double total = 2.0 * s * s + 48.0;
-    for (const MeshSpec& part : spec.parts) total += EstimatedTriangles(part);
+    for (const MeshSpec& part : mesh.parts) total += EstimatedTriangles(part);
     return total;
 }
 
