@@ -1,6 +1,6 @@
 #version 300 es
-// Soft pastel lighting: a wrapped key light with filtered shadows over a sky/ground ambient,
-// an optional rim highlight, and the filled-arc mode for progress discs.
+// The pixels of a mesh: base colour and texture, the light the vertices worked out darkened by
+// the filtered shadow maps, an optional rim highlight, and the filled-arc mode for progress discs.
 // Features are compiled in, not switched by uniforms: software rasterisers run both sides of
 // every branch, so a surface pays only for what it uses. The renderer puts the #define lines in:
 //   LIT / ARC (neither: unlit)   TEXTURED   FRESNEL
@@ -11,8 +11,16 @@
 precision highp float;
 precision highp sampler2DShadow;
 
-#if defined(LIT) || defined(FRESNEL)
+#ifdef FRESNEL
 in vec3 v_normal;
+#endif
+#ifdef LIT
+in vec4 v_light;     // the colour lit, unshadowed
+#if defined(CAMERA_SHADOWS) || defined(STILL_SHADOWS)
+in vec3 v_shadowed;  // what a full shadow takes from it
+#endif
+#else
+in vec4 v_color;
 #endif
 #if defined(TEXTURED) || defined(ARC)
 in vec2 v_uv;
@@ -26,35 +34,34 @@ in vec3 v_shadowPos;
 #ifdef STILL_SHADOWS
 in vec3 v_stillShadowPos;
 #endif
-in vec4 v_color;
 
 uniform sampler2D u_mainTex;
 uniform sampler2DShadow u_shadowMap;
 uniform vec4 u_rimColor;
 uniform float u_arc;           // "_Arc1", degrees
-uniform vec3 u_lightDir;       // direction the light travels, unit
-uniform vec3 u_lightColor;     // colour times intensity
-uniform vec3 u_ambient;
-uniform float u_shadowStrength;
 uniform sampler2DShadow u_stillShadowMap;
 uniform vec3 u_cameraPos;
 
 out vec4 o_color;
 
-// `p` is already in the map's texture space (0..1 in every axis). One hardware-filtered
-// comparison: the sampler blends the results of the 2 x 2 texels round the point, a soft edge
-// one texel wide at the cost of a single read, which matters when the software rasteriser
-// shades every lit pixel of the screen.
-float Lookup(sampler2DShadow map, vec3 p, float bias) {
+// `p` is already in the map's texture space (0..1 in every axis), its depth biased. One
+// hardware-filtered comparison: the sampler blends the results of the 2 x 2 texels round the
+// point, a soft edge one texel wide at the cost of a single read, which matters when the
+// software rasteriser shades every lit pixel of the screen.
+float Lookup(sampler2DShadow map, vec3 p) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    return texture(map, vec3(p.xy, p.z - bias));
+    return texture(map, p);
 }
 
 void main() {
-#ifdef TEXTURED
-    vec4 base = v_color * texture(u_mainTex, v_uv);
+#ifdef LIT
+    vec4 base = v_light;
 #else
     vec4 base = v_color;
+#endif
+#ifdef TEXTURED
+    vec4 texel = texture(u_mainTex, v_uv);
+    base *= texel;
 #endif
 #ifdef ARC
     vec2 d = v_uv - vec2(0.5);
@@ -67,34 +74,25 @@ void main() {
     if (base.a < 0.01) discard;
 #endif
     vec3 color = base.rgb;
-#if defined(LIT) || defined(FRESNEL)
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
-#endif
 #ifdef LIT
-    float ndl = dot(n, -u_lightDir);
-    float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
-    float shade = 1.0;
 #if defined(CAMERA_SHADOWS) || defined(STILL_SHADOWS)
-    float slope = 1.0 - clamp(ndl, 0.0, 1.0);
-    float bias = 0.0008 + 0.0025 * slope;
+    float shade = 1.0;
 #ifdef CAMERA_SHADOWS
-    shade = Lookup(u_shadowMap, v_shadowPos, bias);
+    shade = Lookup(u_shadowMap, v_shadowPos);
 #endif
 #ifdef STILL_SHADOWS
     // As dark as the darker of the two maps says.
-    shade = min(shade, Lookup(u_stillShadowMap, v_stillShadowPos, bias));
+    shade = min(shade, Lookup(u_stillShadowMap, v_stillShadowPos));
 #endif
-    // Faces turned from the light are dark from the wrap already.
-    shade = ndl > -0.3 ? mix(1.0, shade, u_shadowStrength) : 1.0;
+    vec3 shadowed = v_shadowed;
+#ifdef TEXTURED
+    shadowed *= texel.rgb;
 #endif
-    float sky = n.y * 0.5 + 0.5;
-    // Balanced so a surface facing a unit light comes out near its own colour: pastel, not
-    // blown out, with shadows that stay light.
-    vec3 ambient = u_ambient * mix(0.58, 0.8, sky);
-    color = base.rgb * (ambient + u_lightColor * wrap * shade * 0.62);
+    color -= shadowed * (1.0 - shade);
+#endif
 #endif
 #ifdef FRESNEL
+    vec3 n = normalize(v_normal);
     vec3 v = normalize(u_cameraPos - v_worldPos);
     float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 2.0);
     color = mix(color, u_rimColor.rgb, clamp(rim * 1.2, 0.0, 1.0) * u_rimColor.a);

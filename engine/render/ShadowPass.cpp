@@ -31,13 +31,16 @@ void RenderSystem::ShadowPass(Frame& f) {
     // at most MOVING_SHADOW_SIZE: characters' soft shadows do not need the finer texels.
     const int stillSize = f.shadowSize;
     const int size = std::min(f.shadowSize, MOVING_SHADOW_SIZE);
+    // 16-bit depth: plenty for the few metres the biases work in, and every lookup of a pixel
+    // reads half the memory it would from a 24-bit map (the bandwidth a software rasteriser
+    // and a phone's GPU are short of).
     auto makeDepth = [](GLuint& fbo, GLuint& tex, int size) {
         if (!fbo) glGenFramebuffers(1, &fbo);
         if (tex) glDeleteTextures(1, &tex);
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0,
-                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
