@@ -345,6 +345,9 @@ void World::Step(float dt) {
         int index = m_pendingLoad;
         m_pendingLoad = -1;
         PerformSceneLoad(index);
+        // The new scene is drawn in this frame: its Starts run first, so nothing shows in the
+        // state its own set-up changes at once.
+        RunPendingStarts();
     }
     phase(FramePhase::Render);
 }

@@ -3,7 +3,8 @@
 // services (physics, navigation, tweens, timers, input, rendering) that plug into the frame.
 //
 // Frame order: input -> pending Starts -> physics -> Update -> navigation -> timers -> tweens
-// -> LateUpdate -> end-of-frame destroys (then a requested scene load) -> render.
+// -> LateUpdate -> end-of-frame destroys (then a requested scene load and its objects' Starts)
+// -> render.
 
 #include <functional>
 #include <memory>

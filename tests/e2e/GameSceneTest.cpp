@@ -97,4 +97,25 @@ TEST(GameScene, AutoplayRunsTheStoreWithinItsLimitsAndTheSameSeedGivesTheSameGam
     EXPECT_NE(again.output.find(line), std::string::npos) << "first: " << line << "\nsecond: " << again.output;
 }
 
+// The boot scene hands over to the game scene at the end of the first frame, and that frame
+// is drawn: what the game's Starts hide (the money's "+0" gain label, the hand cursor) must be
+// hidden by then, or the player sees it flash at every start.
+TEST(GameScene, TheFirstFrameShowsTheGameSceneAsItsStartsLeftIt) {
+    TestSupport::TempDir dir;
+    auto dump = dir.Path() / "dump.json";
+    Result r = RunPrintshop("--headless --frames 1 --seed 1 --dump " + dump.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(dump);
+    Json d = Json::parse(in);
+    int seen = 0;
+    for (auto& o : d["objects"]) {
+        const std::string path = o["path"];
+        if (path == "Canvas/MoneyDisplay/Gain" || path == "CursorCanvas/Hand") {
+            ++seen;
+            EXPECT_FALSE(o["activeSelf"].get<bool>()) << path << " is shown in the first frame";
+        }
+    }
+    EXPECT_EQ(seen, 2);
+}
+
 }  // namespace
