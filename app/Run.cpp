@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "app/InputScript.h"
 #include "app/Session.h"
@@ -22,7 +23,9 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Dump.h"
 #include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/platform/UserData.h"
+#include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
 #include "game/core/GameManager.h"
 #include "game/save/ProgressManager.h"
@@ -47,9 +50,8 @@ int Fail(const std::string& message) {
 // --- Windowed runs ------------------------------------------------------------------------------
 // The window, the GLES context and the frame loop live in engine/platform; this hands them the
 // run's limits, its input and what runs after each frame (the trace, the monkey's checks).
-int RunWindowedFrames(Engine::World& world, const Options& o,
-                      const std::function<void(Engine::Input&)>& feed,
-                      const std::function<bool()>& afterFrame) {
+// The window's title and size (project.json unless --size), the run's limits and outputs.
+Engine::WindowedRun WindowedRunOf(Engine::World& world, const Options& o) {
     const auto& window = world.GetService<Engine::AssetDatabase>().Project().window;
     Engine::WindowedRun run;
     run.title = window.title;
@@ -60,9 +62,38 @@ int RunWindowedFrames(Engine::World& world, const Options& o,
     run.screenshot = o.screenshot;
     run.record = o.record;
     run.recordEvery = o.recordEvery;
+    return run;
+}
+
+int RunWindowedFrames(Engine::World& world, const Options& o, std::unique_ptr<Engine::Window> opened,
+                      const std::function<void(Engine::Input&)>& feed,
+                      const std::function<bool()>& afterFrame) {
+    Engine::WindowedRun run = WindowedRunOf(world, o);
     run.feeder = feed;
     run.afterFrame = afterFrame;
-    return Engine::RunWindowed(world, run);
+    return Engine::RunWindowed(world, run, std::move(opened));
+}
+
+// Builds the scenes and, for a windowed run, opens the window at the same time: loading the GL
+// driver and starting the rasteriser take about as long as building the scenes, and a start
+// that waits for only the longer of the two is the sooner on any machine with a second core.
+// The window stays hidden, and closes again, when a scene is broken.
+bool BuildScenesAndWindow(Engine::World& world, const Options& o,
+                          std::unique_ptr<Engine::Window>& window) {
+    if (!LoadProject(world, o)) return false;
+    if (o.headless) return BuildScenes(world, o);
+    const Engine::WindowedRun run = WindowedRunOf(world, o);
+    // Looked up before the builder starts: the opening touches the world only through it.
+    auto& renderer = world.GetService<Engine::RenderSystem>();
+    bool built = false;
+    std::thread builder([&] { built = BuildScenes(world, o); });
+    window = Engine::OpenWindow(renderer, run);
+    builder.join();
+    if (!built) {
+        window.reset();
+        return false;
+    }
+    return window != nullptr;
 }
 
 // --- The progress file -------------------------------------------------------------------------
@@ -172,14 +203,19 @@ int Run(const Options& o) {
     const uint64_t seed = SeedOf(o);
     auto worldOwner = std::make_unique<Engine::World>(seed);
     Engine::World& world = *worldOwner;
-    if (!PrepareWorld(world, o)) return 2;
-
     std::vector<Engine::LoadError> errors;
     InputScript script;
     if (!o.inputScript.empty() && !script.Load(o.inputScript, errors)) {
         for (auto& e : errors) Engine::Log::Error(e.ToString());
         return 2;
     }
+    std::unique_ptr<Engine::Window> window;
+    if (!BuildScenesAndWindow(world, o, window)) return 2;
+    // A run that ends before its frames lets go of the GPU while the window's context lives.
+    struct ReleaseGpuFirst {
+        Engine::RenderSystem& renderer;
+        ~ReleaseGpuFirst() { renderer.ReleaseGpu(); }
+    } releaseGpuFirst{world.GetService<Engine::RenderSystem>()};
 
     Engine::Watcher watcher;
     std::ofstream trace;
@@ -263,7 +299,7 @@ int Run(const Options& o) {
     if (!world.LoadSceneNow(0)) return 2;
 
     if (!o.headless) {
-        const int code = RunWindowedFrames(world, o, feed, afterFrame);
+        const int code = RunWindowedFrames(world, o, std::move(window), feed, afterFrame);
         if (code != 0 && !breach) return code;
     } else {
         const float dt = static_cast<float>(o.dt);

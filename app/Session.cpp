@@ -25,6 +25,10 @@ uint64_t SeedOf(const Options& o) {
 }
 
 bool PrepareWorld(Engine::World& world, const Options& o) {
+    return LoadProject(world, o) && BuildScenes(world, o);
+}
+
+bool LoadProject(Engine::World& world, const Options& o) {
     auto& assets = world.GetService<Engine::AssetDatabase>();
     assets.AddRoot(AssetsFolder());
     if (!o.scene.empty()) {
@@ -37,6 +41,12 @@ bool PrepareWorld(Engine::World& world, const Options& o) {
         Engine::ReportErrors(errors);
         return false;
     }
+    return true;
+}
+
+bool BuildScenes(Engine::World& world, const Options& o) {
+    auto& assets = world.GetService<Engine::AssetDatabase>();
+    std::vector<Engine::LoadError> errors;
     // Every scene the run can reach is built before anything starts: a broken file stops the run
     // with all its errors and nothing runs. The built scenes are kept for their first load.
     std::unordered_map<int, std::string> overrides;

@@ -167,6 +167,10 @@ bool Window::IsOffscreen() const {
     return std::strcmp(VideoDriver(), "offscreen") == 0;
 }
 
+void Window::Show() {
+    if (m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_HIDDEN)) SDL_ShowWindow(m_window);
+}
+
 void Window::SwapBuffers() {
     // The offscreen driver draws into a pixel buffer, whose swap presents nothing and so neither
     // submits the frame nor waits for it. A deferred renderer (llvmpipe) then holds on to memory

@@ -43,6 +43,8 @@ public:
     const char* VideoDriver() const;
     bool IsOffscreen() const;
     void SwapBuffers();
+    // Shows a window created hidden (nothing when it is shown already).
+    void Show();
 
     // Reads every pending window event: pointer, touch and keys go to the input (pointer in
     // drawable pixels), focus changes to the world. Returns false once the window was closed.

@@ -20,26 +20,35 @@ namespace {
 constexpr Key DEBUG_VIEW_KEY = Key::F3;
 }  // namespace
 
-int RunWindowed(World& world, const WindowedRun& run) {
+std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& run) {
     WindowOptions wo;
     wo.title = run.title;
     wo.size = run.size;
+    wo.hidden = true;  // shown with the first frame, so a run that fails before shows nothing
     std::string error;
     Window::Failure failure = Window::Failure::None;
     auto window = Window::Create(wo, error, &failure);
     if (!window) {
         Log::Error("printshop: " + error);
-        return 2;
+        return nullptr;
     }
     if (window->IsOffscreen() && !run.frames && !run.seconds) {
         Log::Error("printshop: drawing offscreen needs an end: give --frames N or --seconds S");
-        return 2;
+        return nullptr;
     }
-    RenderSystem& renderer = world.GetService<RenderSystem>();
     if (!renderer.InitializeGpu(error)) {
         Log::Error("printshop: " + error);
-        return 2;
+        return nullptr;
     }
+    return window;
+}
+
+int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> opened) {
+    RenderSystem& renderer = world.GetService<RenderSystem>();
+    std::unique_ptr<Window> window = opened ? std::move(opened) : OpenWindow(renderer, run);
+    if (!window) return 2;
+    window->Show();
+    std::string error;
     Input& input = world.GetService<Input>();
     auto sync = [&] {
         glm::ivec2 ds = window->DrawableSize();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@
 namespace Engine {
 
 class Input;
+class RenderSystem;
+class Window;
 class World;
 
 struct WindowedRun {
@@ -41,7 +44,15 @@ constexpr float MAX_FRAME_DELTA = 1.0f / 3.0f;  // seconds
 
 // Runs until the window closes or the frame/time limit; returns the exit code (2: no window,
 // no GLES 3.0 context, a failed scene load or an unwritable screenshot or recording; a lost
-// window or the game's own quit end it normally).
-int RunWindowed(World& world, const WindowedRun& run);
+// window or the game's own quit end it normally). `opened` is a window from OpenWindow for
+// this run; without one the run opens its own.
+int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> opened = nullptr);
+
+// The start of a windowed run on its own: the window (hidden until the run's first frame), its
+// GLES 3.0 context and the renderer's GPU side. Loading the driver and starting a software
+// rasteriser take a while, so a caller can build its scenes on another thread meanwhile: this
+// touches nothing of the world but `renderer`. Null, with the reason logged, when there is no
+// window or context.
+std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& run);
 
 }  // namespace Engine
