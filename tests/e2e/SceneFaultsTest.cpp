@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,22 @@ TEST(SceneFaults, RefusedOrReportedOnceThroughTheProgram) {
         for (const std::string& m : c.messages)
             EXPECT_EQ(Count(r.output, m), 1) << m << "\n" << r.output;
     }
+}
+
+// A windowed start builds the scenes while its window opens: a broken scene still stops the
+// run with its message before any frame is drawn.
+TEST(SceneFaults, ABrokenSceneStopsAWindowedRunBeforeItsFirstFrame) {
+    TestSupport::TempDir dir;
+    const auto scene = dir.Write("scene.json", R"({"objects": [{"name": "A", "components": [
+        {"type": "BoxCollider", "size": [1, "wide", 1]}]}]})");
+    const auto shot = dir.Path() / "shot.png";
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const auto r = RunPrintshop("--frames 3 --seed 1 --scene " + scene.string() + " --screenshot " +
+                                shot.string());
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("scene.json"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("/objects/0/components/0/size: expected an array of 3 numbers"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(shot)) << "a frame was drawn";
 }
 
 }  // namespace
