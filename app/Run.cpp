@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/InputScript.h"
 #include "app/Session.h"
 #include "app/autoplay/AutoplayBot.h"
@@ -71,6 +73,18 @@ int RunWindowedFrames(Engine::World& world, const Options& o, std::unique_ptr<En
     Engine::WindowedRun run = WindowedRunOf(world, o);
     run.feeder = feed;
     run.afterFrame = afterFrame;
+    // PRINTSHOP_SHOWN_FD names a descriptor that hears one line when the first frame is shown:
+    // how start-up is measured from outside (bench_process).
+    if (const char* fd = std::getenv("PRINTSHOP_SHOWN_FD"); fd && *fd) {
+        const int shownFd = std::atoi(fd);
+        run.firstFrameShown = [shownFd] {
+            const char line[] = "shown\n";
+            if (::write(shownFd, line, sizeof line - 1) < 0) {
+                // Nobody listens: the measurement is lost, the run goes on.
+            }
+            ::close(shownFd);
+        };
+    }
     return Engine::RunWindowed(world, run, std::move(opened));
 }
 

@@ -1,6 +1,8 @@
 // The game as a process: start-up to the first rendered frame (offscreen, 540 x 960: the window,
 // the GLES context, every scene built and the first frame drawn and shown), and the peak memory
-// of an hour of autoplay played headless.
+// of an hour of autoplay played headless. The start-up benchmark's time is the whole process
+// of a one-frame run, exit included; its first_frame_ms counter stops at the moment the game
+// says its first frame is on the screen.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,15 +43,71 @@ int RunGame(const std::vector<std::string>& args, rusage& usage) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs a one-frame game whose first shown frame is announced on a pipe; returns the time from
+// the spawn to that line in seconds (negative when the game failed).
+double TimeToFirstFrame() {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    std::vector<std::string> all = {PRINTSHOP_BINARY, "--frames", "1", "--size", "540x960",
+                                    "--seed", "1"};
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The child's environment: ours and the descriptor to announce on.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("PRINTSHOP_SHOWN_FD=", 0) != 0) env.emplace_back(*e);
+    env.push_back("PRINTSHOP_SHOWN_FD=3");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The read end goes first: it may be descriptor 3 itself.
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    if (fds[1] != 3) posix_spawn_file_actions_addclose(&actions, fds[1]);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    double seconds = -1;
+    if (spawned == 0) {
+        char line[16];
+        if (::read(fds[0], line, sizeof line) > 0)
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            seconds = -1;
+    }
+    ::close(fds[0]);
+    return seconds;
+}
+
 void BM_StartUpToFirstFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::vector<double> shown;
     for (auto _ : state) {
         rusage usage{};
         if (RunGame({"--frames", "1", "--size", "540x960", "--seed", "1"}, usage) != 0) {
             state.SkipWithError("the game did not start (is an offscreen GLES context there?)");
             return;
         }
+        // Out of the timed whole-process figure: one more run, timed to its first frame.
+        state.PauseTiming();
+        const double s = TimeToFirstFrame();
+        state.ResumeTiming();
+        if (s < 0) {
+            state.SkipWithError("the game did not announce its first frame");
+            return;
+        }
+        shown.push_back(s);
     }
+    std::sort(shown.begin(), shown.end());
+    state.counters["first_frame_ms"] = shown.empty() ? 0 : shown[shown.size() / 2] * 1000.0;
     state.counters["nproc"] = std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();

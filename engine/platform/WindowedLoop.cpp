@@ -136,6 +136,7 @@ int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> op
             if (code != 0) break;
         }
         window->SwapBuffers();
+        if (frames == 1 && run.firstFrameShown) run.firstFrameShown();
         if (lastFrame) break;
         int target = world.GetTime().targetFrameRate;
         if (target > 0) {

@@ -33,6 +33,8 @@ struct WindowedRun {
     std::function<void(Input&)> feeder;
     // Called after each frame (traces); returning false stops the run with exit code 2.
     std::function<bool()> afterFrame;
+    // Called once, when the first frame has been handed to the screen (start-up measurements).
+    std::function<void()> firstFrameShown;
     // While the window is hidden (minimised, unmapped, in the background) the loop neither
     // steps the world nor draws: it blocks on the event queue, at most this long at a time.
     int hiddenWaitMs = 1000;
