@@ -160,7 +160,8 @@ struct RenderSystem::Gpu {
     // The cached map of still casters: drawn again only when one of them moves, goes or comes,
     // or the light turns; its box holds every still caster, wherever the camera is.
     GLuint stillFbo = 0, stillDepth = 0;
-    int stillSize = 0;
+    int stillSize = 0;         // the size asked for when the still map was last drawn
+    int stillTextureSize = 0;  // the size of its texture, once made
     bool stillValid = false;
     uint64_t stillSignature = 0;
     size_t stillCount = 0;

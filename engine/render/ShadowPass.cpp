@@ -57,10 +57,6 @@ void RenderSystem::ShadowPass(Frame& f) {
         makeDepth(g.shadowFbo, g.shadowDepth, size);
         g.shadowSize = size;
     }
-    if (g.stillSize != stillSize) {
-        makeDepth(g.stillFbo, g.stillDepth, stillSize);
-        g.stillSize = stillSize;
-    }
     // An orthographic box around the part of the view that receives shadows, its centre
     // snapped to whole texels so edges do not crawl as the camera moves.
     float dist = std::max(f.light->shadowDistance, 1.0f);
@@ -126,6 +122,12 @@ void RenderSystem::ShadowPass(Frame& f) {
             hi = glm::max(hi, c + glm::vec3(r));
         }
         if (!g.stillCasters.empty()) {
+            // Made when first needed: the first frames, before anything has stood still for
+            // long, need no still map.
+            if (g.stillTextureSize != stillSize) {
+                makeDepth(g.stillFbo, g.stillDepth, stillSize);
+                g.stillTextureSize = stillSize;
+            }
             glm::vec3 mid = (lo + hi) * 0.5f;
             float half = std::max({(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, 0.5f});
             // The camera map's depth range where it suffices, so the depth bias means
@@ -141,6 +143,7 @@ void RenderSystem::ShadowPass(Frame& f) {
                     g.items.size() + g.casters.size());
         }
         g.stillValid = true;
+        g.stillSize = stillSize;
         g.stillSignature = f.stillSignature;
         g.stillCount = g.stillCasters.size();
         g.stillLightDir = f.lightDir;
