@@ -272,9 +272,21 @@ void Mesh::ComputeBounds() {
     boundsRadius = std::sqrt(r2);
 }
 
+namespace {
+constexpr int SHADOW_SEGMENTS = 10;  // the fewest facets a round caster is cut down to
+}  // namespace
+
 MeshSpec Mesh::ShadowShape(const MeshSpec& shape) {
     MeshSpec caster = shape;
     if (caster.shape == MeshShape::RoundedBox) caster.shape = MeshShape::Box;
+    // Round shapes cast with fewer facets: a shadow map's texels and its filtering blur the
+    // silhouette of a finer one away, and the casters are drawn again every frame they move.
+    // The coarser shape lies inside the fine one, so it never darkens the surface it belongs to.
+    const bool round = caster.shape == MeshShape::Sphere || caster.shape == MeshShape::Capsule ||
+                       caster.shape == MeshShape::Cylinder || caster.shape == MeshShape::Cone ||
+                       caster.shape == MeshShape::Torus;
+    if (round && caster.segments > SHADOW_SEGMENTS)
+        caster.segments = std::max(SHADOW_SEGMENTS, caster.segments * 2 / 3);
     for (MeshSpec& part : caster.parts) part = ShadowShape(part);
     return caster;
 }
