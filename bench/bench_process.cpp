@@ -23,21 +23,42 @@ extern char** environ;
 
 namespace {
 
-// Runs the game with `args`, waits for it and returns its exit code; `usage` gets its resources.
-int RunGame(const std::vector<std::string>& args, rusage& usage) {
+// Starts the game with `args`, its output dropped; with `announceTo` a pipe's write end, which
+// the child gets as descriptor 3 to announce its first shown frame on (`closeInChild`, the
+// pipe's read end, is closed there). Returns the child or -1.
+pid_t SpawnGame(const std::vector<std::string>& args, int announceTo = -1, int closeInChild = -1) {
     std::vector<std::string> all = {PRINTSHOP_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("PRINTSHOP_SHOWN_FD=", 0) != 0) env.emplace_back(*e);
+    if (announceTo >= 0) env.push_back("PRINTSHOP_SHOWN_FD=3");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (announceTo >= 0) {
+        // The read end goes first: it may be descriptor 3 itself.
+        if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
+        posix_spawn_file_actions_adddup2(&actions, announceTo, 3);
+        if (announceTo != 3) posix_spawn_file_actions_addclose(&actions, announceTo);
+    }
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// Runs the game with `args`, waits for it and returns its exit code; `usage` gets its resources.
+int RunGame(const std::vector<std::string>& args, rusage& usage) {
+    const pid_t pid = SpawnGame(args);
+    if (pid < 0) return -1;
     int status = 0;
     if (wait4(pid, &status, 0, &usage) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -48,34 +69,12 @@ int RunGame(const std::vector<std::string>& args, rusage& usage) {
 double TimeToFirstFrame() {
     int fds[2];
     if (::pipe(fds) != 0) return -1;
-    std::vector<std::string> all = {PRINTSHOP_BINARY, "--frames", "1", "--size", "540x960",
-                                    "--seed", "1"};
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The child's environment: ours and the descriptor to announce on.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("PRINTSHOP_SHOWN_FD=", 0) != 0) env.emplace_back(*e);
-    env.push_back("PRINTSHOP_SHOWN_FD=3");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // The read end goes first: it may be descriptor 3 itself.
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    if (fds[1] != 3) posix_spawn_file_actions_addclose(&actions, fds[1]);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        SpawnGame({"--frames", "1", "--size", "540x960", "--seed", "1"}, fds[1], fds[0]);
     ::close(fds[1]);
     double seconds = -1;
-    if (spawned == 0) {
+    if (pid >= 0) {
         char line[16];
         if (::read(fds[0], line, sizeof line) > 0)
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
