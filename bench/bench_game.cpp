@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -185,19 +187,34 @@ void BM_PeakRenderedFrame(benchmark::State& state) {
         store.world.Step(DT);
         glFinish();
     }
-    std::vector<double> frames;
+    auto processCpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    };
+    std::vector<double> frames, cpu;
+    int stillRedraws = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = processCpu();
         store.world.Step(DT);
         glFinish();  // llvmpipe draws when flushed: wait so the frame's real cost is counted
         window->SwapBuffers();
         frames.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(processCpu() - c0);
+        stillRedraws += rs.Stats().stillShadowRedraws;
     }
     std::sort(frames.begin(), frames.end());
+    std::sort(cpu.begin(), cpu.end());
     const double median = frames.empty() ? 0 : frames[frames.size() / 2];
     state.counters["fps_median"] = median > 0 ? 1.0 / median : 0;
     state.counters["frame_ms_median"] = median * 1000.0;
+    // CPU time of every thread (the rasteriser's too) per frame, steadier than the wall clock.
+    state.counters["all_threads_cpu_ms"] = cpu.empty() ? 0 : cpu[cpu.size() / 2] * 1000.0;
+    // How often the cached map of still shadow casters had to be drawn again, in per cent of frames.
+    state.counters["still_redraw_pct"] =
+        frames.empty() ? 0 : 100.0 * stillRedraws / static_cast<double>(frames.size());
     state.counters["draw_calls"] = rs.Stats().drawCalls;
     store.Report(state);
     rs.ReleaseGpu();
