@@ -171,6 +171,14 @@ std::shared_ptr<Texture2D> RasterizeHand(int size, bool pressed) {
     return tex;
 }
 
+// The side of the texture a description draws: a rounded rectangle's corner twice plus a
+// margin, 256 for the thin lines of a ring, 128 for the other shapes.
+double TextureSide(const std::string& shape, float radius) {
+    if (shape == "roundedRect")
+        return std::ceil(static_cast<double>(radius) * PROCEDURAL_PPU) * 2.0 + 4.0;
+    return shape == "ring" ? 256.0 : 128.0;
+}
+
 // Bytes of all the textures in the cache, held under the scene budget.
 size_t s_cacheBytes = 0;
 size_t s_budgetBytes = SceneBudgets::MAX_SPRITE_TEXTURE_BYTES;
@@ -295,15 +303,16 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
             return nullptr;
         }
 
+    // The texture's side, known before anything is drawn: a description too large or over the
+    // budget costs nothing. Worked out in doubles before any int.
+    const double sideWanted = TextureSide(shape, radius);
     if (shape == "roundedRect") {
-        // Worked out in doubles before any int: the texture is the corner twice plus a margin.
-        const double side = std::ceil(static_cast<double>(radius) * PROCEDURAL_PPU) * 2.0 + 4.0;
-        if (!(side <= MAX_TEXTURE_SIDE)) {
+        if (!(sideWanted <= MAX_TEXTURE_SIDE)) {
             char line[200];
             std::snprintf(line, sizeof line,
                           "a roundedRect sprite of radius %g needs a texture of %.0f px a side, "
                           "more than the %d px a texture can have; use a radius of at most %g",
-                          static_cast<double>(radius), side, MAX_TEXTURE_SIDE,
+                          static_cast<double>(radius), sideWanted, MAX_TEXTURE_SIDE,
                           (MAX_TEXTURE_SIDE - 4) / 2 / static_cast<double>(PROCEDURAL_PPU));
             why = line;
             return nullptr;
@@ -313,13 +322,7 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
 
-    // The texture's side, known before anything is drawn, so a description over the budget
-    // costs nothing.
-    int side = 128;
-    if (shape == "roundedRect")
-        side = static_cast<int>(std::ceil(radius * PROCEDURAL_PPU)) * 2 + 4;
-    else if (shape == "ring")
-        side = 256;
+    const int side = static_cast<int>(sideWanted);
     const size_t bytes = static_cast<size_t>(side) * static_cast<size_t>(side) * 4;
     if (s_cacheBytes + bytes > s_budgetBytes) DropUnused();  // sprites no scene holds go first
     if (s_cacheBytes + bytes > s_budgetBytes) {
@@ -338,22 +341,21 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
     if (shape == "roundedRect") {
         float rpx = radius * PROCEDURAL_PPU;
         float border = std::ceil(rpx);
-        int size = static_cast<int>(border) * 2 + 4;
         float params[1] = {rpx};
-        s->texture = Rasterize(size, RoundedRectCoverage, params, RoundedRectDistance);
+        s->texture = Rasterize(side, RoundedRectCoverage, params, RoundedRectDistance);
         s->border = glm::vec4(border);
         s->pixelsPerUnit = PROCEDURAL_PPU;
     } else if (shape == "circle") {
         float params[1] = {1.0f};
-        s->texture = Rasterize(128, RingCoverage, params, RingDistance);
+        s->texture = Rasterize(side, RingCoverage, params, RingDistance);
     } else if (shape == "ring") {
         float params[1] = {thickness};
-        s->texture = Rasterize(256, RingCoverage, params, RingDistance);
+        s->texture = Rasterize(side, RingCoverage, params, RingDistance);
     } else if (shape == "hand") {
-        s->texture = RasterizeHand(128, pose == "press");
+        s->texture = RasterizeHand(side, pose == "press");
     } else {
         float params[1] = {static_cast<float>(ArrowTurns(direction))};
-        s->texture = Rasterize(128, ArrowCoverage, params);
+        s->texture = Rasterize(side, ArrowCoverage, params);
     }
     s->rect = {0, 0, s->texture->Width(), s->texture->Height()};
     cache.emplace(std::move(key), s);
