@@ -154,12 +154,15 @@ void BM_StoreFrame(benchmark::State& state) {
         world.FindObjectOfType<Light>()->shadows = false;
     else
         rs.shadowMapSize = static_cast<int>(state.range(0));
-    for (int i = 0; i < 5; ++i) {  // uploads and first-frame work out of the measurement
+    // Uploads and first-frame work out of the measurement, and long enough for the furniture and
+    // the piles to count as standing still, as they do in every measured frame.
+    for (int i = 0; i < 40; ++i) {
         world.Step(1.0f / 60);
         glFinish();
     }
     // PRINTSHOP_BENCH_SHOT=file.png keeps a picture of the scene as measured, to see what was
-    // drawn: always its sixth frame, so pictures of two builds can be compared pixel by pixel.
+    // drawn: always the same frame after the warm-up, so pictures of two builds can be compared
+    // pixel by pixel.
     if (const char* shot = std::getenv("PRINTSHOP_BENCH_SHOT"); shot && *shot) {
         world.Step(1.0f / 60);
         std::vector<uint8_t> px;

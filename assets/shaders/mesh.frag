@@ -45,9 +45,10 @@ uniform vec3 u_cameraPos;
 out vec4 o_color;
 
 // `p` is already in the map's texture space (0..1 in every axis), its depth biased. One
-// hardware-filtered comparison: the sampler blends the results of the 2 x 2 texels round the
-// point, a soft edge one texel wide at the cost of a single read, which matters when the
-// software rasteriser shades every lit pixel of the screen.
+// comparison by the sampler: on the moving casters' map it blends the results of the 2 x 2 texels
+// round the point, a soft edge one texel wide at the cost of a single read; the still map, whose
+// texels are finer than the pixels, is read at its nearest texel. That matters when the software
+// rasteriser shades every lit pixel of the screen.
 float Lookup(sampler2DShadow map, vec3 p) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     return texture(map, p);

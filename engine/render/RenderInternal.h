@@ -162,6 +162,8 @@ struct RenderSystem::Gpu {
     GLuint stillFbo = 0, stillDepth = 0;
     int stillSize = 0;         // the size asked for when the still map was last drawn
     int stillTextureSize = 0;  // the size of its texture, once made
+    GLint stillFilter = 0;     // how it is read now (see ShadowPass)
+    float stillTexelMetres = 0.0f;
     bool stillValid = false;
     uint64_t stillSignature = 0;
     size_t stillCount = 0;

@@ -34,15 +34,18 @@ void RenderSystem::ShadowPass(Frame& f) {
     // 16-bit depth: plenty for the few metres the biases work in, and every lookup of a pixel
     // reads half the memory it would from a 24-bit map (the bandwidth a software rasteriser
     // and a phone's GPU are short of).
-    auto makeDepth = [](GLuint& fbo, GLuint& tex, int size) {
+    // `filter`: how the map is read. The moving casters' map blends the 2 x 2 texels round each
+    // point, a soft edge one texel wide; the still map too, unless its texels are finer than the
+    // screen's pixels (see below).
+    auto makeDepth = [](GLuint& fbo, GLuint& tex, int size, GLint filter) {
         if (!fbo) glGenFramebuffers(1, &fbo);
         if (tex) glDeleteTextures(1, &tex);
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0,
                      GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -54,7 +57,7 @@ void RenderSystem::ShadowPass(Frame& f) {
         glReadBuffer(GL_NONE);
     };
     if (g.shadowSize != size) {
-        makeDepth(g.shadowFbo, g.shadowDepth, size);
+        makeDepth(g.shadowFbo, g.shadowDepth, size, GL_LINEAR);
         g.shadowSize = size;
     }
     // An orthographic box around the part of the view that receives shadows, its centre
@@ -110,26 +113,33 @@ void RenderSystem::ShadowPass(Frame& f) {
         drawMap(g.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.casters, g.items.size());
 
     if (f.rebuildStill) {
-        // A box around every still caster, seen along the light.
+        // A box around every still caster, seen along the light: each mesh's own box as it
+        // lies in the world, which fits long walls and flat floors far more tightly than their
+        // bounding spheres, so the map's texels are spent where the casters are.
+        const glm::mat3 toLight(f.lightView);
         glm::vec3 lo(std::numeric_limits<float>::max()), hi(-lo);
         for (const Item& it : g.stillCasters) {
             const glm::mat4& m = *it.model;
-            float sc = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
-                                 glm::length(glm::vec3(m[2]))});
             glm::vec3 c = glm::vec3(f.lightView * (m * glm::vec4(it.mesh->boundsCenter, 1.0f)));
-            float r = it.mesh->boundsRadius * sc;
-            lo = glm::min(lo, c - glm::vec3(r));
-            hi = glm::max(hi, c + glm::vec3(r));
+            glm::mat3 a = toLight * glm::mat3(m);
+            glm::vec3 e = it.mesh->boundsExtents;
+            glm::vec3 half(glm::abs(a[0]) * e.x + glm::abs(a[1]) * e.y + glm::abs(a[2]) * e.z);
+            lo = glm::min(lo, c - half);
+            hi = glm::max(hi, c + half);
         }
         if (!g.stillCasters.empty()) {
             // Made when first needed: the first frames, before anything has stood still for
             // long, need no still map.
             if (g.stillTextureSize != stillSize) {
-                makeDepth(g.stillFbo, g.stillDepth, stillSize);
+                makeDepth(g.stillFbo, g.stillDepth, stillSize, GL_LINEAR);
                 g.stillTextureSize = stillSize;
+                g.stillFilter = GL_LINEAR;
             }
             glm::vec3 mid = (lo + hi) * 0.5f;
-            float half = std::max({(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, 0.5f});
+            // Two texels of margin keep the casters off the edge, whose texels the clamp repeats
+            // outwards.
+            float half = std::max({(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, 0.5f}) *
+                         (1.0f + 4.0f / static_cast<float>(stillSize));
             // The camera map's depth range where it suffices, so the depth bias means
             // the same distance in both maps.
             float halfDepth = std::max((hi.z - lo.z) * 0.5f + 1.0f, radius * 4.0f);
@@ -137,6 +147,7 @@ void RenderSystem::ShadowPass(Frame& f) {
                 glm::orthoLH_NO(mid.x - half, mid.x + half, mid.y - half, mid.y + half,
                                 mid.z - halfDepth, mid.z + halfDepth) *
                 f.lightView;
+            g.stillTexelMetres = 2.0f * half / static_cast<float>(stillSize);
             // The same softness in metres as the camera's map.
             g.stillTexel = f.texel * radius / half;
             drawMap(g.stillFbo, stillSize, g.stillLightViewProj, g.stillRuns, g.stillCasters,
@@ -148,6 +159,26 @@ void RenderSystem::ShadowPass(Frame& f) {
         g.stillCount = g.stillCasters.size();
         g.stillLightDir = f.lightDir;
         ++m_stats.stillShadowRedraws;
+    }
+    if (g.stillValid && g.stillDepth) {
+        // Where a texel of the still map is smaller than a pixel, blending four of them softens
+        // nothing one could see, and reading the nearest one is a quarter of the work for a
+        // software rasteriser. A close view (the printing studio) spreads a texel over several
+        // pixels, and there the blend keeps the edges from showing steps. The pixel is measured
+        // where the middle of the view meets the floor.
+        float down = -f.camForward.y;
+        float along = down > 0.05f ? std::max(f.camPos.y - shadowFloorHeight, 0.1f) / down
+                                   : f.light->shadowDistance * 0.5f;
+        float pixel = 2.0f * along * std::tan(glm::radians(f.cam->fieldOfView) * 0.5f) /
+                      static_cast<float>(std::max(f.fb.y, 1));
+        GLint filter = g.stillTexelMetres < pixel ? GL_NEAREST : GL_LINEAR;
+        if (filter != g.stillFilter) {
+            glBindTexture(GL_TEXTURE_2D, g.stillDepth);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            g.stillFilter = filter;
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, f.fb.x, f.fb.y);
