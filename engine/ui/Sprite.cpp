@@ -3,6 +3,7 @@
 #include "engine/data/LoadContext.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -141,22 +142,41 @@ std::shared_ptr<Texture2D> RasterizeHand(int size, bool pressed) {
     const std::vector<HandPart> parts = HandParts(pressed);
     auto tex = std::make_shared<Texture2D>(size, size, Color{1, 1, 1, 0});
     uint8_t* px = tex->Data();
+    // The distances are true distances, so no sample (within 0.53 px of the centre) is
+    // classed differently from the centre when every part's edge and outline are farther than
+    // that from it: such a pixel takes the centre's shade for all its 16 samples, the same
+    // result for a sixteenth of the work (most of the texture).
+    const float sure = 0.54f / static_cast<float>(size);
+    auto classify = [&](glm::vec2 q, float& margin) {
+        const glm::vec2 p{glm::dot(q - tip, across), glm::dot(q - tip, along)};
+        float shade = -1.0f;  // the last part over the sample decides
+        margin = std::numeric_limits<float>::max();
+        for (const HandPart& part : parts) {
+            const float d = HandPartDistance(part, p);
+            margin = std::min({margin, std::abs(d), std::abs(d - OUTLINE)});
+            if (d < 0.0f)
+                shade = part.shade;
+            else if (d < OUTLINE)
+                shade = OUTLINE_SHADE;
+        }
+        return shade;
+    };
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float covered = 0.0f, grey = 0.0f;
+            float covered = 0.0f, grey = 0.0f, margin = 0.0f;
+            const float centre = classify({(x + 0.5f) / size, (y + 0.5f) / size}, margin);
+            if (margin > sure) {
+                if (centre >= 0.0f) {
+                    covered = 16.0f;
+                    grey = 16.0f * centre;
+                }
+            } else
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx) {
-                    const glm::vec2 q{(x + (sx + 0.5f) / 4.0f) / size,
-                                      (y + (sy + 0.5f) / 4.0f) / size};
-                    const glm::vec2 p{glm::dot(q - tip, across), glm::dot(q - tip, along)};
-                    float shade = -1.0f;  // the last part over the sample decides
-                    for (const HandPart& part : parts) {
-                        const float d = HandPartDistance(part, p);
-                        if (d < 0.0f)
-                            shade = part.shade;
-                        else if (d < OUTLINE)
-                            shade = OUTLINE_SHADE;
-                    }
+                    float unused = 0.0f;
+                    const float shade = classify({(x + (sx + 0.5f) / 4.0f) / size,
+                                                  (y + (sy + 0.5f) / 4.0f) / size},
+                                                 unused);
                     if (shade < 0.0f) continue;
                     covered += 1.0f;
                     grey += shade;
