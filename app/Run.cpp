@@ -29,6 +29,7 @@
 #include "engine/platform/UserData.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/GameManager.h"
 #include "game/save/ProgressManager.h"
 
@@ -100,7 +101,11 @@ bool BuildScenesAndWindow(Engine::World& world, const Options& o,
     // Looked up before the builder starts: the opening touches the world only through it.
     auto& renderer = world.GetService<Engine::RenderSystem>();
     bool built = false;
-    std::thread builder([&] { built = BuildScenes(world, o); });
+    std::thread builder([&] {
+        built = BuildScenes(world, o);
+        // The font files too: opened here, beside the window, and not in the first frame.
+        if (built) world.GetService<Engine::UiSystem>().GetFont();
+    });
     window = Engine::OpenWindow(renderer, run);
     builder.join();
     if (!built) {
