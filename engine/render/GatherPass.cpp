@@ -13,6 +13,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/render/Light.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderInternal.h"
 #include "engine/render/Renderer.h"
 
@@ -84,6 +85,9 @@ void RenderSystem::GatherPass(Frame& f) {
     g.stillCasters.clear();
     uint64_t stillSignature = 0;
     bool stillChanged = false;
+    // Pixels a metre covers one metre down the view.
+    const float pixelsAtUnitDistance =
+        0.5f * static_cast<float>(f.fb.y) / std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
     for (Renderer* r : m_renderers) {
         const Mesh* mesh = r->RenderMesh();
         if (!mesh || mesh->indices.empty()) continue;
@@ -138,6 +142,13 @@ void RenderSystem::GatherPass(Frame& f) {
             continue;
         }
         it.depth = glm::dot(centre - f.camPos, f.camForward);
+        // Small on the screen: fewer facets, in the view only (the shadow keeps its caster, so
+        // the still map is not drawn again when the camera comes nearer).
+        if (const Mesh* distant = mesh->Distant()) {
+            const float pixels = radius * pixelsAtUnitDistance / std::max(it.depth, 1e-3f);
+            r->m_distant = pixels < (r->m_distant ? NEAR_AGAIN_PIXELS : DISTANT_PIXELS);
+            if (r->m_distant) it.mesh = mesh = distant;
+        }
         it.key = (static_cast<uint64_t>(s_states[state].transparent) << 63) |
                  (static_cast<uint64_t>(r->receiveShadows) << 62) |
                  (static_cast<uint64_t>(state & 0x1FFFFFFF) << 32) | mesh->Id();

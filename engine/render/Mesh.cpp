@@ -274,7 +274,31 @@ void Mesh::ComputeBounds() {
 
 namespace {
 constexpr int SHADOW_SEGMENTS = 10;  // the fewest facets a round caster is cut down to
+
+bool IsRound(MeshShape s) {
+    return s == MeshShape::Sphere || s == MeshShape::Capsule || s == MeshShape::Cylinder ||
+           s == MeshShape::Cone || s == MeshShape::Torus;
+}
 }  // namespace
+
+MeshSpec Mesh::DistantShape(const MeshSpec& shape) {
+    // As the shadow's casters: two thirds of the facets, never fewer than ten. A shape a few
+    // dozen pixels across loses well under a pixel of its outline, and its facets still show.
+    MeshSpec distant = shape;
+    if (IsRound(distant.shape) && distant.segments > SHADOW_SEGMENTS)
+        distant.segments = std::max(SHADOW_SEGMENTS, distant.segments * 2 / 3);
+    for (MeshSpec& part : distant.parts) part = DistantShape(part);
+    return distant;
+}
+
+const Mesh* Mesh::Distant() const {
+    if (!m_distantMade) {
+        m_distantMade = true;
+        const MeshSpec distant = DistantShape(m_shape);
+        if (distant.Key() != m_shape.Key()) m_distant = Get(distant);
+    }
+    return m_distant.get();
+}
 
 MeshSpec Mesh::ShadowShape(const MeshSpec& shape) {
     MeshSpec caster = shape;
@@ -282,10 +306,7 @@ MeshSpec Mesh::ShadowShape(const MeshSpec& shape) {
     // Round shapes cast with fewer facets: a shadow map's texels and its filtering blur the
     // silhouette of a finer one away, and the casters are drawn again every frame they move.
     // The coarser shape lies inside the fine one, so it never darkens the surface it belongs to.
-    const bool round = caster.shape == MeshShape::Sphere || caster.shape == MeshShape::Capsule ||
-                       caster.shape == MeshShape::Cylinder || caster.shape == MeshShape::Cone ||
-                       caster.shape == MeshShape::Torus;
-    if (round && caster.segments > SHADOW_SEGMENTS)
+    if (IsRound(caster.shape) && caster.segments > SHADOW_SEGMENTS)
         caster.segments = std::max(SHADOW_SEGMENTS, caster.segments * 2 / 3);
     for (MeshSpec& part : caster.parts) part = ShadowShape(part);
     return caster;
@@ -370,6 +391,7 @@ std::shared_ptr<const Mesh> Mesh::Get(const MeshSpec& shape) {
     auto& slot = s_cache[key];
     if (auto m = slot.lock()) return m;
     auto mesh = std::make_shared<Mesh>();
+    mesh->m_shape = shape;
     Build(shape, mesh->vertices, mesh->indices);
     mesh->ComputeBounds();
     const MeshSpec caster = ShadowShape(shape);

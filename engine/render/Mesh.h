@@ -84,6 +84,12 @@ public:
                               const std::vector<uint32_t>& fromIndices);
     // The shape the shadow pass draws for `shape`.
     static MeshSpec ShadowShape(const MeshSpec& shape);
+    // The shape drawn in its place while it is small on the screen: round shapes with fewer
+    // facets. The same shape when there is nothing to save.
+    static MeshSpec DistantShape(const MeshSpec& shape);
+    // The shared mesh of DistantShape, made on first call; null when it would be this mesh.
+    // Called by the renderer only, on its own thread.
+    const Mesh* Distant() const;
 
     // Owned by the renderer.
     mutable uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
@@ -93,6 +99,9 @@ public:
 
 private:
     uint32_t m_id;
+    MeshSpec m_shape;
+    mutable std::shared_ptr<const Mesh> m_distant;
+    mutable bool m_distantMade = false;
 };
 
 }  // namespace Engine

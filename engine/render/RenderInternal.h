@@ -77,6 +77,10 @@ bool VariantValid(uint32_t v);
 constexpr int INSTANCE_FLOATS = 20;  // model matrix (16) and colour (4)
 // Frames a shadow caster must keep its pose and mesh before it joins the cached still map.
 constexpr uint16_t STILL_FRAMES = 30;
+// A round mesh whose bounding sphere is less than this many pixels in radius is drawn with fewer
+// facets (Mesh::Distant); it goes back to the full mesh only above the second figure, so one at
+// the border does not switch every frame.
+constexpr float DISTANT_PIXELS = 32.0f, NEAR_AGAIN_PIXELS = 40.0f;
 // Texels a side of the moving casters' shadow map, whatever size the still map has.
 constexpr int MOVING_SHADOW_SIZE = 1024;
 

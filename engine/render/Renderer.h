@@ -47,6 +47,8 @@ private:
     const Mesh* m_castMesh = nullptr;
     uint16_t m_stillFrames = 0;
     bool m_stillCaster = false;
+    // Drawn with its mesh's coarser twin while small on the screen (see GatherPass).
+    bool m_distant = false;
 };
 
 class MeshRenderer : public Renderer {

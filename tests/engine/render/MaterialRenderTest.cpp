@@ -208,6 +208,38 @@ TEST_F(MaterialRender, StillCastersKeepTheirShadowInTheCachedMapUntilTheyMove) {
     EXPECT_EQ(Renderer().Stats().shadowCasters, 0);
 }
 
+// A round mesh small on the screen is drawn with fewer facets, and with all of them again only
+// once it is clearly larger, so one at the border does not switch every frame. Its shadow keeps
+// its caster: coming nearer does not draw the still map again.
+TEST_F(MaterialRender, SmallRoundMeshesAreDrawnWithFewerFacets) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [60, 0, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
+        {"name": "Ball", "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "sphere", "radius": 0.5, "segments": 16}, "material": {"type": "Material"}}]}]})");
+    Engine::Transform& camera = Test().Find("Camera")->GetTransform();
+    // The 240-pixel-high view spans 30 degrees: the ball's radius is 447.8 / height pixels.
+    auto trianglesAt = [&](float height) {
+        camera.SetPosition({0, height, 0});
+        Frame();
+        return Renderer().Stats().triangles;
+    };
+    for (int i = 0; i < 40; ++i) Frame();  // the ball stands still: its shadow is in the still map
+    const int far = trianglesAt(10.0f);     // 22 px
+    const int near = trianglesAt(4.0f);     // 56 px
+    EXPECT_GT(far, 0);
+    EXPECT_LT(far, near * 3 / 4) << "far " << far << ", near " << near;
+    EXPECT_EQ(trianglesAt(6.5f), near) << "34 px, coming from nearer: still the full mesh";
+    EXPECT_EQ(trianglesAt(10.0f), far);
+    EXPECT_EQ(trianglesAt(6.5f), far) << "34 px, coming from farther: still the coarse one";
+    int redraws = 0;
+    for (float h : {10.0f, 4.0f, 10.0f, 4.0f}) {
+        trianglesAt(h);
+        redraws += Renderer().Stats().stillShadowRedraws;
+    }
+    EXPECT_EQ(redraws, 0) << "switching meshes in the view leaves the still map as it is";
+    EXPECT_EQ(Renderer().Stats().shadowCasters, 0);
+}
+
 // Objects out of view cast into it when their shadow can reach it, and are left out otherwise.
 TEST_F(MaterialRender, OffScreenCastersCountOnlyWhenTheirShadowReachesTheView) {
     // The camera sees the floor within about z = +-2.7 m (less higher up). The light travels
