@@ -13,7 +13,6 @@
 
 #include "engine/core/Transform.h"
 #include "engine/render/Light.h"
-#include "engine/render/Camera.h"
 #include "engine/render/RenderInternal.h"
 #include "engine/render/Renderer.h"
 
@@ -85,9 +84,6 @@ void RenderSystem::GatherPass(Frame& f) {
     g.stillCasters.clear();
     uint64_t stillSignature = 0;
     bool stillChanged = false;
-    // Pixels a metre covers one metre down the view.
-    const float pixelsAtUnitDistance =
-        0.5f * static_cast<float>(f.fb.y) / std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
     for (Renderer* r : m_renderers) {
         const Mesh* mesh = r->RenderMesh();
         if (!mesh || mesh->indices.empty()) continue;
@@ -145,7 +141,7 @@ void RenderSystem::GatherPass(Frame& f) {
         // Small on the screen: fewer facets, in the view only (the shadow keeps its caster, so
         // the still map is not drawn again when the camera comes nearer).
         if (const Mesh* distant = mesh->Distant()) {
-            const float pixels = radius * pixelsAtUnitDistance / std::max(it.depth, 1e-3f);
+            const float pixels = radius * f.pixelsAtUnitDistance / std::max(it.depth, 1e-3f);
             r->m_distant = pixels < (r->m_distant ? NEAR_AGAIN_PIXELS : DISTANT_PIXELS);
             if (r->m_distant) it.mesh = mesh = distant;
         }

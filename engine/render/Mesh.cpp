@@ -275,18 +275,21 @@ void Mesh::ComputeBounds() {
 namespace {
 constexpr int SHADOW_SEGMENTS = 10;  // the fewest facets a round caster is cut down to
 
-bool IsRound(MeshShape s) {
-    return s == MeshShape::Sphere || s == MeshShape::Capsule || s == MeshShape::Cylinder ||
-           s == MeshShape::Cone || s == MeshShape::Torus;
+// Two thirds of a round shape's facets, never fewer than SHADOW_SEGMENTS; other shapes keep theirs.
+void CutFacets(MeshSpec& s) {
+    const bool round = s.shape == MeshShape::Sphere || s.shape == MeshShape::Capsule ||
+                       s.shape == MeshShape::Cylinder || s.shape == MeshShape::Cone ||
+                       s.shape == MeshShape::Torus;
+    if (round && s.segments > SHADOW_SEGMENTS)
+        s.segments = std::max(SHADOW_SEGMENTS, s.segments * 2 / 3);
 }
 }  // namespace
 
 MeshSpec Mesh::DistantShape(const MeshSpec& shape) {
-    // As the shadow's casters: two thirds of the facets, never fewer than ten. A shape a few
-    // dozen pixels across loses well under a pixel of its outline, and its facets still show.
+    // As the shadow's casters: a shape a few dozen pixels across loses well under a pixel of
+    // its outline, and its facets still show.
     MeshSpec distant = shape;
-    if (IsRound(distant.shape) && distant.segments > SHADOW_SEGMENTS)
-        distant.segments = std::max(SHADOW_SEGMENTS, distant.segments * 2 / 3);
+    CutFacets(distant);
     for (MeshSpec& part : distant.parts) part = DistantShape(part);
     return distant;
 }
@@ -306,8 +309,7 @@ MeshSpec Mesh::ShadowShape(const MeshSpec& shape) {
     // Round shapes cast with fewer facets: a shadow map's texels and its filtering blur the
     // silhouette of a finer one away, and the casters are drawn again every frame they move.
     // The coarser shape lies inside the fine one, so it never darkens the surface it belongs to.
-    if (IsRound(caster.shape) && caster.segments > SHADOW_SEGMENTS)
-        caster.segments = std::max(SHADOW_SEGMENTS, caster.segments * 2 / 3);
+    CutFacets(caster);
     for (MeshSpec& part : caster.parts) part = ShadowShape(part);
     return caster;
 }

@@ -256,6 +256,7 @@ struct RenderSystem::Frame {
     Camera* cam = nullptr;
     glm::mat4 viewProj{1.0f};
     glm::vec3 camPos{0.0f}, camRight{1, 0, 0}, camUp{0, 1, 0}, camForward{0, 0, 1};
+    float pixelsAtUnitDistance = 1.0f;  // pixels a metre covers one metre down the view
     // GatherPass: the key light and what the shadow pass has to draw.
     Light* light = nullptr;
     bool shadows = false;

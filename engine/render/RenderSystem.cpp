@@ -281,6 +281,8 @@ void RenderSystem::BeginFrame(Frame& f) {
         glm::mat4 proj =
             f.cam->ProjectionMatrix(static_cast<float>(f.fb.x) / static_cast<float>(f.fb.y));
         f.viewProj = proj * view;
+        f.pixelsAtUnitDistance = 0.5f * static_cast<float>(f.fb.y) /
+                                 std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
         const Transform& ct = f.cam->GetTransform();
         f.camPos = ct.Position();
         f.camRight = ct.Right();

@@ -169,8 +169,7 @@ void RenderSystem::ShadowPass(Frame& f) {
         float down = -f.camForward.y;
         float along = down > 0.05f ? std::max(f.camPos.y - shadowFloorHeight, 0.1f) / down
                                    : f.light->shadowDistance * 0.5f;
-        float pixel = 2.0f * along * std::tan(glm::radians(f.cam->fieldOfView) * 0.5f) /
-                      static_cast<float>(std::max(f.fb.y, 1));
+        float pixel = along / f.pixelsAtUnitDistance;
         GLint filter = g.stillTexelMetres < pixel ? GL_NEAREST : GL_LINEAR;
         if (filter != g.stillFilter) {
             glBindTexture(GL_TEXTURE_2D, g.stillDepth);

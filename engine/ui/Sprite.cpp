@@ -147,13 +147,14 @@ std::shared_ptr<Texture2D> RasterizeHand(int size, bool pressed) {
     // that from it: such a pixel takes the centre's shade for all its 16 samples, the same
     // result for a sixteenth of the work (most of the texture).
     const float sure = 0.54f / static_cast<float>(size);
-    auto classify = [&](glm::vec2 q, float& margin) {
+    // The shade of a sample (-1 outside); `margin`, when asked for, gets how far the nearest
+    // edge or outline is.
+    auto classify = [&](glm::vec2 q, float* margin) {
         const glm::vec2 p{glm::dot(q - tip, across), glm::dot(q - tip, along)};
         float shade = -1.0f;  // the last part over the sample decides
-        margin = std::numeric_limits<float>::max();
         for (const HandPart& part : parts) {
             const float d = HandPartDistance(part, p);
-            margin = std::min({margin, std::abs(d), std::abs(d - OUTLINE)});
+            if (margin) *margin = std::min({*margin, std::abs(d), std::abs(d - OUTLINE)});
             if (d < 0.0f)
                 shade = part.shade;
             else if (d < OUTLINE)
@@ -163,24 +164,25 @@ std::shared_ptr<Texture2D> RasterizeHand(int size, bool pressed) {
     };
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float covered = 0.0f, grey = 0.0f, margin = 0.0f;
-            const float centre = classify({(x + 0.5f) / size, (y + 0.5f) / size}, margin);
+            float covered = 0.0f, grey = 0.0f;
+            float margin = std::numeric_limits<float>::max();
+            const float centre = classify({(x + 0.5f) / size, (y + 0.5f) / size}, &margin);
             if (margin > sure) {
                 if (centre >= 0.0f) {
                     covered = 16.0f;
                     grey = 16.0f * centre;
                 }
-            } else
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx) {
-                    float unused = 0.0f;
-                    const float shade = classify({(x + (sx + 0.5f) / 4.0f) / size,
-                                                  (y + (sy + 0.5f) / 4.0f) / size},
-                                                 unused);
-                    if (shade < 0.0f) continue;
-                    covered += 1.0f;
-                    grey += shade;
-                }
+            } else {
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const float shade = classify(
+                            {(x + (sx + 0.5f) / 4.0f) / size, (y + (sy + 0.5f) / 4.0f) / size},
+                            nullptr);
+                        if (shade < 0.0f) continue;
+                        covered += 1.0f;
+                        grey += shade;
+                    }
+            }
             uint8_t* out = px + (static_cast<size_t>(y) * size + x) * 4;
             const uint8_t g = static_cast<uint8_t>(
                 std::clamp(covered > 0.0f ? grey / covered : 1.0f, 0.0f, 1.0f) * 255.0f + 0.5f);
