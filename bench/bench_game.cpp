@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "engine/data/Instantiate.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -186,6 +188,14 @@ void BM_PeakRenderedFrame(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) {
         store.world.Step(DT);
         glFinish();
+    }
+    // PRINTSHOP_BENCH_SHOT=file.png keeps a picture of the first measured frame's scene, to see
+    // what was drawn.
+    if (const char* shot = std::getenv("PRINTSHOP_BENCH_SHOT"); shot && *shot) {
+        store.world.Step(DT);
+        std::vector<uint8_t> px;
+        glm::ivec2 size;
+        if (rs.ReadPixels(px, size)) WritePng(shot, px, size, error);
     }
     auto processCpu = [] {
         timespec ts{};
