@@ -108,6 +108,11 @@ bool RenderSystem::Gpu::FindStacks(const Run& run, const std::vector<Item>& list
         // A tenth of a millimetre across the axis counts as the same place.
         const glm::vec3 across = (centre - up * e.along) * 1e4f;
         for (int k = 0; k < 3; ++k) e.across[k] = std::llround(across[k]);
+        if (!std::isfinite(e.along) || !std::isfinite(across.x + across.y + across.z)) {
+            // A broken pose stacks with nothing, and keeps the sort's order well defined.
+            e.along = 0.0f;
+            e.group = ~static_cast<uint64_t>(i);
+        }
         stackEntries.push_back(e);
     }
     std::sort(stackEntries.begin(), stackEntries.end(),
