@@ -1,5 +1,6 @@
 #include "game/core/GameManager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -46,6 +47,16 @@ void GameManager::ItemSold() {
     if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
         upgrades->UpdateButtonsInteractibility();
     onItemSold.Invoke();
+}
+
+int32_t GameManager::SpendOnFloor(int32_t amount) {
+    const int32_t taken = std::max<int32_t>(0, std::min(amount, money));
+    if (taken == 0) return 0;
+    money -= taken;
+    if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) label->UpdateValue();
+    if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
+        upgrades->UpdateButtonsInteractibility();
+    return taken;
 }
 
 void GameManager::GetMoney() { EarnSale(); }

@@ -34,6 +34,10 @@ public:
     // Hands the design to the chosen printer and starts the fade back to the idle mode.
     void GoToIdle();
 
+    // Takes `amount` (at most the money there is) for something bought on the store floor, and
+    // refreshes the money label and the upgrade buttons; returns what was taken.
+    int32_t SpendOnFloor(int32_t amount);
+
     // Adds to money, stopping at the limits of a signed 32-bit count instead of wrapping.
     void AddMoney(int64_t amount);
 

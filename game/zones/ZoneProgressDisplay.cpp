@@ -7,12 +7,14 @@
 #include "engine/data/Codecs.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Sprite.h"
+#include "game/zones/PaySpot.h"
 #include "game/zones/ZoneBase.h"
 
 namespace Orvane::Zones {
 
 ENGINE_REGISTER(ZoneProgressDisplay) {
     t.Field("zone", &ZoneProgressDisplay::zone);
+    t.Field("paySpot", &ZoneProgressDisplay::paySpot);
     t.Field("fill", &ZoneProgressDisplay::fill).Required();
     t.Field("track", &ZoneProgressDisplay::track);
     t.Field("ringThickness", &ZoneProgressDisplay::ringThickness).Range(0, 1);
@@ -29,11 +31,12 @@ void ZoneProgressDisplay::Check(const ZoneProgressDisplay& d, Engine::Validation
 
 void ZoneProgressDisplay::Start() {
     // Checked here rather than at load: a ring template is loaded on its own, outside any zone.
-    if (!zone) zone = GetGameObject().GetComponentInParent<ZoneBase>();
-    if (!zone)
+    if (!zone && !paySpot) zone = GetGameObject().GetComponentInParent<ZoneBase>();
+    if (!zone && !paySpot) paySpot = GetGameObject().GetComponentInParent<PaySpot>();
+    if (!zone && !paySpot)
         Engine::Log::Error("ZoneProgressDisplay on \"" + GetGameObject().Path() +
                            "\": no zone set and none on this object or its parents; set \"zone\" "
-                           "or place the ring under a zone");
+                           "or place the ring under a zone or a pay spot");
     auto ring = Engine::Sprite::Ring(ringThickness);
     auto mask = [&ring](Engine::MeshRenderer& renderer, int degrees) {
         Engine::Material& material = renderer.GetMaterial();
@@ -49,9 +52,10 @@ void ZoneProgressDisplay::Start() {
 
 void ZoneProgressDisplay::LateUpdate() {
     const ZoneBase* watched = zone.Get();
+    const PaySpot* spot = paySpot.Get();
     Engine::MeshRenderer* renderer = fill.Get();
-    if (!watched || !renderer) return;
-    float progress = watched->ProgressNormalized();
+    if ((!watched && !spot) || !renderer) return;
+    float progress = watched ? watched->ProgressNormalized() : spot->ProgressNormalized();
     if (!std::isfinite(progress)) progress = 0.0f;  // a zero duration counts nothing visibly
     progress = std::fmin(std::fmax(progress, 0.0f), 1.0f);
     const auto degrees = static_cast<int32_t>(std::lround(progress * 360.0f));

@@ -1,6 +1,6 @@
 #pragma once
-// Shows a zone's dwell on the floor: a ring that fills clockwise with the zone's
-// ProgressNormalized. The fill is a renderer whose material uses the "Arc" shader; its own
+// Shows a zone's dwell (or a pay spot's paid part) on the floor: a ring that fills clockwise
+// with its ProgressNormalized. The fill is a renderer whose material uses the "Arc" shader; its own
 // material gets a ring-shaped mask texture so the arc shows as a band, and "_Arc1" (whole
 // degrees) follows the progress every frame after the updates.
 
@@ -18,6 +18,7 @@ class ValidationReport;
 namespace Orvane::Zones {
 
 class ZoneBase;
+class PaySpot;
 
 class ZoneProgressDisplay : public Engine::Component {
     ENGINE_TYPE(ZoneProgressDisplay)
@@ -25,6 +26,7 @@ public:
     static constexpr const char* ARC_PROPERTY = "_Arc1";
 
     Engine::Ref<ZoneBase> zone;               // null: the zone on this object or a parent
+    Engine::Ref<PaySpot> paySpot;             // shown instead of a zone (null: none, or a parent's)
     Engine::Ref<Engine::MeshRenderer> fill;   // the arc renderer (a flat disc or plane)
     Engine::Ref<Engine::MeshRenderer> track;  // optional: the whole band under the fill, same mask
     float ringThickness = 0.22f;              // band width as a fraction of the outer radius (0..1]
