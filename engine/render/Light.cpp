@@ -15,7 +15,6 @@ ENGINE_REGISTER(Light) {
     t.Field("shadows", &Light::shadows);
     t.Field("shadowStrength", &Light::shadowStrength).Range(0, 1);
     t.Field("shadowDistance", &Light::shadowDistance).Range(0, 10000);
-    t.Field("shadowSoftness", &Light::shadowSoftness).Range(0, 100);
 }
 
 glm::vec3 Light::Direction() const {

@@ -18,7 +18,6 @@ public:
     bool shadows = true;
     float shadowStrength = 0.55f;  // 0: no darkening, 1: full shadow
     float shadowDistance = 30.0f;  // metres from the camera that receive shadows
-    float shadowSoftness = 1.5f;   // filter radius in shadow-map texels
 
     glm::vec3 Direction() const;  // world, unit
 

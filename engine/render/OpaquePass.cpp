@@ -1,7 +1,7 @@
 // Opaque batches: the main camera's view of every opaque run, front to back so that what they
 // hide fails the depth test before it is shaded, lit by the key light and darkened by the maps
 // that can reach each batch.
-// Reads: Gpu::mainRuns and items (BatchPass), the shadow maps and Frame::lightViewProj and texel
+// Reads: Gpu::mainRuns and items (BatchPass), the shadow maps and Frame::lightViewProj
 // (ShadowPass), the camera (BeginFrame). Writes: colour and depth of the screen, the per-frame
 // uniforms of the mesh programs, Frame::stillMap, cameraMap, firstTransparentRun and what is
 // bound (meshPass), for the transparent batches that follow.
@@ -39,9 +39,7 @@ void RenderSystem::OpaquePass(Frame& f) {
                        glm::vec3(lc.r, lc.g, lc.b) * li,
                        glm::vec3(amb.r, amb.g, amb.b),
                        f.camPos,
-                       f.shadows ? light->shadowStrength : 0.0f,
-                       f.texel,
-                       g.stillTexel};
+                       f.shadows ? light->shadowStrength : 0.0f};
     f.stillMap = f.shadows && g.stillCount > 0;
     f.cameraMap = f.shadows && !g.casters.empty();
     glActiveTexture(GL_TEXTURE2);

@@ -254,11 +254,9 @@ void RenderSystem::Gpu::MeshProgram::Locate() {
     lightColor = loc("u_lightColor");
     ambient = loc("u_ambient");
     shadowStrength = loc("u_shadowStrength");
-    shadowTexel = loc("u_shadowTexel");
     cameraPos = loc("u_cameraPos");
     stillLightViewProj = loc("u_stillLightViewProj");
     stillShadowMap = loc("u_stillShadowMap");
-    stillShadowTexel = loc("u_stillShadowTexel");
 }
 
 bool RenderSystem::Gpu::BuildVariant(uint32_t variant, std::string& error) {
@@ -292,8 +290,6 @@ RenderSystem::Gpu::MeshProgram* RenderSystem::Gpu::UseVariant(uint32_t variant) 
         glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
         glUniformMatrix4fv(p.stillLightViewProj, 1, GL_FALSE,
                            glm::value_ptr(f.stillLightViewProj));
-        glUniform2f(p.shadowTexel, f.texel, f.texel);
-        glUniform2f(p.stillShadowTexel, f.stillTexel, f.stillTexel);
         glUniform3fv(p.lightDir, 1, glm::value_ptr(f.lightDir));
         glUniform3fv(p.lightColor, 1, glm::value_ptr(f.lightColor));
         glUniform3fv(p.ambient, 1, glm::value_ptr(f.ambient));

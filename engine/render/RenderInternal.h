@@ -135,8 +135,7 @@ struct RenderSystem::Gpu {
         bool failed = false;
         uint32_t frame = 0;  // the frame whose uniforms it holds
         GLint viewProj, lightViewProj, uvScaleOffset, mainTex, shadowMap, rimColor, arc, lightDir,
-            lightColor, ambient, shadowStrength, shadowTexel, cameraPos, stillLightViewProj,
-            stillShadowMap, stillShadowTexel;
+            lightColor, ambient, shadowStrength, cameraPos, stillLightViewProj, stillShadowMap;
         void Locate();
     };
     std::vector<MeshProgram> programs = std::vector<MeshProgram>(RenderDetail::VARIANT_COUNT);
@@ -148,7 +147,7 @@ struct RenderSystem::Gpu {
     struct FrameUniforms {
         glm::mat4 viewProj{1.0f}, lightViewProj{1.0f}, stillLightViewProj{1.0f};
         glm::vec3 lightDir{0, -1, 0}, lightColor{1.0f}, ambient{0.6f}, cameraPos{0.0f};
-        float shadowStrength = 0.0f, texel = 0.0f, stillTexel = 0.0f;
+        float shadowStrength = 0.0f;
     } frameUniforms;
     uint32_t frameNumber = 0;
     GLint maxTextureSize = 0;
@@ -178,7 +177,6 @@ struct RenderSystem::Gpu {
     size_t stillCount = 0;
     glm::vec3 stillLightDir{0.0f};
     glm::mat4 stillLightViewProj{1.0f};
-    float stillTexel = 0.0f;
     std::vector<Item> stillCasters;
     GLuint whiteTexture = 0, dotTexture = 0;
 
@@ -290,7 +288,6 @@ struct RenderSystem::Frame {
     uint64_t stillSignature = 0;
     // ShadowPass: the camera's map as the mesh shaders read it.
     glm::mat4 lightViewProj{1.0f};
-    float texel = 0.0f;
     // OpaquePass: which maps are bound, and what the transparent batches go on from.
     bool stillMap = false, cameraMap = false;
     size_t firstTransparentRun = 0;

@@ -2,8 +2,8 @@
 // map whose box follows the camera; the casters at rest into a cached map around all of them,
 // drawn again only when one of them moves, comes or goes, or the light turns.
 // Reads: Gpu::casters, stillCasters and their runs and instances (BatchPass), the light and its
-// view (GatherPass). Writes: the two depth maps, Frame::lightViewProj and texel, the still map's
-// matrix and softness in the Gpu; leaves the screen's framebuffer bound.
+// view (GatherPass). Writes: the two depth maps, Frame::lightViewProj, the still map's
+// matrix and filter in the Gpu; leaves the screen's framebuffer bound.
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +74,6 @@ void RenderSystem::ShadowPass(Frame& f) {
     glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius,
                                      lc.y + radius, lc.z - depth, lc.z + depth);
     f.lightViewProj = proj * f.lightView;
-    f.texel = f.light->shadowSoftness / static_cast<float>(size);
 
     // Draws casters into a depth map seen through `vp`.
     auto drawMap = [&](GLuint fbo, int mapSize, const glm::mat4& vp,
@@ -148,8 +147,6 @@ void RenderSystem::ShadowPass(Frame& f) {
                                 mid.z - halfDepth, mid.z + halfDepth) *
                 f.lightView;
             g.stillTexelMetres = 2.0f * half / static_cast<float>(stillSize);
-            // The same softness in metres as the camera's map.
-            g.stillTexel = f.texel * radius / half;
             drawMap(g.stillFbo, stillSize, g.stillLightViewProj, g.stillRuns, g.stillCasters,
                     g.items.size() + g.casters.size());
         }

@@ -140,30 +140,57 @@ INSTANTIATE_TEST_SUITE_P(Angles, ArcFill,
                                            ArcCase{270, 300, false}, ArcCase{360, 350, true},
                                            ArcCase{100, 95, true}, ArcCase{100, 105, false}));
 
-// A box floats over a floor under a slanted light: the floor where its shadow falls is darker
-// than the floor beside it, and with shadows off both are the same.
-TEST_F(MaterialRender, ShadowsDarkenTheFloorUnderAnObject) {
-    for (bool shadows : {true, false}) {
-        SetUp();
-        Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
-            {"name": "Sun", "euler": [60, 0, 0], "components": [{"type": "Light", "shadows": )" +
-                      (shadows ? "true" : "false") + R"(, "shadowStrength": 0.8}]},
-            {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
-              "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
-            {"name": "Box", "position": [0, 1, 0], "components": [{"type": "MeshRenderer",
-              "mesh": {"shape": "box", "size": [0.6, 0.2, 0.6]}, "material": {"type": "Material"}}]}]})");
-        Frame();
-        // The light travels towards +Z and down at 60 degrees: the shadow of the box (0.9 to
-        // 1.1 m up) falls from z = 0.22 to 0.93, past what the box hides from the camera.
-        float under = Brightness(Pixel(ScreenOf({0.0f, 0, 0.7f})));
-        float beside = Brightness(Pixel(ScreenOf({1.5f, 0, 1.5f})));
-        if (shadows)
-            EXPECT_LT(under, beside - 0.15f) << "under " << under << " beside " << beside;
-        else
-            EXPECT_NEAR(under, beside, 0.02f);
-        TearDown();
-    }
+// A box floats over a floor under a slanted light. The table sets the light's shadow settings
+// and says how much of the darkening a full-strength shadow gives the floor under the box should
+// show, measured against that full shadow in the same scene; `frames` lets the box stand still
+// long enough for its shadow to come from the cached map of still casters.
+struct ShadowCase {
+    const char* name;
+    bool shadows;
+    float strength;
+    float distance;  // metres from the camera that receive shadows
+    int frames;
+    float darkening;  // of a full-strength shadow's
+};
+void PrintTo(const ShadowCase& c, std::ostream* os) { *os << c.name; }
+
+class LightShadows : public MaterialRender, public ::testing::WithParamInterface<ShadowCase> {};
+
+TEST_P(LightShadows, DarkenTheFloorUnderAnObjectAsTheLightSays) {
+    const ShadowCase& c = GetParam();
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [60, 0, 0], "components": [{"type": "Light", "shadowStrength": 1}]},
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
+          "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+        {"name": "Box", "position": [0, 1, 0], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.6, 0.2, 0.6]}, "material": {"type": "Material"}}]}]})");
+    // The light travels towards +Z and down at 60 degrees: the shadow of the box (0.9 to 1.1 m
+    // up) falls from z = 0.22 to 0.93, past what the box hides from the camera.
+    auto darkening = [&] {
+        return Brightness(Pixel(ScreenOf({1.5f, 0, 1.5f}))) - Brightness(Pixel(ScreenOf({0, 0, 0.7f})));
+    };
+    for (int i = 0; i < c.frames; ++i) Frame();
+    const float full = darkening();
+    ASSERT_GT(full, 0.3f) << "a full shadow darkens the floor";
+    auto* light = World().FindObjectOfType<Engine::Light>();
+    ASSERT_NE(light, nullptr);
+    light->shadows = c.shadows;
+    light->shadowStrength = c.strength;
+    light->shadowDistance = c.distance;
+    Frame();
+    EXPECT_NEAR(darkening(), c.darkening * full, 0.03f) << "a full shadow darkens by " << full;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LightShadows,
+    ::testing::Values(ShadowCase{"Off", false, 1, 30, 1, 0}, ShadowCase{"NoStrength", true, 0, 30, 1, 0},
+                      ShadowCase{"QuarterStrength", true, 0.25f, 30, 1, 0.25f},
+                      ShadowCase{"HalfStrength", true, 0.5f, 30, 1, 0.5f},
+                      ShadowCase{"HalfStrengthFromTheStillMap", true, 0.5f, 30, 40, 0.5f},
+                      ShadowCase{"OffWhileStill", false, 1, 30, 40, 0},
+                      ShadowCase{"FloorBeyondTheShadowDistance", true, 1, 1, 1, 0},
+                      ShadowCase{"FloorWithinTheShadowDistance", true, 1, 12, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A caster that stands still for a while is drawn once into the cached map of still casters:
 // its shadow stays, the map is not drawn again while nothing changes, and it is drawn again (the
