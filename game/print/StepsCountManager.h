@@ -18,7 +18,7 @@ class StepsCountManager : public GloballyAccessibleBase<StepsCountManager> {
     ENGINE_TYPE(StepsCountManager)
 public:
     int32_t currentStep = 0;  // index of the image that shows the current step
-    int32_t totalSteps = 0;   // informative; nothing reads it
+    int32_t totalSteps = 1;   // as the scene declares it; the indicator goes by its images
     std::vector<Engine::Ref<Engine::Image>> stepsImages;  // 0: merchandise, 1: pattern, ...
     std::shared_ptr<Engine::Sprite> currentStepSprite;
     std::shared_ptr<Engine::Sprite> completedStepSprite;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "engine/core/Component.h"
 #include "engine/data/Codecs.h"
+#include "engine/data/LoadContext.h"
 #include "engine/nav/Nav.h"
 #include "support/TestScene.h"
 
@@ -244,3 +247,40 @@ TEST(BoundedErrors, StoreSizeLevelsReportOncePerCause) {
 }
 
 }  // namespace
+
+// A type's own defaults keep the limits it declares: a value nobody writes in a file is the one
+// the game runs with, so a default the loader would refuse is a fault in the type itself.
+TEST(DeclaredLimitsRegistry, EveryDefaultLiesWithinItsOwnLimits) {
+    TestWorld t;
+    std::vector<Engine::LoadError> errors;
+    Engine::DumpContext dump;
+    int checked = 0;
+    for (const Engine::TypeInfo* type : Engine::Registry::Instance().All()) {
+        if (type->abstract) continue;
+        std::unique_ptr<Engine::Component> component;
+        std::shared_ptr<Engine::Asset> asset;
+        std::shared_ptr<void> record;
+        void* owner = nullptr;
+        if (type->createComponent) {
+            component = type->createComponent();
+            owner = component.get();
+        } else if (type->createAsset) {
+            asset = type->createAsset();
+            owner = asset.get();
+        } else if (type->createRecord && type->destroyRecord) {
+            record = std::shared_ptr<void>(type->createRecord(), type->destroyRecord);
+            owner = record.get();
+        }
+        if (!owner) continue;
+        type->ForEachField(owner, [&](const Engine::FieldInfo& f, void* fieldOwner) {
+            if (f.dumpOnly || !f.limits.hasRange) return;
+            Engine::LoadContext ctx(t.world, t.assets, type->name, errors);
+            f.CheckLimits(f.Write(fieldOwner, dump), ctx, "/" + f.name);
+            ++checked;
+        });
+    }
+    std::string all;
+    for (auto& e : errors) all += e.ToString() + "\n";
+    EXPECT_TRUE(errors.empty()) << all;
+    EXPECT_GT(checked, 50) << "the walk reached the declared ranges";
+}
