@@ -5,7 +5,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/monkey/Invariants.h"
 
 namespace App {
 
@@ -62,7 +61,8 @@ bool ParseNumber(const std::string& text, T& out) {
 
 }  // namespace
 
-std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error,
+                                        const std::vector<std::string_view>& invariants) {
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -88,8 +88,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             std::stringstream list(v);
             std::string name;
             while (std::getline(list, name, ',')) {
-                const auto& known = Monkey::InvariantNames();
-                if (std::find(known.begin(), known.end(), name) == known.end()) {
+                if (std::find(invariants.begin(), invariants.end(), name) == invariants.end()) {
                     error = "--monkey-ignore: no invariant is called \"" + name + "\" (see --help)";
                     return std::nullopt;
                 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace App {
@@ -38,8 +39,10 @@ struct Options {
     bool help = false;
 };
 
-// Parses argv; on a wrong option returns nothing and sets `error`.
-std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+// Parses argv; on a wrong option returns nothing and sets `error`. `invariants` are the names the
+// monkey checks, which --monkey-ignore may name.
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error,
+                                        const std::vector<std::string_view>& invariants);
 const char* UsageText();
 // What --help prints after the usage: the options that need more than the usage says.
 const char* HelpText();

@@ -2,11 +2,12 @@
 
 #include "app/CommandLine.h"
 #include "app/Run.h"
+#include "app/monkey/Invariants.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
-    auto options = App::ParseCommandLine(args, error);
+    auto options = App::ParseCommandLine(args, error, App::Monkey::InvariantNames());
     if (!options) {
         std::cerr << "printshop: " << error << '\n' << App::UsageText();
         return 2;

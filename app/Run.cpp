@@ -306,7 +306,6 @@ int Run(const Options& o) {
     // Sound: recorded from game time, played on the device of a window someone can hear, or
     // rendered and dropped. Vibration where a controller or phone has a motor.
     auto& audio = world.GetService<Engine::AudioSystem>();
-    audio.SetMuteKey(Engine::Key::M);
     if (!o.recordAudio.empty()) {
         std::string why;
         if (!audio.StartRecording(o.recordAudio, RECORD_AUDIO_RATE, why)) return Fail(why);

@@ -94,7 +94,7 @@ void BM_Instantiate20Objects40Components(benchmark::State& state) {
     }
     for (GameObject* go : all)
         for (int k = 0; k < 2; ++k) {
-            auto& part = static_cast<BenchPart&>(go->AttachComponent(TypeOf<BenchPart>().createComponent(), &TypeOf<BenchPart>(), 0));
+            auto& part = static_cast<BenchPart&>(go->AttachComponent(TypeOf<BenchPart>().createComponent(), &TypeOf<BenchPart>(), "BenchPart", 0));
             part.target = all[(k * 7) % all.size()];
             part.others = {all[0], all[5]};
         }
@@ -120,7 +120,7 @@ void BM_FrameWith10000IdleObjects(benchmark::State& state) {
     World world(1);
     for (int i = 0; i < 10000; ++i) {
         GameObject& go = world.CreateObject("Idle" + std::to_string(i));
-        go.AttachComponent(TypeOf<BenchPart>().createComponent(), &TypeOf<BenchPart>(), TypeOf<BenchPart>().tickFlags);
+        go.AttachComponent(TypeOf<BenchPart>().createComponent(), &TypeOf<BenchPart>(), "BenchPart", TypeOf<BenchPart>().tickFlags);
     }
     world.Step(0.016f);
     for (auto _ : state) world.Step(1.0f / 60.0f);

@@ -6,7 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/input/Joystick.h"
+#include "engine/ui/Joystick.h"
 #include "engine/nav/Nav.h"
 #include "engine/physics/CharacterBody.h"
 #include "engine/physics/Collider.h"

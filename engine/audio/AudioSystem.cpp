@@ -150,8 +150,6 @@ void AudioSystem::RemoveListener(int id) {
 }
 
 void AudioSystem::Step(FramePhase, float dt) {
-    if (m_muteKey != Key::Unknown)
-        if (Input* input = m_world.FindService<Input>(); input && input->KeyDown(m_muteKey)) SetMuted(!Muted());
     if (m_device) return;  // the device's callback mixes
     // Without a device the mix follows game time, so a run's sound is the same on every run.
     m_pendingFrames += static_cast<double>(dt) * m_mixer->OutputRate();

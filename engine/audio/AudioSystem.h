@@ -13,7 +13,6 @@
 #include "engine/audio/Mixer.h"
 #include "engine/audio/Wav.h"
 #include "engine/core/World.h"
-#include "engine/input/Input.h"
 
 namespace Engine {
 
@@ -36,8 +35,6 @@ public:
     bool StopRecording();
     // Opens game controllers and haptic devices for vibration (windowed runs).
     void OpenVibrationDevices();
-    // A key that toggles mute (Key::Unknown: none).
-    void SetMuteKey(Key key) { m_muteKey = key; }
 
     // --- Playing -----------------------------------------------------------------------------
     // Plays a loaded sound; returns a voice id for Stop (0 when it could not start).
@@ -84,7 +81,6 @@ private:
     WavWriter m_recording;
     double m_pendingFrames = 0.0;
     std::array<float, 1024> m_scratch{};
-    Key m_muteKey = Key::Unknown;
 
     bool m_vibrationOn = true;
     bool m_vibrationSubsystem = false;

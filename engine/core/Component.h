@@ -37,6 +37,8 @@ public:
 
     // The registered type, or null for a component made in code of an unregistered class.
     const TypeInfo* Type() const { return m_type; }
+    // The registered type's name ("" for an unregistered one), for messages.
+    const char* TypeName() const { return m_typeName; }
 
     template <class T>
     T* GetComponent() const;
@@ -64,6 +66,7 @@ private:
     friend class World;
     GameObject* m_gameObject = nullptr;  // back pointer, owned by the object
     const TypeInfo* m_type = nullptr;
+    const char* m_typeName = "";
     uint8_t m_tickFlags = TICK_NONE;
     bool m_enabled = true;
     bool m_awoken = false;

@@ -2,7 +2,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflect.h"
 
 namespace Engine {
 
@@ -19,7 +18,7 @@ std::vector<RunningList> s_running;
 std::string Describe(const PersistentCall& call) {
     const std::string method = call.method ? call.method->name : "?";
     if (const Component* c = call.component.Get())
-        return c->GetGameObject().Path() + ":" + (c->Type() ? c->Type()->name : "?") + "." + method;
+        return c->GetGameObject().Path() + ":" + (*c->TypeName() ? std::string(c->TypeName()) : std::string("?")) + "." + method;
     if (const GameObject* o = call.object.Get()) return o->Path() + ":GameObject." + method;
     return "(gone)." + method;
 }

@@ -17,7 +17,9 @@ namespace Engine {
 class Asset;
 class GameObject;
 class Component;
-struct MethodInfo;
+
+// What kind of value a persistent call passes to its method.
+enum class ArgKind { None, Bool, Int, Float, String, Object, Asset };
 
 // The one argument a persistent call may carry.
 struct CallArgument {
@@ -28,11 +30,19 @@ struct CallArgument {
     std::shared_ptr<Asset> asset;  // a data asset ("asset:data/x.json"), checked against the method's type
 };
 
+// A method a persistent call can run on its target (an object or a component, passed as `owner`).
+// The type registry makes these, one per registered method.
+struct CallableMethod {
+    std::string name;
+    ArgKind arg = ArgKind::None;
+    std::function<void(void* owner, const CallArgument&)> invoke;
+};
+
 // A call set in the scene: a method of a component, or of an object itself (SetActive).
 struct PersistentCall {
     Ref<GameObject> object;      // set when the target is an object
     Ref<Component> component;    // set when the target is a component
-    const MethodInfo* method = nullptr;
+    const CallableMethod* method = nullptr;
     CallArgument argument;
 };
 

@@ -38,10 +38,11 @@ std::string GameObject::Path() const {
 }
 
 Component& GameObject::AttachComponent(std::unique_ptr<Component> component, const TypeInfo* type,
-                                       uint8_t tickFlags) {
+                                       const char* typeName, uint8_t tickFlags) {
     Component& c = *component;
     c.m_gameObject = this;
     c.m_type = type;
+    c.m_typeName = typeName;
     c.m_tickFlags = tickFlags;
     m_components.push_back(std::move(component));
     m_world->OnComponentAttached(*this, c);

@@ -70,12 +70,13 @@ public:
     T& AddComponent() {
         auto owned = std::make_unique<T>();
         T& ref = *owned;
-        AttachComponent(std::move(owned), nullptr, TickFlagsOf<T>());
+        AttachComponent(std::move(owned), nullptr, "", TickFlagsOf<T>());
         return ref;
     }
-    // Attaches an already made component (used by the registry's factories).
+    // Attaches an already made component (used by the registry's factories); `typeName` is the
+    // registered name of `type` and must outlive the component.
     Component& AttachComponent(std::unique_ptr<Component> component, const TypeInfo* type,
-                               uint8_t tickFlags);
+                               const char* typeName, uint8_t tickFlags);
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
 

@@ -313,9 +313,9 @@ const TypeInfo& BuiltinObjectMethods() {
     static TypeInfo s_info = [] {
         TypeInfo t;
         t.name = "GameObject";
-        t.methods.push_back(MethodInfo{"SetActive", ArgKind::Bool, [](void* o, const CallArgument& a) {
+        t.methods.push_back(MethodInfo{{"SetActive", ArgKind::Bool, [](void* o, const CallArgument& a) {
                                            static_cast<GameObject*>(o)->SetActive(a.b);
-                                       }});
+                                       }}});
         return t;
     }();
     return s_info;
@@ -325,9 +325,9 @@ const TypeInfo& BuiltinBehaviourMethods() {
     static TypeInfo s_info = [] {
         TypeInfo t;
         t.name = "Behaviour";
-        t.methods.push_back(MethodInfo{"SetEnabled", ArgKind::Bool, [](void* o, const CallArgument& a) {
+        t.methods.push_back(MethodInfo{{"SetEnabled", ArgKind::Bool, [](void* o, const CallArgument& a) {
                                            static_cast<Component*>(o)->SetEnabled(a.b);
-                                       }});
+                                       }}});
         return t;
     }();
     return s_info;

@@ -32,7 +32,7 @@ GameObject& CopyHierarchy(World& world, const GameObject& src, Transform* parent
             Log::Warning("Instantiate skips a component of an unregistered type on \"" + src.Name() + "\"");
             continue;
         }
-        Component& copy = dst.AttachComponent(type->createComponent(), type, type->tickFlags);
+        Component& copy = dst.AttachComponent(type->createComponent(), type, type->name.c_str(), type->tickFlags);
         if (!c->Enabled()) copy.SetEnabled(false);
         ctx.map[c.get()] = &copy;
         pairs.push_back({c.get(), &copy});

@@ -145,7 +145,6 @@ struct FieldInfo {
     bool CheckLimits(const Json& value, LoadContext& ctx, const std::string& pointer) const;
 };
 
-enum class ArgKind { None, Bool, Int, Float, String, Object, Asset };
 
 // What a type's set-up check reports: a field (relative to the object being checked) and why.
 class ValidationReport {
@@ -154,10 +153,7 @@ public:
     virtual void Error(const std::string& field, const std::string& message) = 0;
 };
 
-struct MethodInfo {
-    std::string name;
-    ArgKind arg = ArgKind::None;
-    std::function<void(void* owner, const CallArgument&)> invoke;
+struct MethodInfo : CallableMethod {
     const TypeInfo* assetType = nullptr;  // for ArgKind::Asset: the asset type the argument must be
 };
 
@@ -401,7 +397,7 @@ template <class T>
 template <class C>
 TypeBuilder<T>& TypeBuilder<T>::Method(std::string name, void (C::*fn)()) {
     m_info.methods.push_back(
-        MethodInfo{std::move(name), ArgKind::None, [fn](void* owner, const CallArgument&) { (FromRoot<C>(owner)->*fn)(); }});
+        MethodInfo{{std::move(name), ArgKind::None, [fn](void* owner, const CallArgument&) { (FromRoot<C>(owner)->*fn)(); }}});
     return *this;
 }
 
@@ -409,9 +405,9 @@ template <class T>
 template <class C, class A>
 TypeBuilder<T>& TypeBuilder<T>::Method(std::string name, void (C::*fn)(A)) {
     using Traits = detail::ArgTraits<A>;
-    m_info.methods.push_back(MethodInfo{std::move(name), Traits::KIND, [fn](void* owner, const CallArgument& a) {
+    m_info.methods.push_back(MethodInfo{{std::move(name), Traits::KIND, [fn](void* owner, const CallArgument& a) {
                                             (FromRoot<C>(owner)->*fn)(Traits::Get(a));
-                                        }});
+                                        }}});
     if constexpr (Traits::KIND == ArgKind::Asset) m_info.methods.back().assetType = &TypeOf<typename Traits::AssetType>();
     return *this;
 }

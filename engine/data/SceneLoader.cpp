@@ -709,7 +709,7 @@ GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
                     ctx.Error(p + "/type", "\"" + typeName + "\" is abstract; use one of its concrete types");
                     continue;
                 }
-                Component& c = go.AttachComponent(type->createComponent(), type, type->tickFlags);
+                Component& c = go.AttachComponent(type->createComponent(), type, type->name.c_str(), type->tickFlags);
                 if (cj.contains("enabled")) {
                     if (cj["enabled"].is_boolean())
                         c.SetEnabled(cj["enabled"].get<bool>());

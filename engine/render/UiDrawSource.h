@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/World.h"
-#include "engine/ui/UiDrawList.h"
+#include "engine/render/UiDrawList.h"
 
 namespace Engine {
 

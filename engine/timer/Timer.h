@@ -17,7 +17,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
-#include "engine/tween/InlineFunction.h"
+#include "engine/core/InlineFunction.h"
 
 namespace Engine {
 

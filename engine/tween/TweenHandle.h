@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/tween/Ease.h"
-#include "engine/tween/InlineFunction.h"
+#include "engine/core/InlineFunction.h"
 
 namespace Engine {
 

@@ -9,7 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/input/Input.h"
-#include "engine/input/Joystick.h"
+#include "engine/ui/Joystick.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"

@@ -21,7 +21,7 @@
 #include "engine/render/UiDrawSource.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Sprite.h"
-#include "engine/ui/UiDrawList.h"
+#include "engine/render/UiDrawList.h"
 
 namespace Engine {
 

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/data/Codecs.h"
 #include "game/core/FPSSetter.h"
 
@@ -27,6 +28,11 @@ void SettingsManager::Start() {
 }
 
 void SettingsManager::Update() {
+    // M flips the sound switch, the same switch the panel shows.
+    if (const auto* input = GetWorld().FindService<Engine::Input>(); input && input->KeyDown(Engine::Key::M)) {
+        ToggleSound();
+        return;
+    }
     const bool heard = !GetWorld().GetService<Engine::AudioSystem>().Muted();
     if (heard == soundOn) return;
     soundOn = heard;

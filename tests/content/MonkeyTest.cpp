@@ -23,7 +23,7 @@
 #include "app/monkey/Shrinker.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
-#include "engine/input/Joystick.h"
+#include "engine/ui/Joystick.h"
 #include "engine/nav/Nav.h"
 #include "engine/render/Camera.h"
 #include "engine/timer/Timer.h"

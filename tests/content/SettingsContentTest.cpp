@@ -25,7 +25,6 @@ TEST(Settings, TheSwitchesDriveTheSoundAndTheVibration) {
     PlayerTests::ScriptedInput input{game.world};
     input.Get().SetScreenSize({540, 960});
     auto& audio = game.world.GetService<Engine::AudioSystem>();
-    audio.SetMuteKey(Engine::Key::M);
     game.Step(3, DT);
     SettingsManager* settings = SettingsManager::Instance.Get();
     ASSERT_TRUE(settings);

@@ -342,27 +342,3 @@ TEST(AudioSystem, AMissingDeviceIsOneNoticeAndASilentGameThatStillRuns) {
     }
 }
 
-TEST(AudioSystem, TheMuteKeyTogglesMuteOnEachPress) {
-    TestWorld w;
-    auto& audio = w.world.GetService<AudioSystem>();
-    auto& input = w.world.GetService<Input>();
-    bool press = false;
-    input.SetFeeder([&](Input& in) {
-        in.FeedKey(Key::M, press);
-        press = false;
-    });
-    w.Step();
-    EXPECT_FALSE(audio.Muted()) << "no key, no mute key set";
-    press = true;
-    w.Step();
-    EXPECT_FALSE(audio.Muted()) << "no mute key set yet";
-    w.Step();  // the key is let go
-    audio.SetMuteKey(Key::M);
-    const bool expected[] = {true, true, false};  // pressed, let go, pressed again
-    const bool presses[] = {true, false, true};
-    for (int i = 0; i < 3; ++i) {
-        press = presses[i];
-        w.Step();
-        EXPECT_EQ(audio.Muted(), expected[i]) << "step " << i;
-    }
-}

@@ -13,7 +13,7 @@
 #include "game/customers/CustomerBehaviourParameters.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
-#include "tests/game/customers/StoreTestSupport.h"
+#include "game/customers/StoreTestSupport.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "game/customers/CustomerController.h"
 #include "game/store/StoreCounter.h"
 #include "game/store/StoreCountersManager.h"
-#include "tests/game/customers/StoreTestSupport.h"
+#include "game/customers/StoreTestSupport.h"
 
 namespace {
 

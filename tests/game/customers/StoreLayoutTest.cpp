@@ -13,7 +13,7 @@
 #include "game/store/StoreCountersManager.h"
 #include "game/store/StoreShelfWanderPoints.h"
 #include "game/store/StoreSizeManager.h"
-#include "tests/game/customers/StoreTestSupport.h"
+#include "game/customers/StoreTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/store/StoreCounter.h"
-#include "tests/game/customers/StoreTestSupport.h"
+#include "game/customers/StoreTestSupport.h"
 
 namespace {
 
