@@ -1,10 +1,14 @@
 #include "engine/audio/Mixer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Engine {
 
-Mixer::Mixer(int outputRate) : m_outputRate(outputRate > 0 ? outputRate : 48000) {}
+Mixer::Mixer(int outputRate)
+    : m_outputRate(outputRate > 0 ? outputRate : 48000),
+      m_limiter(m_outputRate),
+      m_togetherFrames(static_cast<uint64_t>(TOGETHER_SECONDS * static_cast<float>(m_outputRate))) {}
 
 bool Mixer::Post(const Command& c) {
     const uint32_t head = m_head.load(std::memory_order_relaxed);
@@ -63,7 +67,22 @@ void Mixer::Drain() {
     m_tail.store(tail, std::memory_order_release);
 }
 
+bool Mixer::Merge(const Command& c) {
+    Voice* youngest = nullptr;
+    int together = 0;
+    for (Voice& v : m_voices) {
+        if (v.buffer != c.buffer || m_clock - v.startedAt >= m_togetherFrames) continue;
+        ++together;
+        if (!youngest || v.serial > youngest->serial) youngest = &v;
+    }
+    if (together < MAX_TOGETHER) return false;
+    youngest->volume = std::min(youngest->volume + MERGE_STEP * c.volume, youngest->startVolume * MERGE_CAP);
+    m_merged.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 void Mixer::Start(const Command& c) {
+    if (Merge(c)) return;
     Voice* slot = nullptr;
     for (Voice& v : m_voices)
         if (!v.buffer) {
@@ -93,6 +112,8 @@ void Mixer::Start(const Command& c) {
     slot->position = 0.0;
     slot->step = static_cast<double>(c.pitch) * c.buffer->sampleRate / m_outputRate;
     slot->volume = c.volume;
+    slot->startVolume = c.volume;
+    slot->startedAt = m_clock;
 }
 
 bool Mixer::Sample(Voice& v, float& value) {
@@ -117,19 +138,11 @@ bool Mixer::IsPlaying(uint32_t id) const {
     return false;
 }
 
-float Mixer::Limit(float x) {
-    constexpr float KNEE = 0.75f, ROOM = 1.0f - KNEE;
-    const float a = std::abs(x);
-    if (!(a > KNEE)) return a == a ? x : 0.0f;  // NaN never reaches the device
-    const float bent = KNEE + ROOM * std::tanh((a - KNEE) / ROOM);
-    return x < 0 ? -bent : bent;
-}
-
 void Mixer::Mix(float* out, int frames) {
     Drain();
     const float master = m_muted.load(std::memory_order_relaxed) ? 0.0f : m_master.load(std::memory_order_relaxed);
-    const float bus[2] = {master * m_effects.load(std::memory_order_relaxed),
-                          master * m_music.load(std::memory_order_relaxed)};
+    const float bus[2] = {HEADROOM * master * m_effects.load(std::memory_order_relaxed),
+                          HEADROOM * master * m_music.load(std::memory_order_relaxed)};
     for (int f = 0; f < frames; ++f) out[f] = 0.0f;
     int playing = 0;
     for (Voice& v : m_voices) {
@@ -144,8 +157,10 @@ void Mixer::Mix(float* out, int frames) {
         if (f < frames) v.buffer = nullptr;
         else ++playing;
     }
-    for (int f = 0; f < frames; ++f) out[f] = Limit(out[f]);
+    for (int f = 0; f < frames; ++f) out[f] = m_limiter.Process(out[f]);
     m_playing.store(playing, std::memory_order_relaxed);
+    m_clock += static_cast<uint64_t>(frames > 0 ? frames : 0);
+    m_frames.store(m_clock, std::memory_order_relaxed);
 }
 
 void Mixer::Advance(int frames) {
@@ -165,6 +180,8 @@ void Mixer::Advance(int frames) {
         ++playing;
     }
     m_playing.store(playing, std::memory_order_relaxed);
+    m_clock += static_cast<uint64_t>(frames > 0 ? frames : 0);
+    m_frames.store(m_clock, std::memory_order_relaxed);
 }
 
 }  // namespace Engine

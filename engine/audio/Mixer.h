@@ -1,6 +1,7 @@
 #pragma once
 // The mixer: a fixed pool of voices summed into one mono stream, with master, effects and music
-// volumes and mute. The game thread posts plays and stops into a lock-free single-producer /
+// volumes and mute. Copies of one sound that start together are merged (see MAX_TOGETHER), the sum
+// is scaled by HEADROOM and a peak limiter keeps it below full scale. The game thread posts plays and stops into a lock-free single-producer /
 // single-consumer queue; the thread that renders (the audio device's callback, or the game thread
 // itself when rendering offline) drains it and mixes. Neither side waits for the other, and
 // nothing allocates after construction.
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/audio/Limiter.h"
 #include "engine/audio/SoundBuffer.h"
 
 namespace Engine {
@@ -18,6 +20,16 @@ class Mixer {
 public:
     static constexpr int VOICES = 32;
     static constexpr int QUEUE = 256;  // commands in flight between two mixes; more are dropped
+    // At most this many copies of one sound start within TOGETHER_SECONDS of each other; a later
+    // play in that time joins the youngest copy instead, raising its volume by MERGE_STEP of its
+    // own volume, up to MERGE_CAP times the volume that copy started with. A dozen shirts landing
+    // in one frame then sound as one fuller pop, not as a dozen stacked at full level.
+    static constexpr int MAX_TOGETHER = 2;
+    static constexpr float TOGETHER_SECONDS = 0.05f;
+    static constexpr float MERGE_STEP = 0.2f;
+    static constexpr float MERGE_CAP = 1.6f;
+    // Every voice is scaled by this before the limiter, so a few sounds at once still fit.
+    static constexpr float HEADROOM = 0.7f;
 
     explicit Mixer(int outputRate);
     int OutputRate() const { return m_outputRate; }
@@ -43,7 +55,7 @@ public:
     bool Muted() const { return m_muted.load(); }
 
     // --- Mixing thread -------------------------------------------------------------------------
-    // Writes `frames` mono samples, each within -1..1 however many voices sound at once.
+    // Writes `frames` mono samples, each within +-Limiter::CEILING however many voices sound.
     void Mix(float* out, int frames);
     // Moves every voice on by `frames` without producing sound (a run with nowhere to send it).
     void Advance(int frames);
@@ -55,9 +67,9 @@ public:
     int PlayingVoices() const { return m_playing.load(); }
     uint64_t StolenVoices() const { return m_stolen.load(); }
     uint64_t DroppedCommands() const { return m_dropped.load(); }
-
-    // The limiter that keeps a sum within -1..1: untouched up to 0.75, then bent smoothly towards 1.
-    static float Limit(float x);
+    uint64_t MergedPlays() const { return m_merged.load(); }
+    // Output frames mixed or advanced so far.
+    uint64_t Frames() const { return m_frames.load(); }
 
 private:
     enum class Op : uint8_t { Play, Stop, StopAll };
@@ -75,12 +87,16 @@ private:
         double position = 0.0;
         double step = 1.0;
         float volume = 1.0f;
+        float startVolume = 1.0f;
+        uint64_t startedAt = 0;  // output frame of the start, for merging copies that start together
     };
 
     static float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
     bool Post(const Command& c);
     void Drain();
     void Start(const Command& c);
+    // Folds a play of `c` into a copy of its sound that started just now; false when none may take it.
+    bool Merge(const Command& c);
     // Reads voice v at its position and moves it on; false once it has finished.
     static bool Sample(Voice& v, float& value);
 
@@ -92,11 +108,14 @@ private:
     uint32_t m_nextId = 1;
     uint64_t m_serial = 0;
     PlayListener m_listener;
+    Limiter m_limiter;
+    uint64_t m_clock = 0;  // output frames so far (mixing thread)
+    uint64_t m_togetherFrames;
 
     std::atomic<float> m_master{1.0f}, m_effects{1.0f}, m_music{1.0f};
     std::atomic<bool> m_muted{false};
     std::atomic<int> m_playing{0};
-    std::atomic<uint64_t> m_stolen{0}, m_dropped{0};
+    std::atomic<uint64_t> m_stolen{0}, m_dropped{0}, m_merged{0}, m_frames{0};
 };
 
 }  // namespace Engine

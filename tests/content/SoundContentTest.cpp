@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/autoplay/AutoplayBot.h"
 #include "content/ShippedGame.h"
@@ -154,4 +157,76 @@ TEST(ShippedSounds, MutingAndTheVibrationSwitchSilenceTheGameWithoutChangingIt) 
     EXPECT_EQ(loud.first, quiet.first);
     EXPECT_GT(loud.second, 0);
     EXPECT_EQ(quiet.second, 0);
+}
+
+namespace {
+
+// The 16-bit samples of a mono PCM WAV file (its "data" chunk), empty when there is none.
+std::vector<int16_t> ReadWavSamples(const std::filesystem::path& path, int& rate) {
+    const std::string bytes = ReadText(path);
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    std::vector<int16_t> out;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return out;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = u32(at + 4);
+        if (bytes.compare(at, 4, "fmt ") == 0) rate = static_cast<int>(u32(at + 12));
+        if (bytes.compare(at, 4, "data") == 0) {
+            const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+            out.resize(n);
+            for (size_t i = 0; i < n; ++i)
+                out[i] = static_cast<int16_t>(static_cast<unsigned char>(bytes[at + 8 + 2 * i]) |
+                                              (static_cast<unsigned char>(bytes[at + 9 + 2 * i]) << 8));
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The late game at its loudest: every upgrade bought, every printer printing six patterns a
+// cycle into its floor, customers paying. Its recorded mix never reaches full scale: no sample
+// at the top code and the peak a full decibel below it.
+TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
+    TestSupport::TempDir dir;
+    const auto wav = dir.Path() / "late.wav";
+    ShippedGame game(505);
+    auto& audio = game.world.GetService<Engine::AudioSystem>();
+    std::string why;
+    ASSERT_TRUE(audio.StartRecording(wav.string(), 22050, why)) << why;
+    AllOf<Orvane::GameManager>(game.world).at(0)->money = 60000;
+    int landings = 0;
+    for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world))
+        p->onShirtLanded.AddListener([&] { ++landings; });
+
+    App::Autoplay::AutoplayBot bot(game.world);
+    game.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
+    game.Step(static_cast<int>(300.0f / DT), DT);
+    ASSERT_TRUE(audio.StopRecording());
+
+    for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradesManager>(game.world))
+        for (const auto& ref : u->upgrades) EXPECT_TRUE(ref.Get() && ref.Get()->Maxed()) << "an upgrade left to buy";
+    for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world))
+        EXPECT_TRUE(p->merchandisePreset) << "a printer never printed";
+    EXPECT_GT(landings, 400) << "the printers were not busy enough to test the mix";
+
+    int rate = 0;
+    const std::vector<int16_t> samples = ReadWavSamples(wav, rate);
+    ASSERT_EQ(rate, 22050);
+    ASSERT_EQ(samples.size(), static_cast<size_t>(300 * 22050));
+    int peak = 0, clipped = 0;
+    for (int16_t s : samples) {
+        const int a = std::abs(static_cast<int>(s));
+        peak = std::max(peak, a);
+        clipped += a >= 32767;
+    }
+    const double dbfs = 20.0 * std::log10(std::max(peak, 1) / 32767.0);
+    EXPECT_EQ(clipped, 0);
+    EXPECT_LE(dbfs, -1.0);
+    EXPECT_GT(dbfs, -12.0) << "so quiet that the check says nothing";
 }

@@ -1,5 +1,6 @@
-// The mixer: voices sum and stay within -1..1, pitch sets a sound's length, the quietest oldest
-// voice gives way when the pool is full, volumes and mute, and a full command queue.
+// The mixer: voices sum with headroom and the limiter holds them under its ceiling, copies of one
+// sound that start together merge, pitch sets a sound's length, the quietest oldest voice gives
+// way when the pool is full, volumes and mute, and a full command queue.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "engine/audio/Mixer.h"
+
+#include <random>
 
 using namespace Engine;
 
@@ -40,42 +43,116 @@ int FramesUntilSilent(Mixer& m, int limit) {
     return -1;
 }
 
+// `count` sounds that differ (so none merges with another), each a constant `value`.
+std::vector<SoundBuffer> Distinct(int count, float value, size_t length, AudioBus bus = AudioBus::Effects) {
+    std::vector<SoundBuffer> out;
+    out.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) out.push_back(Constant(value, length, RATE, bus));
+    return out;
+}
+
+constexpr float H = Mixer::HEADROOM;
+
 }  // namespace
 
-TEST(Mixer, VoicesSumBelowTheKneeAndNeverLeaveTheUnitRange) {
+TEST(Mixer, VoicesSumWithHeadroomAndNeverPassTheCeiling) {
     Mixer m(RATE);
     SoundBuffer a = Constant(0.2f, 100), b = Constant(0.3f, 100);
     m.Play(a);
     m.Play(b, 0.5f);
-    auto out = MixFrames(m, 10);
-    for (float s : out) EXPECT_FLOAT_EQ(s, 0.2f + 0.15f);
+    for (float s : MixFrames(m, 10)) EXPECT_FLOAT_EQ(s, (0.2f + 0.15f) * H);
 
-    // Every voice at full scale in phase: a plain sum would reach 32.
-    SoundBuffer loud = Constant(1.0f, 1000), low = Constant(-1.0f, 1000);
-    Mixer full(RATE);
-    for (int i = 0; i < Mixer::VOICES; ++i) full.Play(loud);
-    out = MixFrames(full, 100);
-    for (float s : out) {
-        EXPECT_LE(s, 1.0f);
-        EXPECT_GT(s, 0.99f);
+    // Every voice at full scale in phase: a plain sum would reach 32 x the headroom.
+    for (float sign : {1.0f, -1.0f}) {
+        std::vector<SoundBuffer> loud = Distinct(Mixer::VOICES, sign, 1000);
+        Mixer full(RATE);
+        for (const SoundBuffer& l : loud) full.Play(l);
+        for (float s : MixFrames(full, 100)) {
+            EXPECT_LE(std::abs(s), Limiter::CEILING) << sign;
+            EXPECT_GT(std::abs(s), Limiter::CEILING - 1e-4f) << "held at the ceiling, not below it";
+        }
     }
-    Mixer negative(RATE);
-    for (int i = 0; i < Mixer::VOICES; ++i) negative.Play(low);
-    for (float s : MixFrames(negative, 100)) EXPECT_GE(s, -1.0f);
 }
 
-TEST(Mixer, TheLimiterIsContinuousMonotonicAndUntouchedBelowItsKnee) {
-    const float untouched[] = {0.0f, 0.1f, -0.4f, 0.75f, -0.75f};
-    for (float x : untouched) EXPECT_EQ(Mixer::Limit(x), x) << x;
-    float previous = Mixer::Limit(-40.0f);
-    for (float x = -40.0f; x <= 40.0f; x += 0.01f) {
-        const float y = Mixer::Limit(x);
-        EXPECT_GE(y, previous) << x;
-        EXPECT_LE(std::abs(y), 1.0f) << x;
-        EXPECT_LT(y - previous, 0.011f) << "a jump at " << x;
-        previous = y;
+TEST(Limiter, HoldsEveryPeakUnderTheCeilingAndRecoversAfterIt) {
+    constexpr int R = 22050;
+    // Quiet signals pass untouched.
+    {
+        Limiter l(R);
+        for (float x : {0.0f, 0.1f, -0.4f, 0.84f, -0.84f}) EXPECT_EQ(l.Process(x), x) << x;
+        EXPECT_EQ(l.Gain(), 1.0f);
     }
-    EXPECT_EQ(Mixer::Limit(std::nanf("")), 0.0f);
+    // A burst far above the ceiling: no sample passes it, and the burst's shape is kept (scaled,
+    // not squared off) once the gain has settled.
+    {
+        Limiter l(R);
+        float peak = 0.0f;
+        for (int i = 0; i < R / 10; ++i) {
+            const float x = 6.0f * std::sin(static_cast<float>(i) * 0.05f);
+            const float y = l.Process(x);
+            peak = std::max(peak, std::abs(y));
+            EXPECT_LE(std::abs(y), Limiter::CEILING) << i;
+        }
+        EXPECT_GT(peak, Limiter::CEILING - 0.01f);
+        EXPECT_LT(l.Gain(), 0.2f) << "about the ceiling over the burst's peak of 6";
+        // Silence after it: the gain comes back up over the release time, not at once.
+        for (int i = 0; i < static_cast<int>(Limiter::RELEASE_SECONDS * R * 0.5f); ++i) l.Process(0.0f);
+        EXPECT_LT(l.Gain(), 0.7f) << "recovered too fast: the mix would pump";
+        for (int i = 0; i < static_cast<int>(Limiter::RELEASE_SECONDS * R * 5.0f); ++i) l.Process(0.0f);
+        EXPECT_GT(l.Gain(), 0.99f) << "never recovered";
+    }
+    // Random input over a huge range, with NaN and infinities among it.
+    {
+        Limiter l(R);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> level(-40.0f, 40.0f);
+        for (int i = 0; i < 200000; ++i) {
+            float x = level(rng) * (i % 7 == 0 ? 1.0f : 0.01f);
+            if (i % 997 == 0) x = std::nanf("");
+            if (i % 1009 == 0) x = -INFINITY;
+            const float y = l.Process(x);
+            ASSERT_LE(std::abs(y), Limiter::CEILING) << i << ": " << x;
+            if (!std::isfinite(x)) {
+                ASSERT_EQ(y, 0.0f);
+            }
+        }
+    }
+}
+
+TEST(Mixer, CopiesOfOneSoundThatStartTogetherMergeIntoAFullerOne) {
+    struct Case {
+        const char* name;
+        int plays;           // of one sound in the same mix
+        int expectedVoices;  // voices sounding
+        float expectedLevel; // of the mix, before headroom, for a sound of 0.1 at volume 0.5
+    };
+    const float v = 0.5f, x = 0.1f;
+    const Case cases[] = {
+        {"one copy", 1, 1, x * v},
+        {"two copies play as two", Mixer::MAX_TOGETHER, 2, 2 * x * v},
+        {"a third joins the youngest, a little louder", 3, 2, x * v + x * v * (1 + Mixer::MERGE_STEP)},
+        {"many join, up to the cap", 30, 2, x * v + x * v * Mixer::MERGE_CAP},
+    };
+    for (const Case& c : cases) {
+        Mixer m(RATE);
+        SoundBuffer b = Constant(x, 10000);
+        for (int i = 0; i < c.plays; ++i) m.Play(b, v);
+        const auto out = MixFrames(m, 4);
+        EXPECT_EQ(m.PlayingVoices(), c.expectedVoices) << c.name;
+        EXPECT_EQ(m.MergedPlays(), static_cast<uint64_t>(c.plays - c.expectedVoices)) << c.name;
+        EXPECT_NEAR(out[0], c.expectedLevel * H, 1e-6f) << c.name;
+    }
+    // Plays a little apart are copies of their own; so are two different sounds at once.
+    Mixer m(RATE);
+    SoundBuffer b = Constant(x, 100000), other = Constant(x, 100000);
+    for (int i = 0; i < 3; ++i) {
+        m.Play(b, v);
+        MixFrames(m, static_cast<int>(Mixer::TOGETHER_SECONDS * RATE) + 1);
+    }
+    for (int i = 0; i < 3; ++i) m.Play(other, v);
+    MixFrames(m, 1);
+    EXPECT_EQ(m.PlayingVoices(), 3 + Mixer::MAX_TOGETHER);
+    EXPECT_EQ(m.MergedPlays(), 1u);
 }
 
 TEST(Mixer, PitchAndTheBuffersRateSetHowLongASoundPlays) {
@@ -113,16 +190,16 @@ TEST(Mixer, AFullPoolStealsTheQuietestVoiceAndTheOldestAmongEquals) {
     const Case cases[] = {{"all equal: the oldest", {}, 0},
                           {"one quiet voice", {9}, 9},
                           {"two quiet voices: the older", {12, 5}, 5}};
-    SoundBuffer b = Constant(0.01f, 10000);
+    std::vector<SoundBuffer> b = Distinct(Mixer::VOICES + 1, 0.01f, 10000);
     for (const Case& c : cases) {
         Mixer m(RATE);
         std::vector<uint32_t> ids;
         for (int i = 0; i < Mixer::VOICES; ++i) {
             const bool quiet = std::find(c.quiet.begin(), c.quiet.end(), i) != c.quiet.end();
-            ids.push_back(m.Play(b, quiet ? 0.2f : 0.5f));
+            ids.push_back(m.Play(b[i], quiet ? 0.2f : 0.5f));
         }
         MixFrames(m, 4);
-        const uint32_t newcomer = m.Play(b, 0.5f);
+        const uint32_t newcomer = m.Play(b[Mixer::VOICES], 0.5f);
         MixFrames(m, 4);
         EXPECT_EQ(m.StolenVoices(), 1u) << c.name;
         EXPECT_TRUE(m.IsPlaying(newcomer)) << c.name;
@@ -131,12 +208,13 @@ TEST(Mixer, AFullPoolStealsTheQuietestVoiceAndTheOldestAmongEquals) {
 }
 
 TEST(Mixer, LoopingMusicIsStolenOnlyWhenNothingElseCanGo) {
-    SoundBuffer music = Constant(0.01f, 100, RATE, AudioBus::Music, true), effect = Constant(0.01f, 10000);
+    SoundBuffer music = Constant(0.01f, 100, RATE, AudioBus::Music, true);
+    std::vector<SoundBuffer> effect = Distinct(Mixer::VOICES, 0.01f, 10000);
     Mixer m(RATE);
     const uint32_t tune = m.Play(music, 0.05f);  // the quietest and the oldest
-    for (int i = 1; i < Mixer::VOICES; ++i) m.Play(effect, 0.5f);
+    for (int i = 1; i < Mixer::VOICES; ++i) m.Play(effect[i], 0.5f);
     MixFrames(m, 4);
-    m.Play(effect, 0.5f);
+    m.Play(effect[0], 0.5f);
     MixFrames(m, 500);  // the music wraps around its 100 samples
     EXPECT_TRUE(m.IsPlaying(tune));
 }
@@ -150,14 +228,14 @@ TEST(Mixer, NothingSoundsWhileMutedAndVolumesScaleTheirBus) {
     for (float s : MixFrames(m, 200)) EXPECT_EQ(s, 0.0f);
     EXPECT_EQ(m.PlayingVoices(), 2) << "muted voices still run, so unmuting resumes them";
     m.SetMuted(false);
-    for (float s : MixFrames(m, 10)) EXPECT_FLOAT_EQ(s, 0.6f);
+    for (float s : MixFrames(m, 10)) EXPECT_FLOAT_EQ(s, 0.6f * H);
     m.SetMusicVolume(0.0f);
-    for (float s : MixFrames(m, 10)) EXPECT_FLOAT_EQ(s, 0.4f);
+    for (float s : MixFrames(m, 10)) EXPECT_FLOAT_EQ(s, 0.4f * H);
     m.SetEffectsVolume(0.5f);
     m.SetMusicVolume(1.0f);
-    for (float s : MixFrames(m, 10)) EXPECT_FLOAT_EQ(s, 0.4f);
+    for (float s : MixFrames(m, 10)) EXPECT_FLOAT_EQ(s, 0.4f * H);
     m.SetMasterVolume(0.5f);
-    for (float s : MixFrames(m, 10)) EXPECT_FLOAT_EQ(s, 0.2f);
+    for (float s : MixFrames(m, 10)) EXPECT_FLOAT_EQ(s, 0.2f * H);
 }
 
 TEST(Mixer, StopsAndAFullQueueNeverBlockTheGameThread) {
@@ -177,8 +255,9 @@ TEST(Mixer, StopsAndAFullQueueNeverBlockTheGameThread) {
     EXPECT_EQ(m.PlayingVoices(), 0);
 
     // Without a mix in between, the queue fills; the rest are dropped and counted, not waited for.
+    std::vector<SoundBuffer> many = Distinct(Mixer::QUEUE + 50, 0.001f, 1000);
     int accepted = 0;
-    for (int i = 0; i < Mixer::QUEUE + 50; ++i) accepted += m.Play(b) != 0;
+    for (const SoundBuffer& one : many) accepted += m.Play(one) != 0;
     EXPECT_EQ(accepted, Mixer::QUEUE);
     EXPECT_EQ(m.DroppedCommands(), 50u);
     EXPECT_EQ(heard, 2 + Mixer::QUEUE + 50);
