@@ -66,8 +66,17 @@ bool AudioSystem::OpenDevice() {
         m_audioSubsystem = false;
         return false;
     }
-    SDL_PauseAudioDevice(m_device, 0);
+    SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
     return true;
+}
+
+bool AudioSystem::DevicePlaying() const {
+    return m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_PLAYING;
+}
+
+void AudioSystem::OnPaused(bool paused) {
+    m_paused = paused;
+    if (m_device) SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
 }
 
 void AudioSystem::CloseDevice() {

@@ -29,6 +29,8 @@ public:
     // Opens the default output device; false (after a one-line notice) when there is none.
     bool OpenDevice();
     bool DeviceOpen() const { return m_device != 0; }
+    // Whether the device is asking the mixer for sound now (open and not paused).
+    bool DevicePlaying() const;
     // Renders the run's mix from game time into a mono 16-bit WAV at `sampleRate` (no device).
     bool StartRecording(const std::string& path, int sampleRate, std::string& why);
     // Writes the rest of the recording; false when writing failed.
@@ -66,6 +68,10 @@ public:
     const Mixer& GetMixer() const { return *m_mixer; }
 
     void Step(FramePhase phase, float dt) override;
+    // While the game is paused the device stops asking for sound, so nothing plays on (the tune
+    // included) and every voice carries on from where it was.
+    void OnPaused(bool paused) override;
+    bool Paused() const { return m_paused; }
 
 private:
     void Rebuild(int outputRate);
@@ -77,6 +83,7 @@ private:
     // Buffers that a voice may be reading, kept alive as long as the mixer (assets may go first).
     std::vector<std::shared_ptr<const SoundBuffer>> m_kept;
     uint32_t m_device = 0;
+    bool m_paused = false;
     bool m_audioSubsystem = false;
     WavWriter m_recording;
     double m_pendingFrames = 0.0;

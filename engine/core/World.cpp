@@ -363,6 +363,11 @@ void World::BroadcastFocus(bool focused) {
     }
 }
 
+void World::BroadcastPause(bool paused) {
+    for (const std::unique_ptr<Service>& s : m_services)
+        if (s) s->OnPaused(paused);
+}
+
 // --- Scenes ----------------------------------------------------------------------------------
 
 void World::TearDownScene(bool includeSurvivors) {

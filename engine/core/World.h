@@ -31,6 +31,9 @@ public:
     virtual void Step(FramePhase /*phase*/, float /*dt*/) {}
     // Called before the objects of the current scene are torn down by a scene load.
     virtual void OnSceneUnloading() {}
+    // Called when the application stops running frames (its window minimised, hidden or in the
+    // background) and again when it carries on: what runs on its own, such as sound, waits too.
+    virtual void OnPaused(bool /*paused*/) {}
 };
 
 class World {
@@ -79,6 +82,8 @@ public:
     RandomGenerator& GetRandom() { return m_random; }
     // Tells every live component that the application gained or lost focus.
     void BroadcastFocus(bool focused);
+    // Tells every service that frames stop (true) or run again (false); see Service::OnPaused.
+    void BroadcastPause(bool paused);
 
     // --- The application ------------------------------------------------------------------
     // Asks the platform loop to end the run once this frame is done (a quit the player chose).

@@ -101,16 +101,21 @@ int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> op
             code = 2;
         }
     };
+    bool paused = false;
     while (!window->QuitRequested() && !world.QuitRequested()) {
         if (world.TakeBackgroundRequest()) window->SendToBackground();
         if (window->Hidden()) {
             // Paused: the state stays as it is and the process sleeps until the window is back.
+            if (!paused) world.BroadcastPause(true);
+            paused = true;
             if (run.whileHidden) run.whileHidden();
             window->WaitForEvents(run.hiddenWaitMs);
             window->PumpEvents(input, world);
             first = true;  // the time away is not game time
             continue;
         }
+        if (paused) world.BroadcastPause(false);
+        paused = false;
         auto start = Clock::now();
         float dt = first ? 1.0f / 60.0f : std::chrono::duration<float>(start - last).count();
         dt = std::clamp(dt, 0.0f, MAX_FRAME_DELTA);
@@ -153,6 +158,7 @@ int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> op
         Log::Error("printshop: " + error);
         code = 2;
     }
+    if (paused) world.BroadcastPause(false);
     input.SetFeeder(nullptr);
     renderer.ReleaseGpu();
     return code;

@@ -28,6 +28,8 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Sound.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -424,6 +426,72 @@ TEST_F(WindowedLoop, AHiddenWindowPausesTheGameAndResumesWithoutATimeJump) {
             << "the time away entered the first frame back";
         EXPECT_EQ(recorder->focus, (std::vector<bool>{false, true}));
     }
+}
+
+// The sound pauses with the game: a minimised window's device stops asking for samples (the
+// looping tune stands still) and starts again with the first frame back.
+TEST_F(WindowedLoop, AMinimisedWindowIsSilentAndItsSoundResumesWithIt) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto& audio = t.world.GetService<Engine::AudioSystem>();
+    ASSERT_TRUE(audio.OpenDevice());
+    Engine::Sound tune;
+    tune.loop = true;
+    tune.bus = "music";
+    tune.wave = "triangle";
+    tune.sustain = 0.5f;
+    tune.RenderNow();
+    ASSERT_NE(audio.Play(tune), 0u);
+    const Engine::Mixer& mixer = audio.GetMixer();
+    auto framesAfter = [&](int ms) {
+        SDL_Delay(static_cast<Uint32>(ms));
+        return mixer.Frames();
+    };
+
+    constexpr int HIDE_AT = 6, WAITS = 5;
+    Engine::WindowedRun run;
+    run.size = {64, 64};
+    run.frames = HIDE_AT + 8;
+    run.hiddenWaitMs = 30;
+    int frame = 0;
+    uint64_t beforeHiding = 0, afterRestore = 0;
+    bool playingBefore = false, playingAfter = false;
+    run.feeder = [&](Engine::Input&) {
+        ++frame;
+        if (frame == HIDE_AT) {
+            playingBefore = audio.DevicePlaying();
+            const uint64_t a = mixer.Frames();
+            beforeHiding = framesAfter(60) - a;
+            SDL_Event e = WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+            SDL_PushEvent(&e);
+        }
+        if (frame == HIDE_AT + 3) {
+            playingAfter = audio.DevicePlaying();
+            const uint64_t a = mixer.Frames();
+            afterRestore = framesAfter(60) - a;
+        }
+    };
+    int waits = 0;
+    std::vector<uint64_t> hidden;  // the mixer's frame count at each wait
+    std::vector<bool> playingHidden;
+    run.whileHidden = [&] {
+        playingHidden.push_back(audio.DevicePlaying());
+        hidden.push_back(framesAfter(20));
+        if (++waits == WAITS) {
+            SDL_Event e = WindowEvent(SDL_WINDOWEVENT_RESTORED);
+            SDL_PushEvent(&e);
+        }
+    };
+    ASSERT_EQ(Engine::RunWindowed(t.world, run), 0);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_EQ(waits, WAITS);
+    EXPECT_TRUE(playingBefore);
+    EXPECT_GT(beforeHiding, 0u) << "the device never mixed: the check below would say nothing";
+    EXPECT_EQ(playingHidden, std::vector<bool>(WAITS, false));
+    // A block already asked for may finish after the pause; from the second wait on nothing moves.
+    EXPECT_EQ(hidden.back(), hidden[1]) << "the mix ran on while minimised";
+    EXPECT_TRUE(playingAfter);
+    EXPECT_GT(afterRestore, 0u) << "the sound did not come back with the window";
+    EXPECT_FALSE(audio.Paused());
 }
 
 // Focus loss, the pointer leaving the window and a release outside it let go of everything:
