@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/autoplay/AutoplayBot.h"
 #include "content/ShippedGame.h"
 #include "engine/audio/AudioSystem.h"
@@ -229,4 +231,33 @@ TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
     EXPECT_EQ(clipped, 0);
     EXPECT_LE(dbfs, -1.0);
     EXPECT_GT(dbfs, -12.0) << "so quiet that the check says nothing";
+}
+
+// The looping tune is a small piece, not one phrase over and over: phrases of 8 s (two bars at
+// its tempo), an A part that comes back varied, and a B part unlike it.
+TEST(ShippedSounds, TheTuneHasAnAPartThatReturnsVariedAndABPart) {
+    const nlohmann::json tune =
+        nlohmann::json::parse(ReadText(TestSupport::AssetsDir() / "sounds" / "music.json"));
+    ASSERT_TRUE(tune.value("loop", false));
+    const auto notes = tune.at("notes").get<std::vector<float>>();
+    const auto perPhrase = static_cast<size_t>(std::lround(8.0 / tune.at("noteLength").get<double>()));
+    ASSERT_GT(perPhrase, 0u);
+    ASSERT_EQ(notes.size() % perPhrase, 0u) << "the tune ends in the middle of a phrase";
+    std::vector<std::vector<float>> phrases;
+    for (size_t at = 0; at < notes.size(); at += perPhrase)
+        phrases.emplace_back(notes.begin() + static_cast<long>(at), notes.begin() + static_cast<long>(at + perPhrase));
+    ASSERT_GE(phrases.size(), 4u);
+    auto alike = [&](const std::vector<float>& a, const std::vector<float>& b) {
+        size_t same = 0;
+        for (size_t i = 0; i < perPhrase; ++i) same += a[i] == b[i];
+        return static_cast<double>(same) / static_cast<double>(perPhrase);
+    };
+    int returns = 0, contrasts = 0;
+    for (size_t p = 1; p < phrases.size(); ++p) {
+        const double share = alike(phrases[0], phrases[p]);
+        returns += share >= 0.6 && share < 1.0;  // A again, with something changed
+        contrasts += share < 0.4;
+    }
+    EXPECT_GE(returns, 1) << "the A part never comes back varied";
+    EXPECT_GE(contrasts, 1) << "no B part";
 }
