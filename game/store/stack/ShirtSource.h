@@ -1,0 +1,28 @@
+#pragma once
+// What made a shirt, as the stack and the shelves see it: the printer that printed it. The
+// printers implement it; a shirt keeps a reference to its source and tells it when the player
+// picks the shirt up from the floor.
+
+#include "engine/core/Component.h"
+
+namespace Orvane::StoreSystem::StackSystem {
+
+class ShirtSource : public Engine::Component {
+public:
+    // One of this source's shirts was touched by a pick-up sphere.
+    virtual void ThrownShirtPickedUp() = 0;
+};
+
+// Whoever a shelf hands a shirt to (a customer): told which source made it.
+class ShirtReceiver {
+public:
+    virtual void ReceivedShirtFrom(ShirtSource* source) = 0;
+
+protected:
+    ShirtReceiver() = default;
+    ~ShirtReceiver() = default;
+    ShirtReceiver(const ShirtReceiver&) = default;
+    ShirtReceiver& operator=(const ShirtReceiver&) = default;
+};
+
+}  // namespace Orvane::StoreSystem::StackSystem
