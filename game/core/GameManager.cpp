@@ -6,7 +6,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/data/Codecs.h"
-#include "game/core/PrintingHost.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/print/PatternSelectionManager.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/ui/MoneyUI.h"
+#include "game/upgrades/UpgradesManager.h"
+#include "game/zones/ActivatePrinterZone.h"
 
 namespace Orvane {
 
@@ -34,9 +39,13 @@ void GameManager::EarnSale() { AddMoney(Engine::Random::Range(moneyGainRange.x, 
 
 void GameManager::ItemSold() {
     EarnSale();
-    // The money label, and the upgrade buttons a sale may have made affordable; the label's
-    // punch follows with onItemSold.
-    onMoneyChanged.Invoke();
+    if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) {
+        label->UpdateValue();
+        label->DoScale();
+    }
+    // After the money label: a sale may have made an upgrade affordable.
+    if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
+        upgrades->UpdateButtonsInteractibility();
     onItemSold.Invoke();
 }
 
@@ -44,7 +53,9 @@ int32_t GameManager::SpendOnFloor(int32_t amount) {
     const int32_t taken = std::max<int32_t>(0, std::min(amount, money));
     if (taken == 0) return 0;
     money -= taken;
-    onMoneyChanged.Invoke();
+    if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) label->UpdateValue();
+    if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
+        upgrades->UpdateButtonsInteractibility();
     return taken;
 }
 
@@ -88,7 +99,9 @@ void GameManager::GoToPrinting() {
     // A visit designs for the printer chosen in its zone. Once the zone is left the choice is
     // cleared while the panel is still sliding away; a press then would start a visit whose
     // design no printer receives. Scenes without a printers registry open the studio as asked.
-    if (const PrintingHost* host = PrintingHost::Current(); host && !host->HasChosenPrinter()) return;
+    using StoreSystem::Printers::PrintersManager;
+    if (const PrintersManager* printers = PrintersManager::Instance.Get(); printers && !printers->currentPrinter)
+        return;
     moveToPrintingTransition.StartTransition();
 }
 
@@ -97,7 +110,18 @@ void GameManager::GoToIdle() {
     if (!scope.Owner()) return;
     // The design goes to the printer recorded when the player chose it; without one (a printing
     // visit not started from a printer's zone) the game still goes back to the idle mode.
-    if (PrintingHost* host = PrintingHost::Current()) host->HandOverDesign();
+    using StoreSystem::Printers::PrintersManager;
+    if (PrintersManager* printers = PrintersManager::Instance.Get()) {
+        if (auto* printer = printers->currentPrinter.Get()) {
+            auto* merch = PrintSystem::Selections::MerchandiseSelectionManager::Instance.Get();
+            auto* patterns = PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
+            printer->ActivatePrinter(merch ? merch->SelectedMerchandisePreset() : nullptr,
+                                     patterns ? patterns->ShirtMaterial() : nullptr);
+        }
+        printers->currentPrinter.Reset();
+        if (auto* zone = printers->currentPrinterZone.Get()) GetWorld().Destroy(zone->GetGameObject());
+        printers->currentPrinterZone.Reset();
+    }
     moveToIdleTransition.StartTransition();
 }
 

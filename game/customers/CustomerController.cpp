@@ -101,10 +101,6 @@ void CustomerController::ObservedShelf() {
     if (m_customerEmojisController) m_customerEmojisController->ShowAngryEmojis();
 }
 
-void CustomerController::ReceivedShirtFrom(StoreSystem::StackSystem::ShirtSource* source) {
-    printerShirtBoughtFrom = dynamic_cast<StoreSystem::Printers::PrinterController*>(source);
-}
-
 void CustomerController::ItemBought() {
     if (GameManager* game = GameManager::Instance.Get())
         game->ItemSold();
@@ -285,10 +281,6 @@ void CustomerCounterController::MoveInQueue(const glm::vec3& position) {
 bool CustomerCounterController::Walking() const {
     const Engine::NavAgent* agent = m_agent.Get();
     return agent && agent->canMove;
-}
-
-void CustomerCounterController::Served() {
-    if (auto* customer = GetComponent<CustomerController>()) customer->ItemBought();
 }
 
 void CustomerCounterController::Update() {

@@ -16,7 +16,6 @@
 #include "game/store/StoreCounter.h"
 #include "game/store/StoreShelfWanderPoints.h"
 #include "game/store/printers/PrinterController.h"
-#include "game/store/stack/ShirtSource.h"
 
 namespace Engine {
 class NavAgent;
@@ -34,7 +33,7 @@ class CustomerDeletionController;
 
 // The root controller. It lives in Orvane::CustomerSystem, where the shelf knows it, and is named
 // in Orvane::CustomerSystem::AI too, beside its sub-controllers.
-class CustomerController : public Engine::Component, public StoreSystem::StackSystem::ShirtReceiver {
+class CustomerController : public Engine::Component {
     ENGINE_TYPE(CustomerController)
 public:
     // The printer of the shirt this customer took; written by the shelf when it hands it over.
@@ -46,8 +45,6 @@ public:
     void ObservedShelf();
     // The counter served this customer.
     void ItemBought();
-    // A shelf handed this customer a shirt printed by `source`.
-    void ReceivedShirtFrom(StoreSystem::StackSystem::ShirtSource* source) override;
     // No shelf holds shirts: walk out without an emoji.
     void LeaveDueToEmptyStore();
 
@@ -117,24 +114,22 @@ private:
 };
 
 // Queueing at a counter; shows the basket while enabled and the bag once it has paid.
-class CustomerCounterController : public StoreSystem::CounterQueueMember {
+class CustomerCounterController : public Engine::Component {
     ENGINE_TYPE(CustomerCounterController)
 public:
     Engine::Ref<Engine::GameObject> basket;
     Engine::Ref<Engine::GameObject> bag;
 
     // Set when the customer first stands still in a queue; never cleared.
-    bool ReachedQueuePosition() const override { return m_reachedQueuePosition; }
+    bool ReachedQueuePosition() const { return m_reachedQueuePosition; }
     StoreSystem::StoreCounter* StoreCounter() const { return m_storeCounter.Get(); }
 
     // Joins the counter chosen by the counters manager.
     void GetStoreCounter();
     // Walks to a queue spot.
-    void MoveInQueue(const glm::vec3& position) override;
+    void MoveInQueue(const glm::vec3& position);
     // On its way to its queue spot (not yet standing there).
-    bool Walking() const override;
-    // Sold to: the customer pays and leaves (CustomerController::ItemBought).
-    void Served() override;
+    bool Walking() const;
 
     void Awake() override;
     void OnEnable() override;

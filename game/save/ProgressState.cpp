@@ -21,7 +21,7 @@
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
-#include "game/guide/GuideArrow.h"
+#include "game/ui/GuideArrow.h"
 #include "game/ui/MoneyUI.h"
 #include "game/upgrades/UpgradeCapacity.h"
 #include "game/upgrades/UpgradesManager.h"
@@ -142,7 +142,7 @@ int SellFromShelves(Engine::World& world, int count) {
     int sold = 0;
     for (ShelfController* s : Every<ShelfController>(world)) {
         while (sold < count && s->HasShirts()) {
-            Engine::Ref<Orvane::StoreSystem::StackSystem::ShirtSource> printer;
+            Engine::Ref<PrinterController> printer;
             s->TakeNewestShirt(printer);
             ++sold;
         }

@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/WorldDisplay.h"
+#include "game/customers/CustomerController.h"
 #include "game/store/StoreCountersManager.h"
 
 namespace Orvane::StoreSystem {
@@ -85,7 +86,7 @@ void StoreCounter::Update() {
     }
 }
 
-void StoreCounter::AddCustomer(CounterQueueMember& customer) {
+void StoreCounter::AddCustomer(CustomerSystem::AI::CustomerCounterController& customer) {
     int n = CustomersCount();
     customer.MoveInQueue(QueueSpot(n));
     customersInQueue.emplace_back(&customer);
@@ -93,7 +94,10 @@ void StoreCounter::AddCustomer(CounterQueueMember& customer) {
 
 void StoreCounter::SellItem() {
     if (customersInQueue.empty()) return;
-    if (CounterQueueMember* front = customersInQueue.front().Get()) front->Served();
+    CustomerSystem::AI::CustomerCounterController* front = customersInQueue.front().Get();
+    if (front)
+        if (auto* controller = front->GetComponent<CustomerSystem::CustomerController>())
+            controller->ItemBought();
     customersInQueue.erase(customersInQueue.begin());
     MoveAllCustomers();
     if (m_storeCounterAnimator) m_storeCounterAnimator->ItemSold();
@@ -107,11 +111,11 @@ void StoreCounter::KeepQueueInLine() {
     // the place behind. One exchange a frame.
     constexpr float MARGIN = 0.3f;  // metres; keeps two customers walking side by side apart
     for (int i = 0; i + 1 < CustomersCount(); ++i) {
-        CounterQueueMember* ahead = customersInQueue[i].Get();
-        CounterQueueMember* behind = customersInQueue[i + 1].Get();
+        CustomerSystem::AI::CustomerCounterController* ahead = customersInQueue[i].Get();
+        CustomerSystem::AI::CustomerCounterController* behind = customersInQueue[i + 1].Get();
         if (!ahead || !behind || !ahead->Walking() || behind->Walking()) continue;
         const glm::vec3 spot = QueueSpot(i);
-        auto flat = [&](const CounterQueueMember& c) {
+        auto flat = [&](const CustomerSystem::AI::CustomerCounterController& c) {
             const glm::vec3 d = c.GetTransform().Position() - spot;
             return std::sqrt(d.x * d.x + d.z * d.z);
         };

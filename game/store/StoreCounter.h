@@ -12,13 +12,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/data/TypeDecl.h"
-#include "game/store/CounterQueueMember.h"
 
 namespace Engine {
 class ValidationReport;
 class WorldText;
 class Renderer;
 }  // namespace Engine
+
+namespace Orvane::CustomerSystem::AI {
+class CustomerCounterController;
+}
 
 namespace Orvane::StoreSystem {
 
@@ -28,7 +31,7 @@ class StoreCounter : public Engine::Component {
     ENGINE_TYPE(StoreCounter)
 public:
     // Entry 0 is the customer being served.
-    std::vector<Engine::Ref<CounterQueueMember>> customersInQueue;
+    std::vector<Engine::Ref<CustomerSystem::AI::CustomerCounterController>> customersInQueue;
     // Set by the counter's zone while the player stands by the counter.
     bool isSupervised = false;
     Engine::Ref<Engine::Transform> queueFirstSpot;  // where the front customer stands
@@ -42,7 +45,7 @@ public:
     glm::vec3 QueueSpot(int i) const;
 
     // Sends the customer to the spot behind the last one and appends it to the queue.
-    void AddCustomer(CounterQueueMember& customer);
+    void AddCustomer(CustomerSystem::AI::CustomerCounterController& customer);
     // Serves the front customer, moves the rest up and plays the effect.
     void SellItem();
     // Sends every queued customer to the spot of its place in the queue.

@@ -6,18 +6,20 @@
 #include "engine/core/Object.h"
 #include "engine/data/TypeDecl.h"
 #include "game/core/GloballyAccessibleBase.h"
-#include "game/core/PrintingHost.h"
 #include "game/store/printers/PrinterController.h"
+
+namespace Orvane::Zones {
+class ActivatePrinterZone;
+}
 
 namespace Orvane::StoreSystem::Printers {
 
-class PrintersManager : public GloballyAccessibleBase<PrintersManager>, public PrintingHost {
+class PrintersManager : public GloballyAccessibleBase<PrintersManager> {
     ENGINE_TYPE(PrintersManager)
 public:
     // Set and cleared by a printer's activation zone; used and cleared on the return to idle.
-    // The zone is destroyed once its printer has the design.
     Engine::Ref<PrinterController> currentPrinter;
-    Engine::Ref<Engine::Component> currentPrinterZone;
+    Engine::Ref<Zones::ActivatePrinterZone> currentPrinterZone;
     // Every printer in the store.
     std::vector<Engine::Ref<PrinterController>> printerControllers;
 
@@ -25,12 +27,9 @@ public:
     void TogglePrinterWings();
 
     // For dumps: the zone is set at run time only, never from scene data.
-    const Engine::Ref<Engine::Component>& CurrentPrinterZone() const { return currentPrinterZone; }
-
-    void Awake() override;
-    bool HasChosenPrinter() const override { return static_cast<bool>(currentPrinter); }
-    // The chosen printer starts printing the studio's current design; its zone goes.
-    void HandOverDesign() override;
+    const Engine::Ref<Zones::ActivatePrinterZone>& CurrentPrinterZone() const {
+        return currentPrinterZone;
+    }
 };
 
 }  // namespace Orvane::StoreSystem::Printers

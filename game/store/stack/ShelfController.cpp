@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Codecs.h"
 #include "engine/tween/Tween.h"
+#include "game/store/printers/PrinterController.h"
 
 namespace Orvane::StoreSystem::StackSystem {
 
@@ -82,13 +83,7 @@ glm::vec3 ShelfController::GetPositionOnShelf(const StackableShirt& shirt) const
                               shirt.size.z * static_cast<float>(row));
 }
 
-void ShelfController::GiveToCustomer(ShirtReceiver& customer) {
-    Ref<ShirtSource> from;
-    TakeNewestShirt(from);
-    customer.ReceivedShirtFrom(from.Get());
-}
-
-StackableShirt* ShelfController::TakeNewestShirt(Ref<ShirtSource>& parentPrinter) {
+StackableShirt* ShelfController::TakeNewestShirt(Ref<Printers::PrinterController>& parentPrinter) {
     if (m_piledShirts.empty()) {
         Log::Error("ShelfController: the shelf \"" + GetGameObject().Name() +
                    "\" holds no shirt to hand over; test HasShirts first");

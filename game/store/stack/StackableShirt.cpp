@@ -2,6 +2,7 @@
 
 #include "engine/data/Codecs.h"
 #include "engine/tween/TweenCodecs.h"
+#include "game/store/printers/PrinterController.h"
 
 namespace Orvane::StoreSystem::StackSystem {
 

@@ -9,7 +9,10 @@
 #include "engine/data/TypeDecl.h"
 #include "engine/physics/Collider.h"
 #include "engine/tween/Tween.h"
-#include "game/store/stack/ShirtSource.h"
+
+namespace Orvane::StoreSystem::Printers {
+class PrinterController;
+}
 
 namespace Orvane::StoreSystem::StackSystem {
 
@@ -17,7 +20,7 @@ class StackableShirt : public Engine::Component {
     ENGINE_TYPE(StackableShirt)
 public:
     // The printer that printed it; set when the shirt is made.
-    Engine::Ref<ShirtSource> parentPrinter;
+    Engine::Ref<Printers::PrinterController> parentPrinter;
     // The shirt's extent; y is its layer height in a carried stack, x/y/z the grid steps in a
     // shirts zone and on a shelf. Set on the template.
     glm::vec3 size{0.5f, 0.1f, 0.5f};

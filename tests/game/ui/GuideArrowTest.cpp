@@ -17,7 +17,7 @@
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
-#include "game/guide/GuideArrow.h"
+#include "game/ui/GuideArrow.h"
 #include "support/TestScene.h"
 
 using namespace Orvane;

@@ -1,4 +1,4 @@
-#include "game/guide/GuideArrow.h"
+#include "game/ui/GuideArrow.h"
 
 #include <cmath>
 #include <limits>
