@@ -1,5 +1,6 @@
 #include "game/ui/GuideArrow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,13 +8,16 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "game/core/GameManager.h"
 #include "game/store/StoreCounter.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/zones/ActivatePrinterZone.h"
+#include "game/upgrades/UpgradesManager.h"
 #include "game/zones/StoreCounterZone.h"
+#include "game/zones/UpgradeZone.h"
 
 namespace Orvane::UI {
 
@@ -28,10 +32,14 @@ ENGINE_REGISTER(GuideArrow) {
     t.Field("printers", &GuideArrow::printers);
     t.Field("shelves", &GuideArrow::shelves);
     t.Field("counterZones", &GuideArrow::counterZones);
+    t.Field("upgradeZones", &GuideArrow::upgradeZones);
+    t.Field("walkHint", &GuideArrow::walkHint);
+    t.Field("walkHintDistance", &GuideArrow::walkHintDistance).Range(0, 100);
     t.Field("hoverHeight", &GuideArrow::hoverHeight).Range(-100, 100);
     t.Field("bobHeight", &GuideArrow::bobHeight).Range(-100, 100);
     t.Field("bobPeriod", &GuideArrow::bobPeriod).Range(0, 600);
     t.Field("compassRadius", &GuideArrow::compassRadius).Range(0, 100);
+    t.Field("compassFarRadius", &GuideArrow::compassFarRadius).Range(0, 100);
     t.Field("compassHideDistance", &GuideArrow::compassHideDistance).Range(0, 1000);
     t.DumpOnly("m_step", &GuideArrow::m_step);
     t.DumpOnly("m_target", &GuideArrow::m_target);
@@ -67,9 +75,25 @@ int Money() {
     return game ? game->money : 0;
 }
 
+// Whether any upgrade has been bought; whether the money covers some upgrade's next level.
+bool AnyUpgradeBought() {
+    if (const auto* m = UpgradeSystem::UpgradesManager::Instance.Get())
+        for (const auto& ref : m->upgrades)
+            if (const UpgradeSystem::UpgradeBase* u = ref.Get(); u && u->level > 0) return true;
+    return false;
+}
+bool SomeUpgradeAffordable() {
+    if (const auto* m = UpgradeSystem::UpgradesManager::Instance.Get())
+        for (const auto& ref : m->upgrades)
+            if (const UpgradeSystem::UpgradeBase* u = ref.Get(); u && !u->Maxed() && Money() >= u->NextLevelCost())
+                return true;
+    return false;
+}
+
 }  // namespace
 
 void GuideArrow::Start() {
+    if (const auto* c = carrier.Get()) m_walkFrom = c->GetTransform().Position();
     m_shelvedAtStep = ShelvedShirts();
     m_moneyAtStep = Money();
     while (m_step != GuideStep::Done && StepDone()) Advance();
@@ -96,6 +120,18 @@ bool GuideArrow::StepDone() const {
             return ShelvedShirts() > m_shelvedAtStep;
         case GuideStep::SellAtCounter:
             return Money() > m_moneyAtStep;
+        case GuideStep::BuyUpgrade:
+            return AnyUpgradeBought();
+        case GuideStep::NextPrinter: {
+            // Done with two printers printing, or when no printer is left to start.
+            int printing = 0;
+            for (const auto& ref : printers)
+                if (const PrinterController* p = ref.Get(); p && p->IsPrinting()) ++printing;
+            bool zoneLeft = false;
+            for (const auto& ref : printerZones)
+                if (const auto* z = ref.Get(); z && z->IsActiveAndEnabled()) zoneLeft = true;
+            return printing >= 2 || !zoneLeft;
+        }
         case GuideStep::Done:
             return true;
     }
@@ -128,7 +164,14 @@ bool GuideArrow::FindTarget(const glm::vec3& from, glm::vec3& out) const {
     };
     switch (m_step) {
         case GuideStep::ActivatePrinter:
+        case GuideStep::NextPrinter:
             for (const auto& ref : printerZones)
+                if (const auto* z = ref.Get(); z && z->IsActiveAndEnabled()) consider(z->GetGameObject());
+            break;
+        case GuideStep::BuyUpgrade:
+            // Until the money covers an upgrade there is nothing to show there yet.
+            if (!SomeUpgradeAffordable()) break;
+            for (const auto& ref : upgradeZones)
                 if (const auto* z = ref.Get(); z && z->IsActiveAndEnabled()) consider(z->GetGameObject());
             break;
         case GuideStep::PickUpShirts:
@@ -158,6 +201,8 @@ bool GuideArrow::FindTarget(const glm::vec3& from, glm::vec3& out) const {
 }
 
 void GuideArrow::Show(bool markerShown, bool compassShown) {
+    const bool hintShown = !m_walked && m_step == GuideStep::ActivatePrinter;
+    if (Engine::GameObject* h = walkHint.Get(); h && h->ActiveSelf() != hintShown) h->SetActive(hintShown);
     if (Engine::Transform* m = marker.Get(); m && m->GetGameObject().ActiveSelf() != markerShown)
         m->GetGameObject().SetActive(markerShown);
     if (Engine::Transform* c = compass.Get(); c && c->GetGameObject().ActiveSelf() != compassShown)
@@ -167,6 +212,7 @@ void GuideArrow::Show(bool markerShown, bool compassShown) {
 void GuideArrow::LateUpdate() {
     while (m_step != GuideStep::Done && StepDone()) Advance();
     const auto* c = carrier.Get();
+    if (c && !m_walked && FlatDistance(c->GetTransform().Position(), m_walkFrom) > walkHintDistance) m_walked = true;
     if (m_step == GuideStep::Done || !c) {
         Show(false, false);
         if (m_step == GuideStep::Done) SetEnabled(false);
@@ -188,8 +234,15 @@ void GuideArrow::LateUpdate() {
         m->SetPosition(m_target + glm::vec3(0.0f, hoverHeight + bobHeight * wave, 0.0f));
     if (Engine::Transform* k = compass.Get(); k && compassShown) {
         const glm::vec2 d = glm::normalize(glm::vec2(m_target.x - player.x, m_target.z - player.z));
-        k->SetPosition({player.x + d.x * compassRadius, player.y + 0.06f,
-                        player.z + d.y * compassRadius});
+        // How far the direction leads away from the camera, 0 (across or towards it) to 1.
+        float away = 0.0f;
+        if (const Engine::Camera* cam = Engine::Camera::Main()) {
+            const glm::vec3 f = cam->GetTransform().Forward();
+            const glm::vec2 flat(f.x, f.z);
+            if (glm::length(flat) > 1e-4f) away = std::max(0.0f, glm::dot(d, glm::normalize(flat)));
+        }
+        const float radius = compassRadius + compassFarRadius * away;
+        k->SetPosition({player.x + d.x * radius, player.y + 0.06f, player.z + d.y * radius});
         k->SetEulerAngles({0.0f, glm::degrees(std::atan2(d.x, d.y)), 0.0f});
     }
 }

@@ -1,6 +1,8 @@
 // The first-time guide in the game scene: it points at an activation zone, then the printed
-// shirts, then a shelf, then a counter, each step ending when the player has done it, and goes
-// away for good after the first sale. The compass at the player's feet shows only from afar.
+// shirts, then a shelf, then a counter, then the upgrade corner (once an upgrade is affordable),
+// then a second printer, each step ending when the player has done it, and then goes away for
+// good. On the screen the marker stands over its ring and the floor compass clear of the
+// player's body; the hint to drag shows until the player first walks.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <sstream>
 
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "game/core/GameManager.h"
@@ -18,6 +22,7 @@
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
 #include "game/ui/GuideArrow.h"
+#include "game/upgrades/UpgradesManager.h"
 #include "support/TestScene.h"
 
 using namespace Orvane;
@@ -40,6 +45,7 @@ struct GameScene {
         std::stringstream text;
         text << in.rdbuf();
         w.LoadOk(text.str());
+        w.world.GetService<Engine::Input>().SetScreenSize({540, 960});
         guide = w.Find("Guide")->GetComponent<GuideArrow>();
         marker = w.Find("Guide/Marker");
         compass = w.Find("Guide/Compass");
@@ -74,7 +80,7 @@ TEST(GuideArrow, LeadsThroughTheFirstLoopOfTheStoreAndThenGoes) {
     EXPECT_LT(Flat(g.guide->Target(), nearest), 1e-3f);
     EXPECT_TRUE(g.marker->ActiveSelf());
     EXPECT_LT(Flat(g.marker->GetTransform().Position(), nearest), 1e-3f) << "hovers over it";
-    EXPECT_GT(g.marker->GetTransform().Position().y, 1.0f);
+    EXPECT_GT(g.marker->GetTransform().Position().y, 0.1f) << "above the floor";
     ASSERT_TRUE(g.compass->ActiveSelf()) << "the zone is far: the compass shows the way";
     const glm::vec3 toTarget = g.guide->Target() - start;
     const glm::vec3 toCompass = g.compass->GetTransform().Position() - start;
@@ -125,13 +131,89 @@ TEST(GuideArrow, LeadsThroughTheFirstLoopOfTheStoreAndThenGoes) {
               1e-3f)
         << "the second counter is not built yet";
 
-    // The first sale ends the guide.
+    // The first sale: next, an upgrade, shown once the money covers one.
     GameManager::Instance.Get()->ItemSold();
+    g.Step();
+    ASSERT_EQ(g.guide->Step(), GuideStep::BuyUpgrade);
+    GameManager::Instance.Get()->money = 0;
+    g.Step();
+    EXPECT_FALSE(g.marker->ActiveSelf()) << "no upgrade is affordable yet";
+    auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get();
+    ASSERT_NE(upgrades, nullptr);
+    UpgradeSystem::UpgradeBase* first = upgrades->upgrades.at(0).Get();
+    GameManager::Instance.Get()->money = first->NextLevelCost();
+    g.Step();
+    ASSERT_TRUE(g.marker->ActiveSelf());
+    EXPECT_LT(Flat(g.guide->Target(), g.w.Find("Store/UpgradeZone")->GetComponent<Engine::Collider>()->WorldCenter()),
+              1e-3f);
+    upgrades->TryUpgrade(*first);
+    g.Step();
+    ASSERT_EQ(g.guide->Step(), GuideStep::NextPrinter);
+    EXPECT_TRUE(g.marker->ActiveSelf());
+    EXPECT_EQ(g.w.Find("Store/PrinterZone3")->ActiveSelf() && Flat(g.guide->Target(), g.w.Find("Store/PrinterZone3")->GetComponent<Engine::Collider>()->WorldCenter()) < 1e-3f, false)
+        << "a printing printer's zone is no target";
+
+    // A second printer printing ends the guide.
+    g.w.Find("Store/Printer0")->GetComponent<PrinterController>()->ActivatePrinter(preset, std::make_shared<Engine::Material>());
     g.Step();
     EXPECT_EQ(g.guide->Step(), GuideStep::Done);
     EXPECT_FALSE(g.marker->ActiveSelf());
     EXPECT_FALSE(g.compass->ActiveSelf());
     EXPECT_FALSE(g.guide->Enabled());
+}
+
+// What the player sees: standing a few steps from each activation zone, the marker's tip is
+// drawn on the ring (not on the printer behind it); from every side the compass lies clear of
+// the player's body; and the hint to drag goes once the player has walked.
+TEST(GuideArrow, OnTheScreenTheMarkerIsOnItsRingAndTheCompassClearOfThePlayer) {
+    GameScene g;
+    g.Step();
+    EXPECT_TRUE(g.w.Find("Canvas/WalkHint")->ActiveSelf()) << "a new player is told to drag";
+    const Engine::Camera* camera = Engine::Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    auto screen = [&](glm::vec3 p) { return glm::vec2(camera->WorldToScreenPoint(p)); };
+
+    for (const char* name : {"Store/PrinterZone0", "Store/PrinterZone1", "Store/PrinterZone2", "Store/PrinterZone3"}) {
+        SCOPED_TRACE(name);
+        const glm::vec3 ring = g.w.Find(name)->GetTransform().Position();
+        const std::string printerName = std::string("Store/Printer") + name[std::string(name).size() - 1];
+        const glm::vec3 printer = g.w.Find(printerName)->GetTransform().Position() + glm::vec3(0, 0.7f, 0);
+        g.PlaceTheBodyAt(ring + glm::vec3(0.3f, 0, -3.2f));
+        g.Step(90);  // the camera settles behind the player
+        ASSERT_LT(Flat(g.guide->Target(), ring), 1e-3f);
+        // The tip at the lowest point of the bob, and at its highest.
+        for (float lift : {0.0f, g.guide->bobHeight}) {
+            const glm::vec2 at = screen(g.guide->Target() + glm::vec3(0, g.guide->hoverHeight + lift, 0));
+            const float toRing = glm::length(at - screen(ring));
+            const float toPrinter = glm::length(at - screen(printer));
+            EXPECT_LT(toRing, toPrinter) << "the marker reads as over the printer, not its ring (bob " << lift << ")";
+        }
+    }
+
+    // The compass from each side of a target: never over the body, head to feet.
+    const glm::vec3 target = g.w.Find("Store/PrinterZone1")->GetTransform().Position();
+    const glm::vec3 offsets[] = {{0, 0, -6}, {0, 0, -4}, {5, 0, -3}, {-3.5f, 0, -4.5f}, {4.5f, 0, -1}};
+    int shown = 0;
+    for (const glm::vec3& off : offsets) {
+        SCOPED_TRACE(testing::Message() << "player " << off.x << ", " << off.z << " from the zone");
+        g.PlaceTheBodyAt(target + off);
+        g.Step(90);
+        if (!g.compass->ActiveSelf()) continue;
+        ++shown;
+        const glm::vec3 feet = g.player->GetTransform().Position();
+        const glm::vec2 top = screen(feet + glm::vec3(0, 2.0f, 0)), bottom = screen(feet);
+        const float halfWidth = glm::length(screen(feet + glm::vec3(0.45f, 1.0f, 0)) - screen(feet + glm::vec3(0, 1.0f, 0)));
+        // The compass's flat triangle: its two back corners and its tip.
+        const Engine::Transform& k = g.compass->GetTransform();
+        for (const glm::vec3 local : {glm::vec3(-0.5f, 0, -0.25f), glm::vec3(0.5f, 0, -0.25f), glm::vec3(0, 0, 0.55f)}) {
+            const glm::vec2 c = screen(k.Position() + k.Right() * local.x + k.Forward() * local.z);
+            const bool overBody = c.y > top.y && c.y < bottom.y && std::abs(c.x - bottom.x) < halfWidth;
+            EXPECT_FALSE(overBody) << "compass corner at " << c.x << ", " << c.y << "; body from " << top.y << " to "
+                                   << bottom.y;
+        }
+    }
+    EXPECT_GE(shown, 3) << "the compass hardly showed: the check says little";
+    EXPECT_FALSE(g.w.Find("Canvas/WalkHint")->ActiveSelf()) << "the player has walked";
 }
 
 TEST(GuideArrow, SetUpNeedsItsMarkerAndSomethingToPointAt) {
