@@ -24,6 +24,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PainterMovementController.h"
@@ -795,3 +796,51 @@ TEST(Studio, TheChosenPatternAndColourButtonsAreMarked) {
 }
 
 }  // namespace
+
+// A design of three patterns: each round says which pattern it makes and what to do at each
+// step, and the bar over the steps fills once for the whole visit, never going back.
+TEST(Studio, ADesignOfSeveralPatternsCountsItsRoundsAndFillsOneBar) {
+    Studio s;
+    s.game->patternsCount = 3;
+    s.OpenStudio();
+    auto* round = s.Obj("PrintStudio/Canvas/RoundLabel").GetComponent<Engine::Text>();
+    auto* stage = s.Obj("PrintStudio/Canvas/StageLabel").GetComponent<Engine::Text>();
+    auto* fill = s.Obj("PrintStudio/Canvas/Progress/Fill").GetComponent<Engine::RectTransform>();
+    ASSERT_TRUE(round && stage && fill);
+    EXPECT_EQ(round->text, "") << "no round on the merchandise step";
+    EXPECT_FLOAT_EQ(fill->sizeDelta.x, 0.0f);
+
+    float widest = 0.0f;
+    int shrinks = 0;
+    std::vector<std::string> seen;  // each distinct (round, stage) pair in order
+    auto watch = [&] {
+        if (fill->sizeDelta.x < widest - 1e-3f) ++shrinks;
+        widest = std::max(widest, fill->sizeDelta.x);
+        const std::string now = round->text + " / " + stage->text;
+        if (s.InStudio() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+        return false;
+    };
+    s.ChooseMerch(1);
+    for (int turn = 0; turn < 3; ++turn) {
+        s.Until(watch, 0.5f);
+        s.ChoosePattern(turn);
+        s.Until(watch, 0.5f);
+        s.ChooseColor(turn);
+        s.Until([&] { watch(); return s.Painting(); });
+        s.Until([&] { watch(); return !s.painter->GetGameObject().ActiveInHierarchy(); });
+    }
+    // The last painting ends in the wings rising and the fade to the store.
+    s.Until([&] { watch(); return !s.InStudio() || s.steps->currentStep == static_cast<int>(s.steps->stepsImages.size()); }, 40.0f);
+    watch();
+    EXPECT_EQ(shrinks, 0) << "the bar went back";
+    EXPECT_FLOAT_EQ(widest, s.steps->progressWidth) << "the bar never filled";
+    const std::vector<std::string> expected = {
+        "Pattern 1 of 3 / Pick a pattern", "Pattern 1 of 3 / Pick a colour", "Pattern 1 of 3 / Painting...",
+        "Pattern 2 of 3 / Pick a pattern", "Pattern 2 of 3 / Pick a colour", "Pattern 2 of 3 / Painting...",
+        "Pattern 3 of 3 / Pick a pattern", "Pattern 3 of 3 / Pick a colour", "Pattern 3 of 3 / Painting..."};
+    std::vector<std::string> rounds;
+    for (const std::string& one : seen)
+        if (one.rfind("Pattern", 0) == 0) rounds.push_back(one);
+    EXPECT_EQ(rounds, expected);
+    s.WaitForIdle();
+}
