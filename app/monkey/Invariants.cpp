@@ -463,7 +463,7 @@ std::optional<std::string> InvariantChecker::CheckCustomersProgress() {
             // Waiting in the queue of a counter nobody tends is not being stuck.
             const auto* store = counter ? counter->StoreCounter() : nullptr;
             const bool waiting =
-                inCounterPhase && counter->ReachedQueuePosition() && store && !store->isSupervised;
+                inCounterPhase && counter->ReachedQueuePosition() && store && !store->Selling();
             if (phase != track.phase || !(Flat(at, track.anchor) <= m_limits.customerStillMetres) ||
                 std::abs(at.y - track.anchor.y) > m_limits.customerStillMetres || waiting)
                 track = {phase, at, m_now, inCounterPhase};

@@ -18,6 +18,8 @@ namespace Orvane::StoreSystem {
 ENGINE_REGISTER(StoreCounter) {
     t.Field("customersInQueue", &StoreCounter::customersInQueue);
     t.Field("isSupervised", &StoreCounter::isSupervised);
+    t.Field("isStaffed", &StoreCounter::isStaffed);
+    t.Field("staffPace", &StoreCounter::staffPace).Range(0.01, 100);
     t.Field("queueFirstSpot", &StoreCounter::queueFirstSpot);
     t.Field("offsetPerCustomer", &StoreCounter::offsetPerCustomer).Range(-100, 100);
     t.DumpOnly("m_timer", &StoreCounter::m_timer);
@@ -49,13 +51,20 @@ float StoreCounter::SellDuration() {
     return manager ? manager->sellDuration : 0.0f;
 }
 
+float StoreCounter::CurrentSellDuration() const {
+    const float player = SellDuration();
+    if (!isStaffed) return player;
+    const float cashier = staffPace > 0.0f ? player / staffPace : player;
+    return isSupervised ? std::fmin(player, cashier) : cashier;
+}
+
 float StoreCounter::TimePassedNormalized() const {
-    float duration = SellDuration();
+    float duration = CurrentSellDuration();
     return duration > 0.0f ? m_timer / duration : 0.0f;
 }
 
 float StoreCounter::TimeLeft() const {
-    return SellDuration() - m_timer;
+    return CurrentSellDuration() - m_timer;
 }
 
 glm::vec3 StoreCounter::QueueSpot(int i) const {
@@ -74,13 +83,13 @@ void StoreCounter::Update() {
         MoveAllCustomers();
     }
     KeepQueueInLine();
-    if (!isSupervised || customersInQueue.empty() ||
+    if (!Selling() || customersInQueue.empty() ||
         !customersInQueue.front()->ReachedQueuePosition()) {
         m_timer = 0.0f;
         return;
     }
     m_timer += Engine::Time::DeltaTime();
-    if (m_timer >= SellDuration()) {
+    if (m_timer >= CurrentSellDuration()) {
         m_timer = 0.0f;
         SellItem();
     }
@@ -163,7 +172,7 @@ void StoreCounterAnimator::LateUpdate() {
     Engine::WorldText* label = timerText.Get();
     const StoreCounter* counter = m_storeCounter.Get();
     if (!label || !counter) return;
-    bool show = counter->isSupervised && counter->CustomersCount() > 0;
+    bool show = counter->Selling() && counter->CustomersCount() > 0;
     Engine::GameObject& labelObject = label->GetGameObject();
     if (!show) {
         if (labelObject.ActiveSelf()) labelObject.SetActive(false);

@@ -34,9 +34,17 @@ public:
     std::vector<Engine::Ref<CustomerSystem::AI::CustomerCounterController>> customersInQueue;
     // Set by the counter's zone while the player stands by the counter.
     bool isSupervised = false;
+    // Set by the counter's cashier while it stands at its post: the counter sells then too.
+    bool isStaffed = false;
+    // How fast the cashier serves, as a multiple of the player's pace (sale time / pace).
+    float staffPace = 1.0f;
     Engine::Ref<Engine::Transform> queueFirstSpot;  // where the front customer stands
     glm::vec3 offsetPerCustomer{0.0f};  // world step from one queue spot to the next, metres
 
+    // Someone sells at the counter: the player or its cashier.
+    bool Selling() const { return isSupervised || isStaffed; }
+    // Seconds a sale takes now: the player's pace, the cashier's, or the quicker when both are in.
+    float CurrentSellDuration() const;
     // Sale progress 0..1, seconds left of the sale, queue length.
     float TimePassedNormalized() const;
     float TimeLeft() const;

@@ -21,6 +21,7 @@ ENGINE_REGISTER(PaySpot) {
     t.Field("radius", &PaySpot::radius).Range(0, 100);
     t.Field("payer", &PaySpot::payer);
     t.Field("after", &PaySpot::after);
+    t.Field("needs", &PaySpot::needs);
     t.Field("offerWhenAffordable", &PaySpot::offerWhenAffordable);
     t.Field("visual", &PaySpot::visual);
     t.Field("label", &PaySpot::label);
@@ -50,6 +51,7 @@ void PaySpot::Reprice(int32_t newPrice) {
     paid = 0;
     m_owed = 0.0f;
     m_paidOut = false;
+    m_waitForLeave = PayerOnSpot();
 }
 
 void PaySpot::Restore(bool offered, int32_t paidCoins) {
@@ -73,14 +75,19 @@ bool PaySpot::PayerOnSpot() const {
 
 void PaySpot::Update() {
     GameManager* game = GameManager::Instance.Get();
-    if (!m_offered && !IsPaid()) {
+    const Engine::GameObject* needed = needs.Get();
+    const bool available = !needed || needed->ActiveInHierarchy();
+    const bool onSpot = PayerOnSpot();
+    if (!m_offered && !IsPaid() && available) {
         const PaySpot* before = after.Get();
         const bool afterPaid = !before || before->IsPaid();
         const bool affordable = !offerWhenAffordable || (game && game->money >= Remaining());
         m_offered = afterPaid && (affordable || paid > 0);
+        if (m_offered) m_waitForLeave = onSpot;
     }
+    if (!onSpot) m_waitForLeave = false;
     m_paying = false;
-    if (!m_offered || IsPaid() || !PayerOnSpot()) {
+    if (!m_offered || !available || IsPaid() || !onSpot || m_waitForLeave) {
         m_owed = 0.0f;
         m_coinTimer = 0.0f;
         return;
@@ -126,8 +133,13 @@ void PaySpot::ThrowCoin() {
         .Play();
 }
 
+bool PaySpot::Shown() const {
+    const Engine::GameObject* needed = needs.Get();
+    return m_offered && !IsPaid() && (!needed || needed->ActiveInHierarchy());
+}
+
 void PaySpot::ShowState() {
-    const bool show = m_offered && !IsPaid();
+    const bool show = Shown();
     if (Engine::GameObject* v = visual.Get())
         if (v->ActiveSelf() != show || m_shownRemaining < 0) v->SetActive(show);
     m_shownVisual = show;
@@ -137,7 +149,7 @@ void PaySpot::ShowState() {
 }
 
 void PaySpot::LateUpdate() {
-    if (m_shownVisual != (m_offered && !IsPaid()) || m_shownRemaining != Remaining()) ShowState();
+    if (m_shownVisual != Shown() || m_shownRemaining != Remaining()) ShowState();
 }
 
 }  // namespace Orvane::Zones

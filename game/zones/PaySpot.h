@@ -4,7 +4,9 @@
 // over every few hundredths of a second, until the price is paid; then `onPaid` runs and the spot
 // hides. Leaving stops the flow and keeps what was paid. A spot is offered (shown and payable)
 // once the spot it comes `after` is paid and, when `offerWhenAffordable` is set, once the money
-// has covered what is left of its price; an offered spot stays offered.
+// has covered what is left of its price, and while the object it `needs` is shown; an offered spot
+// stays offered. A payer already standing on a spot when it is offered or sold again pays only
+// after stepping off and on again, so one visit never buys two things by accident.
 
 #include <cstdint>
 
@@ -31,6 +33,7 @@ public:
     float radius = 0.9f;        // metres around the spot, on the floor, where the payer pays
     Engine::Ref<Engine::Transform> payer;       // who pays: the player
     Engine::Ref<PaySpot> after;                 // offered only once this spot is paid (optional)
+    Engine::Ref<Engine::GameObject> needs;      // offered and payable only while it is shown (optional)
     bool offerWhenAffordable = true;            // offered only once the money covers the rest
     Engine::Ref<Engine::GameObject> visual;     // shown while offered and not paid
     Engine::Ref<Engine::WorldText> label;       // the coins still to pay (optional)
@@ -42,6 +45,8 @@ public:
     bool Offered() const { return m_offered; }
     bool IsPaid() const { return price > 0 ? paid >= price : m_paidOut; }
     bool Paying() const { return m_paying; }
+    // Offered, not paid, and what it needs is there: its marks are on the floor.
+    bool Shown() const;
     int32_t Remaining() const { return price > paid ? price - paid : 0; }
     // Paid part of the price, 0..1.
     float ProgressNormalized() const {
@@ -71,6 +76,7 @@ private:
     bool m_paidOut = false;       // onPaid ran for the current price
     float m_owed = 0.0f;          // fraction of a coin carried from frame to frame
     float m_coinTimer = 0.0f;
+    bool m_waitForLeave = false;  // the payer must step off before paying (again)
     int32_t m_shownRemaining = -1;
     bool m_shownVisual = false;
 };

@@ -187,9 +187,9 @@ void PlayToLateGame(ShippedGame& game) {
             if (auto* c = lying[next]->collider.Get()) c->SetEnabled(false);
             shelf->AddToShelf(*lying[next++]);
         }
-    auto carriers = AllOf<Carrier>(game.world);
-    ASSERT_EQ(carriers.size(), 1u);
-    for (int k = 0; k < 3 && next < lying.size(); ++k) carriers[0]->AddShirtToStack(*lying[next++]);
+    auto* carrier = game.Find("Player")->GetComponent<Carrier>();
+    ASSERT_NE(carrier, nullptr);
+    for (int k = 0; k < 3 && next < lying.size(); ++k) carrier->AddShirtToStack(*lying[next++]);
     ASSERT_GT(next, 10u) << "too few shirts were printed for the test to mean much";
     game.Step(60);
 }

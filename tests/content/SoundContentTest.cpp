@@ -31,6 +31,7 @@
 #include "game/store/printers/PrinterController.h"
 #include "game/store/stack/Carrier.h"
 #include "game/upgrades/UpgradesManager.h"
+#include "game/zones/PaySpot.h"
 #include "game/zones/ZoneBase.h"
 
 using namespace ContentTest;
@@ -57,7 +58,8 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
 
     std::map<std::string, int> plays;
     int pickUpPitchFaults = 0;
-    auto* carrier = AllOf<Orvane::StoreSystem::StackSystem::Carrier>(game.world).at(0);
+    auto* carrier = game.Find("Player")->GetComponent<Orvane::StoreSystem::StackSystem::Carrier>();
+    ASSERT_NE(carrier, nullptr);
     audio.AddPlayListener([&](const std::string& sound, float, float pitch) {
         ++plays[sound];
         if (sound == "sounds/pickup.json") {
@@ -76,6 +78,7 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
     for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradesManager>(game.world)) events.Listen(u->onUpgradeBought, "upgrade");
     for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world)) events.Listen(p->onShirtLanded, "land");
     for (auto* z : AllOf<Orvane::Zones::ZoneBase>(game.world)) events.Listen(z->onZoneFilled, "zone");
+    for (auto* s : AllOf<Orvane::Zones::PaySpot>(game.world)) events.Listen(s->onPaid, "paid");
     events.Listen(carrier->onShirtPickedUp, "pickup");
     events.Listen(carrier->onShirtShelved, "shelve");
     events.Listen(carrier->onStackFull, "full");
@@ -121,6 +124,7 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
         {"sounds/machine_turn.json", "turn"},  {"sounds/painter_sweep.json", "sweep"},
         {"sounds/piece_slide.json", "piece"},  {"sounds/button.json", "click"},
         {"sounds/customer_happy.json", "happy"}, {"sounds/customer_angry.json", "angry"},
+        {"sounds/hire.json", "paid"},
     };
     for (const auto& [sound, event] : wiring) {
         EXPECT_EQ(plays[sound], events.n[event]) << sound << " against the " << event << " events";
@@ -132,7 +136,7 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
         EXPECT_GT(events.n[event], 0) << event;
     EXPECT_EQ(pickUpPitchFaults, 0);
     EXPECT_TRUE(plays.empty()) << "an unexpected sound: " << plays.begin()->first;
-    EXPECT_EQ(vibrations, events.n["sale"] + events.n["upgrade"] + events.n["zone"]);
+    EXPECT_EQ(vibrations, events.n["sale"] + events.n["upgrade"] + events.n["zone"] + events.n["paid"]);
     EXPECT_GT(audio.GetMixer().PlayingVoices(), 0) << "the tune loops on";
 }
 

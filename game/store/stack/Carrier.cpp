@@ -25,6 +25,7 @@ ENGINE_REGISTER(Carrier) {
     t.Field("rotateEase", &Carrier::rotateEase);
     t.Field("jumpToStackEase", &Carrier::jumpToStackEase);
     t.Field("pickUpSound", &Carrier::pickUpSound);
+    t.Field("pickUpVolume", &Carrier::pickUpVolume).Range(0, 1);
     t.Field("pickUpPitchStep", &Carrier::pickUpPitchStep);
     t.Field("pickUpMaxSemitones", &Carrier::pickUpMaxSemitones);
     t.Field("onShirtPickedUp", &Carrier::onShirtPickedUp);
@@ -52,7 +53,7 @@ void Carrier::AddShirtToStack(StackableShirt& shirt) {
     UpdateBlockPositions();
     if (pickUpSound) {
         const float semitones = std::min(pickUpPitchStep * static_cast<float>(CurrentCarriage() - 1), pickUpMaxSemitones);
-        GetWorld().GetService<Engine::AudioSystem>().Play(*pickUpSound, 1.0f, std::exp2(semitones / 12.0f));
+        GetWorld().GetService<Engine::AudioSystem>().Play(*pickUpSound, pickUpVolume, std::exp2(semitones / 12.0f));
     }
     onShirtPickedUp.Invoke();
     if (IsFull()) onStackFull.Invoke();

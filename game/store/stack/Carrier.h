@@ -45,6 +45,7 @@ public:
     Engine::Ease jumpToStackEase = Engine::Ease::Unset;
     // Played as a shirt joins the stack, higher for every shirt already carried (optional).
     std::shared_ptr<Engine::Sound> pickUpSound;
+    float pickUpVolume = 1.0f;     // 0..1
     float pickUpPitchStep = 1.0f;  // semitones per carried shirt
     float pickUpMaxSemitones = 12.0f;
     Engine::EventList onShirtPickedUp;  // each shirt that joins the stack

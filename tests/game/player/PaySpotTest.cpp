@@ -53,6 +53,7 @@ protected:
 };
 
 TEST_F(PaySpotTest, IsOfferedOnlyOnceTheMoneyCoversItAndStaysOffered) {
+    EXPECT_EQ(w.Find("SpotA/Visual")->ActiveSelf(), false);
     EXPECT_FALSE(a->Offered());
     EXPECT_FALSE(Shown("SpotA/Visual"));
     Stand({0, 0, 0});
@@ -64,6 +65,31 @@ TEST_F(PaySpotTest, IsOfferedOnlyOnceTheMoneyCoversItAndStaysOffered) {
     EXPECT_TRUE(a->Offered());
     EXPECT_TRUE(Shown("SpotA/Visual"));
     EXPECT_FALSE(b->Offered()) << "B comes only after A is paid, whatever the money";
+    EXPECT_EQ(a->paid, 0) << "offered while the player stood on it: step off first";
+    Stand({-6, 0, 0});
+    w.Step(1, DT);
+    Stand({0, 0, 0});
+    w.Step(1, DT);
+    EXPECT_EQ(a->paid, 10);
+}
+
+TEST_F(PaySpotTest, ASpotThatNeedsAHiddenObjectIsNeitherShownNorPaid) {
+    b->after = {};
+    b->needs = w.Find("PaidFlag");
+    game->money = 100;
+    Stand({5, 0, 0});
+    w.Step(3, DT);
+    EXPECT_FALSE(b->Offered());
+    EXPECT_FALSE(Shown("SpotB/Visual"));
+    EXPECT_EQ(game->money, 100);
+    w.Find("PaidFlag")->SetActive(true);
+    w.Step(1, DT);
+    EXPECT_TRUE(b->Shown());
+    Stand({-6, 0, 0});
+    w.Step(1, DT);
+    Stand({5, 0, 0});
+    w.Step(1, DT);
+    EXPECT_EQ(b->paid, 1);
 }
 
 TEST_F(PaySpotTest, PayingInStepsKeepsThePaidPartAndFiresOnce) {
@@ -102,6 +128,7 @@ TEST_F(PaySpotTest, PayingInStepsKeepsThePaidPartAndFiresOnce) {
 
 TEST_F(PaySpotTest, RepricingSellsTheSpotAgainAndRestoreTakesNoMoney) {
     game->money = 100;
+    w.Step(1, DT);
     Stand({0, 0, 0});
     w.Step(12, DT);
     ASSERT_TRUE(a->IsPaid());
@@ -109,6 +136,11 @@ TEST_F(PaySpotTest, RepricingSellsTheSpotAgainAndRestoreTakesNoMoney) {
     EXPECT_FALSE(a->IsPaid());
     EXPECT_EQ(a->Remaining(), 40);
     game->money = 40;
+    w.Step(6, DT);
+    EXPECT_EQ(a->paid, 0) << "still standing on it after the purchase: nothing is bought twice";
+    Stand({-6, 0, 0});
+    w.Step(1, DT);
+    Stand({0, 0, 0});
     w.Step(6, DT);
     EXPECT_EQ(a->paid, 24) << "the new price flows in at its own pace";
     w.Step(4, DT);

@@ -1,0 +1,241 @@
+// Hired helpers in the shipped game: a cashier hired on its pay spot walks to its post and sells
+// alone at its counter; a stocker carries every printed shirt to the shelves at every store size
+// with nothing lost; a pay spot paid in steps keeps what was paid.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ShippedGame.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/data/Instantiate.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Material.h"
+#include "game/core/GameManager.h"
+#include "game/customers/CustomerController.h"
+#include "game/customers/CustomersGenerationManager.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/staff/Cashier.h"
+#include "game/staff/HelperUpgrade.h"
+#include "game/staff/Stocker.h"
+#include "game/store/StoreCounter.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/store/stack/Carrier.h"
+#include "game/store/stack/ShelfController.h"
+#include "game/store/stack/StackableShirt.h"
+#include "game/upgrades/UpgradeStoreSize.h"
+#include "game/upgrades/UpgradesManager.h"
+#include "game/zones/ActivatePrinterZone.h"
+#include "game/zones/PaySpot.h"
+
+namespace {
+
+using namespace ContentTest;
+using Orvane::GameManager;
+using Orvane::CustomerSystem::CustomerController;
+using Orvane::Staff::Cashier;
+using Orvane::Staff::Stocker;
+using Orvane::StoreSystem::StoreCounter;
+using Orvane::StoreSystem::StackSystem::Carrier;
+using Orvane::StoreSystem::StackSystem::ShelfController;
+using Orvane::StoreSystem::StackSystem::StackableShirt;
+using Orvane::Zones::PaySpot;
+
+class ShippedStaff : public testing::Test {
+protected:
+    void SetUp() override {
+        game.Step(2, DT);
+        gm = GameManager::Instance.Get();
+        generator = Orvane::CustomerSystem::CustomersGenerationManager::Instance.Get();
+        player = game.Find("Player");
+        ASSERT_TRUE(gm && generator && player);
+    }
+    template <class T>
+    T* On(const std::string& path) {
+        Engine::GameObject* o = game.Find(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o ? o->GetComponent<T>() : nullptr;
+    }
+    void Stand(const glm::vec3& at) { player->GetTransform().SetPosition(at); }
+    void Away() { Stand({0.0f, 0.0f, -2.0f}); }
+    // Pays for a spot as a player does: enough money, onto the spot until it is paid, then off.
+    void Buy(PaySpot& spot) {
+        gm->money = std::max(gm->money, spot.Remaining());
+        game.Step(1, DT);
+        ASSERT_TRUE(spot.Shown()) << spot.GetGameObject().Path();
+        Stand(spot.GetTransform().Position());
+        for (int f = 0; f < 600 && !spot.IsPaid(); ++f) game.Step(1, DT);
+        ASSERT_TRUE(spot.IsPaid()) << spot.GetGameObject().Path();
+        Away();
+        game.Step(1, DT);
+    }
+    CustomerController& Join(const glm::vec3& at) {
+        Engine::GameObject& c = Engine::Instantiate(*generator->maleCustomerTemplate.Get(), at,
+                                                    glm::quat(1, 0, 0, 0));
+        game.Step(1, DT);
+        auto* controller = c.GetComponent<CustomerController>();
+        EXPECT_NE(controller, nullptr);
+        controller->Accessway()->SetEnabled(false);
+        controller->Shopping()->SetEnabled(false);
+        controller->Counter()->SetEnabled(true);
+        controller->Counter()->GetStoreCounter();
+        return *controller;
+    }
+
+    ShippedGame game{11};
+    GameManager* gm = nullptr;
+    Orvane::CustomerSystem::CustomersGenerationManager* generator = nullptr;
+    Engine::GameObject* player = nullptr;
+};
+
+TEST_F(ShippedStaff, ACounterWithOnlyItsCashierSellsAndStopsWhenTheCashierIsGone) {
+    generator->SetEnabled(false);
+    auto* spot = On<PaySpot>("Staff/HireCashierA");
+    auto* cashier = On<Cashier>("Staff/CashierA");
+    ASSERT_TRUE(spot && cashier);
+    StoreCounter* counter = cashier->counter.Get();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_FALSE(cashier->Hired());
+    Buy(*spot);
+    EXPECT_TRUE(cashier->Hired()) << "paying the spot hires the cashier";
+    for (int f = 0; f < 60 * 30 && !cashier->AtPost(); ++f) game.Step(1, DT);
+    ASSERT_TRUE(cashier->AtPost()) << "the cashier walks to its post";
+    const glm::vec3 at = cashier->GetTransform().Position();
+    const glm::vec3 post = cashier->post->Position();
+    EXPECT_LT(glm::length(glm::vec2(at.x - post.x, at.z - post.z)), 0.5f);
+    EXPECT_TRUE(counter->isStaffed);
+    EXPECT_FALSE(counter->isSupervised) << "the player is away";
+
+    const int before = gm->money;
+    for (int i = 0; i < 3; ++i) Join(counter->QueueSpot(i) + glm::vec3(0.9f, 0, 0));
+    for (int f = 0; f < 60 * 40 && counter->CustomersCount() > 0; ++f) game.Step(1, DT);
+    EXPECT_EQ(counter->CustomersCount(), 0) << "the cashier alone served the queue";
+    EXPECT_GE(gm->money, before + 3 * gm->moneyGainRange.x);
+
+    cashier->GetGameObject().SetActive(false);
+    game.Step(1, DT);
+    EXPECT_FALSE(counter->isStaffed);
+    for (int i = 0; i < 2; ++i) Join(counter->QueueSpot(i) + glm::vec3(0.9f, 0, 0));
+    const int without = gm->money;
+    game.Step(60 * 20, DT);
+    EXPECT_EQ(counter->CustomersCount(), 2) << "nobody sells at an unattended counter";
+    EXPECT_EQ(gm->money, without);
+}
+
+TEST_F(ShippedStaff, PayingIntoASpotInStepsKeepsThePaidPart) {
+    auto* spot = On<PaySpot>("Staff/HireCashierA");
+    ASSERT_NE(spot, nullptr);
+    game.Step(60, DT);
+    EXPECT_FALSE(spot->Shown()) << "the opening is unchanged: no spot before it is affordable";
+    gm->money = spot->price;
+    game.Step(1, DT);
+    ASSERT_TRUE(spot->Shown());
+    int paidBefore = 0;
+    for (int visit = 0; visit < 3; ++visit) {
+        Stand(spot->GetTransform().Position());
+        game.Step(12, DT);
+        Away();
+        game.Step(30, DT);
+        EXPECT_GT(spot->paid, paidBefore) << "visit " << visit;
+        EXPECT_LT(spot->paid, spot->price);
+        EXPECT_EQ(gm->money + spot->paid, spot->price) << "every coin is in the purse or the spot";
+        paidBefore = spot->paid;
+    }
+    EXPECT_FALSE(game.Find("Staff/CashierA")->ActiveSelf());
+    Stand(spot->GetTransform().Position());
+    game.Step(120, DT);
+    EXPECT_TRUE(spot->IsPaid());
+    EXPECT_EQ(gm->money, 0);
+    EXPECT_TRUE(game.Find("Staff/CashierA")->ActiveSelf());
+}
+
+// The shipped game at a store-size level with a design on every printer and one stocker, no
+// customers and the player away: for ten minutes every shirt is in exactly one place.
+TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEveryStoreSize) {
+    int sizes = 0;
+    for (int level = 0;; ++level) {
+        SCOPED_TRACE("store size " + std::to_string(level));
+        ShippedGame game(3);
+        game.Step(2, DT);
+        auto* upgrades = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
+        Orvane::UpgradeSystem::UpgradeStoreSize* size = nullptr;
+        for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradeStoreSize>(game.world)) size = u;
+        ASSERT_TRUE(upgrades && size);
+        if (level > size->maxLevel) break;
+        for (int i = 0; i < level; ++i) {
+            GameManager::Instance->money = 1'000'000;
+            upgrades->TryUpgrade(*size);
+        }
+        ASSERT_EQ(size->level, level);
+        GameManager::Instance->money = 0;
+        Orvane::CustomerSystem::CustomersGenerationManager::Instance->SetEnabled(false);
+        game.Find("Player")->GetTransform().SetPosition({0.0f, 0.0f, -8.0f});
+        auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+        ASSERT_EQ(merch.size(), 1u);
+        const auto& printers = Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers;
+        for (size_t i = 0; i < printers.size(); ++i) {
+            const auto& presets = merch[0]->merchandisePresets;
+            printers[i]->ActivatePrinter(presets[i % presets.size()], std::make_shared<Engine::Material>());
+            for (auto* zone : AllOf<Orvane::Zones::ActivatePrinterZone>(game.world))
+                if (zone->printerController.Get() == printers[i].Get())
+                    game.world.Destroy(zone->GetGameObject());
+        }
+        Engine::GameObject* stockerObject = game.Find("Staff/Stocker1");
+        ASSERT_NE(stockerObject, nullptr);
+        // Both of its upgrades bought to the top: one stocker then outpaces four printers.
+        for (const char* path : {"Staff/StockerCapacity", "Staff/StockerSpeed"}) {
+            auto* upgrade = game.Find(path)->GetComponent<Orvane::Staff::HelperUpgrade>();
+            ASSERT_NE(upgrade, nullptr) << path;
+            while (!upgrade->Maxed()) upgrade->LevelUp();
+        }
+        stockerObject->SetActive(true);
+        auto* carrier = stockerObject->GetComponent<Carrier>();
+        auto* stocker = stockerObject->GetComponent<Stocker>();
+        ASSERT_TRUE(carrier && stocker);
+
+        for (int second = 0; second < 600; ++second) {
+            game.Step(60, DT);
+            // Every shirt is on a shelf, in the stocker's stack, or at its printer (being printed,
+            // thrown, or lying in its zone).
+            std::set<const StackableShirt*> placed;
+            int shelved = 0, carried = 0, atPrinters = 0, live = 0;
+            for (auto* shelf : AllOf<ShelfController>(game.world))
+                for (const auto& ref : shelf->PiledShirts())
+                    if (ref) placed.insert(ref.Get()), ++shelved;
+            for (const auto& ref : carrier->stack)
+                if (ref) placed.insert(ref.Get()), ++carried;
+            ASSERT_EQ(static_cast<int>(placed.size()), shelved + carried)
+                << "a shirt is in two places at " << second << " s";
+            for (auto* s : AllOf<StackableShirt>(game.world)) {
+                if (s->GetGameObject().IsDestroying()) continue;
+                ++live;
+                if (placed.count(s)) continue;
+                const auto* printer = s->parentPrinter.Get();
+                ASSERT_NE(printer, nullptr);
+                const glm::vec3 d = s->GetTransform().Position() - printer->GetTransform().Position();
+                ASSERT_LT(glm::length(glm::vec2(d.x, d.z)), 3.5f)
+                    << "a shirt neither shelved, carried nor at its printer at " << second << " s";
+                ++atPrinters;
+            }
+            int lying = 0;
+            for (const auto& p : printers) lying += p->ShirtsInZone();
+            ASSERT_LE(lying, atPrinters);
+            // After its first rounds the zones never hold more than a full stack per printer.
+            if (second >= 60) {
+                ASSERT_LT(lying, stocker->Capacity() * static_cast<int>(printers.size()))
+                    << "the stocker falls behind the printers at " << second << " s";
+            }
+            if (second == 599) {
+                EXPECT_GT(shelved, 900) << "ten minutes of four printers";
+            }
+        }
+        EXPECT_LE(carrier->CurrentCarriage(), stocker->Capacity());
+        ++sizes;
+    }
+    EXPECT_GE(sizes, 2);
+}
+
+}  // namespace
