@@ -228,9 +228,15 @@ void AutoplayBot::Observe() {
     v.capacity = carrier ? carrier->maxCapacity : 0;
 
     v.printerZones.clear();
+    const float designable = BestDesignValue();
     for (auto& ref : m_printerZones) {
         const ActivatePrinterZone* z = ref.Get();
         if (!z || !z->IsActiveAndEnabled()) continue;
+        // A zone that stays after a design is worth a visit again once a clearly dearer design
+        // can be made than the one its printer prints.
+        if (const auto* printer = z->printerController.Get();
+            printer && printer->merchandisePreset && printer->SaleValue() * REDESIGN_GAIN > designable)
+            continue;
         v.printerZones.push_back(
             {VolumeCentre(z->GetGameObject()), 0, z->GetGameObject().SlotIndex()});
     }
@@ -472,18 +478,56 @@ void AutoplayBot::PlayPrinting() {
     }
     const Engine::Camera* camera = Engine::Camera::Main();
     if (!camera) return;
+    // The dearest merchandise that can be chosen; among equals, a different one each visit.
     std::vector<glm::vec2> onScreen;
+    float best = -1.0f;
     const glm::ivec2 screen = m_input->ScreenSize();
     for (auto& ref : m_merch) {
         const SelectableMerch* m = ref.Get();
-        if (!m || !m->GetGameObject().ActiveInHierarchy()) continue;
+        if (!m || !m->GetGameObject().ActiveInHierarchy() || !m->Unlocked()) continue;
         const glm::vec3 p = camera->WorldToScreenPoint(VolumeCentre(m->GetGameObject()));
         if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x >= screen.x || p.y >= screen.y) continue;
-        onScreen.emplace_back(p.x, p.y);
+        const auto& presets = merchManager->merchandisePresets;
+        const float value = m->index >= 0 && static_cast<size_t>(m->index) < presets.size() &&
+                                    presets[static_cast<size_t>(m->index)]
+                                ? presets[static_cast<size_t>(m->index)]->saleValue
+                                : 1.0f;
+        if (value > best) onScreen.clear();
+        if (value >= best) {
+            best = value;
+            onScreen.emplace_back(p.x, p.y);
+        }
     }
     if (onScreen.empty()) return;
     TapAt(onScreen[static_cast<size_t>(m_printingVisits) % onScreen.size()]);
     m_merchTapTime = m_now;
+}
+
+float AutoplayBot::BestDesignValue() const {
+    const MerchandiseSelectionManager* merchManager = MerchandiseSelectionManager::Instance.Get();
+    if (!merchManager) return 1.0f;
+    float tier = 0.0f;
+    const auto& presets = merchManager->merchandisePresets;
+    for (auto& ref : m_merch) {
+        const SelectableMerch* m = ref.Get();
+        if (!m || !m->Unlocked() || m->index < 0 || static_cast<size_t>(m->index) >= presets.size())
+            continue;
+        if (const auto& preset = presets[static_cast<size_t>(m->index)])
+            tier = std::max(tier, preset->saleValue);
+    }
+    // The bot paints each turn in another colour.
+    const Orvane::GameManager* game = Orvane::GameManager::Instance.Get();
+    const int patterns = game ? std::max(1, game->patternsCount) : 1;
+    const PatternColorSelectionManager* colors = m_colorManager.Get();
+    const int offered = colors ? static_cast<int>(colors->colors.size()) : 1;
+    Orvane::PrintSystem::PrintDesign design;
+    for (int i = 0; i < patterns; ++i) {
+        design.patterns.push_back(0);
+        design.colors.push_back(i % std::max(1, offered));
+    }
+    const auto* values = Orvane::PrintSystem::DesignValues::Instance.Get();
+    const float factor = values ? values->DesignFactor(patterns, design.DistinctColors()) : 1.0f;
+    return std::max(tier, 1.0f) * factor;
 }
 
 // --- The idle mode -----------------------------------------------------------------------------

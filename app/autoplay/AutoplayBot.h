@@ -56,6 +56,8 @@ public:
     static constexpr double PRESS_INTERVAL = 0.3;
     // Seconds without presses after one that ends a stage.
     static constexpr double STAGE_HOLD = 2.0;
+    // A designed printer is designed again once the bot can make a design this much dearer.
+    static constexpr float REDESIGN_GAIN = 1.25f;
 
     explicit AutoplayBot(Engine::World& world);
 
@@ -109,6 +111,8 @@ private:
     // cheapest, then list order; null when all are maxed.
     const Orvane::UpgradeSystem::UpgradeBase* NextUpgrade() const;
     float CameraYaw() const;
+    // The value of the dearest design the bot can make now (merchandise tier times design).
+    float BestDesignValue() const;
     glm::vec3 PlayerPosition() const;
     int Money() const;
 

@@ -332,12 +332,9 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
             spentHigh += m_costs[i] + int64_t(gained - 1) * std::max(m_costs[i], costs[i]);
         }
         m_purchases += bought;
-        const glm::ivec2 range = gm->moneyGainRange;
-        const int64_t gainLow = std::min(range.x, range.y);
-        const int64_t gainHigh = range.y > range.x ? range.y - 1 : range.x;
         const int64_t n = m_salesThisFrame;
         const int64_t delta = int64_t(gm->money) - m_money;
-        const int64_t low = n * gainLow - spentHigh, high = n * gainHigh - spentLow;
+        const int64_t low = m_saleLowThisFrame - spentHigh, high = m_saleHighThisFrame - spentLow;
         if (delta < low || delta > high) {
             if (n == 0 && bought == 0)
                 why = Format("the money went from %d to %d with no sale and no purchase", m_money,
@@ -442,6 +439,9 @@ std::optional<std::string> InvariantChecker::CheckCustomerFeet() {
 
 std::optional<std::string> InvariantChecker::CheckCustomersProgress() {
     m_salesThisFrame = 0;
+    m_saleLowThisFrame = m_saleHighThisFrame = 0;
+    const Orvane::GameManager* game = Orvane::GameManager::Instance.Get();
+    const glm::ivec2 range = game ? game->moneyGainRange : glm::ivec2(0);
     m_nextTracks.clear();
     std::optional<std::string> why;
     for (const Engine::GameObject* go : m_census.customers) {
@@ -458,7 +458,14 @@ std::optional<std::string> InvariantChecker::CheckCustomersProgress() {
         } else {
             track = old->second;
             // Paying ends the counter phase of a customer still in the store.
-            if (track.inCounterPhase && !inCounterPhase) ++m_salesThisFrame;
+            if (track.inCounterPhase && !inCounterPhase) {
+                ++m_salesThisFrame;
+                const float value = cc->shirtSaleValue;
+                m_saleLowThisFrame +=
+                    Orvane::GameManager::SaleAmount(std::min(range.x, range.y), value);
+                m_saleHighThisFrame += Orvane::GameManager::SaleAmount(
+                    range.y > range.x ? range.y - 1 : range.x, value);
+            }
             track.inCounterPhase = inCounterPhase;
             // Waiting in the queue of a counter nobody tends is not being stuck.
             const auto* store = counter ? counter->StoreCounter() : nullptr;

@@ -181,6 +181,8 @@ private:
     int m_sales = 0;
     int m_purchases = 0;
     int m_salesThisFrame = 0;
+    // What this frame's sales can earn together: each one's draw range times its shirt's value.
+    int64_t m_saleLowThisFrame = 0, m_saleHighThisFrame = 0;
 
     // Customers: phase, where they stood and since when.
     struct Track {

@@ -1,6 +1,7 @@
 #include "game/core/GameManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -26,6 +27,7 @@ ENGINE_REGISTER(GameManager) {
     t.Method("GetMoney", &GameManager::GetMoney);
     t.Method("GoToPrinting", &GameManager::GoToPrinting);
     t.Method("GoToIdle", &GameManager::GoToIdle);
+    t.DumpOnly("m_lastSale", &GameManager::m_lastSale);
 }
 
 void GameManager::AddMoney(int64_t amount) {
@@ -35,10 +37,21 @@ void GameManager::AddMoney(int64_t amount) {
     money = static_cast<int32_t>(sum);
 }
 
-void GameManager::EarnSale() { AddMoney(Engine::Random::Range(moneyGainRange.x, moneyGainRange.y)); }
+int32_t GameManager::SaleAmount(int32_t draw, float value) {
+    if (value == 1.0f) return draw;
+    const double amount = std::round(static_cast<double>(draw) * static_cast<double>(value));
+    return static_cast<int32_t>(std::clamp(amount, 0.0, double(std::numeric_limits<int32_t>::max())));
+}
 
-void GameManager::ItemSold() {
-    EarnSale();
+void GameManager::EarnSale(float value) {
+    m_lastSale = SaleAmount(Engine::Random::Range(moneyGainRange.x, moneyGainRange.y), value);
+    AddMoney(m_lastSale);
+}
+
+void GameManager::ItemSold() { SellItem(1.0f); }
+
+void GameManager::SellItem(float value) {
+    EarnSale(value);
     if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) {
         label->UpdateValue();
         label->DoScale();
@@ -59,7 +72,7 @@ int32_t GameManager::SpendOnFloor(int32_t amount) {
     return taken;
 }
 
-void GameManager::GetMoney() { EarnSale(); }
+void GameManager::GetMoney() { EarnSale(1.0f); }
 
 namespace {
 
@@ -117,9 +130,11 @@ void GameManager::GoToIdle() {
             auto* patterns = PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
             printer->ActivatePrinter(merch ? merch->SelectedMerchandisePreset() : nullptr,
                                      patterns ? patterns->ShirtMaterial() : nullptr);
+            if (patterns) printer->SetDesign(patterns->VisitDesign());
         }
         printers->currentPrinter.Reset();
-        if (auto* zone = printers->currentPrinterZone.Get()) GetWorld().Destroy(zone->GetGameObject());
+        if (auto* zone = printers->currentPrinterZone.Get(); zone && !zone->keepAfterDesign)
+            GetWorld().Destroy(zone->GetGameObject());
         printers->currentPrinterZone.Reset();
     }
     moveToIdleTransition.StartTransition();

@@ -26,6 +26,10 @@ public:
 
     // Earns one sale's money and refreshes the money label and the upgrade buttons.
     void ItemSold();
+    // ItemSold for a shirt worth `value` times the draw (rounded to whole coins); 1 is ItemSold.
+    void SellItem(float value);
+    // What the last sale earned, coins (0 before the first).
+    int32_t LastSale() const { return m_lastSale; }
     // Earns one sale's money without any refresh.
     void GetMoney();
     // Starts the fade into the printing mode; ignored while the scene's printers registry has no
@@ -37,12 +41,15 @@ public:
     // Takes `amount` (at most the money there is) for something bought on the store floor, and
     // refreshes the money label and the upgrade buttons; returns what was taken.
     int32_t SpendOnFloor(int32_t amount);
+    // A sale's coins: the draw times the shirt's value, rounded, held to 0..INT32_MAX.
+    static int32_t SaleAmount(int32_t draw, float value);
 
     // Adds to money, stopping at the limits of a signed 32-bit count instead of wrapping.
     void AddMoney(int64_t amount);
 
 private:
-    void EarnSale();
+    void EarnSale(float value);
+    int32_t m_lastSale = 0;
     // True while GoToPrinting or GoToIdle runs: the fade's start wiring calling back into a mode
     // switch is refused instead of starting a second fade inside the first.
     bool m_switching = false;

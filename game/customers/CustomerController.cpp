@@ -23,6 +23,7 @@ using StoreSystem::StoreShelfWanderPointsManager;
 
 ENGINE_REGISTER(CustomerController) {
     t.Field("printerShirtBoughtFrom", &CustomerController::printerShirtBoughtFrom);
+    t.DumpOnly("shirtSaleValue", &CustomerController::shirtSaleValue);
     t.DumpOnly("m_customerStoreAccesswayController",
                &CustomerController::m_customerStoreAccesswayController);
     t.DumpOnly("m_customerShoppingController", &CustomerController::m_customerShoppingController);
@@ -103,7 +104,7 @@ void CustomerController::ObservedShelf() {
 
 void CustomerController::ItemBought() {
     if (GameManager* game = GameManager::Instance.Get())
-        game->ItemSold();
+        game->SellItem(shirtSaleValue);
     else
         Engine::Log::Error(
             "CustomerController: no GameManager in the scene; the sale earns nothing");

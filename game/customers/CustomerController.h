@@ -5,6 +5,7 @@
 // for it to report the destination reached.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -38,6 +39,9 @@ class CustomerController : public Engine::Component {
 public:
     // The printer of the shirt this customer took; written by the shelf when it hands it over.
     Engine::Ref<StoreSystem::Printers::PrinterController> printerShirtBoughtFrom;
+    // The taken shirt's worth (a factor of the sale's draw) and design; written by the shelf too.
+    float shirtSaleValue = 1.0f;
+    std::shared_ptr<const PrintSystem::PrintDesign> shirtDesign;
 
     // The entrance or the exit was reached.
     void ReachedAccessway();

@@ -7,6 +7,7 @@ namespace Orvane::PrintSystem {
 ENGINE_REGISTER(MerchandisePreset) {
     t.Field("flat", &MerchandisePreset::flat);
     t.Field("folded", &MerchandisePreset::folded).Required();
+    t.Field("saleValue", &MerchandisePreset::saleValue).Range(0.01, 1000);
 }
 
 }  // namespace Orvane::PrintSystem

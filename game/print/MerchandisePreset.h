@@ -17,6 +17,9 @@ public:
     // Template of the folded piece a printer copies for every printed shirt; its root carries the
     // renderer, the StackableShirt and the pick-up collider.
     Engine::Ref<Engine::GameObject> folded;
+    // The tier: a sale of this merchandise earns the draw times this (times the design's own
+    // factor). 1 earns the draw as it is.
+    float saleValue = 1.0f;
 };
 
 }  // namespace Orvane::PrintSystem

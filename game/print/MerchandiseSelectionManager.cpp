@@ -67,7 +67,7 @@ void MerchandiseSelectionManager::CheckForSelection() {
             ray.origin, ray.direction, hit, static_cast<float>(MAX_RAY_DISTANCE)))
         return;
     auto* merch = hit.collider->GetGameObject().GetComponent<SelectableMerch>();
-    if (!merch) return;
+    if (!merch || !merch->Unlocked()) return;
     SelectableMerch* previous = m_selectedMerch.Get();
     if (previous && previous != merch) previous->GetDeselected();
     m_selectedMerch = merch;

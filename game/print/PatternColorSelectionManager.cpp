@@ -67,9 +67,10 @@ void PatternColorSelectionManager::ChangeColor(int index) {
 
 void PatternColorSelectionManager::FinishedColorSelection() {
     // Without a pattern stage in the scene every press counts.
-    if (const PatternSelectionManager* patterns = PatternSelectionManager::Instance.Get()) {
+    if (PatternSelectionManager* patterns = PatternSelectionManager::Instance.Get()) {
         if (patterns->FinishedSelections() == m_paintedSelection) return;
         m_paintedSelection = patterns->FinishedSelections();
+        patterns->RecordColor(m_currentColor);
     }
     fadeToPainting.StartTransition();
 }

@@ -1,5 +1,6 @@
 #include "game/print/PatternSelectionManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Random.h"
@@ -57,6 +58,7 @@ ENGINE_REGISTER(PatternSelectionManager) {
     t.DumpOnly("m_disposablePatterns", &M::m_disposablePatterns);
     t.DumpOnly("m_finishedTurn", &M::m_finishedTurn);
     t.DumpOnly("m_finishedSelections", &M::m_finishedSelections);
+    t.DumpOnly("m_visitDesign", &M::m_visitDesign);
     t.Method("InstantiateShirt", &M::InstantiateShirt);
     t.Method("SelectPattern", &M::SelectPattern);
     t.Method("FinishedSelection", &M::FinishedSelection);
@@ -110,6 +112,8 @@ void PatternSelectionManager::InstantiateShirt() {
         merch ? merch->SelectedMerchandisePreset() : nullptr;
     if (!preset || !preset->flat) return;  // nothing chosen yet
     m_finishedTurn = -1;
+    m_visitDesign = PrintDesign{};
+    if (const auto* chosen = merch->SelectedMerch()) m_visitDesign.merchandise = chosen->index;
     Engine::GameObject& shirt = Engine::Instantiate(*preset->flat);
     Engine::PaintableTexture* paintable = shirt.GetComponent<Engine::PaintableTexture>();
     if (!paintable) paintable = shirt.GetComponentInChildren<Engine::PaintableTexture>(true);
@@ -214,6 +218,9 @@ void PatternSelectionManager::FinishedSelection() {
     SetFinishUsable(false);
     m_finishedTurn = CurrentTurn();
     ++m_finishedSelections;
+    const auto chosen = std::find(patternPresets.begin(), patternPresets.end(), m_selectedPatternPreset);
+    m_visitDesign.patterns.push_back(
+        chosen == patternPresets.end() ? -1 : static_cast<int32_t>(chosen - patternPresets.begin()));
     moveToColorSelectionTransition.StartTransition();
     ShowChosen(nullptr);
     m_selectedPatternPreset.reset();

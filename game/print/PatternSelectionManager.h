@@ -18,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "game/core/GloballyAccessibleBase.h"
 #include "game/print/ButtonUI.h"
+#include "game/print/DesignValue.h"
 #include "game/print/PatternPreset.h"
 #include "game/transitions/TransitionAnimation.h"
 
@@ -83,6 +84,11 @@ public:
     // How many choices have been finished since the object was made: each one opens one
     // colour stage.
     int FinishedSelections() const { return m_finishedSelections; }
+    // The choices of the visit in progress (or of the last one): its merchandise from the start,
+    // a pattern per finished choice and a colour per finished colour stage.
+    const PrintDesign& VisitDesign() const { return m_visitDesign; }
+    // The colour stage of the current turn ended with colour `index` in force.
+    void RecordColor(int index) { m_visitDesign.colors.push_back(index); }
 
 private:
     void InstantiateButtons();
@@ -100,6 +106,7 @@ private:
     std::vector<Engine::Ref<Engine::GameObject>> m_disposablePatterns;
     int m_finishedTurn = -1;  // the machine's turn whose choice is finished; -1: none this visit
     int m_finishedSelections = 0;
+    PrintDesign m_visitDesign;
     std::vector<Engine::Ref<ButtonUI>> m_buttons;  // by pattern index
 };
 

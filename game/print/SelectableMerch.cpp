@@ -7,8 +7,20 @@ namespace Orvane::PrintSystem::Selections {
 ENGINE_REGISTER(SelectableMerch) {
     t.Field("index", &SelectableMerch::index).Range(0, 1000);
     t.Field("merchRenderer", &SelectableMerch::merchRenderer).Required();
+    t.Field("unlockedBy", &SelectableMerch::unlockedBy);
+    t.Field("lockedSign", &SelectableMerch::lockedSign);
+    t.Property("Unlocked", &SelectableMerch::Unlocked);
     t.Method("GetSelected", &SelectableMerch::GetSelected);
     t.Method("GetDeselected", &SelectableMerch::GetDeselected);
+}
+
+bool SelectableMerch::Unlocked() const {
+    const Engine::GameObject* by = unlockedBy.Get();
+    return !by || by->ActiveInHierarchy();
+}
+
+void SelectableMerch::OnEnable() {
+    if (Engine::GameObject* sign = lockedSign.Get()) sign->SetActive(!Unlocked());
 }
 
 void SelectableMerch::GetSelected() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/data/TypeDecl.h"
 #include "engine/render/Renderer.h"
@@ -18,6 +19,15 @@ public:
     // Its own material instance carries "_ActiveFresnel" (1: highlighted), so objects that
     // share a material still highlight one by one.
     Engine::Ref<Engine::Renderer> merchRenderer;
+    // While set, the merchandise can be chosen only once this object is active in the
+    // hierarchy (the store part that brings it); empty: always.
+    Engine::Ref<Engine::GameObject> unlockedBy;
+    // Shown while the merchandise is locked (says what brings it).
+    Engine::Ref<Engine::GameObject> lockedSign;
+
+    bool Unlocked() const;
+    // Shows or hides the locked sign; each time the studio opens.
+    void OnEnable() override;
 
     void GetSelected();
     void GetDeselected();

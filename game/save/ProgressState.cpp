@@ -341,9 +341,16 @@ void ApplyProgress(Engine::World& world, const ProgressData& d, DesignRecorder* 
         if (!printer || !merch) continue;
         const auto& preset = merch->merchandisePresets[static_cast<size_t>(design.merchandise)];
         printer->ActivatePrinter(preset, DesignMaterial(*preset, design));
-        // A designed printer has no activation zone any more.
+        PrintSystem::PrintDesign choices;
+        choices.merchandise = design.merchandise;
+        choices.patterns = design.patterns;
+        choices.colors = design.colors;
+        printer->SetDesign(choices);
+        // A designed printer has no activation zone any more, unless its zone stays for new
+        // designs.
         for (Zones::ActivatePrinterZone* zone : Every<Zones::ActivatePrinterZone>(world))
-            if (zone->printerController.Get() == printer) world.Destroy(zone->GetGameObject());
+            if (zone->printerController.Get() == printer && !zone->keepAfterDesign)
+                world.Destroy(zone->GetGameObject());
         printer->PlaceShirtsInZone(design.zoneShirts);
         if (recorder)
             recorder->Remember(*printer, {design.merchandise, design.patterns, design.colors});

@@ -12,6 +12,7 @@ ENGINE_REGISTER(ActivatePrinterZone) {
     t.Base<ZoneBase>();
     t.Field("activatePrinterLiftingUI", &ActivatePrinterZone::activatePrinterLiftingUI).Required();
     t.Field("printerController", &ActivatePrinterZone::printerController).Required();
+    t.Field("keepAfterDesign", &ActivatePrinterZone::keepAfterDesign);
 }
 
 void ActivatePrinterZone::Start() {

@@ -20,6 +20,9 @@ class ActivatePrinterZone : public ZoneBase {
 public:
     Engine::Ref<UI::LiftingUI> activatePrinterLiftingUI;
     Engine::Ref<StoreSystem::Printers::PrinterController> printerController;
+    // False: the zone goes once its printer has a design. True: it stays, so the printer can be
+    // given a new design later (its shirts already printed keep the old one).
+    bool keepAfterDesign = false;
 
     void Start() override;
     void OnTriggerExit(Engine::Collider& other) override;

@@ -170,9 +170,11 @@ void PlayToLateGame(ShippedGame& game) {
          Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers) {
         const auto& presets = merch[0]->merchandisePresets;
         p->ActivatePrinter(presets[static_cast<size_t>(i) % presets.size()], PaintedMaterial(i));
-        // As at the end of a printing visit, the printer's activation zone goes.
+        // As at the end of a printing visit, the printer's activation zone goes unless it stays
+        // for new designs.
         for (auto* zone : AllOf<Orvane::Zones::ActivatePrinterZone>(game.world))
-            if (zone->printerController.Get() == p.Get()) game.world.Destroy(zone->GetGameObject());
+            if (zone->printerController.Get() == p.Get() && !zone->keepAfterDesign)
+                game.world.Destroy(zone->GetGameObject());
         ++i;
     }
     game.Step(60 * 12);

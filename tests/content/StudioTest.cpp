@@ -80,6 +80,9 @@ public:
         game = GameManager::Instance.Get();
         colors = ContentTest::AllOf<PatternColorSelectionManager>(world).at(0);
         painter = ContentTest::AllOf<PainterMovementController>(world).at(0);
+        // The dearer merchandise comes with the store's growth; these visits choose any of it.
+        for (SelectableMerch* m : ContentTest::AllOf<SelectableMerch>(world))
+            if (Engine::GameObject* by = m->unlockedBy.Get()) by->SetActive(true);
     }
 
     // A finger down for one frame and up the next.
@@ -843,4 +846,34 @@ TEST(Studio, ADesignOfSeveralPatternsCountsItsRoundsAndFillsOneBar) {
         if (one.rfind("Pattern", 0) == 0) rounds.push_back(one);
     EXPECT_EQ(rounds, expected);
     s.WaitForIdle();
+}
+
+// The dearer merchandise is shown locked and cannot be chosen until the store part that brings
+// it is there; then a tap selects it. The T-shirt is there from the start.
+TEST(StudioLocks, LockedMerchandiseIsShownLockedAndIgnoresTapsUntilItsStorePartArrives) {
+    Studio s;
+    std::vector<SelectableMerch*> locked;
+    for (SelectableMerch* m : ContentTest::AllOf<SelectableMerch>(s.world)) {
+        if (!m->unlockedBy) continue;
+        m->unlockedBy->SetActive(false);  // as a fresh game has them
+        locked.push_back(m);
+    }
+    ASSERT_FALSE(locked.empty()) << "the shipped studio locks no merchandise";
+    s.OpenStudio();
+    for (SelectableMerch* m : locked) {
+        ASSERT_NE(m->lockedSign.Get(), nullptr) << m->GetGameObject().Path();
+        EXPECT_TRUE(m->lockedSign->ActiveInHierarchy()) << m->GetGameObject().Path();
+        s.Tap(s.MerchPixel(m->index));
+        EXPECT_FALSE(s.Highlighted(m->index)) << "locked " << m->GetGameObject().Path() << " was chosen";
+        EXPECT_FALSE(s.Obj(CONTINUE).ActiveSelf());
+    }
+    // The store part arrives; the studio shows its merchandise again at the next visit.
+    s.Obj("PrintStudio").SetActive(false);
+    for (SelectableMerch* m : locked) m->unlockedBy->SetActive(true);
+    s.Obj("PrintStudio").SetActive(true);
+    for (SelectableMerch* m : locked) {
+        EXPECT_FALSE(m->lockedSign->ActiveInHierarchy()) << m->GetGameObject().Path();
+        s.Tap(s.MerchPixel(m->index));
+        EXPECT_TRUE(s.Highlighted(m->index)) << m->GetGameObject().Path() << " stays unchosen";
+    }
 }

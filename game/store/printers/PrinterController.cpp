@@ -46,6 +46,8 @@ ENGINE_REGISTER(PrinterController) {
     t.DumpOnly("m_printSequence", &PrinterController::m_printSequence);
     t.DumpOnly("m_shirtsToThrow", &PrinterController::m_shirtsToThrow);
     t.DumpOnly("m_batchCount", &PrinterController::m_batchCount);
+    t.Property("Design", &PrinterController::Design);
+    t.Property("SaleValue", &PrinterController::SaleValue);
     t.Property("ShirtsInZone", &PrinterController::ShirtsInZone);
     t.Method("ToggleWings", &PrinterController::ToggleWings);
     t.Method("ThrownShirtPickedUp", &PrinterController::ThrownShirtPickedUp);
@@ -193,6 +195,8 @@ void PrinterController::Print() {
             if (Renderer* r = copy.GetComponent<Renderer>()) r->SetSharedMaterial(shirtMaterial);
         StackableShirt* shirt = copy.GetComponent<StackableShirt>();
         shirt->parentPrinter = this;
+        shirt->saleValue = m_saleValue;
+        shirt->design = m_design;
         m_shirtsToThrow.emplace_back(shirt);
     }
 }
@@ -203,7 +207,11 @@ StackableShirt* PrinterController::MakeShirt() {
     if (shirtMaterial)
         if (Renderer* r = copy.GetComponent<Renderer>()) r->SetSharedMaterial(shirtMaterial);
     StackableShirt* shirt = copy.GetComponent<StackableShirt>();
-    if (shirt) shirt->parentPrinter = this;
+    if (shirt) {
+        shirt->parentPrinter = this;
+        shirt->saleValue = m_saleValue;
+        shirt->design = m_design;
+    }
     return shirt;
 }
 
@@ -259,6 +267,12 @@ glm::vec3 PrinterController::GetPositionInZone(const StackableShirt& shirt) cons
     return origin + glm::vec3(shirt.size.x * static_cast<float>(column),
                               shirt.size.y * static_cast<float>(layer),
                               shirt.size.z * static_cast<float>(row));
+}
+
+void PrinterController::SetDesign(const PrintSystem::PrintDesign& design) {
+    // Shirts already printed keep the design they were printed with.
+    m_design = std::make_shared<const PrintSystem::PrintDesign>(design);
+    m_saleValue = PrintSystem::ValueOfDesign(merchandisePreset.get(), design);
 }
 
 void PrinterController::ToggleWings() {

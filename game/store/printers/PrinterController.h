@@ -13,6 +13,7 @@
 #include "engine/data/TypeDecl.h"
 #include "engine/render/Material.h"
 #include "engine/tween/Tween.h"
+#include "game/print/DesignValue.h"
 #include "game/print/MerchandisePreset.h"
 #include "game/store/stack/StackableShirt.h"
 
@@ -73,6 +74,12 @@ public:
     // Lays `count` shirts of the design in the shirts zone at once, landed and ready to pick up
     // (a resumed game's zone).
     void PlaceShirtsInZone(int count);
+    // The choices behind the design it prints; its shirts are worth the design's value from now
+    // on (shirts already printed keep theirs).
+    void SetDesign(const PrintSystem::PrintDesign& design);
+    const PrintSystem::PrintDesign& Design() const { return *m_design; }
+    // What one of its shirts sells for, as a factor of the sale's draw (1 while idle).
+    float SaleValue() const { return m_saleValue; }
     // Shows exactly the first patterns-count wings.
     void ToggleWings();
     // The player touched one of this printer's shirts: the next throw starts at slot 0 again.
@@ -123,6 +130,9 @@ private:
     std::vector<Thrown> m_thrown;
     int m_batchCount = 0;
     bool m_reportedWingShortage = false;
+    std::shared_ptr<const PrintSystem::PrintDesign> m_design =
+        std::make_shared<const PrintSystem::PrintDesign>();
+    float m_saleValue = 1.0f;
 };
 
 }  // namespace Orvane::StoreSystem::Printers

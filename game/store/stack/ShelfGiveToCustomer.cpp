@@ -5,7 +5,10 @@
 namespace Orvane::StoreSystem::StackSystem {
 
 void ShelfController::GiveToCustomer(CustomerSystem::CustomerController& customer) {
-    TakeNewestShirt(customer.printerShirtBoughtFrom);
+    if (const StackableShirt* shirt = TakeNewestShirt(customer.printerShirtBoughtFrom)) {
+        customer.shirtSaleValue = shirt->saleValue;
+        customer.shirtDesign = shirt->design;
+    }
 }
 
 }  // namespace Orvane::StoreSystem::StackSystem

@@ -11,6 +11,7 @@ ENGINE_REGISTER(StackableShirt) {
     t.Field("size", &StackableShirt::size).Range(0, 100);
     t.Field("animated", &StackableShirt::animated);
     t.Field("collider", &StackableShirt::collider);
+    t.DumpOnly("saleValue", &StackableShirt::saleValue);
     t.DumpOnly("m_flight", &StackableShirt::m_flight);
 }
 

@@ -2,6 +2,8 @@
 // The component on every printed shirt. It has no behaviour of its own: printers, the carried
 // stack, shelves and customers read and set its fields as the shirt travels.
 
+#include <memory>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -9,6 +11,7 @@
 #include "engine/data/TypeDecl.h"
 #include "engine/physics/Collider.h"
 #include "engine/tween/Tween.h"
+#include "game/print/DesignValue.h"
 
 namespace Orvane::StoreSystem::Printers {
 class PrinterController;
@@ -29,6 +32,10 @@ public:
     // The pick-up collider: disabled on the template, enabled when the shirt lands in a zone,
     // disabled again when it joins a carried stack.
     Engine::Ref<Engine::Collider> collider;
+    // What it sells for, as a factor of the sale's draw: its design's value when printed.
+    float saleValue = 1.0f;
+    // The design it was printed with (null for a shirt no printer designed).
+    std::shared_ptr<const PrintSystem::PrintDesign> design;
 
     // Remembers the tween that carries the shirt to its current destination (zone, stack or
     // shelf), so the next holder can stop it instead of fighting it.
