@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/core/Chars.h"
 
 namespace App {
 
@@ -55,7 +56,7 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = Engine::FromChars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
 

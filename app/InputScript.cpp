@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/data/AssetDatabase.h"
+#include "engine/core/Chars.h"
 
 namespace App {
 
@@ -33,7 +34,7 @@ constexpr const char* KIND_LIST = "stick, tap, click, key, down, move or up";
 template <class T>
 std::string Shortest(T v) {
     char text[40];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    auto [end, ec] = Engine::ToChars(text, text + sizeof text, v);
     std::string out = ec == std::errc() ? std::string(text, end) : std::to_string(v);
     // "-0" would read back as the integer 0; the sign of a zero stick axis is kept.
     if (out == "-0") out = "-0.0";

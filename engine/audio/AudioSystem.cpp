@@ -1,6 +1,6 @@
 #include "engine/audio/AudioSystem.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cmath>

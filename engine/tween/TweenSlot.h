@@ -102,7 +102,8 @@ struct alignas(64) TweenSlot {
     void* context = nullptr;  // the Transform, or the generic tween's context
     void (*setter)() = nullptr;
 
-    glm::vec4 from{0.0f};  // read at start
+    // The second cache line, whatever the size of a pointer.
+    alignas(64) glm::vec4 from{0.0f};  // read at start
     glm::vec4 to{0.0f};    // worked out at start
     uint32_t serial = 0;   // bumped when an operation repositions the tween from outside the walk
     uint32_t targetSlot = 0, targetGeneration = 0;
@@ -111,7 +112,7 @@ struct alignas(64) TweenSlot {
         nullptr;  // the target's object: a destroy asked for this frame stops it at once
     float param0 = 0.0f, param1 = 0.0f;  // jump: power, count; shake: vibrato, randomness
 };
-static_assert(offsetof(TweenSlot, from) == 64, "the per-frame fields fill the first cache line");
+static_assert(offsetof(TweenSlot, from) == 64, "the per-frame fields fit in the first cache line");
 static_assert(sizeof(TweenSlot) == 128, "two cache lines a tween");
 
 // What a tween needs only when it starts, when it ends or for the rarer kinds.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/Chars.h"
+
 namespace Orvane::Save {
 
 namespace {
@@ -54,7 +56,7 @@ public:
         const char* text = Text(node, attribute, where);
         if (!text) return false;
         const char* end = text + std::strlen(text);
-        auto [ptr, ec] = std::from_chars(text, end, out);
+        auto [ptr, ec] = Engine::FromChars(text, end, out);
         if (ec != std::errc() || ptr != end || ptr == text)
             return Fail(where, std::string(attribute) + " is not a number: \"" + text + "\"");
         return true;
@@ -95,7 +97,7 @@ public:
                 continue;
             }
             int32_t v = 0;
-            auto [next, ec] = std::from_chars(p, end, v);
+            auto [next, ec] = Engine::FromChars(p, end, v);
             if (ec != std::errc() || (next < end && *next != ' '))
                 return Fail(where, std::string(attribute) + " is not a list of whole numbers: \"" +
                                        text + "\"");
@@ -136,7 +138,7 @@ bool DecodePixels(const std::string& text, size_t expectedBytes, std::vector<uin
             continue;
         }
         size_t n = 0;
-        auto [star, ec] = std::from_chars(p, end, n);
+        auto [star, ec] = Engine::FromChars(p, end, n);
         if (ec != std::errc() || star >= end || *star != '*' || end - star < 9 || n == 0) {
             error = "pixel runs are damaged near byte " + std::to_string(p - text.data());
             return false;
