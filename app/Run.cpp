@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include <unistd.h>
 
@@ -70,10 +69,12 @@ Engine::WindowedRun WindowedRunOf(Engine::World& world, const Options& o) {
 
 int RunWindowedFrames(Engine::World& world, const Options& o, std::unique_ptr<Engine::Window> opened,
                       const std::function<void(Engine::Input&)>& feed,
-                      const std::function<bool()>& afterFrame) {
+                      const std::function<bool()>& afterFrame,
+                      const std::function<int(int)>& finished) {
     Engine::WindowedRun run = WindowedRunOf(world, o);
     run.feeder = feed;
     run.afterFrame = afterFrame;
+    run.finished = finished;
     // PRINTSHOP_SHOWN_FD names a descriptor that hears one line when the first frame is shown:
     // how start-up is measured from outside (bench_process).
     if (const char* fd = std::getenv("PRINTSHOP_SHOWN_FD"); fd && *fd) {
@@ -101,13 +102,11 @@ bool BuildScenesAndWindow(Engine::World& world, const Options& o,
     // Looked up before the builder starts: the opening touches the world only through it.
     auto& renderer = world.GetService<Engine::RenderSystem>();
     bool built = false;
-    std::thread builder([&] {
+    window = Engine::OpenWindowBeside(renderer, run, [&] {
         built = BuildScenes(world, o);
         // The font files too: opened here, beside the window, and not in the first frame.
         if (built) world.GetService<Engine::UiSystem>().GetFont();
     });
-    window = Engine::OpenWindow(renderer, run);
-    builder.join();
     if (!built) {
         window.reset();
         return false;
@@ -207,6 +206,99 @@ std::string MonkeySummary(const Engine::World& world, const Monkey::InvariantChe
     return line;
 }
 
+// Everything a run keeps from its start to its end. On the heap: where the platform drives the
+// frames itself (a page), they run after Run has returned to its caller's frame.
+struct RunState {
+    explicit RunState(const Options& options) : o(options) {}
+
+    Options o;
+    uint64_t seed = 0;
+    std::unique_ptr<Engine::World> worldOwner;
+    InputScript script;
+    Engine::Watcher watcher;
+    std::ofstream trace;
+    // The bot plays after the script's events of the frame, through the same input.
+    std::unique_ptr<Autoplay::AutoplayBot> bot;
+    // The monkey checks every frame; without a script it also plays.
+    std::unique_ptr<Monkey::InvariantChecker> checker;
+    std::unique_ptr<Monkey::MonkeyPlayer> monkey;
+    std::optional<Monkey::Breach> breach;
+    Engine::Log::Sink previousSink;
+    int progressStarts = 0;
+    Engine::Ref<Orvane::GameManager> gameSeen;  // reads empty once its scene is gone
+    bool gameKnown = false;
+
+    Engine::World& World() { return *worldOwner; }
+
+    void Feed(Engine::Input& in) {
+        script.Feed(in, World().GetTime().elapsed);
+        if (bot) bot->Feed(in);
+        if (monkey) monkey->Feed(in);
+    }
+
+    // After each frame: the trace line, then the checks; false stops the run at a breach.
+    bool AfterFrame() {
+        if (trace.is_open()) trace << watcher.Sample(World()).dump() << '\n';
+        if (checker && !Orvane::Save::ProgressManager::ConfiguredFile().empty()) {
+            // With a progress file, a resume or a reset (a new game scene) changes money, levels
+            // and shirts at a stroke: the checks start again from the store as it is now (the
+            // summary counts from there).
+            const bool newScene = gameKnown && !gameSeen.Get();
+            if (!gameSeen.Get()) {
+                gameSeen = Orvane::GameManager::Instance;
+                gameKnown = gameSeen.Get() != nullptr;
+            }
+            if (newScene || Orvane::Save::ProgressManager::Starts() != progressStarts) {
+                progressStarts = Orvane::Save::ProgressManager::Starts();
+                checker = std::make_unique<Monkey::InvariantChecker>(World());
+                checker->Ignore(o.monkeyIgnore);
+            }
+        }
+        if (checker)
+            if (auto b = checker->Check()) {
+                breach = std::move(b);
+                return false;
+            }
+        return true;
+    }
+
+    // What follows the frames: the quit's save, the summaries, the dump, a breach's report.
+    // `code` is the frames' own exit code.
+    int Finish(int code) {
+        if (code != 0 && !breach) return code;
+        if (monkey) Engine::Log::SetSink(previousSink);
+        // Quitting saves, as leaving the application does.
+        Orvane::Save::ProgressManager::SaveOnQuit();
+        auto& audio = World().GetService<Engine::AudioSystem>();
+        if (!o.recordAudio.empty() && !audio.StopRecording())
+            return Fail("writing the sound file " + o.recordAudio + " failed");
+
+        if (bot) std::cout << bot->Summary() << std::endl;
+
+        if (!o.dump.empty()) {
+            std::ofstream out(o.dump);
+            if (!out) return Fail("cannot write the dump file " + o.dump);
+            out << Engine::DumpWorld(World()).dump(1) << '\n';
+            if (!out) return Fail("writing the dump file " + o.dump + " failed");
+        }
+        if (breach) {
+            std::optional<Monkey::Events> recorded;
+            if (monkey) recorded = monkey->Recorded();
+            monkey.reset();
+            checker.reset();
+            worldOwner.reset();
+            Orvane::Save::ProgressManager::Configure({}, false);  // the replays keep nothing
+            ReportBreach(o, seed, *breach, recorded ? &*recorded : nullptr);
+            return 1;
+        }
+        if (checker)
+            std::cout << MonkeySummary(World(), *checker, monkey.get(), seed,
+                                       script.Events().size())
+                      << std::endl;
+        return 0;
+    }
+};
+
 }  // namespace
 
 int Run(const Options& o) {
@@ -219,12 +311,13 @@ int Run(const Options& o) {
             "--record needs pictures: run without --headless (SDL_VIDEODRIVER=offscreen draws "
             "without a screen)");
 
-    const uint64_t seed = SeedOf(o);
-    auto worldOwner = std::make_unique<Engine::World>(seed);
-    Engine::World& world = *worldOwner;
+    auto state = std::make_unique<RunState>(o);
+    RunState* s = state.get();
+    s->seed = SeedOf(o);
+    s->worldOwner = std::make_unique<Engine::World>(s->seed);
+    Engine::World& world = s->World();
     std::vector<Engine::LoadError> errors;
-    InputScript script;
-    if (!o.inputScript.empty() && !script.Load(o.inputScript, errors)) {
+    if (!o.inputScript.empty() && !s->script.Load(o.inputScript, errors)) {
         for (auto& e : errors) Engine::Log::Error(e.ToString());
         return 2;
     }
@@ -236,71 +329,33 @@ int Run(const Options& o) {
         ~ReleaseGpuFirst() { renderer.ReleaseGpu(); }
     } releaseGpuFirst{world.GetService<Engine::RenderSystem>()};
 
-    Engine::Watcher watcher;
-    std::ofstream trace;
     if (!o.watch.empty()) {
         std::string why;
-        if (!watcher.Parse(o.watch, why)) return Fail(why);
-        trace.open(o.trace);
-        if (!trace) return Fail("cannot write the trace file " + o.trace);
+        if (!s->watcher.Parse(o.watch, why)) return Fail(why);
+        s->trace.open(o.trace);
+        if (!s->trace) return Fail("cannot write the trace file " + o.trace);
     }
 
     auto& input = world.GetService<Engine::Input>();
-    // The bot plays after the script's events of the frame, through the same input.
-    std::unique_ptr<Autoplay::AutoplayBot> bot;
-    if (o.autoplay) bot = std::make_unique<Autoplay::AutoplayBot>(world);
-    // The monkey checks every frame; without a script it also plays.
-    std::unique_ptr<Monkey::InvariantChecker> checker;
-    std::unique_ptr<Monkey::MonkeyPlayer> monkey;
-    std::optional<Monkey::Breach> breach;
-    Engine::Log::Sink previousSink;
+    if (o.autoplay) s->bot = std::make_unique<Autoplay::AutoplayBot>(world);
     if (o.monkey) {
-        checker = std::make_unique<Monkey::InvariantChecker>(world);
-        checker->Ignore(o.monkeyIgnore);
+        s->checker = std::make_unique<Monkey::InvariantChecker>(world);
+        s->checker->Ignore(o.monkeyIgnore);
         if (o.inputScript.empty()) {
-            monkey = std::make_unique<Monkey::MonkeyPlayer>(world, seed);
+            s->monkey = std::make_unique<Monkey::MonkeyPlayer>(world, s->seed);
             // Presses on covered or greyed buttons are the monkey's own doing; the game's other
             // lines go through.
-            previousSink = Engine::Log::SetSink([](Engine::LogLevel level, std::string_view line) {
-                if (line.rfind("click \"", 0) == 0) return;
-                (level == Engine::LogLevel::Info ? std::cout : std::cerr) << line << '\n';
-            });
+            s->previousSink =
+                Engine::Log::SetSink([](Engine::LogLevel level, std::string_view line) {
+                    if (line.rfind("click \"", 0) == 0) return;
+                    (level == Engine::LogLevel::Info ? std::cout : std::cerr) << line << '\n';
+                });
         }
     }
-    const std::function<void(Engine::Input&)> feed = [&](Engine::Input& in) {
-        script.Feed(in, world.GetTime().elapsed);
-        if (bot) bot->Feed(in);
-        if (monkey) monkey->Feed(in);
-    };
+    const std::function<void(Engine::Input&)> feed = [s](Engine::Input& in) { s->Feed(in); };
     input.SetFeeder(feed);
-    // After each frame: the trace line, then the checks; false stops the run at a breach.
-    int progressStarts = Orvane::Save::ProgressManager::Starts();
-    Engine::Ref<Orvane::GameManager> gameSeen;  // reads empty once its scene is gone
-    bool gameKnown = false;
-    const std::function<bool()> afterFrame = [&] {
-        if (trace.is_open()) trace << watcher.Sample(world).dump() << '\n';
-        if (checker && !Orvane::Save::ProgressManager::ConfiguredFile().empty()) {
-            // With a progress file, a resume or a reset (a new game scene) changes money, levels
-            // and shirts at a stroke: the checks start again from the store as it is now (the
-            // summary counts from there).
-            const bool newScene = gameKnown && !gameSeen.Get();
-            if (!gameSeen.Get()) {
-                gameSeen = Orvane::GameManager::Instance;
-                gameKnown = gameSeen.Get() != nullptr;
-            }
-            if (newScene || Orvane::Save::ProgressManager::Starts() != progressStarts) {
-                progressStarts = Orvane::Save::ProgressManager::Starts();
-                checker = std::make_unique<Monkey::InvariantChecker>(world);
-                checker->Ignore(o.monkeyIgnore);
-            }
-        }
-        if (checker)
-            if (auto b = checker->Check()) {
-                breach = std::move(b);
-                return false;
-            }
-        return true;
-    };
+    s->progressStarts = Orvane::Save::ProgressManager::Starts();
+    const std::function<bool()> afterFrame = [s] { return s->AfterFrame(); };
 
     Orvane::Save::ProgressManager::Configure(ProgressFileOf(o), o.fresh);
     // Sound: recorded from game time, played on the device of a window someone can hear, or
@@ -316,46 +371,18 @@ int Run(const Options& o) {
 
     if (!world.LoadSceneNow(0)) return 2;
 
-    if (!o.headless) {
-        const int code = RunWindowedFrames(world, o, std::move(window), feed, afterFrame);
-        if (code != 0 && !breach) return code;
-    } else {
-        const float dt = static_cast<float>(o.dt);
-        int64_t frames =
-            o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
-        for (int64_t f = 0; f < frames && !world.QuitRequested(); ++f) {
-            world.Step(dt);
-            if (world.SceneLoadFailed()) return 2;
-            if (!afterFrame()) break;
-        }
+    if (!o.headless)
+        return RunWindowedFrames(world, o, std::move(window), feed, afterFrame,
+                                 [s](int code) { return s->Finish(code); });
+    const float dt = static_cast<float>(o.dt);
+    const int64_t frames =
+        o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));
+    for (int64_t f = 0; f < frames && !world.QuitRequested(); ++f) {
+        world.Step(dt);
+        if (world.SceneLoadFailed()) return 2;
+        if (!s->AfterFrame()) break;
     }
-    if (monkey) Engine::Log::SetSink(previousSink);
-    // Quitting saves, as leaving the application does.
-    Orvane::Save::ProgressManager::SaveOnQuit();
-    if (!o.recordAudio.empty() && !audio.StopRecording()) return Fail("writing the sound file " + o.recordAudio + " failed");
-
-    if (bot) std::cout << bot->Summary() << std::endl;
-
-    if (!o.dump.empty()) {
-        std::ofstream out(o.dump);
-        if (!out) return Fail("cannot write the dump file " + o.dump);
-        out << Engine::DumpWorld(world).dump(1) << '\n';
-        if (!out) return Fail("writing the dump file " + o.dump + " failed");
-    }
-    if (breach) {
-        std::optional<Monkey::Events> recorded;
-        if (monkey) recorded = monkey->Recorded();
-        monkey.reset();
-        checker.reset();
-        worldOwner.reset();
-        Orvane::Save::ProgressManager::Configure({}, false);  // the replays keep nothing
-        ReportBreach(o, seed, *breach, recorded ? &*recorded : nullptr);
-        return 1;
-    }
-    if (checker)
-        std::cout << MonkeySummary(world, *checker, monkey.get(), seed, script.Events().size())
-                  << std::endl;
-    return 0;
+    return s->Finish(0);
 }
 
 }  // namespace App

@@ -3,8 +3,14 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -109,7 +115,13 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+#ifdef __EMSCRIPTEN__
+    // On a page the canvas's pixels are chosen by FitToPage (with the pixel ratio capped).
+    const Uint32 highDpi = 0;
+#else
+    const Uint32 highDpi = SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | highDpi |
                    (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     w->m_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    o.size.x, o.size.y, flags);
@@ -120,8 +132,12 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
     if (!w->m_context)
         return fail(Failure::NoContext,
                     std::string("no OpenGL ES 3.0 context could be made (") + SDL_GetError() +
+#ifdef __EMSCRIPTEN__
+                        "); the game draws with WebGL 2, which this browser does not offer");
+#else
                         "); the game draws with GLES 3.0 only: install Mesa's EGL/GLES drivers "
                         "(libegl-mesa0, libgles2) or run with --headless");
+#endif
     SDL_GL_MakeCurrent(w->m_window, static_cast<SDL_GLContext>(w->m_context));
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
     s_lostEvent = LostEventType();
@@ -148,8 +164,34 @@ Window::~Window() {
 
 glm::ivec2 Window::DrawableSize() const {
     int w = 0, h = 0;
+#ifdef __EMSCRIPTEN__
+    // The canvas's own pixels, as FitToPage left them (SDL reckons from its window size).
+    emscripten_get_canvas_element_size("#canvas", &w, &h);
+#else
     SDL_GL_GetDrawableSize(m_window, &w, &h);
+#endif
     return {w, h};
+}
+
+bool Window::FitToPage(float maxPixelRatio) {
+#ifdef __EMSCRIPTEN__
+    double cssW = 0.0, cssH = 0.0;
+    if (emscripten_get_element_css_size("#canvas", &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS ||
+        cssW < 1.0 || cssH < 1.0)
+        return false;
+    const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0,
+                                    static_cast<double>(std::max(1.0f, maxPixelRatio)));
+    const int w = static_cast<int>(std::lround(cssW * ratio));
+    const int h = static_cast<int>(std::lround(cssH * ratio));
+    int cw = 0, ch = 0;
+    emscripten_get_canvas_element_size("#canvas", &cw, &ch);
+    if (cw == w && ch == h) return false;
+    emscripten_set_canvas_element_size("#canvas", w, h);
+    return true;
+#else
+    (void)maxPixelRatio;
+    return false;
+#endif
 }
 
 glm::ivec2 Window::WindowSize() const {
@@ -188,7 +230,13 @@ void Window::PostWindowLost() {
 }
 
 bool Window::WaitForEvents(int timeoutMs) {
+#ifdef __EMSCRIPTEN__
+    // A page never blocks: the browser calls again when there is something to do.
+    (void)timeoutMs;
+    return SDL_PollEvent(nullptr) == 1;
+#else
     return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+#endif
 }
 
 void Window::SendToBackground() {

@@ -39,6 +39,10 @@ public:
     static std::unique_ptr<Window> CreateOffscreen(glm::ivec2 size, std::string& error);
 
     glm::ivec2 DrawableSize() const;  // pixels
+    // On a page: sizes the canvas's pixels to its place in the page times the device's pixel
+    // ratio, at most `maxPixelRatio` (a 3x phone need not shade 9 pixels for each point); true
+    // when the size changed. A desktop window's size is the window manager's: nothing to do.
+    bool FitToPage(float maxPixelRatio);
     glm::ivec2 WindowSize() const;    // screen points
     const char* VideoDriver() const;
     bool IsOffscreen() const;
@@ -57,6 +61,12 @@ public:
     // Hands queued pointer changes to the input, at most one press or release per frame so a
     // quick tap between two frames is still seen as a press.
     void FeedPointer(Input& input);
+    // Lets go of every held input and tells the world of a focus loss (once): for a page that is
+    // being closed, which sends no window event first.
+    void LoseFocus(Input& input, World& world) {
+        ReleaseHeld(input);
+        SetFocus(false, world);
+    }
     bool QuitRequested() const { return m_quit; }
     // Minimised, hidden or in the background: nothing is drawn and the loop waits for events.
     bool Hidden() const { return m_minimised || m_unmapped || m_background; }

@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -17,7 +24,225 @@
 namespace Engine {
 
 namespace {
+
 constexpr Key DEBUG_VIEW_KEY = Key::F3;
+using Clock = std::chrono::steady_clock;
+
+// The loop's state, kept on the heap: in a browser the frames are called from the page long
+// after RunWindowed's own stack frame has gone.
+class FrameLoop {
+public:
+    enum class Pass { Frame, Paused, Over };
+
+    FrameLoop(World& world, const WindowedRun& run, std::unique_ptr<Window> window)
+        : m_world(world),
+          m_run(run),
+          m_window(std::move(window)),
+          m_renderer(world.GetService<RenderSystem>()),
+          m_input(world.GetService<Input>()),
+          // Fine captures play in real time; sparse ones as a time-lapse of 5 frames a second.
+          m_recording(std::min(run.recordEvery, 0.2)) {
+        m_window->Show();
+        m_window->FitToPage(m_run.maxPixelRatio);
+        Sync();
+        m_input.SetFeeder([this](Input& in) { FeedInput(in); });
+    }
+
+    Window& GetWindow() { return *m_window; }
+    Input& GetInput() { return m_input; }
+    World& GetWorld() { return m_world; }
+    int64_t Frames() const { return m_frames; }
+
+    // One pass: a frame, or a pause while the window is hidden, or the end of the run.
+    Pass Step() {
+        if (m_window->QuitRequested() || m_world.QuitRequested()) return Pass::Over;
+        if (m_world.TakeBackgroundRequest()) m_window->SendToBackground();
+        if (m_window->Hidden()) {
+            // Paused: the state stays as it is until the window is back.
+            SetPaused(true);
+            if (m_run.whileHidden) m_run.whileHidden();
+            m_window->WaitForEvents(m_run.hiddenWaitMs);
+            m_window->PumpEvents(m_input, m_world);
+            m_first = true;  // the time away is not game time
+            return Pass::Paused;
+        }
+        SetPaused(false);
+        m_window->FitToPage(m_run.maxPixelRatio);
+        m_frameStart = Clock::now();
+        float dt = m_first ? 1.0f / 60.0f
+                           : std::chrono::duration<float>(m_frameStart - m_last).count();
+        dt = std::clamp(dt, 0.0f, MAX_FRAME_DELTA);
+        m_first = false;
+        m_last = m_frameStart;
+        const bool lastFrame = (m_run.frames && m_frames + 1 >= *m_run.frames) ||
+                               (m_run.seconds && m_gameTime + dt >= *m_run.seconds - 1e-9);
+        m_world.Step(dt);
+        ++m_frames;
+        m_gameTime += dt;
+        if (m_world.SceneLoadFailed()) return Fail();
+        if (m_run.afterFrame && !m_run.afterFrame()) return Fail();
+        if (lastFrame && !m_run.screenshot.empty()) TakeShot();
+        if (!m_run.record.empty() && m_gameTime >= m_nextFrameAt - 1e-9) {
+            RecordFrame();
+            m_nextFrameAt += m_run.recordEvery;
+            if (m_code != 0) return Pass::Over;
+        }
+        m_window->SwapBuffers();
+        if (m_frames == 1 && m_run.firstFrameShown) m_run.firstFrameShown();
+        return lastFrame ? Pass::Over : Pass::Frame;
+    }
+
+    // When the next frame may start, at the target frame rate (none: at once).
+    std::optional<Clock::time_point> NextFrameAt() const {
+        const int target = m_world.GetTime().targetFrameRate;
+        if (target <= 0) return std::nullopt;
+        return m_frameStart +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+    }
+
+    // After the last pass: the final picture and the recording; returns the exit code.
+    int End() {
+        if (m_code == 0 && !m_run.screenshot.empty() && !m_shotTaken && !m_window->Lost()) {
+            m_renderer.RenderFrame();  // the window was closed: draw the final state once more
+            TakeShot();
+        }
+        if (m_code == 0 && !m_run.record.empty() && !m_recording.Write(m_run.record, m_error)) {
+            Log::Error("printshop: " + m_error);
+            m_code = 2;
+        }
+        SetPaused(false);
+        m_input.SetFeeder(nullptr);
+        m_renderer.ReleaseGpu();
+        return m_code;
+    }
+
+    // Reads the window's events now, between frames: a page that hides gets no more frames, so
+    // its focus loss (the game saves) and its pause are taken here.
+    void PumpBetweenFrames() {
+        m_window->PumpEvents(m_input, m_world);
+        if (m_window->Hidden()) SetPaused(true);
+    }
+
+    // The run's exit code, through the caller's `finished`.
+    int Finish(int code) const { return m_run.finished ? m_run.finished(code) : code; }
+
+private:
+    // Tells the world once each way that the game stops and goes on (the sound device pauses).
+    void SetPaused(bool paused) {
+        if (paused == m_paused) return;
+        m_paused = paused;
+        m_world.BroadcastPause(paused);
+    }
+
+    Pass Fail() {
+        m_code = 2;
+        return Pass::Over;
+    }
+
+    void Sync() {
+        const glm::ivec2 ds = m_window->DrawableSize();
+        m_renderer.SetFramebufferSize(ds);
+        m_input.SetScreenSize(ds);
+    }
+
+    void FeedInput(Input& in) {
+        m_window->PumpEvents(in, m_world);
+        m_window->FeedPointer(in);
+        Sync();
+        if (m_run.feeder) m_run.feeder(in);
+        // The debug view (F3): collider outlines, triggers and the navigation mesh.
+        if (in.KeyDown(DEBUG_VIEW_KEY)) m_debugView = !m_debugView;
+        m_renderer.debugSegments.clear();
+        if (m_debugView) {
+            m_debugLines.clear();
+            CollectPhysicsDebugLines(m_world, m_debugLines);
+            CollectNavDebugLines(m_world, m_debugLines);
+            for (const DebugLine& l : m_debugLines)
+                m_renderer.debugSegments.push_back({l.a, l.b, l.c});
+        }
+    }
+
+    void TakeShot() {
+        std::vector<uint8_t> px;
+        glm::ivec2 size;
+        if (!m_renderer.ReadPixels(px, size) || !WritePng(m_run.screenshot, px, size, m_error)) {
+            Log::Error("printshop: " + m_error);
+            m_code = 2;
+        }
+        m_shotTaken = true;
+    }
+
+    void RecordFrame() {
+        std::vector<uint8_t> px;
+        glm::ivec2 size;
+        if (!m_renderer.ReadPixels(px, size) || !m_recording.AddFrame(px, size, m_error)) {
+            Log::Error("printshop: recording " + m_run.record + ": " + m_error);
+            m_code = 2;
+        }
+    }
+
+    World& m_world;
+    WindowedRun m_run;
+    std::unique_ptr<Window> m_window;
+    RenderSystem& m_renderer;
+    Input& m_input;
+    bool m_debugView = false;
+    std::vector<DebugLine> m_debugLines;
+    std::string m_error;
+    int m_code = 0;
+    int64_t m_frames = 0;
+    double m_gameTime = 0.0;
+    Clock::time_point m_last = Clock::now();
+    Clock::time_point m_frameStart = Clock::now();
+    bool m_first = true;
+    bool m_paused = false;
+    bool m_shotTaken = false;
+    AnimatedPng m_recording;
+    double m_nextFrameAt = 0.0;
+};
+
+#ifdef __EMSCRIPTEN__
+// --- The page's side of the loop ----------------------------------------------------------------
+
+// The page's animation frames at the target frame rate: every frame of a 60 Hz display, or every
+// second one for 30.
+void PaceToTarget(int target) {
+    static int s_applied = -1;
+    if (target == s_applied) return;
+    s_applied = target;
+    const int interval = target > 0 ? std::max(1, static_cast<int>(std::lround(60.0 / target))) : 1;
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, interval);
+}
+
+void PageFrame(void* arg) {
+    auto* loop = static_cast<FrameLoop*>(arg);
+    PaceToTarget(loop->GetWorld().GetTime().targetFrameRate);
+    const FrameLoop::Pass pass = loop->Step();
+    if (pass == FrameLoop::Pass::Frame && loop->Frames() == 1)
+        EM_ASM({ if (Module['onFirstFrame']) Module['onFirstFrame'](); });
+    if (pass != FrameLoop::Pass::Over) return;
+    emscripten_cancel_main_loop();
+    const int code = loop->Finish(loop->End());
+    // The program ends here, as a desktop one returns from main (the page's onExit hears it).
+    // The loop object stays: the page's handlers still point at it until then.
+    emscripten_force_exit(code);
+}
+
+// A hidden page gets no frames, so what a hidden window does in its next frame (the focus loss
+// that saves the game) is done here, as the page hides.
+EM_BOOL PageVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
+    if (e->hidden) static_cast<FrameLoop*>(arg)->PumpBetweenFrames();
+    return EM_FALSE;
+}
+
+// Closing the page: the same, before it goes.
+const char* PageUnload(int, const void*, void* arg) {
+    auto* loop = static_cast<FrameLoop*>(arg);
+    loop->GetWindow().LoseFocus(loop->GetInput(), loop->GetWorld());
+    return nullptr;  // no question to the player
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& run) {
@@ -43,125 +268,45 @@ std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& ru
     return window;
 }
 
-int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> opened) {
-    RenderSystem& renderer = world.GetService<RenderSystem>();
-    std::unique_ptr<Window> window = opened ? std::move(opened) : OpenWindow(renderer, run);
-    if (!window) return 2;
-    window->Show();
-    std::string error;
-    Input& input = world.GetService<Input>();
-    auto sync = [&] {
-        glm::ivec2 ds = window->DrawableSize();
-        renderer.SetFramebufferSize(ds);
-        input.SetScreenSize(ds);
-    };
-    sync();
-    // The debug view (F3): collider outlines, triggers and the navigation mesh over the scene.
-    bool debugView = false;
-    std::vector<DebugLine> debugLines;
-    input.SetFeeder([&](Input& in) {
-        window->PumpEvents(in, world);
-        window->FeedPointer(in);
-        sync();
-        if (run.feeder) run.feeder(in);
-        if (in.KeyDown(DEBUG_VIEW_KEY)) debugView = !debugView;
-        renderer.debugSegments.clear();
-        if (debugView) {
-            debugLines.clear();
-            CollectPhysicsDebugLines(world, debugLines);
-            CollectNavDebugLines(world, debugLines);
-            for (const DebugLine& l : debugLines) renderer.debugSegments.push_back({l.a, l.b, l.c});
-        }
-    });
+std::unique_ptr<Window> OpenWindowBeside(RenderSystem& renderer, const WindowedRun& run,
+                                         const std::function<void()>& work) {
+#ifdef __EMSCRIPTEN__
+    // A page's program has one thread, and a browser opens its canvas quickly.
+    work();
+    return OpenWindow(renderer, run);
+#else
+    std::thread worker(work);
+    auto window = OpenWindow(renderer, run);
+    worker.join();
+    return window;
+#endif
+}
 
-    using Clock = std::chrono::steady_clock;
-    int code = 0;
-    int64_t frames = 0;
-    double gameTime = 0.0;
-    auto last = Clock::now();
-    bool first = true;
-    bool shotTaken = false;
-    auto takeShot = [&] {
-        std::vector<uint8_t> px;
-        glm::ivec2 size;
-        if (!renderer.ReadPixels(px, size) || !WritePng(run.screenshot, px, size, error)) {
-            Log::Error("printshop: " + error);
-            code = 2;
-        }
-        shotTaken = true;
-    };
-    // Fine captures play in real time; sparse ones as a time-lapse of 5 frames a second.
-    AnimatedPng recording(std::min(run.recordEvery, 0.2));
-    double nextFrameAt = 0.0;
-    auto recordFrame = [&] {
-        std::vector<uint8_t> px;
-        glm::ivec2 size;
-        if (!renderer.ReadPixels(px, size) || !recording.AddFrame(px, size, error)) {
-            Log::Error("printshop: recording " + run.record + ": " + error);
-            code = 2;
-        }
-    };
-    bool paused = false;
-    while (!window->QuitRequested() && !world.QuitRequested()) {
-        if (world.TakeBackgroundRequest()) window->SendToBackground();
-        if (window->Hidden()) {
-            // Paused: the state stays as it is and the process sleeps until the window is back.
-            if (!paused) world.BroadcastPause(true);
-            paused = true;
-            if (run.whileHidden) run.whileHidden();
-            window->WaitForEvents(run.hiddenWaitMs);
-            window->PumpEvents(input, world);
-            first = true;  // the time away is not game time
-            continue;
-        }
-        if (paused) world.BroadcastPause(false);
-        paused = false;
-        auto start = Clock::now();
-        float dt = first ? 1.0f / 60.0f : std::chrono::duration<float>(start - last).count();
-        dt = std::clamp(dt, 0.0f, MAX_FRAME_DELTA);
-        first = false;
-        last = start;
-        bool lastFrame = (run.frames && frames + 1 >= *run.frames) ||
-                         (run.seconds && gameTime + dt >= *run.seconds - 1e-9);
-        world.Step(dt);
-        ++frames;
-        gameTime += dt;
-        if (world.SceneLoadFailed()) {
-            code = 2;
-            break;
-        }
-        if (run.afterFrame && !run.afterFrame()) {
-            code = 2;
-            break;
-        }
-        if (lastFrame && !run.screenshot.empty()) takeShot();
-        if (!run.record.empty() && gameTime >= nextFrameAt - 1e-9) {
-            recordFrame();
-            nextFrameAt += run.recordEvery;
-            if (code != 0) break;
-        }
-        window->SwapBuffers();
-        if (frames == 1 && run.firstFrameShown) run.firstFrameShown();
-        if (lastFrame) break;
-        int target = world.GetTime().targetFrameRate;
-        if (target > 0) {
-            auto next = start + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(1.0 / target));
-            std::this_thread::sleep_until(next);
-        }
+int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> opened) {
+    std::unique_ptr<Window> window =
+        opened ? std::move(opened) : OpenWindow(world.GetService<RenderSystem>(), run);
+    if (!window) return run.finished ? run.finished(2) : 2;
+#ifdef __EMSCRIPTEN__
+    // Owned by the page's loop from here on; `finished` runs when the run ends.
+    auto* loop = new FrameLoop(world, run, std::move(window));
+    // Vibration through the browser, where it has it.
+    world.GetService<AudioSystem>().AddVibrationListener([](float, float seconds) {
+        EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, static_cast<int>(seconds * 1000.0f));
+    });
+    emscripten_set_visibilitychange_callback(loop, EM_FALSE, PageVisibility);
+    emscripten_set_beforeunload_callback(loop, PageUnload);
+    emscripten_set_main_loop_arg(PageFrame, loop, 0, EM_TRUE);
+    return 0;  // not reached: the page runs the frames
+#else
+    FrameLoop loop(world, run, std::move(window));
+    for (;;) {
+        const FrameLoop::Pass pass = loop.Step();
+        if (pass == FrameLoop::Pass::Over) break;
+        if (pass == FrameLoop::Pass::Frame)
+            if (auto next = loop.NextFrameAt()) std::this_thread::sleep_until(*next);
     }
-    if (code == 0 && !run.screenshot.empty() && !shotTaken && !window->Lost()) {
-        renderer.RenderFrame();  // the window was closed: draw the final state once more
-        takeShot();
-    }
-    if (code == 0 && !run.record.empty() && !recording.Write(run.record, error)) {
-        Log::Error("printshop: " + error);
-        code = 2;
-    }
-    if (paused) world.BroadcastPause(false);
-    input.SetFeeder(nullptr);
-    renderer.ReleaseGpu();
-    return code;
+    return loop.Finish(loop.End());
+#endif
 }
 
 }  // namespace Engine

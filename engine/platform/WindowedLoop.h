@@ -40,14 +40,23 @@ struct WindowedRun {
     int hiddenWaitMs = 1000;
     // Called before each of those waits (tests).
     std::function<void()> whileHidden;
+    // Called once the loop has ended, with its exit code; what it returns is the run's exit code.
+    // In a browser the page drives the frames and RunWindowed does not return: what the program
+    // does after its frames belongs here.
+    std::function<int(int code)> finished;
+    // The most device pixels a page's canvas gives each of its points (a desktop window keeps
+    // the pixels its window manager gives it).
+    float maxPixelRatio = 2.0f;
 };
 
 constexpr float MAX_FRAME_DELTA = 1.0f / 3.0f;  // seconds
 
 // Runs until the window closes or the frame/time limit; returns the exit code (2: no window,
 // no GLES 3.0 context, a failed scene load or an unwritable screenshot or recording; a lost
-// window or the game's own quit end it normally). `opened` is a window from OpenWindow for
-// this run; without one the run opens its own.
+// window or the game's own quit end it normally), passed through `run.finished` when set.
+// `opened` is a window from OpenWindow for this run; without one the run opens its own.
+// In a browser each frame is one call from the page's animation loop (paced to the target
+// frame rate), a hidden page gets no frames, and this call does not return.
 int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> opened = nullptr);
 
 // The start of a windowed run on its own: the window (hidden until the run's first frame), its
@@ -56,5 +65,10 @@ int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> op
 // touches nothing of the world but `renderer`. Null, with the reason logged, when there is no
 // window or context.
 std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& run);
+
+// OpenWindow while `work` runs (it must not touch `renderer`): on a second thread where the
+// target has threads, one after the other where it has not (a page). Returns when both are done.
+std::unique_ptr<Window> OpenWindowBeside(RenderSystem& renderer, const WindowedRun& run,
+                                         const std::function<void()>& work);
 
 }  // namespace Engine

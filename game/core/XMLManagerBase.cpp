@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/platform/UserData.h"
 
 namespace Orvane {
 
@@ -71,6 +72,7 @@ bool XMLManagerBase::SaveToFile() {
         return false;
     }
     SyncPath(target.parent_path().empty() ? fs::path(".") : target.parent_path(), O_RDONLY | O_DIRECTORY);
+    Engine::UserDataWritten();
     return true;
 }
 
