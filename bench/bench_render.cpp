@@ -1,6 +1,8 @@
-// A frame of the store at its busiest on the software rasteriser: 5,000 instanced shirts, 40
-// animated characters with their own colours and the store furniture, drawn at 540 x 960 with
-// the shadow map. Reports frames per second (median over frames), draw calls and the core count.
+// A frame of the store at its busiest on the software rasteriser: 5,000 folded shirts, hoodies
+// and totes copied from the game's own merchandise templates and stacked as the printers' zones
+// stack them, 40 animated characters with their own colours and the store furniture, drawn at
+// 540 x 960 with the shadow map. Reports frames per second (median over frames), draw calls and
+// the core count.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -16,6 +19,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/Instantiate.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
@@ -52,7 +57,26 @@ MeshRenderer& Put(World& w, const std::string& name, const MeshSpec& mesh,
     return r;
 }
 
+// A template of the game's assets; the benchmark stops when it does not load.
+const GameObject* Template(World& w, const char* path) {
+    std::vector<LoadError> errors;
+    const GameObject* t = w.GetService<AssetDatabase>().Template(path, errors);
+    if (!t) {
+        std::fprintf(stderr, "bench_render: %s\n", errors.empty() ? path : errors[0].ToString().c_str());
+        std::exit(2);
+    }
+    return t;
+}
+
 void BuildStore(World& w) {
+    auto& assets = w.GetService<AssetDatabase>();
+    assets.AddRoot(PRINTSHOP_ASSETS_DIR);
+    std::vector<LoadError> errors;
+    if (!assets.LoadProject("project.json", errors)) {
+        std::fprintf(stderr, "bench_render: %s\n", errors.empty() ? "project.json" : errors[0].ToString().c_str());
+        std::exit(2);
+    }
+
     auto& cam = w.CreateObject("Camera");
     cam.GetTransform().SetPosition({0, 16, -14});
     cam.GetTransform().SetEulerAngles({48, 0, 0});
@@ -92,14 +116,21 @@ void BuildStore(World& w) {
     for (int i = 0; i < 2; ++i)
         Put(w, "Counter", shelf, Mat({0.6f, 0.9f, 0.75f, 1}), {-4.0f + 8.0f * i, 0.6f, -1});
 
-    // 5,000 shirts in stacks on zones and shelves, one material per printer.
+    // 5,000 folded pieces in stacks on the floor, one material per printer, each quarter of the
+    // floor one kind of merchandise, stacked by its own layer height as the printers' zones do.
     std::shared_ptr<Material> designs[4] = {Mat({1, 0.6f, 0.7f, 1}), Mat({0.6f, 0.8f, 1, 1}),
                                             Mat({1, 0.9f, 0.5f, 1}), Mat({0.7f, 1, 0.7f, 1})};
-    MeshSpec shirt = Box({0.4f, 0.08f, 0.35f});
+    const GameObject* folded[4] = {
+        Template(w, "templates/store/folded_tshirt.json"), Template(w, "templates/print/folded_hoodie.json"),
+        Template(w, "templates/print/folded_tote.json"), Template(w, "templates/store/folded_tshirt.json")};
     for (int i = 0; i < 5000; ++i) {
         int col = i % 40, row = (i / 40) % 25, layer = i / 1000;
-        Put(w, "Shirt", shirt, designs[i % 4],
-            {-9.8f + col * 0.5f, 0.04f + layer * 0.09f, -11 + row * 0.42f});
+        const GameObject& kind = *folded[col / 10];
+        const float height = kind.GetComponent<MeshRenderer>()->mesh.size.y;
+        GameObject& copy = Instantiate(kind);
+        copy.GetTransform().SetPosition(
+            {-9.8f + col * 0.5f, height * (0.5f + layer), -11 + row * 0.42f});
+        copy.GetComponent<MeshRenderer>()->SetSharedMaterial(designs[i % 4]);
     }
 
     // 40 characters of six parts, each with its own colours, walking.
