@@ -1,17 +1,14 @@
 // Batches: items with equal keys become runs of one draw call each. Their instances (model
 // matrix and colour) go to one buffer: the visible items, then the moving casters, then the still
 // casters when their map is redrawn. On software rasterisers runs are baked into vertex arrays on
-// the CPU instead; main-pass bakes are kept across frames and reused while unchanged, and bake
-// stacks of plain boxes whose gaps are too thin to see as one box each.
+// the CPU instead; main-pass bakes are kept across frames and reused while unchanged.
 // Reads: Gpu::items, casters, stillCasters; Frame::rebuildStill. Writes: the instance buffer,
 // Gpu::mainRuns (opaque front to back, then see-through back to front), shadowRuns, stillRuns,
 // the baked batches and the expanded shadow vertices.
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/RenderInternal.h"
@@ -83,87 +80,6 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, bo
     });
 }
 
-bool RenderSystem::Gpu::FindStacks(const Run& run, const std::vector<Item>& list) {
-    const Item& first = list[run.first];
-    // A texture would stretch with the box.
-    if (!first.mesh->plainBox || s_states[first.state].texture) return false;
-    const Mesh& mesh = *first.mesh;
-    // Sorted by pose, colour and place across the axis, then up it: each stack's copies come
-    // one after the other, lowest first.
-    stackEntries.clear();
-    for (uint32_t i = 0; i < run.count; ++i) {
-        const Item& it = list[run.first + i];
-        const glm::mat4& m = *it.model;
-        const glm::vec3 axis(m[1]);
-        const float length = glm::length(axis);
-        const glm::vec3 up = length > 0.0f ? axis / length : glm::vec3(0.0f, 1.0f, 0.0f);
-        const glm::vec3 centre(m * glm::vec4(mesh.boundsCenter, 1.0f));
-        StackEntry e{0xcbf29ce484222325ull, {}, glm::dot(centre, up), i};
-        uint32_t bits[13];
-        std::memcpy(bits, &m[0][0], 12);
-        std::memcpy(bits + 3, &m[1][0], 12);
-        std::memcpy(bits + 6, &m[2][0], 12);
-        std::memcpy(bits + 9, &it.color, 16);
-        for (uint32_t b : bits) e.group = (e.group ^ b) * 0x100000001b3ull;
-        // A tenth of a millimetre across the axis counts as the same place.
-        const glm::vec3 across = (centre - up * e.along) * 1e4f;
-        for (int k = 0; k < 3; ++k) e.across[k] = std::llround(across[k]);
-        if (!std::isfinite(e.along) || !std::isfinite(across.x + across.y + across.z)) {
-            // A broken pose stacks with nothing, and keeps the sort's order well defined.
-            e.along = 0.0f;
-            e.group = ~static_cast<uint64_t>(i);
-        }
-        stackEntries.push_back(e);
-    }
-    std::sort(stackEntries.begin(), stackEntries.end(),
-              [](const StackEntry& a, const StackEntry& b) {
-                  if (a.group != b.group) return a.group < b.group;
-                  for (int k = 0; k < 3; ++k)
-                      if (a.across[k] != b.across[k]) return a.across[k] < b.across[k];
-                  if (a.along != b.along) return a.along < b.along;
-                  return a.index < b.index;
-              });
-    // A copy joins the stack below it when their poses and colours are the same and the gap
-    // between them, seen from the nearer one, is thinner than STACK_GAP_PIXELS (or they overlap).
-    stacks.clear();
-    stackOf.assign(run.count, UINT32_MAX);
-    bool merged = false;
-    float top = 0.0f, bottom = 0.0f, height = 1.0f;
-    for (size_t e = 0; e < stackEntries.size(); ++e) {
-        const StackEntry& cur = stackEntries[e];
-        const Item& it = list[run.first + cur.index];
-        const glm::mat4& m = *it.model;
-        const float h = 2.0f * mesh.boundsExtents.y * glm::length(glm::vec3(m[1]));
-        bool joins = false;
-        if (e > 0 && h > 0.0f) {
-            const StackEntry& prev = stackEntries[e - 1];
-            const Item& below = list[run.first + prev.index];
-            const glm::mat4& mb = *below.model;
-            const float gap = (cur.along - h * 0.5f) - top;
-            const float pixels = std::max(it.pixelsPerMetre, below.pixelsPerMetre);
-            joins = cur.group == prev.group && cur.across[0] == prev.across[0] &&
-                    cur.across[1] == prev.across[1] && cur.across[2] == prev.across[2] &&
-                    std::memcmp(&m[0][0], &mb[0][0], 12) == 0 &&
-                    std::memcmp(&m[1][0], &mb[1][0], 12) == 0 &&
-                    std::memcmp(&m[2][0], &mb[2][0], 12) == 0 &&
-                    std::memcmp(&it.color, &below.color, sizeof(Color)) == 0 &&
-                    gap * pixels < STACK_GAP_PIXELS;
-        }
-        if (joins) {
-            top = std::max(top, cur.along + h * 0.5f);
-            stacks.back().scale = (top - bottom) / height;
-            merged = true;
-        } else {
-            stacks.push_back({cur.index, 1.0f, false});
-            height = h;
-            bottom = cur.along - h * 0.5f;
-            top = cur.along + h * 0.5f;
-        }
-        stackOf[cur.index] = static_cast<uint32_t>(stacks.size() - 1);
-    }
-    return merged;
-}
-
 void RenderSystem::Gpu::BakeMainRun(Run& run, const std::vector<Item>& list) {
     uint64_t signature = 0xcbf29ce484222325ull;
     auto mix = [&signature](uint64_t v) {
@@ -179,9 +95,6 @@ void RenderSystem::Gpu::BakeMainRun(Run& run, const std::vector<Item>& list) {
         mix((static_cast<uint64_t>(it.version) << 32) | it.mesh->Id());
         mix((static_cast<uint64_t>(colour[0]) << 32) | colour[1]);
         mix((static_cast<uint64_t>(colour[2]) << 32) | colour[3]);
-        uint32_t pixels;
-        std::memcpy(&pixels, &it.pixelsPerMetre, sizeof pixels);
-        mix(pixels);
     }
     BakedBatch& b = bakedBatches[list[run.first].key];
     b.lastFrame = frameNumber;
@@ -207,26 +120,8 @@ void RenderSystem::Gpu::BakeMainRun(Run& run, const std::vector<Item>& list) {
     const Mesh& mesh = *list[run.first].mesh;
     expandedVertices.clear();
     expandedIndices.clear();
-    // Stacks of plain boxes whose gaps are too thin to see are baked as one box each, as tall
-    // as the stack: software rasterisers pay for every thin side and every hidden top face, and
-    // the look changes only by gaps nobody could see (and the broken lines they alias into).
-    const bool stacked = FindStacks(run, list);
-    const float base = mesh.boundsCenter.y - mesh.boundsExtents.y;
     for (size_t k = run.first; k < run.first + run.count; ++k) {
-        glm::mat4 m = *list[k].model;
-        if (stacked) {
-            // Each stack where its first copy comes in the run's front-to-back order, stretched
-            // up from its lowest copy's bottom.
-            Stack& stack = stacks[stackOf[k - run.first]];
-            if (stack.baked) continue;
-            stack.baked = true;
-            m = *list[run.first + stack.lowest].model;
-            if (stack.scale != 1.0f) {
-                m = glm::translate(m, glm::vec3(0.0f, base, 0.0f));
-                m = glm::scale(m, glm::vec3(1.0f, stack.scale, 1.0f));
-                m = glm::translate(m, glm::vec3(0.0f, -base, 0.0f));
-            }
-        }
+        const glm::mat4& m = *list[k].model;
         glm::mat3 a(m);
         glm::mat3 cof(glm::cross(a[1], a[2]), glm::cross(a[2], a[0]), glm::cross(a[0], a[1]));
         if (glm::dot(a[0], glm::cross(a[1], a[2])) < 0) cof = -cof;

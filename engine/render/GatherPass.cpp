@@ -145,14 +145,6 @@ void RenderSystem::GatherPass(Frame& f) {
             r->m_distant = pixels < (r->m_distant ? NEAR_AGAIN_PIXELS : DISTANT_PIXELS);
             if (r->m_distant) it.mesh = mesh = distant;
         }
-        if (mesh->plainBox) {
-            // Settled, so that a bake that merges stacks by it is not made again every frame
-            // the camera moves.
-            const float now = f.pixelsAtUnitDistance / std::max(it.depth, 1e-3f);
-            float& kept = r->m_pixelsPerMetre;
-            if (!(now < kept * 1.25f && now > kept * 0.8f)) kept = now;
-            it.pixelsPerMetre = kept;
-        }
         it.key = (static_cast<uint64_t>(s_states[state].transparent) << 63) |
                  (static_cast<uint64_t>(r->receiveShadows) << 62) |
                  (static_cast<uint64_t>(state & 0x1FFFFFFF) << 32) | mesh->Id();

@@ -396,7 +396,6 @@ std::shared_ptr<const Mesh> Mesh::Get(const MeshSpec& shape) {
     mesh->m_shape = shape;
     Build(shape, mesh->vertices, mesh->indices);
     mesh->ComputeBounds();
-    mesh->plainBox = shape.shape == MeshShape::Box && shape.euler == glm::vec3(0.0f);
     const MeshSpec caster = ShadowShape(shape);
     if (caster.Key() == key) {
         mesh->ComputeShadowIndices(mesh->vertices, mesh->indices);

@@ -77,9 +77,6 @@ public:
     glm::vec3 boundsCenter{0.0f};         // bounding sphere, mesh space
     float boundsRadius = 0.0f;
     glm::vec3 boundsExtents{0.0f};        // half the size of the box around it, same centre
-    // A box turned with its renderer (no rotation of its own): copies stacked on one another
-    // along its y axis look like one taller box when the gaps between them are too thin to see.
-    bool plainBox = false;
     uint32_t Id() const { return m_id; }  // unique per mesh, for draw sorting
     void ComputeBounds();
     // Welds the shadow caster from a shape's caster geometry.

@@ -547,8 +547,7 @@ void RenderSystem::Gpu::DrawMainRuns(size_t begin, size_t end, bool stillMap, bo
         }
         DrawRun(run, *it.mesh, 0, false);
         const int count = static_cast<int>(run.count);
-        const int triangles = run.expanded ? static_cast<int>(run.indexCount / 3)
-                                           : count * static_cast<int>(it.mesh->indices.size() / 3);
+        const int triangles = count * static_cast<int>(it.mesh->indices.size() / 3);
         ++stats.drawCalls;
         stats.instances += count;
         stats.triangles += triangles;

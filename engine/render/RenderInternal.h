@@ -81,8 +81,6 @@ constexpr uint16_t STILL_FRAMES = 30;
 // facets (Mesh::Distant); it goes back to the full mesh only above the second figure, so one at
 // the border does not switch every frame.
 constexpr float DISTANT_PIXELS = 32.0f, NEAR_AGAIN_PIXELS = 40.0f;
-// Copies of a plain box stacked with gaps narrower than this many pixels are baked as one box.
-constexpr float STACK_GAP_PIXELS = 1.0f;
 // Texels a side of the moving casters' shadow map, whatever size the still map has.
 constexpr int MOVING_SHADOW_SIZE = 1024;
 
@@ -102,9 +100,6 @@ struct Item {
     float depth = 0.0f;  // of the bounds centre along the view, metres
     uint32_t version = 0;  // of the transform
     uint64_t owner = 0;    // the renderer's slot and generation: never the same for two
-    // Plain boxes only: the pixels a metre covers where it stands, as last settled (it follows
-    // the view only once it has changed by a quarter, so bakes that depend on it stay put).
-    float pixelsPerMetre = 0.0f;
 };
 
 // Bit of an item's batch key: the shadow of a moving caster may fall on it. Such items are
@@ -218,24 +213,6 @@ struct RenderSystem::Gpu {
     static constexpr uint32_t BAKED_BATCH_FRAMES = 120;
     int bakedReused = 0;  // batches drawn from last frame's bake, this frame
     void BakeMainRun(Run& run, const std::vector<Item>& list);
-    // Finds the stacks in a run of plain boxes that bake as one box each; false when there are
-    // none. Each copy of the run belongs to one stack (stackOf, by index within the run); a
-    // stack keeps its lowest copy and its height in copies' heights.
-    struct StackEntry {
-        uint64_t group;  // pose and colour hashed, then the place across the stack's axis
-        int64_t across[3];
-        float along;     // of the copy's centre, metres up the axis
-        uint32_t index;  // within the run
-    };
-    struct Stack {
-        uint32_t lowest;
-        float scale;
-        bool baked;
-    };
-    std::vector<StackEntry> stackEntries;
-    std::vector<Stack> stacks;
-    std::vector<uint32_t> stackOf;
-    bool FindStacks(const Run& run, const std::vector<Item>& list);
     void DropOldBakedBatches();
     void BuildRuns(const std::vector<Item>& list, bool shadow, bool expand,
                    std::vector<Run>* into = nullptr);

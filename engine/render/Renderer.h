@@ -49,8 +49,6 @@ private:
     bool m_stillCaster = false;
     // Drawn with its mesh's coarser twin while small on the screen (see GatherPass).
     bool m_distant = false;
-    // Plain boxes: the pixels a metre covers, as last settled (see GatherPass).
-    float m_pixelsPerMetre = 0.0f;
 };
 
 class MeshRenderer : public Renderer {

@@ -3,7 +3,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/Texture.h"
 
 namespace RenderTest {
 namespace {
@@ -139,110 +138,6 @@ TEST_F(Instancing, BakedBatchesAreReusedOnlyWhileTheirCopiesAreUnchanged) {
     EXPECT_EQ(Renderer().Stats().batchesReused, 1) << "unchanged again";
     EXPECT_LT(Distance(at({0.3f, 0, 0}), white), 0.05f);
     EXPECT_LT(Distance(at({-0.3f, 0, 0}), red), 0.05f);
-}
-
-// Copies of a plain box stacked with gaps thinner than a pixel are baked as one box as tall as
-// the stack; anything that would show the difference keeps them apart. The camera looks straight
-// down from 10 m, where a metre covers about 45 pixels.
-struct StackCase {
-    const char* name;
-    float gap;            // metres between one box's top and the next one's bottom
-    bool ownColours;      // each copy its own colour
-    float shift;          // of every other copy across the stack, metres
-    float turn;           // of every other copy about the stack's axis, degrees
-    bool textured;
-    bool expandOnCpu;
-    bool merges;
-};
-
-void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
-
-class Stacks : public Instancing, public ::testing::WithParamInterface<StackCase> {
-protected:
-    std::shared_ptr<Engine::Material> mat = std::make_shared<Engine::Material>();
-    std::vector<Engine::MeshRenderer*> boxes;
-    // Four 0.3 x 0.1 x 0.3 m boxes, the lowest on the floor.
-    void Build(const StackCase& c) {
-        Renderer().expandOnCpu = c.expandOnCpu;
-        Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + "]}");
-        mat->shader = Engine::ShaderKind::Unlit;
-        if (c.textured) {
-            auto tex = std::make_shared<Engine::Texture2D>(1, 1);
-            tex->SetPixel(0, 0, {1, 1, 1, 1});
-            mat->SetTexture("_MainTex", tex);
-        }
-        for (int i = 0; i < 4; ++i) {
-            auto& go = World().CreateObject("Box");
-            go.GetTransform().SetPosition(
-                {i % 2 ? c.shift : 0.0f, 0.05f + i * (0.1f + c.gap), 0});
-            go.GetTransform().SetEulerAngles({0, i % 2 ? c.turn : 0.0f, 0});
-            auto& r = go.AddComponent<Engine::MeshRenderer>();
-            Engine::MeshSpec shape;
-            shape.size = {0.3f, 0.1f, 0.3f};
-            r.SetMesh(shape);
-            r.SetSharedMaterial(mat);
-            if (c.ownColours) r.GetMaterial().SetColor({1, 0.25f * i, 0, 1});
-            boxes.push_back(&r);
-        }
-    }
-};
-
-TEST_P(Stacks, ThinGapsMergeACopiesStackIntoOneBoxAndAnythingVisibleKeepsItApart) {
-    const StackCase& c = GetParam();
-    Build(c);
-    Frame();
-    EXPECT_EQ(Renderer().Stats().drawCalls, 1) << "one batch either way";
-    EXPECT_EQ(Renderer().Stats().triangles, c.merges ? 12 : 48);
-    // From above only the top copy shows, where it stands.
-    auto* cam = Engine::Camera::Main();
-    ASSERT_NE(cam, nullptr);
-    const Engine::Color top = c.ownColours ? Engine::Color{1, 0.75f, 0, 1} : mat->color;
-    EXPECT_LT(Distance(Pixel(glm::vec2(cam->WorldToScreenPoint({-0.1f, 0.4f, 0}))), top), 0.05f);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Stacks,
-    ::testing::Values(
-        StackCase{"HalfAPixelGap", 0.01f, false, 0, 0, false, true, true},
-        StackCase{"Touching", 0.0f, false, 0, 0, false, true, true},
-        StackCase{"TwoPixelGap", 0.05f, false, 0, 0, false, true, false},
-        StackCase{"OwnColours", 0.01f, true, 0, 0, false, true, false},
-        StackCase{"ShiftedAMillimetre", 0.01f, false, 0.001f, 0, false, true, false},
-        StackCase{"TurnedCopies", 0.01f, false, 0, 90, false, true, false},
-        StackCase{"Textured", 0.01f, false, 0, 0, true, true, false},
-        StackCase{"GpuInstances", 0.01f, false, 0, 0, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Seen from the side, the merged stack fills exactly the space of its copies; it is not baked
-// again while the camera moves a little, and comes apart when the camera comes near enough for
-// the gaps to show.
-TEST_F(Stacks, AMergedStackCoversItsCopiesAndComesApartWhenItsGapsWouldShow) {
-    const Engine::Color red{1, 0, 0, 1};
-    mat->color = red;
-    Build({"", 0.01f, false, 0, 0, false, true, true});
-    auto* cam = Engine::Camera::Main();
-    ASSERT_NE(cam, nullptr);
-    auto& eye = cam->GetTransform();
-    eye.SetPosition({0, 7, -7});
-    eye.SetEulerAngles({45, 0, 0});
-    Frame();
-    ASSERT_EQ(Renderer().Stats().triangles, 12);
-    auto at = [&](glm::vec3 p) { return Pixel(glm::vec2(cam->WorldToScreenPoint(p))); };
-    // The front face of each copy (z = -0.15), the top face and just above and below the stack.
-    for (int i = 0; i < 4; ++i)
-        EXPECT_LT(Distance(at({0, 0.05f + i * 0.11f, -0.15f}), red), 0.05f) << "copy " << i;
-    EXPECT_LT(Distance(at({0, 0.43f, 0}), red), 0.05f) << "top";
-    EXPECT_LT(Brightness(at({0, 0.52f, 0.15f})), 0.05f) << "above the stack";
-    EXPECT_LT(Brightness(at({0, -0.06f, -0.15f})), 0.05f) << "below it";
-    Frame();
-    EXPECT_EQ(Renderer().Stats().batchesReused, 1);
-    eye.SetPosition({0, 6.8f, -6.8f});
-    Frame();
-    EXPECT_EQ(Renderer().Stats().batchesReused, 1) << "a small move bakes nothing";
-    // 1.4 m away a centimetre covers about 3 pixels.
-    eye.SetPosition({0, 1, -1});
-    Frame();
-    EXPECT_EQ(Renderer().Stats().triangles, 48);
 }
 
 TEST_F(Instancing, DisabledAndDestroyedRenderersAreNotDrawn) {
