@@ -1,5 +1,6 @@
 // Gather and cull: walks the renderers once and sorts them into what this frame draws.
-// Reads: the renderers, the main camera's view (Frame::viewProj, camPos, camForward), the key
+// Reads: the renderers and their records (each one's still-caster count and distant flag, which
+// it updates), the main camera's view (Frame::viewProj, camPos, camForward), the key
 // light. Writes: Gpu::items (visible, sorted by batch key and depth; the moving shadows bit set
 // where a moving caster's shadow may fall), Gpu::casters (moving shadow casters that can reach
 // the view), Gpu::stillCasters (casters at rest, sorted only when their map must be redrawn),
@@ -84,7 +85,9 @@ void RenderSystem::GatherPass(Frame& f) {
     g.stillCasters.clear();
     uint64_t stillSignature = 0;
     bool stillChanged = false;
-    for (Renderer* r : m_renderers) {
+    for (RendererRecord& rec : m_records) {
+        Renderer* r = rec.renderer;
+        if (!r) continue;
         const Mesh* mesh = r->RenderMesh();
         if (!mesh || mesh->indices.empty()) continue;
         const Material* mat = r->SharedMaterial().get();
@@ -103,18 +106,18 @@ void RenderSystem::GatherPass(Frame& f) {
             // A caster that has not moved for a while goes into the cached still map; a
             // still one that moves comes out of it again (and the map is drawn anew).
             const uint32_t version = r->GetTransform().Version();
-            if (version != r->m_castVersion || mesh != r->m_castMesh) {
-                r->m_castVersion = version;
-                r->m_castMesh = mesh;
-                r->m_stillFrames = 0;
-                if (r->m_stillCaster) stillChanged = true;
-                r->m_stillCaster = false;
-            } else if (!r->m_stillCaster && ++r->m_stillFrames >= STILL_FRAMES) {
-                r->m_stillCaster = true;
+            if (version != rec.castVersion || mesh != rec.castMesh) {
+                rec.castVersion = version;
+                rec.castMesh = mesh;
+                rec.stillFrames = 0;
+                if (rec.stillCaster) stillChanged = true;
+                rec.stillCaster = false;
+            } else if (!rec.stillCaster && ++rec.stillFrames >= STILL_FRAMES) {
+                rec.stillCaster = true;
                 stillChanged = true;
             }
         }
-        if (shadows && r->castShadows && !s_states[state].transparent && r->m_stillCaster) {
+        if (shadows && r->castShadows && !s_states[state].transparent && rec.stillCaster) {
             it.key = mesh->Id();
             g.stillCasters.push_back(it);
             stillSignature += (reinterpret_cast<uintptr_t>(r) | 1u) * 0x9E3779B97F4A7C15ull;
@@ -142,8 +145,8 @@ void RenderSystem::GatherPass(Frame& f) {
         // the still map is not drawn again when the camera comes nearer).
         if (const Mesh* distant = mesh->Distant()) {
             const float pixels = radius * f.pixelsAtUnitDistance / std::max(it.depth, 1e-3f);
-            r->m_distant = pixels < (r->m_distant ? NEAR_AGAIN_PIXELS : DISTANT_PIXELS);
-            if (r->m_distant) it.mesh = mesh = distant;
+            rec.distant = pixels < (rec.distant ? NEAR_AGAIN_PIXELS : DISTANT_PIXELS);
+            if (rec.distant) it.mesh = mesh = distant;
         }
         it.key = (static_cast<uint64_t>(s_states[state].transparent) << 63) |
                  (static_cast<uint64_t>(r->receiveShadows) << 62) |

@@ -191,20 +191,26 @@ void RemoveKeepOrder(std::vector<T*>& list, T& item) {
 }
 }  // namespace
 
-void RenderSystem::AddRenderer(Renderer& r) {
-    if (r.renderIndex >= 0) return;
-    r.renderIndex = static_cast<int>(m_renderers.size());
-    m_renderers.push_back(&r);
+int RenderSystem::AddRenderer(Renderer& r) {
+    int slot;
+    if (!m_freeSlots.empty()) {
+        slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        slot = static_cast<int>(m_records.size());
+        m_records.emplace_back();
+    }
+    m_records[static_cast<size_t>(slot)] = RendererRecord{&r};
+    return slot;
 }
 
-void RenderSystem::RemoveRenderer(Renderer& r) {
-    if (r.renderIndex < 0) return;
-    // Swap-remove: draw order does not depend on list order (items are sorted every frame).
-    size_t i = static_cast<size_t>(r.renderIndex);
-    m_renderers[i] = m_renderers.back();
-    m_renderers[i]->renderIndex = static_cast<int>(i);
-    m_renderers.pop_back();
-    r.renderIndex = -1;
+void RenderSystem::RemoveRenderer(const Renderer& r, int slot) {
+    // A slot that is not this renderer's is left alone: it belongs to someone else.
+    if (slot < 0 || static_cast<size_t>(slot) >= m_records.size() ||
+        m_records[static_cast<size_t>(slot)].renderer != &r)
+        return;
+    m_records[static_cast<size_t>(slot)] = RendererRecord{};
+    m_freeSlots.push_back(slot);
 }
 
 void RenderSystem::AddCamera(Camera& c) {

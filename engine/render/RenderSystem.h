@@ -23,6 +23,7 @@ namespace Engine {
 
 class Renderer;
 class Camera;
+class Mesh;
 class Light;
 class ParticleSystem;
 
@@ -91,8 +92,9 @@ public:
     float debugLineWidth = 0.035f;  // metres
 
     // --- Scene lists (components keep themselves listed while enabled) --------------------------
-    void AddRenderer(Renderer& r);
-    void RemoveRenderer(Renderer& r);
+    // Lists a renderer; returns its slot, which it gives back to RemoveRenderer.
+    int AddRenderer(Renderer& r);
+    void RemoveRenderer(const Renderer& r, int slot);
     void AddCamera(Camera& c);
     void RemoveCamera(Camera& c);
     void AddLight(Light& l);
@@ -101,7 +103,7 @@ public:
     void RemoveParticles(ParticleSystem& p);
     Camera* MainCamera() const;
     Light* MainLight() const;
-    size_t RendererCount() const { return m_renderers.size(); }
+    size_t RendererCount() const { return m_records.size() - m_freeSlots.size(); }
 
     void Step(FramePhase phase, float dt) override;
 
@@ -123,7 +125,21 @@ private:
     std::unique_ptr<Gpu> m_gpu;
     glm::ivec2 m_framebuffer{540, 960};
     RenderStats m_stats;
-    std::vector<Renderer*> m_renderers;
+    // What the renderer keeps about each listed renderer from one frame to the next, by slot (as
+    // a rendering server keeps its instances); a slot let go is taken by the next one listed.
+    struct RendererRecord {
+        Renderer* renderer = nullptr;  // null: a free slot
+        // Shadow caching: a caster whose pose and mesh stay unchanged for a while is drawn into
+        // the cached map of still casters instead of every frame.
+        uint32_t castVersion = ~0u;
+        const Mesh* castMesh = nullptr;
+        uint16_t stillFrames = 0;
+        bool stillCaster = false;
+        // Drawn with its mesh's coarser twin while small on the screen (see GatherPass).
+        bool distant = false;
+    };
+    std::vector<RendererRecord> m_records;
+    std::vector<int> m_freeSlots;
     std::vector<Camera*> m_cameras;
     std::vector<Light*> m_lights;
     std::vector<ParticleSystem*> m_particles;

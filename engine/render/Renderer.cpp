@@ -56,10 +56,12 @@ std::shared_ptr<Material> Renderer::MaterialInstance() {
 }
 
 void Renderer::OnEnable() {
-    GetWorld().GetService<RenderSystem>().AddRenderer(*this);
+    if (m_renderSlot < 0) m_renderSlot = GetWorld().GetService<RenderSystem>().AddRenderer(*this);
 }
 void Renderer::OnDisable() {
-    GetWorld().GetService<RenderSystem>().RemoveRenderer(*this);
+    if (m_renderSlot < 0) return;
+    GetWorld().GetService<RenderSystem>().RemoveRenderer(*this, m_renderSlot);
+    m_renderSlot = -1;
 }
 
 void MeshRenderer::SetMesh(const MeshSpec& shape) {

@@ -35,20 +35,13 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Slot in the render system's list, -1 when not listed.
-    int renderIndex = -1;
+    // The render system's slot for this renderer while it is listed (enabled), else -1. What
+    // the renderer keeps about it from frame to frame lives there, not here.
+    int RenderSlot() const { return m_renderSlot; }
 
 private:
-    friend class RenderSystem;
     bool m_ownsMaterial = false;
-    // Shadow caching: a caster whose pose and mesh stay unchanged for a while is drawn into the
-    // render system's cached map of still casters instead of every frame.
-    uint32_t m_castVersion = ~0u;
-    const Mesh* m_castMesh = nullptr;
-    uint16_t m_stillFrames = 0;
-    bool m_stillCaster = false;
-    // Drawn with its mesh's coarser twin while small on the screen (see GatherPass).
-    bool m_distant = false;
+    int m_renderSlot = -1;
 };
 
 class MeshRenderer : public Renderer {

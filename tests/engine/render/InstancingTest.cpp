@@ -155,5 +155,32 @@ TEST_F(Instancing, DisabledAndDestroyedRenderersAreNotDrawn) {
     EXPECT_EQ(Renderer().RendererCount(), 0u);
 }
 
+// A renderer's slot, once given back, is taken by the next one listed, which starts with none of
+// the old one's history: the newcomer is drawn, and its shadow is drawn every frame until it
+// has stood still itself.
+TEST_F(Instancing, ASlotGivenBackStartsAfreshForTheNextRenderer) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [60, 0, 0], "components": [{"type": "Light"}]},
+        {"name": "A", "position": [0, 1, 0], "components": [{"type": "MeshRenderer"}]}]})");
+    for (int i = 0; i < 40; ++i) Frame();
+    ASSERT_EQ(Renderer().Stats().shadowCasters, 0) << "A stands still: its shadow is cached";
+    Test().Find("A")->GetComponent<Engine::MeshRenderer>()->SetEnabled(false);
+    auto& d = World().CreateObject("D");
+    d.GetTransform().SetPosition({1, 1, 0});
+    d.AddComponent<Engine::MeshRenderer>();
+    Frame();
+    EXPECT_EQ(Renderer().RendererCount(), 1u);
+    EXPECT_EQ(Renderer().Stats().instances, 1);
+    EXPECT_EQ(Renderer().Stats().shadowCasters, 1) << "the newcomer has not stood still yet";
+    EXPECT_EQ(Renderer().Stats().stillShadowRedraws, 1) << "A's shadow left the cached map";
+    Test().Find("A")->GetComponent<Engine::MeshRenderer>()->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(Renderer().RendererCount(), 2u);
+    EXPECT_EQ(Renderer().Stats().instances, 2);
+    EXPECT_EQ(Renderer().Stats().shadowCasters, 2) << "listed again, A starts over too";
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_EQ(Renderer().Stats().shadowCasters, 0);
+}
+
 }  // namespace
 }  // namespace RenderTest
