@@ -36,6 +36,7 @@
 #include "game/upgrades/UpgradeCapacity.h"
 #include "game/upgrades/UpgradePatterns.h"
 #include "game/upgrades/UpgradePopularity.h"
+#include "game/upgrades/UpgradeSpeed.h"
 #include "game/upgrades/UpgradeStoreSize.h"
 #include "game/zones/ActivatePrinterZone.h"
 #include "game/zones/StoreCounterZone.h"
@@ -800,7 +801,9 @@ std::string AutoplayBot::Summary() const {
            level(static_cast<Orvane::UpgradeSystem::UpgradeCapacity*>(nullptr)) +
            ",patterns:" + level(static_cast<Orvane::UpgradeSystem::UpgradePatterns*>(nullptr)) +
            ",popularity:" + level(static_cast<Orvane::UpgradeSystem::UpgradePopularity*>(nullptr)) +
-           ",storesize:" + level(static_cast<Orvane::UpgradeSystem::UpgradeStoreSize*>(nullptr));
+           ",storesize:" + level(static_cast<Orvane::UpgradeSystem::UpgradeStoreSize*>(nullptr)) +
+           " speeds=walk:" + level(static_cast<Orvane::UpgradeSystem::UpgradeWalkSpeed*>(nullptr)) +
+           ",print:" + level(static_cast<Orvane::UpgradeSystem::UpgradePrintPace*>(nullptr));
 }
 
 }  // namespace App::Autoplay

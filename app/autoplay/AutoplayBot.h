@@ -69,7 +69,7 @@ public:
     void Feed(Engine::Input& input);
 
     // `autoplay: time=<s> sales=<n> money=<m>
-    // levels=capacity:<l>,patterns:<l>,popularity:<l>,storesize:<l>`
+    // levels=capacity:<l>,patterns:<l>,popularity:<l>,storesize:<l> speeds=walk:<l>,print:<l>`
     std::string Summary() const;
 
     // --- For tests and the log ------------------------------------------------------------

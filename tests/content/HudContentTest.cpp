@@ -289,7 +289,8 @@ std::vector<HudButtonCase> HudButtonCases() {
         return before == "settings hidden" && after == "settings shown";
     };
     return {print, gear, upgrade("Capacity", "Capacity"), upgrade("Patterns", "Patterns"),
-            upgrade("Popularity", "Popularity"), upgrade("StoreSize", "StoreSize")};
+            upgrade("Popularity", "Popularity"), upgrade("StoreSize", "StoreSize"),
+            upgrade("WalkSpeed", "WalkSpeed"), upgrade("PrintPace", "PrintPace")};
 }
 
 // The player stands in the zone until its panel is up; returns the buttons then shown.

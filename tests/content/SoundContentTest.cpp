@@ -97,16 +97,25 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
     for (auto* m : AllOf<Orvane::PrintSystem::Patterns::PatternColorSelectionManager>(game.world))
         events.Listen(m->fadeToPainting.onStart, "fade");
 
-    // Customers and buttons made during play are listened to as they appear.
-    std::set<const void*> seen;
+    // Customers and buttons made during play are listened to as they appear. Known ones are
+    // held by handle: a newcomer may take the memory of one deleted since, and is new all the same.
+    std::vector<Engine::Ref<Orvane::CustomerSystem::CustomerEmojisController>> knownEmojis;
+    std::vector<Engine::Ref<Engine::Button>> knownButtons;
+    auto known = [](auto& list, auto* c) {
+        std::erase_if(list, [](const auto& r) { return !r; });
+        for (const auto& r : list)
+            if (r.Get() == c) return true;
+        list.emplace_back(c);
+        return false;
+    };
     auto listenToNewcomers = [&] {
         for (auto* c : AllOf<Orvane::CustomerSystem::CustomerEmojisController>(game.world))
-            if (seen.insert(c).second) {
+            if (!known(knownEmojis, c)) {
                 events.Listen(c->onHappy, "happy");
                 events.Listen(c->onAngry, "angry");
             }
         for (auto* b : AllOf<Engine::Button>(game.world))
-            if (b->clickSound && seen.insert(b).second) events.Listen(b->onClick, "click");
+            if (b->clickSound && !known(knownButtons, b)) events.Listen(b->onClick, "click");
     };
 
     App::Autoplay::AutoplayBot bot(game.world);

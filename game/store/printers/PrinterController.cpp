@@ -1,6 +1,7 @@
 #include "game/store/printers/PrinterController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,7 @@ ENGINE_REGISTER(PrinterController) {
     t.DumpOnly("m_batchCount", &PrinterController::m_batchCount);
     t.Property("Design", &PrinterController::Design);
     t.Property("SaleValue", &PrinterController::SaleValue);
+    t.Property("Pace", &PrinterController::Pace);
     t.Property("ShirtsInZone", &PrinterController::ShirtsInZone);
     t.Method("ToggleWings", &PrinterController::ToggleWings);
     t.Method("ThrownShirtPickedUp", &PrinterController::ThrownShirtPickedUp);
@@ -118,8 +120,11 @@ void PrinterController::StartPrintingAnimation() {
     m_printSequence.Kill();  // a second activation replaces the cycle instead of doubling it
     m_printSequence = Tweening::Sequence();
 
-    Tween turn = Tweening::LocalRotate(*wingsParent, glm::vec3(0.0f, 90.0f, 0.0f),
-                                       wingsParentMoveDuration, RotateMode::Fast);
+    const float turnSeconds = wingsParentMoveDuration / m_pace;
+    const float wingSeconds = wingMoveDuration / m_pace;
+    const float delaySeconds = printingDelay / m_pace;
+    Tween turn = Tweening::LocalRotate(*wingsParent, glm::vec3(0.0f, 90.0f, 0.0f), turnSeconds,
+                                       RotateMode::Fast);
     turn.SetRelative(true).SetEase(Ease::InOutSine);
 
     Tween lowering = Tweening::Sequence();
@@ -127,19 +132,22 @@ void PrinterController::StartPrintingAnimation() {
     for (const WingAnimationData& w : wingAnimationDatas) {
         if (!w.wing) continue;
         lowering.Join(
-            Tweening::LocalRotate(*w.wing, w.downEuler, wingMoveDuration, RotateMode::Fast)
+            Tweening::LocalRotate(*w.wing, w.downEuler, wingSeconds, RotateMode::Fast)
                 .SetEase(Ease::InOutSine));
-        raising.Join(Tweening::LocalRotate(*w.wing, w.upEuler, wingMoveDuration, RotateMode::Fast)
+        raising.Join(Tweening::LocalRotate(*w.wing, w.upEuler, wingSeconds, RotateMode::Fast)
                          .SetEase(Ease::InOutSine));
     }
     lowering.OnComplete([this] { Print(); });
-    raising.OnComplete([this] { ThrowShirtsToZone(); });
+    raising.OnComplete([this] {
+        ThrowShirtsToZone();
+        m_cycleEnded = true;
+    });
 
     // Incremental loops start every turn where the last one ended, so the relative quarter turn
     // adds up cycle after cycle.
     m_printSequence.Append(turn)
         .Append(lowering)
-        .AppendInterval(printingDelay)
+        .AppendInterval(delaySeconds)
         .Append(raising)
         .SetLoops(-1, LoopType::Incremental)
         .SetLink(*this);
@@ -273,6 +281,28 @@ void PrinterController::SetDesign(const PrintSystem::PrintDesign& design) {
     // Shirts already printed keep the design they were printed with.
     m_design = std::make_shared<const PrintSystem::PrintDesign>(design);
     m_saleValue = PrintSystem::ValueOfDesign(merchandisePreset.get(), design);
+}
+
+void PrinterController::SetPace(float pace) {
+    if (!(pace > 0.0f) || pace == m_pace) return;
+    m_pace = pace;
+    m_paceChanged = true;
+}
+
+void PrinterController::LateUpdate() {
+    const bool ended = m_cycleEnded;
+    m_cycleEnded = false;
+    if (!m_paceChanged || !IsPrinting()) return;
+    // Built again only where a cycle ends: the wings are up, the batch is thrown and the turn
+    // is whole, so the new cycle starts from a clean quarter turn.
+    if (!ended) return;
+    m_paceChanged = false;
+    if (Transform* parent = wingsParent.Get()) {
+        glm::vec3 e = parent->LocalEulerAngles();
+        e.y = std::round(e.y / 90.0f) * 90.0f;
+        parent->SetLocalEulerAngles(e);
+    }
+    StartPrintingAnimation();
 }
 
 void PrinterController::ToggleWings() {

@@ -80,6 +80,10 @@ public:
     const PrintSystem::PrintDesign& Design() const { return *m_design; }
     // What one of its shirts sells for, as a factor of the sale's draw (1 while idle).
     float SaleValue() const { return m_saleValue; }
+    // Runs the print cycle `pace` times as fast as its durations say (from the next cycle on).
+    void SetPace(float pace);
+    float Pace() const { return m_pace; }
+    void LateUpdate() override;
     // Shows exactly the first patterns-count wings.
     void ToggleWings();
     // The player touched one of this printer's shirts: the next throw starts at slot 0 again.
@@ -98,9 +102,9 @@ public:
     // Seconds the lowered wings wait before rising.
     float printingDelay = 0.5f;
 
-    // Seconds of one print cycle: turn, lowering, pause, raising.
+    // Seconds of one print cycle: turn, lowering, pause, raising, at the current pace.
     float CycleDuration() const {
-        return wingsParentMoveDuration + 2.0f * wingMoveDuration + printingDelay;
+        return (wingsParentMoveDuration + 2.0f * wingMoveDuration + printingDelay) / m_pace;
     }
     int BatchCount() const { return m_batchCount; }
     // Shirts this printer threw that still lie in its zone (or fly there). A pure read.
@@ -133,6 +137,9 @@ private:
     std::shared_ptr<const PrintSystem::PrintDesign> m_design =
         std::make_shared<const PrintSystem::PrintDesign>();
     float m_saleValue = 1.0f;
+    float m_pace = 1.0f;
+    bool m_paceChanged = false;  // the cycle is built again at its next end
+    bool m_cycleEnded = false;   // set when the wings have risen and thrown, for LateUpdate
 };
 
 }  // namespace Orvane::StoreSystem::Printers
