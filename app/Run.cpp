@@ -273,7 +273,7 @@ struct RunState {
         if (!o.recordAudio.empty() && !audio.StopRecording())
             return Fail("writing the sound file " + o.recordAudio + " failed");
 
-        if (bot) std::cout << bot->Summary() << std::endl;
+        if (bot) std::cout << bot->Summary() << '\n' << bot->Hires() << std::endl;
 
         if (!o.dump.empty()) {
             std::ofstream out(o.dump);

@@ -39,6 +39,9 @@
 #include "game/upgrades/UpgradeSpeed.h"
 #include "game/upgrades/UpgradeStoreSize.h"
 #include "game/zones/ActivatePrinterZone.h"
+#include "game/zones/PaySpot.h"
+#include "game/staff/HelperUpgrade.h"
+#include "game/staff/StaffMember.h"
 #include "game/zones/StoreCounterZone.h"
 #include "game/zones/UpgradeZone.h"
 
@@ -111,6 +114,9 @@ AutoplayBot::Kind AutoplayBot::KindOf(Engine::Component& c) {
     if (dynamic_cast<PatternColorSelectionManager*>(&c)) return Kind::ColorManager;
     if (dynamic_cast<Orvane::PlayerSystem::PlayerMovement*>(&c)) return Kind::Player;
     if (dynamic_cast<Orvane::CameraSystem::IdleCameraController*>(&c)) return Kind::IdleCamera;
+    if (dynamic_cast<Orvane::Zones::PaySpot*>(&c)) return Kind::PaySpot;
+    if (dynamic_cast<Orvane::Staff::StaffMember*>(&c)) return Kind::Staff;
+    if (dynamic_cast<Orvane::Staff::HelperUpgrade*>(&c)) return Kind::HelperUpgrade;
     return Kind::Other;
 }
 
@@ -136,6 +142,9 @@ void AutoplayBot::Census() {
     m_colorManager.Reset();
     m_printerZones.clear();
     m_counterZones.clear();
+    m_paySpots.clear();
+    m_staff.clear();
+    m_helperUpgrades.clear();
     m_shelves.clear();
     m_shirts.clear();
     m_upgrades.clear();
@@ -206,6 +215,15 @@ void AutoplayBot::Census() {
                 case Kind::IdleCamera:
                     if (!m_idleCamera) m_idleCamera = go.GetComponent<Engine::Camera>();
                     break;
+                case Kind::PaySpot:
+                    m_paySpots.emplace_back(static_cast<Orvane::Zones::PaySpot*>(c));
+                    break;
+                case Kind::Staff:
+                    m_staff.emplace_back(static_cast<Orvane::Staff::StaffMember*>(c));
+                    break;
+                case Kind::HelperUpgrade:
+                    m_helperUpgrades.emplace_back(static_cast<Orvane::Staff::HelperUpgrade*>(c));
+                    break;
             }
         }
     }
@@ -260,8 +278,11 @@ void AutoplayBot::Observe() {
         if (!z || !z->IsActiveAndEnabled()) continue;
         const auto* counter = z->storeCounter.Get();
         if (counter && !counter->GetGameObject().ActiveInHierarchy()) continue;
+        // A counter its cashier tends calls for help only when its line grows long.
+        const int queued = counter ? counter->CustomersCount() : 0;
+        const bool tended = counter && counter->isStaffed;
         v.counterZones.push_back({VolumeCentre(z->GetGameObject()),
-                                  counter ? counter->CustomersCount() : 0,
+                                  tended ? std::max(0, queued - 2) : queued,
                                   z->GetGameObject().SlotIndex()});
     }
 
@@ -271,6 +292,26 @@ void AutoplayBot::Observe() {
         v.upgradeZone = {VolumeCentre(uz->GetGameObject()), 0, uz->GetGameObject().SlotIndex()};
     const UpgradeBase* next = NextUpgrade();
     v.upgradeAffordable = next && Money() >= next->NextLevelCost();
+    v.upgradePrice = next ? next->NextLevelCost() : 0;
+
+    for (auto& ref : m_staff)
+        if (const Orvane::Staff::StaffMember* helper = ref.Get(); helper && helper->Hired()) {
+            const std::string& name = helper->GetGameObject().Name();
+            if (std::none_of(m_hires.begin(), m_hires.end(),
+                             [&](const auto& h) { return h.first == name; }))
+                m_hires.emplace_back(name, m_now);
+        }
+
+    v.hireSpots.clear();
+    v.helperUpgradeSpots.clear();
+    for (auto& ref : m_paySpots) {
+        const Orvane::Zones::PaySpot* s = ref.Get();
+        if (!s || !s->IsActiveAndEnabled() || !s->Shown() || s->Remaining() > Money()) continue;
+        const bool upgrade = std::any_of(m_helperUpgrades.begin(), m_helperUpgrades.end(),
+                                         [&](const auto& u) { return u.Get() && u->spot.Get() == s; });
+        (upgrade ? v.helperUpgradeSpots : v.hireSpots)
+            .push_back({s->GetTransform().Position(), s->Remaining(), s->GetGameObject().SlotIndex()});
+    }
 }
 
 void AutoplayBot::ObservePiles() {
@@ -541,6 +582,7 @@ const Spot* AutoplayBot::FindSpot(const std::vector<Spot>& spots, uint32_t key) 
 
 void AutoplayBot::StartGoal(const Goal& goal) {
     m_goal = goal;
+    if (goal.kind == GoalKind::PayAtSpot) m_paySpotGoal = {goal.position, 0, goal.key};
     m_phase = Phase::Walk;
     m_goalStart = m_phaseStart = m_lastCheck = m_lastProgress = m_now;
     m_carriedMark = m_view.carried;
@@ -561,7 +603,8 @@ void AutoplayBot::FinishGoal(bool failed, double blockFor) {
         m_blocked.push_back({m_goal.kind, m_goal.key, m_now + blockFor});
     }
     const bool zone = m_goal.kind == GoalKind::DesignPrinter ||
-                      m_goal.kind == GoalKind::BuyUpgrades || m_goal.kind == GoalKind::Supervise;
+                      m_goal.kind == GoalKind::BuyUpgrades || m_goal.kind == GoalKind::Supervise ||
+                      m_goal.kind == GoalKind::PayAtSpot;
     if (failed && zone) {
         // A zone acts once per visit: step out of it so the next visit counts afresh.
         m_phase = Phase::Leave;
@@ -638,6 +681,9 @@ bool AutoplayBot::StepGoal(float dt, glm::vec2& stick) {
             break;
         case GoalKind::BuyUpgrades:
             spot = v.hasUpgradeZone ? &v.upgradeZone : nullptr;
+            break;
+        case GoalKind::PayAtSpot:
+            spot = &m_paySpotGoal;
             break;
         case GoalKind::None:
             return false;
@@ -757,6 +803,22 @@ bool AutoplayBot::StepGoal(float dt, glm::vec2& stick) {
             }
             return true;
         }
+        case GoalKind::PayAtSpot: {
+            const Orvane::Zones::PaySpot* paying = nullptr;
+            for (auto& ref : m_paySpots)
+                if (ref.Get() && ref->GetGameObject().SlotIndex() == m_goal.key) paying = ref.Get();
+            if (!paying || !paying->Shown() || paying->IsPaid()) {
+                // Bought: step off, so that a spot offered in its place is paid on a fresh visit.
+                FinishGoal(true, 0.5);
+                return false;
+            }
+            if (paying->Paying()) m_lastProgress = m_now;
+            if (m_now - m_lastProgress > 1.0 || acting > 20.0) {
+                FinishGoal(true, 5.0);
+                return false;
+            }
+            return true;
+        }
         case GoalKind::StockShelf: {
             if (v.carried < m_carriedMark) {
                 m_carriedMark = v.carried;
@@ -804,6 +866,17 @@ std::string AutoplayBot::Summary() const {
            ",storesize:" + level(static_cast<Orvane::UpgradeSystem::UpgradeStoreSize*>(nullptr)) +
            " speeds=walk:" + level(static_cast<Orvane::UpgradeSystem::UpgradeWalkSpeed*>(nullptr)) +
            ",print:" + level(static_cast<Orvane::UpgradeSystem::UpgradePrintPace*>(nullptr));
+}
+
+std::string AutoplayBot::Hires() const {
+    std::string line = "autoplay: hired ";
+    if (m_hires.empty()) return line + "none";
+    char at[48];
+    for (size_t i = 0; i < m_hires.size(); ++i) {
+        std::snprintf(at, sizeof at, "@%.0fs", m_hires[i].second);
+        line += (i ? "," : "") + m_hires[i].first + at;
+    }
+    return line;
 }
 
 }  // namespace App::Autoplay

@@ -29,6 +29,7 @@ class World;
 }  // namespace Engine
 namespace Orvane::Zones {
 class ActivatePrinterZone;
+class PaySpot;
 class StoreCounterZone;
 class UpgradeZone;
 }  // namespace Orvane::Zones
@@ -39,6 +40,10 @@ class StackableShirt;
 }  // namespace Orvane::StoreSystem::StackSystem
 namespace Orvane::UpgradeSystem {
 class UpgradeBase;
+}
+namespace Orvane::Staff {
+class StaffMember;
+class HelperUpgrade;
 }
 namespace Orvane::PrintSystem::Selections {
 class SelectableMerch;
@@ -71,6 +76,8 @@ public:
     // `autoplay: time=<s> sales=<n> money=<m>
     // levels=capacity:<l>,patterns:<l>,popularity:<l>,storesize:<l> speeds=walk:<l>,print:<l>`
     std::string Summary() const;
+    // `autoplay: hired <name>@<s>,...` in the order the helpers were hired ("none" before any).
+    std::string Hires() const;
 
     // --- For tests and the log ------------------------------------------------------------
     const Goal& CurrentGoal() const { return m_goal; }
@@ -99,7 +106,10 @@ private:
         Merch,
         ColorManager,
         Player,
-        IdleCamera
+        IdleCamera,
+        PaySpot,
+        Staff,
+        HelperUpgrade
     };
     static Kind KindOf(Engine::Component& c);
     std::unordered_map<const std::type_info*, Kind> m_kinds;  // type_info objects are unique
@@ -149,6 +159,10 @@ private:
     std::vector<Engine::Ref<Orvane::Zones::ActivatePrinterZone>> m_printerZones;
     std::vector<Engine::Ref<Orvane::Zones::StoreCounterZone>> m_counterZones;
     Engine::Ref<Orvane::Zones::UpgradeZone> m_upgradeZone;
+    std::vector<Engine::Ref<Orvane::Zones::PaySpot>> m_paySpots;
+    std::vector<Engine::Ref<Orvane::Staff::StaffMember>> m_staff;
+    std::vector<Engine::Ref<Orvane::Staff::HelperUpgrade>> m_helperUpgrades;
+    std::vector<std::pair<std::string, double>> m_hires;  // helper's object name, game time
     std::vector<Engine::Ref<Orvane::StoreSystem::StackSystem::ShelfController>> m_shelves;
     std::vector<Engine::Ref<Orvane::StoreSystem::StackSystem::StackableShirt>> m_shirts;
     std::vector<Engine::Ref<Orvane::UpgradeSystem::UpgradeBase>> m_upgrades;
@@ -177,6 +191,7 @@ private:
     bool m_sawPrinting = false;
     bool m_clickedSomething = false;
     glm::vec3 m_leaveTo{0.0f};
+    Spot m_paySpotGoal;  // the spot being paid: it leaves the view once the money is under its rest
     PathFollower m_walk;
 
     // The printing mode's choices of the current stage.

@@ -18,6 +18,8 @@ std::string_view GoalName(GoalKind kind) {
             return "pick";
         case GoalKind::StockShelf:
             return "stock";
+        case GoalKind::PayAtSpot:
+            return "pay";
     }
     return "?";
 }
@@ -74,7 +76,11 @@ Goal ChooseGoal(const WorldView& v, const std::vector<Blocked>& blocked, double 
                              [](const Spot& z) { return z.count > 0; }))
         return Make(GoalKind::Supervise, *s);
 
-    // 2. Money to spend.
+    // 2. Money to spend: a helper to hire first (it works from then on), then the upgrades panel.
+    if (const Spot* s = Pick(v.hireSpots, GoalKind::PayAtSpot, blocked, now, fewer))
+        return Make(GoalKind::PayAtSpot, *s);
+    const bool panel = v.hasUpgradeZone && v.upgradeAffordable &&
+                       !IsBlocked(blocked, GoalKind::BuyUpgrades, v.upgradeZone.key, now);
     if (v.hasUpgradeZone && v.upgradeAffordable &&
         !IsBlocked(blocked, GoalKind::BuyUpgrades, v.upgradeZone.key, now))
         return Make(GoalKind::BuyUpgrades, v.upgradeZone);
@@ -92,6 +98,14 @@ Goal ChooseGoal(const WorldView& v, const std::vector<Blocked>& blocked, double 
         if (const Spot* s = Pick(v.printerZones, GoalKind::DesignPrinter, blocked, now,
                                  [](const Spot&, const Spot&) { return false; }))
             return Make(GoalKind::DesignPrinter, *s);
+
+    // 4b. A helper's next level, once every printer has a design and while the panel's next
+    // upgrade is out of reach: one that costs at most half of it (anything once the panel has
+    // nothing left), so that the helpers never starve the store's own upgrades.
+    if (!panel && v.carried == 0)
+        if (const Spot* s = Pick(v.helperUpgradeSpots, GoalKind::PayAtSpot, blocked, now, fewer))
+            if (v.upgradePrice == 0 || 2 * s->count <= v.upgradePrice)
+                return Make(GoalKind::PayAtSpot, *s);
 
     // 5. Printed shirts to pick up while there is room.
     if (!full)

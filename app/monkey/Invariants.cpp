@@ -31,7 +31,11 @@
 #include "game/store/StoreCounter.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
+#include "game/store/StoreCountersManager.h"
 #include "game/store/stack/Carrier.h"
+#include "game/staff/Cashier.h"
+#include "game/staff/Stocker.h"
+#include "game/zones/PaySpot.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
 #include "game/upgrades/UpgradeBase.h"
@@ -108,7 +112,8 @@ const std::vector<std::string_view>& InvariantNames() {
         Invariant::CUSTOMER_STUCK,    Invariant::ONE_CAMERA,     Invariant::ONE_HUD,
         Invariant::CUSTOMER_LIMIT,    Invariant::SHIRT_LIMIT,    Invariant::OBJECT_LIMIT,
         Invariant::TWEEN_LIMIT,       Invariant::TIMER_LIMIT,    Invariant::PIECE_LIMIT,
-        Invariant::PRINTING_VISIT};
+        Invariant::PRINTING_VISIT,    Invariant::HELPER_STUCK,   Invariant::HELPER_STACK,
+        Invariant::SALE_SUPERVISED};
     return s_names;
 }
 
@@ -172,6 +177,10 @@ InvariantChecker::Kind InvariantChecker::KindOf(const Engine::Component& c) {
         k = Kind::PrintCamera;
     else if (dynamic_cast<const Orvane::PlayerSystem::PlayerMovement*>(&c))
         k = Kind::Player;
+    else if (dynamic_cast<const Orvane::Staff::StaffMember*>(&c))
+        k = Kind::Helper;
+    else if (dynamic_cast<const Orvane::Zones::PaySpot*>(&c))
+        k = Kind::PaySpot;
     m_kinds.emplace(type, k);
     return k;
 }
@@ -246,6 +255,12 @@ void InvariantChecker::Scan() {
                     if (!m_player && go.ActiveInHierarchy())
                         m_player = const_cast<Engine::GameObject*>(&go);
                     break;
+                case Kind::Helper:
+                    if (go.ActiveInHierarchy()) c.helpers.push_back(&go);
+                    break;
+                case Kind::PaySpot:
+                    c.paidIntoSpots += static_cast<const Orvane::Zones::PaySpot&>(k).PaidTotal();
+                    break;
             }
         }
     }
@@ -288,6 +303,9 @@ std::optional<Breach> InvariantChecker::Check() {
         {Invariant::TIMER_LIMIT, &InvariantChecker::CheckTimerLimit},
         {Invariant::PIECE_LIMIT, &InvariantChecker::CheckPieces},
         {Invariant::PRINTING_VISIT, &InvariantChecker::CheckPrintingVisit},
+        {Invariant::HELPER_STUCK, &InvariantChecker::CheckHelpersProgress},
+        {Invariant::HELPER_STACK, &InvariantChecker::CheckHelperStacks},
+        {Invariant::SALE_SUPERVISED, &InvariantChecker::CheckSalesTended},
     };
     // Every rule runs each frame (so their memories stay current); the first breach is reported.
     std::optional<Breach> first;
@@ -332,11 +350,16 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
             spentHigh += m_costs[i] + int64_t(gained - 1) * std::max(m_costs[i], costs[i]);
         }
         m_purchases += bought;
+        // Coins paid into pay spots on the floor this frame are spent exactly.
+        const int64_t onFloor =
+            m_paidIntoSpots >= 0 ? m_census.paidIntoSpots - m_paidIntoSpots : 0;
+        spentLow += onFloor;
+        spentHigh += onFloor;
         const int64_t n = m_salesThisFrame;
         const int64_t delta = int64_t(gm->money) - m_money;
         const int64_t low = m_saleLowThisFrame - spentHigh, high = m_saleHighThisFrame - spentLow;
         if (delta < low || delta > high) {
-            if (n == 0 && bought == 0)
+            if (n == 0 && bought == 0 && onFloor == 0)
                 why = Format("the money went from %d to %d with no sale and no purchase", m_money,
                              gm->money);
             else
@@ -350,6 +373,7 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
         m_money = gm->money;
         m_moneyKnown = true;
     }
+    m_paidIntoSpots = m_census.paidIntoSpots;
     m_levels = std::move(levels);
     m_costs = std::move(costs);
     return why;
@@ -374,6 +398,8 @@ std::vector<InvariantChecker::Character> InvariantChecker::Characters() const {
         out.push_back({p, "the player"});
     for (const Engine::GameObject* c : m_census.customers)
         if (c->ActiveInHierarchy()) out.push_back({c, "customer \"" + c->Path() + "\""});
+    for (const Engine::GameObject* h : m_census.helpers)
+        out.push_back({h, "helper \"" + h->Path() + "\""});
     return out;
 }
 
@@ -465,6 +491,8 @@ std::optional<std::string> InvariantChecker::CheckCustomersProgress() {
                     Orvane::GameManager::SaleAmount(std::min(range.x, range.y), value);
                 m_saleHighThisFrame += Orvane::GameManager::SaleAmount(
                     range.y > range.x ? range.y - 1 : range.x, value);
+                if (counter && counter->StoreCounter())
+                    m_saleCounters.push_back(counter->StoreCounter());
             }
             track.inCounterPhase = inCounterPhase;
             // Waiting in the queue of a counter nobody tends is not being stuck.
@@ -540,6 +568,9 @@ std::optional<std::string> InvariantChecker::CheckShirtLimit() {
         }
     if (const Engine::GameObject* player = m_player.Get())
         if (const auto* carrier = player->GetComponent<Carrier>())
+            allowed += std::max(0, carrier->maxCapacity);
+    for (const Engine::GameObject* h : m_census.helpers)
+        if (const auto* carrier = h->GetComponent<Carrier>())
             allowed += std::max(0, carrier->maxCapacity);
     const int loose = m_census.shirts - m_census.shelved;
     if (loose > allowed)
@@ -654,6 +685,82 @@ std::optional<std::string> InvariantChecker::CheckPrintingVisit() {
                 m_visitStart, printer->GetGameObject().Path().c_str());
     }
     m_printing = printing;
+    return why;
+}
+
+// --- Helpers
+// --------------------------------------------------------------------------------------
+
+std::optional<std::string> InvariantChecker::CheckHelpersProgress() {
+    // A helper on its way somewhere moves; standing still is arriving, waiting for work, standing
+    // at its post or letting the player pass (a moment only).
+    m_nextHelperTracks.clear();
+    std::optional<std::string> why;
+    for (const Engine::GameObject* go : m_census.helpers) {
+        const auto* agent = go->GetComponent<Engine::NavAgent>();
+        const glm::vec3 at = go->GetTransform().Position();
+        const bool onTheWay = agent && agent->HasDestination() && !agent->HasReachedDestination();
+        Track track{0, at, m_now, false};
+        if (auto old = m_helperTracks.find(Key(*go)); old != m_helperTracks.end() && onTheWay &&
+                                                     Flat(at, old->second.anchor) <=
+                                                         m_limits.customerStillMetres)
+            track = old->second;
+        if (!why && onTheWay && m_now - track.since > m_limits.helperStillSeconds)
+            why = Format("helper \"%s\" has stood at %s on its way to %s for %.1f s",
+                         go->Path().c_str(), Describe(at).c_str(),
+                         Describe(agent->destination).c_str(), m_now - track.since);
+        m_nextHelperTracks[Key(*go)] = track;
+    }
+    std::swap(m_helperTracks, m_nextHelperTracks);
+    return why;
+}
+
+std::optional<std::string> InvariantChecker::CheckHelperStacks() {
+    // A shirt a helper carries is its own: under its stack's anchor, in no other stack.
+    std::vector<const StackableShirt*> seen;
+    auto gather = [&](const Engine::GameObject& holder) -> std::optional<std::string> {
+        const auto* carrier = holder.GetComponent<Carrier>();
+        if (!carrier) return std::nullopt;
+        for (const auto& ref : carrier->stack) {
+            const StackableShirt* shirt = ref.Get();
+            if (!shirt) continue;
+            if (std::find(seen.begin(), seen.end(), shirt) != seen.end())
+                return "shirt \"" + shirt->GetGameObject().Path() + "\" is in two carried stacks";
+            seen.push_back(shirt);
+            if (shirt->GetTransform().Parent() != carrier->shirtsParent.Get())
+                return "shirt \"" + shirt->GetGameObject().Path() + "\" in the stack of \"" +
+                       holder.Path() + "\" is not under its stack's anchor";
+        }
+        return std::nullopt;
+    };
+    if (const Engine::GameObject* p = m_player.Get())
+        if (auto why = gather(*p)) return why;
+    for (const Engine::GameObject* h : m_census.helpers)
+        if (auto why = gather(*h)) return why;
+    return std::nullopt;
+}
+
+std::optional<std::string> InvariantChecker::CheckSalesTended() {
+    // A counter sells while the player or its cashier is there: at the end of the frame of a
+    // sale, or of the frame before when the seller left right after it, it was being tended.
+    m_nextSellingCounters.clear();
+    if (const auto* counters = Orvane::StoreSystem::StoreCountersManager::Instance.Get())
+        for (const auto& ref : counters->storeCounters)
+            if (const auto* counter = ref.Get(); counter && counter->Selling())
+                m_nextSellingCounters.push_back(counter);
+    std::optional<std::string> why;
+    for (const void* sold : m_saleCounters) {
+        const bool now = std::find(m_nextSellingCounters.begin(), m_nextSellingCounters.end(),
+                                   sold) != m_nextSellingCounters.end();
+        const bool before = std::find(m_sellingCounters.begin(), m_sellingCounters.end(), sold) !=
+                            m_sellingCounters.end();
+        if (!now && !before && !why)
+            why = "the counter \"" +
+                  static_cast<const Orvane::StoreSystem::StoreCounter*>(sold)->GetGameObject().Path() +
+                  "\" sold with neither the player nor its cashier there";
+    }
+    m_saleCounters.clear();
+    std::swap(m_sellingCounters, m_nextSellingCounters);
     return why;
 }
 

@@ -53,6 +53,9 @@ inline constexpr std::string_view TWEEN_LIMIT = "tweens-bounded";
 inline constexpr std::string_view TIMER_LIMIT = "timers-bounded";
 inline constexpr std::string_view PIECE_LIMIT = "pattern-pieces-within-patterns";
 inline constexpr std::string_view PRINTING_VISIT = "printing-visit-completes";
+inline constexpr std::string_view HELPER_STUCK = "helper-progress";
+inline constexpr std::string_view HELPER_STACK = "helper-carries-its-own-shirts";
+inline constexpr std::string_view SALE_SUPERVISED = "sale-at-a-tended-counter";
 }  // namespace Invariant
 // Every rule name, in the order the checker tries them.
 const std::vector<std::string_view>& InvariantNames();
@@ -78,6 +81,7 @@ struct Breach {
 
 struct InvariantLimits {
     double customerStillSeconds = 60.0;  // a live customer changes phase or place within this
+    double helperStillSeconds = 8.0;     // a helper on its way moves within this
     float customerStillMetres = 0.05f;   // moving less than this is standing still
     double visitSeconds = 600.0;         // a printing visit ends within this
     float floorReach = 0.5f;             // metres a character may stand off the walkable mesh
@@ -120,7 +124,9 @@ private:
         Joystick,
         IdleCamera,
         PrintCamera,
-        Player
+        Player,
+        Helper,
+        PaySpot
     };
     Kind KindOf(const Engine::Component& c);
     void Scan();
@@ -139,6 +145,9 @@ private:
     std::optional<std::string> CheckTweenLimit();
     std::optional<std::string> CheckTimerLimit();
     std::optional<std::string> CheckPrintingVisit();
+    std::optional<std::string> CheckHelpersProgress();
+    std::optional<std::string> CheckHelperStacks();
+    std::optional<std::string> CheckSalesTended();
     bool InTransition() { return m_transitions.Covering(m_world); }
     // The characters to place: the player and the live customers, with a name for messages.
     struct Character {
@@ -162,6 +171,8 @@ private:
         int shirts = 0;
         int shelved = 0;                                   // shirts the shelves count as theirs
         std::vector<const Engine::GameObject*> customers;  // creation order
+        std::vector<const Engine::GameObject*> helpers;    // hired ones, creation order
+        int64_t paidIntoSpots = 0;                          // coins, over every pay spot
         std::vector<const Engine::Camera*> drawingCameras;
         const Engine::GameObject* badTransform = nullptr;
     } m_census;
@@ -192,6 +203,11 @@ private:
         bool inCounterPhase = false;
     };
     std::unordered_map<uint64_t, Track> m_tracks, m_nextTracks;
+    // Helpers: where they stood and since when; counters that sold at the end of last frame.
+    std::unordered_map<uint64_t, Track> m_helperTracks, m_nextHelperTracks;
+    std::vector<const void*> m_sellingCounters, m_nextSellingCounters;
+    std::vector<const void*> m_saleCounters;  // counters whose customer paid this frame
+    int64_t m_paidIntoSpots = -1;
 
     // Counts at the first check.
     bool m_baselineTaken = false;

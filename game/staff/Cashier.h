@@ -29,7 +29,7 @@ public:
     std::vector<float> paceByLevel{0.6f};
 
     bool AtPost() const { return m_atPost; }
-    float Pace() const { return ForLevel(paceByLevel, paceUpgrade.Get(), 1.0f); }
+    float Pace() const;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -48,6 +48,10 @@ void Stocker::Check(const Stocker& s, Engine::ValidationReport& r) {
     if (s.speedByLevel.empty()) r.Error("speedByLevel", "needs the speed of level 0");
 }
 
+int32_t Stocker::Capacity() const { return ForLevel(capacityByLevel, capacityUpgrade.Get(), 1); }
+
+float Stocker::Speed() const { return ForLevel(speedByLevel, speedUpgrade.Get(), 2.0f); }
+
 void Stocker::Start() { m_carrier = GetComponent<Carrier>(); }
 
 void Stocker::OnEnable() {

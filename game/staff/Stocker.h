@@ -46,8 +46,8 @@ public:
     float replanSeconds = 0.5f;  // how often it looks again for work
 
     Task CurrentTask() const { return m_task; }
-    int32_t Capacity() const { return ForLevel(capacityByLevel, capacityUpgrade.Get(), 1); }
-    float Speed() const { return ForLevel(speedByLevel, speedUpgrade.Get(), 2.0f); }
+    int32_t Capacity() const;
+    float Speed() const;
     StoreSystem::Printers::PrinterController* FetchingFrom() const { return m_printer.Get(); }
     StoreSystem::StackSystem::ShelfController* StockingShelf() const { return m_shelf.Get(); }
 

@@ -18,6 +18,7 @@ ENGINE_REGISTER(PaySpot) {
     t.Field("price", &PaySpot::price).Range(0, 2000000000);
     t.Field("paid", &PaySpot::paid).Range(0, 2000000000);
     t.Field("fillSeconds", &PaySpot::fillSeconds).Range(0.01, 600);
+    t.Field("startDelay", &PaySpot::startDelay).Range(0, 60);
     t.Field("radius", &PaySpot::radius).Range(0, 100);
     t.Field("payer", &PaySpot::payer);
     t.Field("after", &PaySpot::after);
@@ -90,9 +91,13 @@ void PaySpot::Update() {
     if (!m_offered || !available || IsPaid() || !onSpot || m_waitForLeave) {
         m_owed = 0.0f;
         m_coinTimer = 0.0f;
+        m_standing = 0.0f;
         return;
     }
-    Flow(Engine::Time::DeltaTime());
+    const float dt = Engine::Time::DeltaTime();
+    m_standing += dt;
+    if (m_standing < startDelay) return;
+    Flow(dt);
 }
 
 void PaySpot::Flow(float dt) {
@@ -106,6 +111,7 @@ void PaySpot::Flow(float dt) {
     if (coins <= 0) return;
     game->SpendOnFloor(coins);
     paid += coins;
+    m_paidTotal += coins;
     m_paying = true;
     onPayment.Invoke();
     m_coinTimer -= dt;

@@ -2,7 +2,8 @@
 // A marked spot on the store floor that sells something for money paid in on the spot. While the
 // payer (the player) stands on it, money flows from the game's purse into the spot, a coin flying
 // over every few hundredths of a second, until the price is paid; then `onPaid` runs and the spot
-// hides. Leaving stops the flow and keeps what was paid. A spot is offered (shown and payable)
+// hides. Money starts to flow after a moment on the spot (walking across it pays nothing);
+// leaving stops the flow and keeps what was paid. A spot is offered (shown and payable)
 // once the spot it comes `after` is paid and, when `offerWhenAffordable` is set, once the money
 // has covered what is left of its price, and while the object it `needs` is shown; an offered spot
 // stays offered. A payer already standing on a spot when it is offered or sold again pays only
@@ -30,6 +31,7 @@ public:
     int32_t price = 0;          // coins
     int32_t paid = 0;           // coins paid in so far, 0..price
     float fillSeconds = 1.5f;   // seconds a whole price takes to flow in
+    float startDelay = 0.4f;    // seconds the payer stands on the spot before money flows
     float radius = 0.9f;        // metres around the spot, on the floor, where the payer pays
     Engine::Ref<Engine::Transform> payer;       // who pays: the player
     Engine::Ref<PaySpot> after;                 // offered only once this spot is paid (optional)
@@ -45,6 +47,8 @@ public:
     bool Offered() const { return m_offered; }
     bool IsPaid() const { return price > 0 ? paid >= price : m_paidOut; }
     bool Paying() const { return m_paying; }
+    // Coins paid into the spot over all its prices (a repriced spot keeps counting).
+    int64_t PaidTotal() const { return m_paidTotal; }
     // Offered, not paid, and what it needs is there: its marks are on the floor.
     bool Shown() const;
     int32_t Remaining() const { return price > paid ? price - paid : 0; }
@@ -75,7 +79,9 @@ private:
     bool m_paying = false;
     bool m_paidOut = false;       // onPaid ran for the current price
     float m_owed = 0.0f;          // fraction of a coin carried from frame to frame
+    int64_t m_paidTotal = 0;
     float m_coinTimer = 0.0f;
+    float m_standing = 0.0f;      // seconds the payer has stood on the spot this visit
     bool m_waitForLeave = false;  // the payer must step off before paying (again)
     int32_t m_shownRemaining = -1;
     bool m_shownVisual = false;

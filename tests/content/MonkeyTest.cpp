@@ -240,7 +240,7 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
 
 TEST(MonkeyInvariants, EveryInvariantHasAName) {
     std::vector<std::string_view> names = InvariantNames();
-    EXPECT_EQ(names.size(), 16u);
+    EXPECT_EQ(names.size(), 19u);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end())
         << "a name is used twice";

@@ -55,6 +55,8 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
     Orvane::GameManager& manager = *AllOf<Orvane::GameManager>(game.world).at(0);
     // Enough money for the bot to buy upgrades (a second pattern turns the machine) from the start.
     manager.money = 5000;
+    // No helpers: they would take the player's work (their sounds are checked with them).
+    for (auto* spot : AllOf<Orvane::Zones::PaySpot>(game.world)) spot->price = 2'000'000'000;
 
     std::map<std::string, int> plays;
     int pickUpPitchFaults = 0;
@@ -221,7 +223,9 @@ TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
 
     App::Autoplay::AutoplayBot bot(game.world);
     game.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
-    game.Step(static_cast<int>(300.0f / DT), DT);
+    // Seven minutes: the helpers are hired first, then four six-pattern designs are made.
+    constexpr int SECONDS = 420;
+    game.Step(static_cast<int>(SECONDS / DT), DT);
     ASSERT_TRUE(audio.StopRecording());
 
     for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradesManager>(game.world))
@@ -233,7 +237,8 @@ TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
     int rate = 0;
     const std::vector<int16_t> samples = ReadWavSamples(wav, rate);
     ASSERT_EQ(rate, 22050);
-    ASSERT_EQ(samples.size(), static_cast<size_t>(300 * 22050));
+    // The whole run, to within two frames of samples (recording starts and stops between frames).
+    ASSERT_NEAR(static_cast<double>(samples.size()), SECONDS * 22050.0, 22050.0 / 30.0);
     int peak = 0, clipped = 0;
     for (int16_t s : samples) {
         const int a = std::abs(static_cast<int>(s));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,13 +131,14 @@ TEST_F(ShippedStaff, PayingIntoASpotInStepsKeepsThePaidPart) {
     ASSERT_NE(spot, nullptr);
     game.Step(60, DT);
     EXPECT_FALSE(spot->Shown()) << "the opening is unchanged: no spot before it is affordable";
+    const int visitFrames = static_cast<int>(std::ceil(spot->startDelay / DT)) + 12;
     gm->money = spot->price;
     game.Step(1, DT);
     ASSERT_TRUE(spot->Shown());
     int paidBefore = 0;
     for (int visit = 0; visit < 3; ++visit) {
         Stand(spot->GetTransform().Position());
-        game.Step(12, DT);
+        game.Step(visitFrames, DT);
         Away();
         game.Step(30, DT);
         EXPECT_GT(spot->paid, paidBefore) << "visit " << visit;

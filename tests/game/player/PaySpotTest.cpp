@@ -25,11 +25,11 @@ const char* SCENE = R"({"objects": [
   {"id": "player", "name": "Player", "tag": "Player", "position": [-6, 0, 0]},
   {"id": "flag", "name": "PaidFlag", "active": false},
   {"id": "a", "name": "SpotA", "components": [
-    {"type": "PaySpot", "price": 100, "fillSeconds": 1, "radius": 1, "payer": "#player", "visual": "#a/Visual",
+    {"type": "PaySpot", "price": 100, "fillSeconds": 1, "startDelay": 0, "radius": 1, "payer": "#player", "visual": "#a/Visual",
      "onPaid": [{"target": "#flag", "call": "SetActive", "args": [true]}]}],
    "children": [{"name": "Visual", "active": false}]},
   {"id": "b", "name": "SpotB", "position": [5, 0, 0], "components": [
-    {"type": "PaySpot", "price": 10, "radius": 1, "payer": "#player", "after": "#a", "visual": "#b/Visual"}],
+    {"type": "PaySpot", "price": 10, "startDelay": 0, "radius": 1, "payer": "#player", "after": "#a", "visual": "#b/Visual"}],
    "children": [{"name": "Visual", "active": false}]}
 ]})";
 
@@ -150,6 +150,24 @@ TEST_F(PaySpotTest, RepricingSellsTheSpotAgainAndRestoreTakesNoMoney) {
     EXPECT_TRUE(b->Offered()) << "a spot with coins in it is on offer";
     EXPECT_EQ(b->paid, 7);
     EXPECT_EQ(game->money, 0);
+}
+
+TEST_F(PaySpotTest, WalkingAcrossASpotPaysNothingStandingOnItPays) {
+    a->startDelay = 0.45f;
+    game->money = 100;
+    w.Step(1, DT);
+    ASSERT_TRUE(a->Offered());
+    for (int pass = 0; pass < 3; ++pass) {  // three quick crossings of 0.4 s each
+        Stand({0, 0, 0});
+        w.Step(4, DT);
+        Stand({-6, 0, 0});
+        w.Step(1, DT);
+    }
+    EXPECT_EQ(a->paid, 0);
+    EXPECT_EQ(game->money, 100);
+    Stand({0, 0, 0});
+    w.Step(5, DT);  // past the delay on the fifth step
+    EXPECT_EQ(a->paid, 10);
 }
 
 }  // namespace
