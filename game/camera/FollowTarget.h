@@ -2,6 +2,13 @@
 // Eases its own object towards another object's world position plus a fixed world offset, after
 // every per-frame update. Each frame it covers speed x delta time (clamped to 0..1) of the
 // remaining distance; it never turns its object.
+//
+// Given an area (two corner markers on the floor) and a camera on the same object, the goal is
+// held where the middle of the view (`framed` of the screen's width and of its height) sees
+// only floor inside the area, so the view stays on the store wherever its target walks; where
+// the area is too small for that at the given offset, the camera comes closer along its offset
+// (down to `closestZoom` of it) and stays centred on the area. The target itself is kept in
+// that middle of the view even where it walks out of the area.
 
 #include <glm/glm.hpp>
 
@@ -21,8 +28,14 @@ public:
     Engine::Ref<Engine::Transform> target;  // may be missing: the follower then stays put
     float speed = 0.0f;                     // fraction of the remaining distance per second
     glm::vec3 offset{0.0f};                 // goal minus target position, world axes, metres
+    Engine::Ref<Engine::Transform> areaMin;  // the area's corner of least x and z (optional)
+    Engine::Ref<Engine::Transform> areaMax;  // and of greatest x and z
+    float framed = 0.9f;       // share of the screen's width and height kept over the area
+    float closestZoom = 0.5f;  // the least share of the offset the camera comes in to
 
     void LateUpdate() override;
+    // Where the camera goes for a target at `followed`: the offset's end, held over the area.
+    glm::vec3 Goal(const glm::vec3& followed) const;
 };
 
 }  // namespace Orvane::CameraSystem

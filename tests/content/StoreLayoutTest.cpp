@@ -22,6 +22,8 @@
 #include "engine/physics/CharacterBody.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "game/core/GameManager.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
@@ -349,6 +351,53 @@ TEST_P(StoreAtEverySize, TheLongestQueueStandsInsideTheRoomOnItsMarkers) {
             ++i;
         }
         EXPECT_GT(i, 0) << name;
+    }
+}
+
+// Wherever the player stands, the store camera keeps the view on the store: at most a fifth of
+// the screen shows what lies outside its walls (the street, the space past the back wall), at
+// every store size, on a portrait phone, a tall one and a landscape window.
+TEST_P(StoreAtEverySize, TheCameraKeepsTheStoreOnTheScreen) {
+    GrownStore store(GetParam());
+    ASSERT_NE(store.storeSize, nullptr);
+    auto wall = [&](const char* name) { return store.game.Find(std::string("Store/Room/") + name)->GetTransform().Position(); };
+    // The room's inner faces (the walls are 0.4 m thick).
+    const float left = wall("LeftWall").x + 0.2f, right = wall("RightWall").x - 0.2f;
+    const float front = wall("FrontWallLeft").z + 0.2f, back = wall("BackWall").z - 0.2f;
+    Engine::GameObject* player = store.game.Find("Player");
+    ASSERT_NE(player, nullptr);
+    auto& input = store.game.world.GetService<Engine::Input>();
+    const glm::ivec2 screens[] = {{540, 960}, {540, 1200}, {960, 540}};
+    // Where the player can stand: the corners by the walls, the printers' rings, the counters.
+    const float xs[] = {left + 1.0f, 0.5f * (left + right), right - 1.0f};
+    const float zs[] = {front + 1.1f, 0.0f, 8.3f};
+    for (const glm::ivec2 screen : screens) {
+        input.SetScreenSize(screen);
+        for (float x : xs)
+            for (float z : zs) {
+                player->GetTransform().SetPosition({x, 0.0f, z});
+                store.game.Step(150, DT);  // the camera settles
+                player->GetTransform().SetPosition({x, 0.0f, z});
+                store.game.Step(1, DT);
+                const Engine::Camera* camera = Engine::Camera::Main();
+                ASSERT_NE(camera, nullptr);
+                constexpr int COLS = 27, ROWS = 48;
+                int outside = 0;
+                for (int r = 0; r < ROWS; ++r)
+                    for (int c = 0; c < COLS; ++c) {
+                        const glm::vec2 px((c + 0.5f) * screen.x / COLS, (r + 0.5f) * screen.y / ROWS);
+                        const Engine::Ray ray = camera->ScreenPointToRay(px);
+                        bool in = false;
+                        if (ray.direction.y < -1e-4f) {
+                            const glm::vec3 g = ray.GetPoint(-ray.origin.y / ray.direction.y);
+                            in = g.x >= left && g.x <= right && g.z >= front && g.z <= back;
+                        }
+                        outside += !in;
+                    }
+                const float share = static_cast<float>(outside) / (COLS * ROWS);
+                EXPECT_LE(share, 0.2f) << "store size " << GetParam() << ", screen " << screen.x << "x" << screen.y
+                                       << ", player at " << x << ", " << z << ": " << share * 100 << " % outside";
+            }
     }
 }
 
