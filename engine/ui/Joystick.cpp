@@ -15,6 +15,8 @@ ENGINE_REGISTER(Joystick) {
     t.Field("knobSize", &Joystick::knobSize).Range(0, 10000);
     t.Field("baseColor", &Joystick::baseColor);
     t.Field("knobColor", &Joystick::knobColor);
+    t.Field("outlineColor", &Joystick::outlineColor);
+    t.Field("outlineWidth", &Joystick::outlineWidth).Range(0, 1000);
     t.Property("IsHeld", &Joystick::IsHeld);
 }
 

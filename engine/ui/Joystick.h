@@ -25,6 +25,10 @@ public:
     float knobSize = 0.45f;  // knob radius as a fraction of `radius`
     Color baseColor{1.0f, 1.0f, 1.0f, 0.45f};
     Color knobColor{1.0f, 1.0f, 1.0f, 0.85f};
+    // A rim drawn behind the base and the knob, so a pale stick still shows on a pale floor
+    // (fully transparent: none). Its width is outlineWidth canvas units.
+    Color outlineColor{0.0f, 0.0f, 0.0f, 0.0f};
+    float outlineWidth = 6.0f;
 
     float Horizontal() const { return m_axes.x; }
     float Vertical() const { return m_axes.y; }

@@ -475,6 +475,17 @@ void UiSystem::DrawJoysticks(const Canvas* canvas) {
         const float knob = reach * j->knobSize;
         UiQuad q;
         q.texture = m_circle->texture.get();
+        if (j->outlineColor.a > 0.0f) {
+            // Each rim a circle a little larger than its disc, drawn first so the disc covers it.
+            const float rim = j->outlineWidth * j->Scale();
+            q.color = j->outlineColor;
+            q.min = j->Origin() - glm::vec2(reach + rim);
+            q.max = j->Origin() + glm::vec2(reach + rim);
+            m_drawList.screen.push_back(q);
+            q.min = j->KnobPosition() - glm::vec2(knob + rim);
+            q.max = j->KnobPosition() + glm::vec2(knob + rim);
+            m_drawList.screen.push_back(q);
+        }
         q.color = j->baseColor;
         q.min = j->Origin() - glm::vec2(reach);
         q.max = j->Origin() + glm::vec2(reach);

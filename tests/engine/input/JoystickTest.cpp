@@ -122,6 +122,33 @@ TEST(Joystick, DrawsBaseAndKnobOnTopWhileHeldAndStopsWhenDisabled) {
     EXPECT_EQ(w.input.StickAxes(), glm::vec2(0.0f));
 }
 
+// With an outline colour, a rim lies behind the base and another behind the knob, each wider
+// than its disc by the outline's width, so the stick shows on a floor as pale as itself.
+TEST(Joystick, AnOutlineDrawsARimBehindTheBaseAndTheKnob) {
+    UiWorld w;
+    w.LoadOk(SCENE);
+    auto& stick = w.Get<Joystick>("Canvas/Stick");
+    stick.outlineColor = Color{0.2f, 0.2f, 0.3f, 0.4f};
+    stick.outlineWidth = 5.0f;
+    const size_t idle = w.Build().screen.size();
+    w.Pointer(true, START);
+    w.Pointer(true, START + glm::vec2(30, 0));
+    const auto& list = w.Build();
+    ASSERT_EQ(list.screen.size(), idle + 4);
+    const UiQuad& baseRim = list.screen[idle];
+    const UiQuad& knobRim = list.screen[idle + 1];
+    const UiQuad& base = list.screen[idle + 2];
+    const UiQuad& knob = list.screen[idle + 3];
+    EXPECT_EQ(baseRim.color, stick.outlineColor);
+    EXPECT_EQ(knobRim.color, stick.outlineColor);
+    EXPECT_EQ(base.color, stick.baseColor);
+    EXPECT_EQ(knob.color, stick.knobColor);
+    const float scale = (base.max.x - base.min.x) / (2.0f * stick.radius);  // canvas units to pixels
+    EXPECT_NEAR((baseRim.max.x - baseRim.min.x) - (base.max.x - base.min.x), 2 * 5.0f * scale, 1e-3f);
+    EXPECT_NEAR((knobRim.max.x - knobRim.min.x) - (knob.max.x - knob.min.x), 2 * 5.0f * scale, 1e-3f);
+    EXPECT_EQ((knobRim.min + knobRim.max) * 0.5f, (knob.min + knob.max) * 0.5f);
+}
+
 }  // namespace
 
 namespace {
