@@ -12,6 +12,8 @@ ENGINE_REGISTER(SettingsPanel) {
     t.Field("soundLabel", &SettingsPanel::soundLabel);
     t.Field("vibrationLabel", &SettingsPanel::vibrationLabel);
     t.Field("frameRateLabel", &SettingsPanel::frameRateLabel);
+    t.Field("onColor", &SettingsPanel::onColor);
+    t.Field("offColor", &SettingsPanel::offColor);
     t.Field("resetRow", &SettingsPanel::resetRow);
     t.Method("Open", &SettingsPanel::Open);
     t.Method("Close", &SettingsPanel::Close);
@@ -37,8 +39,13 @@ void SettingsPanel::Start() {
 void SettingsPanel::Refresh() {
     const SettingsManager* s = SettingsManager::Instance.Get();
     if (!s) return;
-    if (Engine::Text* t = soundLabel.Get()) t->SetText(s->soundOn ? "ON" : "OFF");
-    if (Engine::Text* t = vibrationLabel.Get()) t->SetText(s->vibrationOn ? "ON" : "OFF");
+    auto show = [&](Engine::Text* t, bool on) {
+        if (!t) return;
+        t->SetText(on ? "ON" : "OFF");
+        t->color = on ? onColor : offColor;
+    };
+    show(soundLabel.Get(), s->soundOn);
+    show(vibrationLabel.Get(), s->vibrationOn);
     if (Engine::Text* t = frameRateLabel.Get()) t->SetText(std::to_string(s->frameRate) + " FPS");
 }
 

@@ -17,6 +17,9 @@ public:
     Engine::Ref<Engine::Text> soundLabel;
     Engine::Ref<Engine::Text> vibrationLabel;
     Engine::Ref<Engine::Text> frameRateLabel;
+    // The colours of a switch's ON and OFF, so the two read apart at a glance.
+    Engine::Color onColor{0.1f, 0.62f, 0.32f, 1.0f};
+    Engine::Color offColor{0.55f, 0.55f, 0.6f, 1.0f};
     // The reset's row: shown only while the game keeps a progress file (otherwise every run is
     // a new game anyway).
     Engine::Ref<Engine::GameObject> resetRow;

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "ShippedGame.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/player/PlayerTestSupport.h"
 #include "game/save/SettingsManager.h"
@@ -53,6 +56,19 @@ TEST(Settings, TheSwitchesDriveTheSoundAndTheVibration) {
     EXPECT_FALSE(audio.VibrationEnabled()) << "vibration off stops the motors";
     EXPECT_EQ(label("Vibration"), "OFF");
 
+    // OFF and ON read apart by colour too, not only by their letters.
+    auto colour = [&](const std::string& row) {
+        return game.Find("Canvas/Settings/Panel/" + row + "/Value")->GetComponent<Engine::Text>()->color;
+    };
+    const Engine::Color off = colour("Sound");
+    EXPECT_EQ(colour("Vibration").r, off.r);
+    click("Canvas/Settings/Panel/Vibration");
+    ASSERT_EQ(label("Vibration"), "ON");
+    const Engine::Color on = colour("Vibration");
+    EXPECT_GT(std::abs(on.r - off.r) + std::abs(on.g - off.g) + std::abs(on.b - off.b), 0.5f)
+        << "OFF shows in nearly the colour of ON";
+    click("Canvas/Settings/Panel/Vibration");
+
     // The mute key turns the sound back on, and the panel says so.
     input.Tap(Engine::Key::M);
     game.Step(3, DT);
@@ -71,3 +87,31 @@ TEST(Settings, TheSwitchesDriveTheSoundAndTheVibration) {
 }
 
 }  // namespace
+
+// An open settings panel is a dialog: its panel hides the store under it, and a drag anywhere
+// on the screen, inside the panel or beside it, walks nobody.
+TEST(Settings, AnOpenPanelIsOpaqueAndKeepsDragsFromTheWorld) {
+    ShippedGame game;
+    PlayerTests::ScriptedInput input{game.world};
+    input.Get().SetScreenSize({540, 960});
+    game.Step(3, DT);
+    input.At(0, [](Engine::Input& in) { in.FeedClick("Canvas/Settings/Gear"); });
+    game.Step(3, DT);
+    ASSERT_TRUE(game.Find("Canvas/Settings/Panel")->ActiveInHierarchy());
+    EXPECT_EQ(game.Find("Canvas/Settings/Panel")->GetComponent<Engine::Image>()->color.a, 1.0f) << "see-through";
+
+    Engine::GameObject* player = game.Find("Player");
+    for (const glm::vec2 from : {glm::vec2(270, 920), glm::vec2(40, 150), glm::vec2(270, 480)}) {
+        SCOPED_TRACE(testing::Message() << "a drag from " << from.x << ", " << from.y);
+        const glm::vec3 before = player->GetTransform().Position();
+        for (int f = 0; f <= 40; ++f) {
+            const glm::vec2 at = from + glm::vec2(0, -4.0f * static_cast<float>(f));
+            input.At(0, [at](Engine::Input& in) { in.FeedPointer(true, at); });
+            game.Step(1, DT);
+        }
+        input.At(0, [from](Engine::Input& in) { in.FeedPointer(false, from); });
+        game.Step(2, DT);
+        const glm::vec3 after = player->GetTransform().Position();
+        EXPECT_LT(glm::length(glm::vec2(after.x - before.x, after.z - before.z)), 0.05f) << "the player walked";
+    }
+}
