@@ -499,6 +499,10 @@ TEST(Progress, ALongAbsenceEarnsAndTheTakingsAreCollected) {
         EXPECT_EQ(pending.money, pending.sales * 8);
         EXPECT_EQ(game.Find("Canvas/WelcomeBack/Panel/Amount")->GetComponent<Engine::Text>()->text,
                   "+" + std::to_string(pending.money));
+        // Three hours away, two of them counted: the text says both.
+        const std::string away = game.Find("Canvas/WelcomeBack/Panel/Away")->GetComponent<Engine::Text>()->text;
+        EXPECT_NE(away.find("away 3 h"), std::string::npos) << away;
+        EXPECT_NE(away.find("first 2 h count"), std::string::npos) << away;
         bool clicked = false;  // a click as a script makes it, through the UI's own path
         game.world.GetService<Engine::Input>().SetFeeder([&clicked](Engine::Input& in) {
             if (!clicked) in.FeedClick("Canvas/WelcomeBack/Panel/Collect");
