@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -24,6 +26,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "game/core/GameManager.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
@@ -398,6 +401,42 @@ TEST_P(StoreAtEverySize, TheCameraKeepsTheStoreOnTheScreen) {
                 EXPECT_LE(share, 0.2f) << "store size " << GetParam() << ", screen " << screen.x << "x" << screen.y
                                        << ", player at " << x << ", " << z << ": " << share * 100 << " % outside";
             }
+    }
+}
+
+// The floor reads as one floor at every size: every walkable piece the same colour, and each of
+// its stripes running unbroken from the left wall to the right one, over the extensions too.
+TEST_P(StoreAtEverySize, TheFloorIsOneShadeAndItsStripesRunWallToWall) {
+    GrownStore store(GetParam());
+    ASSERT_NE(store.storeSize, nullptr);
+    const float left = store.game.Find("Store/Room/LeftWall")->GetTransform().Position().x + 0.2f;
+    const float right = store.game.Find("Store/Room/RightWall")->GetTransform().Position().x - 0.2f;
+    std::vector<Engine::Color> shades;
+    std::map<int, std::vector<std::pair<float, float>>> stripes;  // row (z in cm) -> spans along x
+    for (Engine::MeshRenderer* r : store.Active<Engine::MeshRenderer>()) {
+        const Engine::GameObject& go = r->GetGameObject();
+        const glm::vec3 p = go.GetTransform().Position();
+        if (go.Path().find("Store/") != 0 || r->mesh.shape != Engine::MeshShape::Plane) continue;
+        if (go.GetComponent<Engine::NavSurface>() && p.z > -13.0f && p.z < 13.0f && r->SharedMaterial())
+            shades.push_back(r->SharedMaterial()->color);
+        if (go.Name().rfind("Inlay", 0) == 0)
+            stripes[static_cast<int>(std::lround(p.z * 100))].push_back({p.x - 0.5f * r->mesh.size.x, p.x + 0.5f * r->mesh.size.x});
+    }
+    ASSERT_GE(shades.size(), 1u);
+    for (const Engine::Color& c : shades)
+        EXPECT_TRUE(c.r == shades[0].r && c.g == shades[0].g && c.b == shades[0].b)
+            << "store size " << GetParam() << ": a floor piece of another shade";
+    ASSERT_GE(stripes.size(), 2u);
+    for (auto& [row, spans] : stripes) {
+        std::sort(spans.begin(), spans.end());
+        float reach = spans.front().first;
+        EXPECT_LE(reach, left + 0.05f) << "store size " << GetParam() << ", stripe at z " << row / 100.0f;
+        for (const auto& [from, to] : spans) {
+            EXPECT_LE(from, reach + 0.01f) << "store size " << GetParam() << ": a gap in the stripe at z " << row / 100.0f;
+            reach = std::max(reach, to);
+        }
+        EXPECT_GE(reach, right - 0.05f) << "store size " << GetParam() << ": the stripe at z " << row / 100.0f
+                                        << " stops short of the right wall";
     }
 }
 
