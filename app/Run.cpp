@@ -223,7 +223,6 @@ struct RunState {
     std::unique_ptr<Monkey::InvariantChecker> checker;
     std::unique_ptr<Monkey::MonkeyPlayer> monkey;
     std::optional<Monkey::Breach> breach;
-    Engine::Log::Sink previousSink;
     int progressStarts = 0;
     Engine::Ref<Orvane::GameManager> gameSeen;  // reads empty once its scene is gone
     bool gameKnown = false;
@@ -266,7 +265,6 @@ struct RunState {
     // `code` is the frames' own exit code.
     int Finish(int code) {
         if (code != 0 && !breach) return code;
-        if (monkey) Engine::Log::SetSink(previousSink);
         // Quitting saves, as leaving the application does.
         Orvane::Save::ProgressManager::SaveOnQuit();
         auto& audio = World().GetService<Engine::AudioSystem>();
@@ -345,11 +343,8 @@ int Run(const Options& o) {
             s->monkey = std::make_unique<Monkey::MonkeyPlayer>(world, s->seed);
             // Presses on covered or greyed buttons are the monkey's own doing; the game's other
             // lines go through.
-            s->previousSink =
-                Engine::Log::SetSink([](Engine::LogLevel level, std::string_view line) {
-                    if (line.rfind("click \"", 0) == 0) return;
-                    (level == Engine::LogLevel::Info ? std::cout : std::cerr) << line << '\n';
-                });
+            world.GetService<Engine::UiSystem>().SetRefusedClickHandler(
+                [](const Engine::UiSystem::RefusedClick&) {});
         }
     }
     const std::function<void(Engine::Input&)> feed = [s](Engine::Input& in) { s->Feed(in); };

@@ -564,26 +564,30 @@ bool UiSystem::ClickAt(glm::vec2 point) {
 }
 
 bool UiSystem::ClickPath(std::string_view path) {
-    const std::string quoted = "click \"" + std::string(path) + "\": ";
+    auto refuse = [this, path](const std::string& why) {
+        if (m_refusedClick)
+            m_refusedClick(RefusedClick{path, why});
+        else
+            Log::Warning("click \"" + std::string(path) + "\": " + why);
+    };
     GameObject* go = m_world.FindByPath(path);
     if (!go) {
-        Log::Warning(quoted +
-                     "no object has this path (write it from the root, \"Canvas/Panel/Button\")");
+        refuse("no object has this path (write it from the root, \"Canvas/Panel/Button\")");
         return false;
     }
     Button* b = go->GetComponent<Button>();
     if (!b) {
-        Log::Warning(quoted + "the object has no Button component, so there is nothing to click");
+        refuse("the object has no Button component, so there is nothing to click");
         return false;
     }
     if (!b->IsActiveAndEnabled()) {
-        Log::Warning(quoted + "the button is inactive or disabled, so nothing was clicked");
+        refuse("the button is inactive or disabled, so nothing was clicked");
         return false;
     }
     RectTransform* rt = b->m_rect.Get();
     if (rt && rt->m_layoutPass != m_layoutFrame) Layout(m_input.ScreenSize());
     if (!rt || rt->m_layoutPass != m_layoutFrame) {
-        Log::Warning(quoted + "the button is not under an active Canvas, so it cannot be pressed");
+        refuse("the button is not under an active Canvas, so it cannot be pressed");
         return false;
     }
     // The real pointer path: whatever is topmost at the button's centre gets the press.
@@ -591,7 +595,7 @@ bool UiSystem::ClickPath(std::string_view path) {
     Button* hit = ButtonOf(HitTest(centre));
     if (hit != b) {
         RectTransform* top = HitTest(centre);
-        Log::Warning(quoted + "the press at the button's centre lands on \"" +
+        refuse("the press at the button's centre lands on \"" +
                      (top ? top->GetGameObject().Path() : std::string("nothing")) +
                      "\", which covers it");
         if (!hit || !hit->interactable) return false;

@@ -10,6 +10,8 @@
 // clicks (Input::PendingClicks) are pressed and released at the centre of the named button
 // through the same path. In the render phase the draw list is built for Input::ScreenSize().
 
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,8 +73,19 @@ public:
     bool ClickAt(glm::vec2 screenPoint);
     // Clicks the button at this object path ("Canvas/Panel/Button") at the centre of its
     // rectangle; false when no button was clicked. A path that names no active button, or a
-    // button covered by another element, gets a warning that says so.
+    // button covered by another element, is refused: the refusal handler hears of it, or without
+    // one a warning says so.
     bool ClickPath(std::string_view path);
+    // A click by path that was not made as asked, and why.
+    struct RefusedClick {
+        std::string_view path;
+        std::string_view why;
+    };
+    // Replaces the warning for refused clicks (null: warnings again). Random play, which presses
+    // covered and greyed buttons on purpose, takes them here.
+    void SetRefusedClickHandler(std::function<void(const RefusedClick&)> handler) {
+        m_refusedClick = std::move(handler);
+    }
     // The world position a UI element needs to sit at a screen point (pixels, y down).
     glm::vec3 ScreenToUiWorld(glm::vec2 screenPoint) const;
 
@@ -114,6 +127,7 @@ private:
     World& m_world;
     Input& m_input;
     UiDrawList m_drawList;
+    std::function<void(const RefusedClick&)> m_refusedClick;
     glm::ivec2 m_screen{0};
     int64_t m_builtFrame = -1;
     glm::ivec2 m_builtSize{0};
