@@ -1,6 +1,8 @@
 #include "app/monkey/MonkeyPlayer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -40,7 +42,8 @@ Event PixelEvent(Kind kind, glm::vec2 p) {
 }
 
 bool SameBits(glm::vec2 a, glm::vec2 b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ void Put16(unsigned char* p, uint16_t v) {
 
 void Header(unsigned char h[44], int rate, uint64_t samples) {
     const auto data = static_cast<uint32_t>(std::min<uint64_t>(samples * 2, 0xffffffffu - 36));
-    std::memcpy(h, "RIFF", 4);
+    std::copy_n("RIFF", 4, h);
     Put32(h + 4, 36 + data);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
+    std::copy_n("WAVEfmt ", 8, h + 8);
     Put32(h + 16, 16);
     Put16(h + 20, 1);  // PCM
     Put16(h + 22, 1);  // mono
@@ -28,7 +28,7 @@ void Header(unsigned char h[44], int rate, uint64_t samples) {
     Put32(h + 28, static_cast<uint32_t>(rate) * 2);
     Put16(h + 32, 2);
     Put16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
+    std::copy_n("data", 4, h + 36);
     Put32(h + 40, data);
 }
 

@@ -755,6 +755,7 @@ void CheckBudgets(const std::vector<GameObject*>& roots, const ProjectSettings& 
     double total[static_cast<int>(Budget::COUNT)] = {};
     double navLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, navHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     std::vector<const Transform*> open;
+    open.reserve(roots.size());
     for (GameObject* r : roots) open.push_back(&r->GetTransform());
     while (!open.empty()) {
         const Transform* t = open.back();

@@ -335,7 +335,7 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
                           "a roundedRect sprite of radius %g needs a texture of %.0f px a side, "
                           "more than the %d px a texture can have; use a radius of at most %g",
                           static_cast<double>(radius), sideWanted, MAX_TEXTURE_SIDE,
-                          (MAX_TEXTURE_SIDE - 4) / 2 / static_cast<double>(PROCEDURAL_PPU));
+                          static_cast<double>((MAX_TEXTURE_SIDE - 4) / 2) / static_cast<double>(PROCEDURAL_PPU));
             why = line;
             return nullptr;
         }

@@ -37,7 +37,9 @@ enum class TextAlignment : uint8_t {
 inline glm::vec2 AlignmentFactors(TextAlignment a) {
     int i = static_cast<int>(a);
     if (i < 0 || i > 8) i = 0;
-    return {(i % 3) * 0.5f, (i / 3) * 0.5f};
+    const int column = i % 3;
+    const int row = i / 3;  // the grid's row, a whole number
+    return {static_cast<float>(column) * 0.5f, static_cast<float>(row) * 0.5f};
 }
 
 template <>

@@ -25,6 +25,7 @@ public:
     // A copy gets its own liveness token, so a running fade never calls into a copy's events.
     TransitionAnimation(const TransitionAnimation& o) : onStart(o.onStart), onComplete(o.onComplete) {}
     TransitionAnimation& operator=(const TransitionAnimation& o) {
+        if (this == &o) return *this;
         onStart = o.onStart;
         onComplete = o.onComplete;
         return *this;
