@@ -24,6 +24,7 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Dump.h"
 #include "engine/input/Input.h"
+#include "engine/nav/Nav.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/platform/UserData.h"
 #include "engine/platform/Window.h"
@@ -321,6 +322,10 @@ int Run(const Options& o) {
     }
     std::unique_ptr<Engine::Window> window;
     if (!BuildScenesAndWindow(world, o, window)) return 2;
+    // A window's frames follow the clock, so a mesh may as well arrive a frame or two later: a
+    // navigation mesh rebuilt in play (a bigger store) is made on a worker and swapped in when
+    // done instead of in one long frame. Headless runs keep building it in the frame that asks.
+    if (!o.headless) world.GetService<Engine::NavigationWorld>().SetBuildOnWorker(true);
     // A run that ends before its frames lets go of the GPU while the window's context lives.
     struct ReleaseGpuFirst {
         Engine::RenderSystem& renderer;

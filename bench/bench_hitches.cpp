@@ -36,6 +36,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/nav/Nav.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
 #include "engine/render/RenderSystem.h"
@@ -124,6 +125,7 @@ bool Play(Played& out, std::string& error) {
     }
     renderer.SetFramebufferSize(window->DrawableSize());
     world.GetService<Input>().SetScreenSize(window->DrawableSize());
+    world.GetService<NavigationWorld>().SetBuildOnWorker(true);  // as the game's windowed runs
 
     // A kept game, so the game saves as a player's does: after purchases, visits and every 30 s.
     Orvane::Save::ProgressManager::Configure(std::filesystem::path(folder) / "progress.xml", true);

@@ -6,6 +6,7 @@
 // floors or obstacles at run time call NavigationWorld::Rescan().
 
 #include <glm/glm.hpp>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -120,7 +121,19 @@ public:
 
     // Rebuilds the mesh from the surfaces and obstacles as they are now; agents keep their
     // destinations and plan again over the new mesh. Returns false when nothing walkable remains.
+    // With builds on a worker (below) the volumes are read now and the new mesh takes over at the
+    // first navigation step after it is done; the queries and agents keep the old one until then.
     bool Rescan();
+    // Rescans build their mesh on a worker thread instead of in the frame that asks for them
+    // (a scene's first mesh is still built at once). Off by default: a headless run then steps
+    // exactly as many frames with each mesh on every machine. Turning it off waits for a build
+    // that is running and puts it in place.
+    void SetBuildOnWorker(bool on);
+    bool BuildOnWorker() const { return m_buildOnWorker; }
+    // A rescan is being built on the worker and its mesh is not in place yet.
+    bool RebuildPending() const;
+    // Goes up by one each time a build's result is put in place (a mesh, or none).
+    uint64_t MeshVersion() const { return m_meshVersion; }
     bool HasMesh() const;
     // Polygons of the current mesh.
     int PolygonCount() const;
@@ -140,6 +153,9 @@ public:
     void MeshEdges(std::vector<glm::vec3>& out) const;
 
     struct Impl;
+    struct BuildInput;
+    struct BuildOutput;
+    struct Job;
 
 private:
     friend class NavVolume;
@@ -148,7 +164,16 @@ private:
     void RemoveVolume(NavVolume& v);
     void AddAgent(NavAgent& a);
     void RemoveAgent(NavAgent& a);
-    bool Build();
+    // Building, in three steps (see NavigationWorld.cpp): reading the volumes, Recast and
+    // Detour (any thread), putting the result in place.
+    void Gather(BuildInput& in) const;
+    static void Compute(const BuildInput& in, BuildOutput& out);
+    static void ComputeMesh(const BuildInput& in, BuildOutput& out);
+    bool Install(const BuildInput& in, BuildOutput& out);
+    bool BuildNow();
+    void StartJob(std::unique_ptr<BuildInput> input);
+    // Puts a finished worker build in place; with `wait`, waits for it (and any queued after it).
+    void FinishJob(bool wait);
     void RecreateCrowd(int capacity);
     void PlaceAgent(NavAgent& a, const glm::vec3& at);
     void UnplaceAgent(NavAgent& a);
@@ -160,6 +185,11 @@ private:
     std::vector<NavVolume*> m_volumes;
     std::vector<NavAgent*> m_agents;
     bool m_dirty = true;
+    bool m_buildOnWorker = false;
+    std::unique_ptr<Job> m_job;               // the build on the worker
+    std::unique_ptr<BuildInput> m_nextInput;  // a rescan asked for while it runs
+    uint64_t m_generation = 0;                // a scene load makes running builds stale
+    uint64_t m_meshVersion = 0;
 };
 
 // Shortcuts to the navigation of World::Current().

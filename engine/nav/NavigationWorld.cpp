@@ -8,10 +8,15 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <new>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/data/LoadContext.h"
@@ -52,7 +57,29 @@ float Flat(const glm::vec3& a, const glm::vec3& b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
 }
 
+// A box square to the world axes, filled in as a solid column of cells.
+struct NavBox {
+    glm::vec3 lo, hi;
+    unsigned char area;
+};
+
 }  // namespace
+
+// What a mesh is built from, read from the volumes on the frame's thread.
+struct NavigationWorld::BuildInput {
+    rcConfig cfg{};
+    NavigationSettings settings;
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    std::vector<NavBox> boxes;
+    bool anyWalkable = false;
+    // Set when the volumes cannot make a mesh: a message for the log (`fatal` false) or one that
+    // stops the scene.
+    std::string refused;
+    bool fatal = false;
+};
+
 
 struct NavigationWorld::Impl {
     dtNavMesh* mesh = nullptr;
@@ -60,15 +87,8 @@ struct NavigationWorld::Impl {
     dtCrowd* crowd = nullptr;
     int capacity = 64;
     dtQueryFilter filter;
-    // Build input, kept to reuse its memory.
-    std::vector<float> verts;
-    std::vector<int> tris;
-    std::vector<unsigned char> areas;
-    struct Box {
-        glm::vec3 lo, hi;
-        unsigned char area;
-    };
-    std::vector<Box> boxes;
+    // The input of builds made on the frame's thread, kept to reuse its memory.
+    BuildInput input;
 
     Impl() {
         filter.setIncludeFlags(WALK_FLAG);
@@ -173,6 +193,10 @@ NavigationWorld::NavigationWorld(World& world) : m_world(world), m_impl(std::mak
 }
 
 NavigationWorld::~NavigationWorld() {
+    // A build still running on its worker is waited for; its mesh is dropped with the rest.
+    m_nextInput.reset();
+    ++m_generation;
+    FinishJob(true);
     m_world.Unsubscribe(this);
     for (NavVolume* v : m_volumes) v->m_nav = nullptr;
     for (NavAgent* a : m_agents) {
@@ -183,6 +207,9 @@ NavigationWorld::~NavigationWorld() {
 
 void NavigationWorld::OnSceneUnloading() {
     m_dirty = true;
+    // A build on the worker was for the old scene: its result is dropped when it is done.
+    ++m_generation;
+    m_nextInput.reset();
 }
 
 bool NavigationWorld::HasMesh() const {
@@ -228,23 +255,96 @@ void NavigationWorld::RemoveAgent(NavAgent& a) {
     a.m_nav = nullptr;
 }
 
+// --- Building -------------------------------------------------------------------------------------
+// A build is three steps: the volumes are read into a BuildInput on the frame's thread; Recast and
+// Detour turn it into a mesh and its query object, touching nothing else, so that step may run on
+// a worker; the result is put in place, with a new crowd, on the frame's thread again.
+
+struct NavigationWorld::BuildOutput {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    std::string failedStep;  // the step that failed; the scene cannot go on without its mesh
+    bool empty = false;      // nothing walkable came out
+    ~BuildOutput() {
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+    }
+};
+
+// A build handed to a worker thread. `generation` tells a result that a scene load made stale.
+struct NavigationWorld::Job {
+    BuildInput input;
+    BuildOutput output;
+    uint64_t generation = 0;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
 bool NavigationWorld::Rescan() {
-    bool ok = Build();
     m_dirty = false;
-    return ok;
+    if (!m_buildOnWorker) return BuildNow();
+    auto input = std::make_unique<BuildInput>();
+    Gather(*input);
+    const bool walkable = input->anyWalkable && input->refused.empty();
+    if (m_job) {
+        m_nextInput = std::move(input);  // built once the running one is in; the latest wins
+    } else {
+        StartJob(std::move(input));
+    }
+    return walkable;
 }
 
-bool NavigationWorld::Build() {
-    Impl& im = *m_impl;
-    for (NavAgent* a : m_agents) a->m_index = -1;  // the crowd goes with the old mesh
-    im.Clear();
+void NavigationWorld::SetBuildOnWorker(bool on) {
+    m_buildOnWorker = on;
+    if (!on) FinishJob(true);
+}
 
+bool NavigationWorld::RebuildPending() const {
+    return m_job != nullptr || m_nextInput != nullptr;
+}
+
+void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input) {
+    m_job = std::make_unique<Job>();
+    m_job->input = std::move(*input);
+    m_job->generation = m_generation;
+    Job* job = m_job.get();
+    m_job->thread = std::thread([job] {
+        Compute(job->input, job->output);
+        job->done.store(true, std::memory_order_release);
+    });
+}
+
+void NavigationWorld::FinishJob(bool wait) {
+    while (m_job) {
+        if (!wait && !m_job->done.load(std::memory_order_acquire)) return;
+        m_job->thread.join();
+        std::unique_ptr<Job> job = std::move(m_job);
+        if (job->generation == m_generation) Install(job->input, job->output);
+        if (m_nextInput) {
+            StartJob(std::move(m_nextInput));
+            if (!wait) return;
+        }
+    }
+}
+
+bool NavigationWorld::BuildNow() {
+    BuildInput& input = m_impl->input;
+    Gather(input);
+    BuildOutput output;
+    if (input.refused.empty() && input.anyWalkable) Compute(input, output);
+    return Install(input, output);
+}
+
+void NavigationWorld::Gather(BuildInput& in) const {
     const NavigationSettings& s = SettingsOf(m_world);
+    in.settings = s;
+    in.refused.clear();
+    in.fatal = false;
     const float minUp = std::cos(glm::radians(std::clamp(s.agentMaxSlope, 0.0f, 89.0f)));
-    im.verts.clear();
-    im.tris.clear();
-    im.areas.clear();
-    im.boxes.clear();
+    in.verts.clear();
+    in.tris.clear();
+    in.areas.clear();
+    in.boxes.clear();
     bool anyWalkable = false;
     glm::vec3 lo(INF), hi(-INF);
     // Boxes square to the world axes are filled in as solid columns; turned ones go in as their
@@ -285,28 +385,27 @@ bool NavigationWorld::Build() {
         if (square) {
             unsigned char area = v->Walkable() ? RC_WALKABLE_AREA : RC_NULL_AREA;
             anyWalkable |= area == RC_WALKABLE_AREA;
-            im.boxes.push_back({boxLo, boxHi, area});
+            in.boxes.push_back({boxLo, boxHi, area});
             continue;
         }
-        int base = static_cast<int>(im.verts.size() / 3);
-        for (const glm::vec3& w : corners) im.verts.insert(im.verts.end(), {w.x, w.y, w.z});
+        int base = static_cast<int>(in.verts.size() / 3);
+        for (const glm::vec3& w : corners) in.verts.insert(in.verts.end(), {w.x, w.y, w.z});
         glm::mat3 normalMatrix = glm::transpose(glm::inverse(axes));
         for (int f = 0; f < 6; ++f) {
             glm::vec3 n = glm::normalize(normalMatrix * NORMALS[f]);
             unsigned char area = v->Walkable() && n.y >= minUp ? RC_WALKABLE_AREA : RC_NULL_AREA;
             anyWalkable |= area == RC_WALKABLE_AREA;
             const int* q = FACES[f];
-            im.tris.insert(im.tris.end(), {base + q[0], base + q[1], base + q[2], base + q[0],
+            in.tris.insert(in.tris.end(), {base + q[0], base + q[1], base + q[2], base + q[0],
                                            base + q[2], base + q[3]});
-            im.areas.insert(im.areas.end(), {area, area});
+            in.areas.insert(in.areas.end(), {area, area});
         }
     }
-    if (!anyWalkable) {
-        RecreateCrowd(im.capacity);
-        return false;
-    }
+    in.anyWalkable = anyWalkable;
+    if (!anyWalkable) return;
 
-    rcConfig cfg{};
+    rcConfig& cfg = in.cfg;
+    cfg = rcConfig{};
     cfg.cs = std::max(s.cellSize, 0.01f);
     cfg.ch = std::max(s.cellHeight, 0.01f);
     cfg.walkableSlopeAngle = s.agentMaxSlope;
@@ -320,8 +419,6 @@ bool NavigationWorld::Build() {
     cfg.maxVertsPerPoly = 6;
     cfg.detailSampleDist = cfg.cs * 6.0f;
     cfg.detailSampleMaxError = cfg.ch;
-    const int nverts = static_cast<int>(im.verts.size() / 3);
-    const int ntris = static_cast<int>(im.areas.size());
     for (int k = 0; k < 3; ++k) {
         cfg.bmin[k] = lo[k];
         cfg.bmax[k] = hi[k];
@@ -342,20 +439,38 @@ bool NavigationWorld::Build() {
                       static_cast<double>(hi.x - lo.x), static_cast<double>(hi.z - lo.z),
                       across * along, static_cast<double>(cfg.cs),
                       static_cast<long long>(MAX_GRID_CELLS));
-        m_world.FailScene(line);
-        RecreateCrowd(im.capacity);
-        return false;
+        in.refused = line;
+        in.fatal = true;
+        return;
     }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
     // Surfaces far apart span a grid their summed area (the scene budget) does not show.
     if (static_cast<double>(cfg.width) * cfg.height > SceneBudgets::MAX_NAV_CELLS) {
-        Log::Error("navigation mesh: the walkable surfaces span " + std::to_string(cfg.width) + " x " +
-                   std::to_string(cfg.height) + " cells, over the budget of " +
-                   std::to_string(static_cast<long>(SceneBudgets::MAX_NAV_CELLS)));
-        RecreateCrowd(im.capacity);
-        return false;
+        in.refused = "navigation mesh: the walkable surfaces span " + std::to_string(cfg.width) +
+                     " x " + std::to_string(cfg.height) + " cells, over the budget of " +
+                     std::to_string(static_cast<long>(SceneBudgets::MAX_NAV_CELLS));
+        return;
     }
+}
 
+// Recast and Detour only: reads `in`, fills `out`, safe on any thread.
+void NavigationWorld::Compute(const BuildInput& in, BuildOutput& out) {
+    try {
+        ComputeMesh(in, out);
+    } catch (const std::bad_alloc&) {
+        dtFreeNavMeshQuery(out.query);
+        dtFreeNavMesh(out.mesh);
+        out.query = nullptr;
+        out.mesh = nullptr;
+        out.failedStep = "memory for the mesh";
+    }
+}
+
+void NavigationWorld::ComputeMesh(const BuildInput& in, BuildOutput& out) {
+    const rcConfig& cfg = in.cfg;
+    const NavigationSettings& s = in.settings;
+    const int nverts = static_cast<int>(in.verts.size() / 3);
+    const int ntris = static_cast<int>(in.areas.size());
     rcContext ctx(false);
     struct Scratch {
         rcHeightfield* hf = rcAllocHeightfield();
@@ -371,20 +486,14 @@ bool NavigationWorld::Build() {
             rcFreePolyMeshDetail(dmesh);
         }
     } sc;
-    // A mesh that cannot be built stops the scene: agents would stand still without a word.
-    auto fail = [&](const std::string& step) {
-        m_world.FailScene("navigation mesh: " + step +
-                          " failed; the scene cannot start without it");
-        RecreateCrowd(im.capacity);
-        return false;
-    };
+    auto fail = [&](const char* step) { out.failedStep = step; };
     if (!rcCreateHeightfield(&ctx, *sc.hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
                              cfg.ch))
         return fail("heightfield");
-    if (ntris > 0 && !rcRasterizeTriangles(&ctx, im.verts.data(), nverts, im.tris.data(),
-                                           im.areas.data(), ntris, *sc.hf, cfg.walkableClimb))
+    if (ntris > 0 && !rcRasterizeTriangles(&ctx, in.verts.data(), nverts, in.tris.data(),
+                                           in.areas.data(), ntris, *sc.hf, cfg.walkableClimb))
         return fail("rasterizing");
-    for (const Impl::Box& b : im.boxes) {
+    for (const NavBox& b : in.boxes) {
         // Cells the box overlaps, rounded the way triangle rasterizing rounds.
         int x0 = std::max(0, static_cast<int>(std::floor((b.lo.x - cfg.bmin[0]) / cfg.cs)));
         int x1 = std::min(cfg.width - 1,
@@ -414,8 +523,8 @@ bool NavigationWorld::Build() {
         return fail("contours");
     if (!rcBuildPolyMesh(&ctx, *sc.cset, cfg.maxVertsPerPoly, *sc.pmesh)) return fail("polygons");
     if (sc.pmesh->npolys == 0) {
-        RecreateCrowd(im.capacity);
-        return false;
+        out.empty = true;
+        return;
     }
     if (!rcBuildPolyMeshDetail(&ctx, *sc.pmesh, *sc.chf, cfg.detailSampleDist,
                                cfg.detailSampleMaxError, *sc.dmesh))
@@ -447,20 +556,47 @@ bool NavigationWorld::Build() {
     unsigned char* data = nullptr;
     int dataSize = 0;
     if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("navigation data");
-    im.mesh = dtAllocNavMesh();
-    if (!im.mesh || dtStatusFailed(im.mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+    out.mesh = dtAllocNavMesh();
+    if (!out.mesh || dtStatusFailed(out.mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
         dtFree(data);
-        dtFreeNavMesh(im.mesh);
-        im.mesh = nullptr;
+        dtFreeNavMesh(out.mesh);
+        out.mesh = nullptr;
         return fail("navigation mesh init");
     }
-    im.query = dtAllocNavMeshQuery();
-    if (!im.query || dtStatusFailed(im.query->init(im.mesh, MAX_QUERY_NODES))) {
-        im.Clear();
+    out.query = dtAllocNavMeshQuery();
+    if (!out.query || dtStatusFailed(out.query->init(out.mesh, MAX_QUERY_NODES))) {
+        dtFreeNavMeshQuery(out.query);
+        out.query = nullptr;
+        dtFreeNavMesh(out.mesh);
+        out.mesh = nullptr;
         return fail("query init");
     }
+}
+
+// Puts a build's result in place of the current mesh (or reports why there is none) and makes
+// the crowd anew over it: every agent is placed again and plans its way on the new mesh.
+bool NavigationWorld::Install(const BuildInput& in, BuildOutput& out) {
+    Impl& im = *m_impl;
+    for (NavAgent* a : m_agents) a->m_index = -1;  // the crowd goes with the old mesh
+    im.Clear();
+    ++m_meshVersion;
+    bool ok = false;
+    if (!in.refused.empty()) {
+        // A mesh that cannot be built stops the scene: agents would stand still without a word.
+        if (in.fatal)
+            m_world.FailScene(in.refused);
+        else
+            Log::Error(in.refused);
+    } else if (!out.failedStep.empty()) {
+        m_world.FailScene("navigation mesh: " + out.failedStep +
+                          " failed; the scene cannot start without it");
+    } else if (out.mesh) {
+        im.mesh = std::exchange(out.mesh, nullptr);
+        im.query = std::exchange(out.query, nullptr);
+        ok = true;
+    }
     RecreateCrowd(im.capacity);
-    return true;
+    return ok;
 }
 
 void NavigationWorld::RecreateCrowd(int capacity) {
@@ -705,7 +841,12 @@ void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
 
 void NavigationWorld::Step(FramePhase phase, float dt) {
     if (phase != FramePhase::Navigation) return;
-    if (m_dirty) Rescan();
+    if (m_job) FinishJob(false);  // a mesh built on the worker takes over once it is done
+    // The first mesh of a scene is built at once: its agents need it in its first frame.
+    if (m_dirty) {
+        m_dirty = false;
+        BuildNow();
+    }
     Impl& im = *m_impl;
     if (!im.crowd) {
         for (NavAgent* a : m_agents) {

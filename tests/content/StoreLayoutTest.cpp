@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -483,6 +485,75 @@ TEST(ShippedCustomers, StandOnTheFloorAndLookLevelWhileBrowsing) {
     EXPECT_NEAR(t.Position().y, FLOOR_Y, ON_FLOOR) << "the customer's feet at " << Str(t.Position());
     const float pitch = glm::degrees(std::asin(glm::clamp(t.Forward().y, -1.0f, 1.0f)));
     EXPECT_NEAR(pitch, 0.0f, 0.5f) << "degrees the customer leans while looking at the shelf";
+}
+
+// The store grown while customers walk, its mesh built on the worker as in a window: until the
+// new mesh is in place every customer walks the old one, and then each one on its way keeps its
+// destination, stands on the new mesh, has a way there over it and gets there.
+TEST(ShippedCustomers, KeepTheirWaysWhenTheStoreGrowsAndItsMeshIsBuiltOnTheWorker) {
+    GrownStore store(0);
+    ASSERT_NE(store.storeSize, nullptr);
+    ShippedGame& game = store.game;
+    Engine::NavigationWorld& nav = store.Nav();
+    std::vector<Engine::LoadError> errors;
+    Engine::GameObject* shirtTemplate =
+        game.assets.Template("templates/store/folded_tshirt.json", errors);
+    ASSERT_NE(shirtTemplate, nullptr) << (errors.empty() ? "" : errors[0].ToString());
+    for (ShelfController* shelf : store.Active<ShelfController>())
+        for (int i = 0; i < 6; ++i)
+            shelf->AddToShelf(*Engine::Instantiate(*shirtTemplate)
+                                   .GetComponent<Orvane::StoreSystem::StackSystem::StackableShirt>());
+    auto walking = [&] {
+        std::vector<Engine::NavAgent*> out;
+        for (Engine::NavAgent* a : store.Active<Engine::NavAgent>())
+            if (a->HasDestination() && a->canMove && !a->HasReachedDestination()) out.push_back(a);
+        return out;
+    };
+    for (int frame = 0; frame < 60 * 60 && walking().size() < 3; ++frame) game.Step(1, DT);
+    const std::vector<Engine::NavAgent*> onTheirWay = walking();
+    ASSERT_GE(onTheirWay.size(), 3u) << "fewer than three customers walking at once";
+    std::vector<glm::vec3> destinations;
+    for (Engine::NavAgent* a : onTheirWay) destinations.push_back(a->destination);
+
+    nav.SetBuildOnWorker(true);
+    const uint64_t version = nav.MeshVersion();
+    Orvane::GameManager::Instance->money = 1'000'000;
+    store.manager->TryUpgrade(*store.storeSize);
+    ASSERT_EQ(store.storeSize->level, 1);
+    EXPECT_TRUE(nav.RebuildPending()) << "the purchase's frame waited for the new mesh";
+    int pendingFrames = 0;
+    for (; pendingFrames < 3000 && nav.MeshVersion() == version; ++pendingFrames) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        game.Step(1, DT);
+        for (Engine::NavAgent* a : onTheirWay)
+            EXPECT_TRUE(a->IsOnNavMesh()) << a->GetGameObject().Name() << " fell off the old mesh";
+    }
+    ASSERT_EQ(nav.MeshVersion(), version + 1) << "the new mesh never came in";
+    EXPECT_FALSE(nav.RebuildPending());
+
+    std::vector<bool> arrived(onTheirWay.size(), false);
+    for (size_t i = 0; i < onTheirWay.size(); ++i) {
+        Engine::NavAgent& a = *onTheirWay[i];
+        SCOPED_TRACE(a.GetGameObject().Name() + " walking to " + Str(destinations[i]));
+        EXPECT_TRUE(a.IsOnNavMesh());
+        EXPECT_TRUE(a.HasDestination());
+        if (a.destination != destinations[i]) {
+            arrived[i] = true;  // sent on by the game meanwhile: its way was ended by the game
+            continue;
+        }
+        EXPECT_TRUE(nav.PathExists(a.GetTransform().Position(), a.destination))
+            << "no way over the new mesh from " << Str(a.GetTransform().Position());
+    }
+    for (int frame = 0; frame < 60 * 20; ++frame) {
+        game.Step(1, DT);
+        for (size_t i = 0; i < onTheirWay.size(); ++i)
+            arrived[i] = arrived[i] || onTheirWay[i]->HasReachedDestination() ||
+                         onTheirWay[i]->destination != destinations[i];
+    }
+    for (size_t i = 0; i < onTheirWay.size(); ++i)
+        EXPECT_TRUE(arrived[i]) << onTheirWay[i]->GetGameObject().Name() << " never reached "
+                                << Str(destinations[i]) << "; it stands at "
+                                << Str(onTheirWay[i]->GetTransform().Position());
 }
 
 // Wherever the player walks, straight on in any direction from the street or from inside the

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -278,6 +280,115 @@ TEST_F(NavTest, RescanOpensAGapAndKeepsTheDestination) {
     EXPECT_TRUE(nav.PathExists(Pos(a), goal));
     ASSERT_GT(RunUntilReached(a), 0);
     EXPECT_LE(Flat(Pos(a), goal), 0.15f);
+}
+
+// Steps frames, a millisecond apart, until a rescan built on the worker is in place; false when
+// it is not after `maxFrames`.
+bool StepUntilInPlace(World& world, NavigationWorld& nav, uint64_t version, int maxFrames = 3000) {
+    for (int i = 0; i < maxFrames && nav.MeshVersion() == version; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        world.Step(DT);
+    }
+    return nav.MeshVersion() != version && !nav.RebuildPending();
+}
+
+// A rescan built on the worker: the frame that asks returns at once, the agents walk the old mesh
+// until the new one is in place, then plan their way over it and get there.
+TEST_F(NavTest, RescanOnTheWorkerSwapsTheNewMeshInAndAgentsWalkOnMeanwhile) {
+    Floor();
+    GameObject& wall = Obstacle({0, 1, 0}, {1, 2, 20});  // cuts the floor in two
+    NavAgent& a = Agent({-5, 0, -6});
+    NavAgent& b = Agent({-5, 0, 6}, "B");
+    const glm::vec3 goalA{5, 0, -6}, goalB{-5, 0, -2};  // across the wall; on its own side
+    a.SetDestination(goalA);
+    b.SetDestination(goalB);
+    world.Step(DT);
+    nav.SetBuildOnWorker(true);
+    const int polygons = nav.PolygonCount();
+    const uint64_t version = nav.MeshVersion();
+
+    wall.GetTransform().SetPosition({0, 1, 40});  // moved off the floor
+    EXPECT_TRUE(Navigation::Rescan());
+    EXPECT_TRUE(nav.RebuildPending());
+    EXPECT_EQ(nav.MeshVersion(), version) << "the old mesh stays until the new one is built";
+    EXPECT_EQ(nav.PolygonCount(), polygons);
+    EXPECT_FALSE(nav.PathExists(Pos(a), goalA)) << "the old mesh still has the wall";
+    ASSERT_TRUE(StepUntilInPlace(world, nav, version));
+    EXPECT_EQ(nav.MeshVersion(), version + 1);
+    EXPECT_TRUE(nav.PathExists(Pos(a), goalA));
+    for (NavAgent* agent : {&a, &b}) {
+        EXPECT_TRUE(agent->IsOnNavMesh()) << agent->GetGameObject().Name();
+        EXPECT_TRUE(agent->HasDestination()) << agent->GetGameObject().Name();
+    }
+    EXPECT_EQ(a.destination, goalA);
+    EXPECT_EQ(b.destination, goalB);
+    ASSERT_GT(RunUntilReached(a), 0) << "walks through where the wall was";
+    EXPECT_LE(Flat(Pos(a), goalA), 0.15f);
+    ASSERT_GT(RunUntilReached(b), 0);
+    EXPECT_LE(Flat(Pos(b), goalB), 0.15f);
+}
+
+// Rescans asked for while one is built: the last layout is the one that ends up in place; a scene
+// load drops a build made for the old scene; a world that goes waits for its worker.
+TEST_F(NavTest, RescansOnTheWorkerEndWithTheLatestLayout) {
+    Floor();
+    GameObject& wall = Obstacle({0, 1, 0}, {1, 2, 20});
+    NavAgent& a = Agent({-5, 0, 0});
+    world.Step(DT);
+    nav.SetBuildOnWorker(true);
+    const uint64_t version = nav.MeshVersion();
+    wall.GetTransform().SetPosition({0, 1, 40});
+    Navigation::Rescan();
+    wall.GetTransform().SetPosition({0, 1, 0});  // back before the first build is in
+    Navigation::Rescan();
+    for (int i = 0; i < 3000 && nav.RebuildPending(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        world.Step(DT);
+    }
+    ASSERT_FALSE(nav.RebuildPending());
+    EXPECT_GT(nav.MeshVersion(), version);
+    EXPECT_FALSE(nav.PathExists(Pos(a), {5, 0, 0})) << "the wall is back in the latest layout";
+
+    // Turning the worker off puts a running build in place at once.
+    wall.GetTransform().SetPosition({0, 1, 40});
+    Navigation::Rescan();
+    nav.SetBuildOnWorker(false);
+    EXPECT_FALSE(nav.RebuildPending());
+    EXPECT_TRUE(nav.PathExists(Pos(a), {5, 0, 0}));
+
+    TestWorld other;
+    NavigationWorld& otherNav = other.world.GetService<NavigationWorld>();
+    other.world.CreateObject("Floor").AddComponent<NavSurface>().size = {20, 0.1f, 20};
+    other.world.Step(DT);
+    otherNav.SetBuildOnWorker(true);
+    otherNav.Rescan();
+    EXPECT_TRUE(otherNav.RebuildPending());
+    // `other` goes out of scope with its build running: its destructor waits for the worker.
+}
+
+// A rescan built on the worker whose volumes cannot make a mesh stops the scene when its result
+// comes in, with the same message as a build in the frame.
+TEST_F(NavTest, ARescanOnTheWorkerThatCannotBuildStopsTheScene) {
+    Floor();
+    world.Step(DT);
+    nav.SetBuildOnWorker(true);
+    std::vector<std::string> errors;
+    auto previous = Log::SetSink([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error) errors.emplace_back(line);
+    });
+    Surface({0, -0.05f, 0}, {1000, 0.1f, 1000});
+    const uint64_t version = nav.MeshVersion();
+    EXPECT_FALSE(Navigation::Rescan());
+    EXPECT_FALSE(world.SceneLoadFailed()) << "not before its result is in";
+    const bool inPlace = StepUntilInPlace(world, nav, version);
+    Log::SetSink(previous);
+    ASSERT_TRUE(inPlace);
+    EXPECT_TRUE(world.SceneLoadFailed());
+    EXPECT_FALSE(nav.HasMesh());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("navigation mesh: the walkable and obstacle volumes span 1000 x 1000 m"),
+              std::string::npos)
+        << errors[0];
 }
 
 TEST_F(NavTest, CrowdKeepsAgentsApart) {
