@@ -2,16 +2,16 @@
 // 540 x 960: the first frame, each entry into the printing studio and each way back, every
 // store-size purchase and the save every 30 s of play. The autoplay bot plays a fresh game through
 // the same inputs a person has, with the fixed delta of a headless run so that every run plays
-// the same frames. It designs for its first printer in the smallest store; back from the studio
+// the same frames, paced at the game's frame rate as its window paces them. It designs for its first printer in the smallest store; back from the studio
 // its money is raised, so it buys every upgrade level, every store size among them, within
 // seconds, and it enters the studio again in the largest store. Each frame is timed whole: the
-// world's step, the rasteriser's drawing (glFinish) and the swap.
+// world's step, the rasteriser's drawing (glFinish) and the swap, not the wait for the next.
 //
 // Reported per moment: the worst frame and the frames over 20 ms in the frames around it (a
 // studio fade's start and end included), and the same over the whole run.
 // PRINTSHOP_HITCH_LOG=1 prints each moment with its frame number and worst frame on stderr;
-// PRINTSHOP_HITCH_FRAMES=file writes every frame's start (CLOCK_MONOTONIC, seconds), length and
-// CPU (all threads, ms),
+// PRINTSHOP_HITCH_FRAMES=file writes every frame's start (CLOCK_MONOTONIC, seconds), length, CPU
+// (all threads, ms), draw calls and whether the still shadow map was drawn again,
 // to line up with a profiler's samples (perf record -k CLOCK_MONOTONIC).
 
 #include <benchmark/benchmark.h>
@@ -85,6 +85,7 @@ double ProcessCpuSeconds() {
 struct Played {
     std::vector<double> frameMs;     // wall clock; index 0 is frame 1
     std::vector<double> cpuMs;       // CPU of every thread of the process
+    std::vector<int> drawCalls, stillRedraws;
     std::vector<double> frameStart;  // CLOCK_MONOTONIC seconds
     std::vector<Moment> moments;
 };
@@ -165,6 +166,15 @@ bool Play(Played& out, std::string& error) {
                 .count());
         out.cpuMs.push_back((ProcessCpuSeconds() - cpu0) * 1000.0);
         out.frameStart.push_back(start);
+        const RenderStats& stats = renderer.Stats();
+        out.drawCalls.push_back(stats.drawCalls);
+        out.stillRedraws.push_back(stats.stillShadowRedraws);
+        // Paced as the game paces its frames (its target frame rate), so that work done beside
+        // the frames, on a worker, has the time between them as it has in the game.
+        if (const int target = world.GetTime().targetFrameRate; target > 0)
+            std::this_thread::sleep_until(
+                t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(1.0 / target)));
         if (world.SceneLoadFailed()) {
             error = "the game's scene failed to load";
             return false;
@@ -306,8 +316,9 @@ void BM_HitchMoments(benchmark::State& state) {
         if (const char* file = std::getenv("PRINTSHOP_HITCH_FRAMES"); file && *file)
             if (FILE* f = std::fopen(file, "w")) {
                 for (size_t i = 0; i < played.frameMs.size(); ++i)
-                    std::fprintf(f, "%zu %.6f %.3f %.3f\n", i + 1, played.frameStart[i],
-                                 played.frameMs[i], played.cpuMs[i]);
+                    std::fprintf(f, "%zu %.6f %.3f %.3f %d %d\n", i + 1, played.frameStart[i],
+                                 played.frameMs[i], played.cpuMs[i], played.drawCalls[i],
+                                 played.stillRedraws[i]);
                 std::fclose(f);
             }
     }

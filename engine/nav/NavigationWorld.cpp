@@ -7,6 +7,10 @@
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -309,6 +313,11 @@ void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input) {
     m_job->generation = m_generation;
     Job* job = m_job.get();
     m_job->thread = std::thread([job] {
+#ifdef __linux__
+        // The build yields to the frame's own threads: on a machine with few cores it takes
+        // the time they leave between frames instead of theirs.
+        setpriority(PRIO_PROCESS, 0, 19);  // this thread only, on Linux
+#endif
         Compute(job->input, job->output);
         job->done.store(true, std::memory_order_release);
     });
