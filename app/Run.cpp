@@ -107,8 +107,11 @@ bool BuildScenesAndWindow(Engine::World& world, const Options& o,
         built = BuildScenes(world, o);
         // The font files too: opened here, beside the window, and not in the first frame.
         if (built) world.GetService<Engine::UiSystem>().GetFont();
+        return built;
     });
     if (!built) {
+        // The renderer's GPU side goes while the window's context still holds it.
+        renderer.ReleaseGpu();
         window.reset();
         return false;
     }

@@ -21,6 +21,9 @@ target_link_options(printshop PRIVATE
   "SHELL:--preload-file ${_web_font}@${_web_font}"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web,node
+  # A program that ends (main returns, or the page's loop finishes) ends its runtime: the page hears
+  # the exit code.
+  -sEXIT_RUNTIME=1
   -sEXPORTED_RUNTIME_METHODS=[FS,callMain]
   -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/engine/platform/web/pre.js"

@@ -269,13 +269,13 @@ std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& ru
 }
 
 std::unique_ptr<Window> OpenWindowBeside(RenderSystem& renderer, const WindowedRun& run,
-                                         const std::function<void()>& work) {
+                                         const std::function<bool()>& work) {
 #ifdef __EMSCRIPTEN__
     // A page's program has one thread, and a browser opens its canvas quickly.
-    work();
+    if (!work()) return nullptr;
     return OpenWindow(renderer, run);
 #else
-    std::thread worker(work);
+    std::thread worker([&work] { work(); });
     auto window = OpenWindow(renderer, run);
     worker.join();
     return window;

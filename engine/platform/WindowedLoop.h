@@ -67,8 +67,9 @@ int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> op
 std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& run);
 
 // OpenWindow while `work` runs (it must not touch `renderer`): on a second thread where the
-// target has threads, one after the other where it has not (a page). Returns when both are done.
+// target has threads, one after the other where it has not (a page; there a `work` that fails,
+// returning false, opens no window). Returns when both are done.
 std::unique_ptr<Window> OpenWindowBeside(RenderSystem& renderer, const WindowedRun& run,
-                                         const std::function<void()>& work);
+                                         const std::function<bool()>& work);
 
 }  // namespace Engine

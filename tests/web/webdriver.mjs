@@ -30,7 +30,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export class Browser {
   // width x height in CSS pixels, at `ratio` device pixels a point (the phone's).
-  static async open({ width = 390, height = 844, ratio = 1, mobile = true } = {}) {
+  static async open({ width = 390, height = 844, ratio = 1, mobile = true, extraArgs = [] } = {}) {
     const chromium = process.env.PRINTSHOP_CHROMIUM || findOnPath(['chromium', 'chromium-browser', 'google-chrome']);
     const driver = process.env.PRINTSHOP_CHROMEDRIVER || findOnPath(['chromedriver']);
     if (!chromium || !driver) throw new Error('chromium and chromedriver are needed (scripts/bootstrap installs them)');
@@ -47,6 +47,7 @@ export class Browser {
       '--disable-sync', `--user-data-dir=${b.profile}`, `--window-size=${width},${height}`];
     // Chromium's sandbox cannot start as root; users are not root.
     if (process.getuid?.() === 0) args.push('--no-sandbox');
+    args.push(...extraArgs);
     const options = { binary: chromium, args };
     if (mobile) options.mobileEmulation = { deviceMetrics: { width, height, pixelRatio: ratio, touch: true } };
     const r = await b.call('POST', '/session', {
@@ -59,7 +60,7 @@ export class Browser {
   constructor(base, proc) { this.base = base; this.proc = proc; }
 
   async call(method, path, body) {
-    const url = this.base + (this.session && !path.startsWith('/session') || path.startsWith('/session/') ? path : path);
+    const url = this.base + path;
     const res = await fetch(url, { method, headers: { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body) });
     const json = await res.json();

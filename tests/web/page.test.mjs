@@ -1,0 +1,127 @@
+// The page in headless Chromium (WebGL 2 through SwiftShader) at a phone's size: the first frame,
+// walking by a touch drag on the stick, the settings by a tap, the progress kept over a reload,
+// and the page's own messages for a broken asset and for a browser without WebGL 2.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Browser } from './webdriver.mjs';
+import { SITE, serve } from './support.mjs';
+
+const PHONE = { width: 390, height: 844, ratio: 1 };
+const WATCH = ['Player:Transform.position', 'Canvas/Settings/Panel:GameObject.activeSelf',
+  'Progress:ProgressManager.StartState'].join(',');
+const ARGS = `--watch ${WATCH} --trace /tmp/trace.jsonl`;
+
+let server;
+before(async () => { server = await serve(); });
+after(() => server?.stop());
+
+// The newest whole line of the run's trace, or null before there is one.
+const LAST_TRACE = `
+  try {
+    const text = Module.FS.readFile('/tmp/trace.jsonl', { encoding: 'utf8' });
+    const lines = text.split('\\n').filter((l) => l.endsWith('}'));
+    return lines.length ? JSON.parse(lines[lines.length - 1]) : null;
+  } catch (e) { return null; }`;
+
+async function traceWhere(b, predicate, what, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  let last = null;
+  while (Date.now() < end) {
+    last = await b.run(LAST_TRACE);
+    if (last && predicate(last)) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what}; last trace line: ${JSON.stringify(last)}`);
+}
+
+const distance = (a, b) => Math.hypot(a[0] - b[0], a[2] - b[2]);
+const position = (line) => line['Player:Transform.position'];
+
+test('plays by touch at a phone size and keeps its progress over a reload', async () => {
+  const b = await Browser.open(PHONE);
+  try {
+    const url = `${server.url}?nosw&args=${encodeURIComponent(ARGS)}`;
+    await b.go(url);
+    await b.waitFor('return window.printshopFirstFrame || window.printshopExitCode !== undefined && "exit"', 30000, 'the first frame');
+    assert.equal(await b.run('return window.printshopExitCode'), null, 'the program ended early');
+    // The canvas fills the viewport and the overlay is gone.
+    const layout = await b.run(`const c = document.getElementById('canvas');
+      return [c.clientWidth, c.clientHeight, c.width, c.height, document.getElementById('overlay').className]`);
+    assert.deepEqual(layout, [PHONE.width, PHONE.height, PHONE.width, PHONE.height, 'hidden']);
+
+    const start = await traceWhere(b, (l) => l['Progress:ProgressManager.StartState'] === 'fresh', 'a fresh start');
+    // One finger drags up from the lower middle and holds: the floating stick walks the player.
+    const x = PHONE.width / 2, y = PHONE.height * 0.7;
+    await b.touch([[x, y], [x, y - 30], [x, y - 60], [x, y - 90]], 60, 1500);
+    const walked = await traceWhere(b, (l) => distance(position(l), position(start)) > 1.0, 'the player to walk');
+    assert.ok(distance(position(walked), position(start)) > 1.0);
+
+    // The gear in the top left corner opens the settings.
+    await b.tap(42, 49);
+    await traceWhere(b, (l) => l['Canvas/Settings/Panel:GameObject.activeSelf'] === true, 'the settings panel');
+    const before = await traceWhere(b, () => true, 'a trace line');
+
+    // The page hides (another tab, the home screen): the game saves, and the save reaches the
+    // browser's storage.
+    await b.run(`window.persisted = 0;
+      Module.onUserDataPersisted = (ok) => { if (ok) window.persisted++; };
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));`);
+    await b.waitFor('return window.persisted > 0', 10000, 'the save to reach IndexedDB');
+
+    await b.go(url);
+    await b.waitFor('return window.printshopFirstFrame', 30000, 'the first frame after the reload');
+    const resumed = await traceWhere(b, (l) => l['Progress:ProgressManager.StartState'] === 'resumed', 'a resumed start');
+    await new Promise((r) => setTimeout(r, 300));
+    const after = await traceWhere(b, (l) => l.frame > resumed.frame, 'a frame after the resume');
+    assert.ok(distance(position(after), position(before)) < 0.5,
+      `the player stands where they were (${position(after)} vs ${position(before)})`);
+    assert.ok(distance(position(after), position(start)) > 1.0, 'not at the start');
+  } finally {
+    await b.close();
+  }
+});
+
+test('a broken asset shows the page\'s error message', async () => {
+  // A copy of the site whose packed game scene is no longer JSON.
+  const dir = mkdtempSync(join(tmpdir(), 'printshop-site-'));
+  const broken = await (async () => {
+    cpSync(SITE, dir, { recursive: true });
+    const js = readFileSync(join(dir, 'printshop.js'), 'utf8');
+    const m = /"filename":"([^"]*\/scenes\/game\.json)","start":(\d+)/.exec(js);
+    assert.ok(m, 'the game scene is in the data file');
+    const data = readFileSync(join(dir, 'printshop.data'));
+    data.write('#', Number(m[2]));
+    writeFileSync(join(dir, 'printshop.data'), data);
+    return serve(dir);
+  })();
+  const b = await Browser.open(PHONE);
+  try {
+    await b.go(`${broken.url}?nosw`);
+    const message = await b.waitFor(`const o = document.getElementById('overlay');
+      return o.className === 'error' && document.getElementById('status').textContent`, 30000, 'the error message');
+    assert.match(message, /stopped with an error/);
+    assert.match(message, /game\.json/);
+    assert.equal(await b.run('return window.printshopExitCode'), 2);
+  } finally {
+    await b.close();
+    broken.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a browser without WebGL 2 is told so', async () => {
+  const b = await Browser.open({ ...PHONE, extraArgs: ['--disable-webgl2'] });
+  try {
+    await b.go(`${server.url}?nosw`);
+    const message = await b.waitFor(`return document.getElementById('overlay').className === 'error' &&
+      document.getElementById('status').textContent`, 15000, 'the message');
+    assert.match(message, /needs WebGL 2/);
+  } finally {
+    await b.close();
+  }
+});
