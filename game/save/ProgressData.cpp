@@ -207,6 +207,23 @@ void WriteProgress(const ProgressData& d, pugi::xml_document& document) {
     sales.append_attribute("savedAt") = static_cast<long long>(d.sales.savedAt);
     sales.append_attribute("salesPerMinute") = d.sales.salesPerMinute;
     sales.append_attribute("averageSale") = d.sales.averageSale;
+    pugi::xml_node staff = root.append_child("Staff");
+    for (const PaySpotData& spot : d.paySpots) {
+        pugi::xml_node n = staff.append_child("Spot");
+        n.append_attribute("path") = spot.spot.c_str();
+        n.append_attribute("offered") = spot.offered;
+        n.append_attribute("paid") = spot.paid;
+    }
+    for (const HelperData& helper : d.helpers) {
+        pugi::xml_node n = staff.append_child("Helper");
+        n.append_attribute("path") = helper.helper.c_str();
+        n.append_attribute("carried") = Ints(helper.carried).c_str();
+    }
+    for (const UpgradeData& level : d.helperLevels) {
+        pugi::xml_node n = staff.append_child("Level");
+        n.append_attribute("path") = level.upgrade.c_str();
+        n.append_attribute("level") = level.level;
+    }
 }
 
 bool ReadProgress(const pugi::xml_document& document, ProgressData& d, std::string& error) {
@@ -222,9 +239,10 @@ bool ReadProgress(const pugi::xml_document& document, ProgressData& d, std::stri
         error = r.error;
         return false;
     }
-    if (version != FORMAT_VERSION) {
-        error = "format version " + std::to_string(version) + " (this game reads version " +
-                std::to_string(FORMAT_VERSION) + ")";
+    if (version < OLDEST_FORMAT_VERSION || version > FORMAT_VERSION) {
+        error = "format version " + std::to_string(version) + " (this game reads versions " +
+                std::to_string(OLDEST_FORMAT_VERSION) + " to " + std::to_string(FORMAT_VERSION) +
+                ")";
         return false;
     }
     bool ok = true;
@@ -302,6 +320,30 @@ bool ReadProgress(const pugi::xml_document& document, ProgressData& d, std::stri
              r.Number(n, "averageSale", "Sales", d.sales.averageSale);
     else
         ok = false;
+    // Helpers came with version 2; an older file has none.
+    if (pugi::xml_node staff = ok && version >= 2 ? r.Child(root, "Staff", "file") : pugi::xml_node()) {
+        for (pugi::xml_node n : staff.children("Spot")) {
+            PaySpotData spot;
+            ok = ok && r.String(n, "path", "Spot", spot.spot) &&
+                 r.Bool(n, "offered", "Spot " + spot.spot, spot.offered) &&
+                 r.Number(n, "paid", "Spot " + spot.spot, spot.paid);
+            d.paySpots.push_back(std::move(spot));
+        }
+        for (pugi::xml_node n : staff.children("Helper")) {
+            HelperData helper;
+            ok = ok && r.String(n, "path", "Helper", helper.helper) &&
+                 r.IntList(n, "carried", "Helper " + helper.helper, helper.carried);
+            d.helpers.push_back(std::move(helper));
+        }
+        for (pugi::xml_node n : staff.children("Level")) {
+            UpgradeData level;
+            ok = ok && r.String(n, "path", "Level", level.upgrade) &&
+                 r.Number(n, "level", "Level " + level.upgrade, level.level);
+            d.helperLevels.push_back(std::move(level));
+        }
+    } else if (version >= 2) {
+        ok = false;
+    }
     if (!ok) error = r.error.empty() ? "the file is incomplete" : r.error;
     return ok;
 }

@@ -16,7 +16,9 @@ namespace Orvane::Save {
 // The document element's name.
 inline constexpr const char* PROGRESS_TYPE = "PrintShopProgress";
 // Raised whenever the meaning of the file changes; files of a newer version are refused.
-inline constexpr int32_t FORMAT_VERSION = 1;
+// Version 2 adds the hired helpers (files of version 1 load with none).
+inline constexpr int32_t FORMAT_VERSION = 2;
+inline constexpr int32_t OLDEST_FORMAT_VERSION = 1;
 
 struct SettingsData {
     bool soundOn = true;
@@ -47,6 +49,19 @@ struct UpgradeData {
     int32_t level = 0;
 };
 
+// A pay spot on the floor: whether it is on offer, and the coins already paid into it.
+struct PaySpotData {
+    std::string spot;  // object path of the spot
+    bool offered = false;
+    int32_t paid = 0;
+};
+
+// A hired helper and the shirts it carries, bottom first: index into the designs.
+struct HelperData {
+    std::string helper;  // object path of the helper
+    std::vector<int32_t> carried;
+};
+
 // How the store was selling when the game was left, for the earnings while it was closed.
 struct SalesData {
     int64_t savedAt = 0;          // seconds since 1970 (wall clock) of the save
@@ -64,6 +79,9 @@ struct ProgressData {
     int32_t guideStep = 0;
     SettingsData settings;
     SalesData sales;
+    std::vector<PaySpotData> paySpots;
+    std::vector<HelperData> helpers;     // the hired ones
+    std::vector<UpgradeData> helperLevels;  // object path of each helper upgrade, its level
 };
 
 // Writes `data` as the document's root element.

@@ -18,6 +18,9 @@
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/SolidPainter.h"
 #include "game/save/DesignRecorder.h"
+#include "game/staff/HelperUpgrade.h"
+#include "game/staff/StaffMember.h"
+#include "game/staff/Stocker.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
@@ -26,6 +29,7 @@
 #include "game/upgrades/UpgradeCapacity.h"
 #include "game/upgrades/UpgradesManager.h"
 #include "game/zones/ActivatePrinterZone.h"
+#include "game/zones/PaySpot.h"
 
 namespace Orvane::Save {
 
@@ -103,6 +107,20 @@ PrinterController* PrinterAt(const std::string& path) {
 ShelfController* ShelfAt(const Engine::World& world, const std::string& path) {
     for (ShelfController* s : Every<ShelfController>(world))
         if (s->GetGameObject().Path() == path) return s;
+    return nullptr;
+}
+
+template <class T>
+T* ComponentAt(const Engine::World& world, const std::string& path) {
+    for (T* c : Every<T>(world))
+        if (c->GetGameObject().Path() == path) return c;
+    return nullptr;
+}
+
+// The helper upgrade a pay spot sells, or null for a spot that hires.
+Staff::HelperUpgrade* UpgradeSoldAt(const Engine::World& world, const Zones::PaySpot& spot) {
+    for (Staff::HelperUpgrade* u : Every<Staff::HelperUpgrade>(world))
+        if (u->spot.Get() == &spot) return u;
     return nullptr;
 }
 
@@ -205,6 +223,22 @@ ProgressData CaptureProgress(const Engine::World& world, const DesignRecorder* r
     }
     if (const auto* player = Find<PlayerSystem::PlayerMovement>(world))
         d.playerPosition = player->GetTransform().Position();
+    for (const Staff::StaffMember* helper : Every<Staff::StaffMember>(world)) {
+        if (!helper->GetGameObject().ActiveSelf()) continue;
+        HelperData h{helper->GetGameObject().Path(), {}};
+        if (const Carrier* carrier = helper->GetComponent<Carrier>())
+            for (const auto& ref : carrier->stack)
+                if (const StackableShirt* shirt = ref.Get()) {
+                    placed.insert(shirt);
+                    const int32_t design = DesignOf(*shirt, designed);
+                    if (design >= 0) h.carried.push_back(design);
+                }
+        d.helpers.push_back(std::move(h));
+    }
+    for (const Zones::PaySpot* spot : Every<Zones::PaySpot>(world))
+        d.paySpots.push_back({spot->GetGameObject().Path(), spot->Offered(), spot->paid});
+    for (const Staff::HelperUpgrade* u : Every<Staff::HelperUpgrade>(world))
+        d.helperLevels.push_back({u->GetGameObject().Path(), u->level});
     // Every other shirt of a printer lies in (or flies to) its shirts zone.
     for (const StackableShirt* shirt : Every<StackableShirt>(world)) {
         if (placed.count(shirt) || shirt->GetTransform().Parent() != nullptr) continue;
@@ -302,6 +336,54 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
         std::abs(p.x) > 1000.0f || std::abs(p.y) > 1000.0f || std::abs(p.z) > 1000.0f)
         return fail("the player's position is out of range");
+    seen.clear();
+    for (const UpgradeData& level : d.helperLevels) {
+        const Staff::HelperUpgrade* u = ComponentAt<Staff::HelperUpgrade>(world, level.upgrade);
+        if (!u) return fail("no helper upgrade \"" + level.upgrade + "\" in this store");
+        if (!seen.insert(level.upgrade).second)
+            return fail("the helper upgrade \"" + level.upgrade + "\" is listed twice");
+        if (level.level < 0 || level.level > u->maxLevel)
+            return fail("the helper upgrade \"" + level.upgrade + "\" is at level " +
+                        std::to_string(level.level) + ", outside 0.." + std::to_string(u->maxLevel));
+    }
+    seen.clear();
+    for (const PaySpotData& spotData : d.paySpots) {
+        const Zones::PaySpot* spot = ComponentAt<Zones::PaySpot>(world, spotData.spot);
+        if (!spot) return fail("no pay spot \"" + spotData.spot + "\" in this store");
+        if (!seen.insert(spotData.spot).second)
+            return fail("the pay spot \"" + spotData.spot + "\" is listed twice");
+        // A spot that sells a helper's level costs what that level costs.
+        int32_t price = spot->price;
+        if (const Staff::HelperUpgrade* u = UpgradeSoldAt(world, *spot)) {
+            int32_t level = u->level;
+            for (const UpgradeData& l : d.helperLevels)
+                if (l.upgrade == u->GetGameObject().Path()) level = l.level;
+            price = u->PriceAt(level);
+        }
+        if (spotData.paid < 0 || spotData.paid > price)
+            return fail("the pay spot \"" + spotData.spot + "\" holds " +
+                        std::to_string(spotData.paid) + " coins of its price " +
+                        std::to_string(price));
+    }
+    seen.clear();
+    for (const HelperData& h : d.helpers) {
+        const Staff::StaffMember* helper = ComponentAt<Staff::StaffMember>(world, h.helper);
+        if (!helper) return fail("no helper \"" + h.helper + "\" in this store");
+        if (!seen.insert(h.helper).second)
+            return fail("the helper \"" + h.helper + "\" is listed twice");
+        if (!checkShirts(h.carried, "the stack of \"" + h.helper + "\"")) return false;
+        const auto* stocker = dynamic_cast<const Staff::Stocker*>(helper);
+        if (!h.carried.empty() && !stocker)
+            return fail("the helper \"" + h.helper + "\" carries no shirts");
+        if (stocker) {
+            int32_t most = 0;
+            for (int32_t c : stocker->capacityByLevel) most = std::max(most, c);
+            if (static_cast<int32_t>(h.carried.size()) > most)
+                return fail("the stack of \"" + h.helper + "\" holds " +
+                            std::to_string(h.carried.size()) + " shirts, above its most " +
+                            std::to_string(most));
+        }
+    }
     if (d.guideStep < 0 || d.guideStep > static_cast<int32_t>(UI::GuideStep::Done))
         return fail("guide step " + std::to_string(d.guideStep) + " does not exist");
     if (d.settings.frameRate != 30 && d.settings.frameRate != 60)
@@ -373,6 +455,35 @@ void ApplyProgress(Engine::World& world, const ProgressData& d, DesignRecorder* 
                     shirt->GetTransform().SetPosition(carrier->GetTransform().Position());
                     carrier->AddShirtToStack(*shirt);
                 }
+    // Helpers: the levels with what the spots selling them hold, the other spots, then the hired
+    // helpers walk in again with the shirts they carried.
+    for (const UpgradeData& level : d.helperLevels)
+        if (Staff::HelperUpgrade* u = ComponentAt<Staff::HelperUpgrade>(world, level.upgrade)) {
+            const PaySpotData* sold = nullptr;
+            if (const Zones::PaySpot* spot = u->spot.Get())
+                for (const PaySpotData& p : d.paySpots)
+                    if (p.spot == spot->GetGameObject().Path()) sold = &p;
+            u->Restore(level.level, sold && sold->offered, sold ? sold->paid : 0);
+        }
+    for (const PaySpotData& spotData : d.paySpots)
+        if (Zones::PaySpot* spot = ComponentAt<Zones::PaySpot>(world, spotData.spot))
+            if (!UpgradeSoldAt(world, *spot)) spot->Restore(spotData.offered, spotData.paid);
+    for (const HelperData& h : d.helpers) {
+        Staff::StaffMember* helper = ComponentAt<Staff::StaffMember>(world, h.helper);
+        if (!helper) continue;
+        helper->GetGameObject().SetActive(true);
+        auto* stocker = dynamic_cast<Staff::Stocker*>(helper);
+        Carrier* stack = helper->GetComponent<Carrier>();
+        if (!stocker || !stack) continue;
+        stack->maxCapacity = std::max<int32_t>(stocker->Capacity(),
+                                               static_cast<int32_t>(h.carried.size()));
+        for (int32_t design : h.carried)
+            if (PrinterController* printer = designed[static_cast<size_t>(design)])
+                if (StackableShirt* shirt = printer->MakeShirt()) {
+                    shirt->GetTransform().SetPosition(helper->GetTransform().Position());
+                    stack->AddShirtToStack(*shirt);
+                }
+    }
     if (auto* guide = Find<UI::GuideArrow>(world))
         guide->ResumeAt(static_cast<UI::GuideStep>(d.guideStep));
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +18,9 @@
 #include "engine/data/Instantiate.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 #include "game/core/GameManager.h"
+#include "game/save/ProgressManager.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/print/MerchandiseSelectionManager.h"
@@ -238,6 +243,105 @@ TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEverySto
         ++sizes;
     }
     EXPECT_GE(sizes, 2);
+}
+
+// A design's material as the studio leaves it: a painted texture (the save keeps its pixels).
+std::shared_ptr<Engine::Material> PaintedMaterial() {
+    auto material = std::make_shared<Engine::Material>();
+    auto texture = std::make_shared<Engine::Texture2D>(256, 256);
+    for (int i = 0; i < 256 * 256 * 4; ++i) texture->Data()[i] = static_cast<uint8_t>(i * 13);
+    texture->MarkChanged();
+    material->SetTexture("_MainTex", texture);
+    return material;
+}
+
+// Hired helpers, their levels, a half-paid spot and the stocker's stack are saved and resumed.
+TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
+    using Orvane::Save::ProgressManager;
+    // Not a TempDir of this test: each game's world makes (and empties) that one.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("printshop-staff-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ProgressManager::Configure(folder / "progress.xml", false);
+    struct Saved {
+        int carried = 0, capacityLevel = 0, speedPaid = 0, money = 0;
+    } saved;
+    {
+        ShippedGame game(5);
+        game.Step(2, DT);
+        GameManager* gm = GameManager::Instance.Get();
+        Engine::GameObject* player = game.Find("Player");
+        ASSERT_TRUE(gm && player);
+        auto stand = [&](const glm::vec3& at) { player->GetTransform().SetPosition(at); };
+        auto buy = [&](const char* path) {
+            auto* spot = game.Find(path)->GetComponent<PaySpot>();
+            ASSERT_NE(spot, nullptr) << path;
+            gm->money = std::max(gm->money, spot->Remaining());
+            game.Step(1, DT);
+            ASSERT_TRUE(spot->Shown()) << path;
+            stand(spot->GetTransform().Position());
+            for (int f = 0; f < 600 && !spot->IsPaid() && spot->paid == 0; ++f) game.Step(1, DT);
+            for (int f = 0; f < 600 && spot->Paying(); ++f) game.Step(1, DT);
+            stand({0.0f, 0.0f, -2.0f});
+            game.Step(1, DT);
+        };
+        buy("Staff/HireCashierA");
+        buy("Staff/HireStocker1");
+        buy("Staff/StockerCapacitySpot");
+        // Half of the speed upgrade's price, then away.
+        auto* speedSpot = game.Find("Staff/StockerSpeedSpot")->GetComponent<PaySpot>();
+        ASSERT_NE(speedSpot, nullptr);
+        gm->money = speedSpot->Remaining() / 2;
+        game.Step(1, DT);
+        stand(speedSpot->GetTransform().Position());
+        game.Step(120, DT);
+        stand({0.0f, 0.0f, -2.0f});
+        game.Step(1, DT);
+        ASSERT_GT(speedSpot->paid, 0);
+        ASSERT_FALSE(speedSpot->IsPaid());
+        // A printer at work, until the stocker carries some of its shirts.
+        auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+        ASSERT_EQ(merch.size(), 1u);
+        auto& printers = Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers;
+        printers[0]->ActivatePrinter(merch[0]->merchandisePresets[0], PaintedMaterial());
+        auto* carrier = game.Find("Staff/Stocker1")->GetComponent<Carrier>();
+        ASSERT_NE(carrier, nullptr);
+        for (int f = 0; f < 60 * 120 && carrier->CurrentCarriage() < 2; ++f) game.Step(1, DT);
+        ASSERT_GE(carrier->CurrentCarriage(), 2);
+        saved.carried = carrier->CurrentCarriage();
+        saved.capacityLevel = game.Find("Staff/StockerCapacity")->GetComponent<Orvane::Staff::HelperUpgrade>()->level;
+        saved.speedPaid = speedSpot->paid;
+        saved.money = gm->money;
+        ASSERT_EQ(saved.capacityLevel, 1);
+        ASSERT_TRUE(ProgressManager::Instance->Save());
+    }
+    ShippedGame game(9);
+    game.Step(3, DT);
+    ASSERT_EQ(ProgressManager::Instance->StartState(), "resumed");
+    EXPECT_TRUE(game.Find("Staff/CashierA")->ActiveSelf());
+    EXPECT_TRUE(game.Find("Staff/Stocker1")->ActiveSelf());
+    EXPECT_FALSE(game.Find("Staff/CashierB")->ActiveSelf()) << "not hired, not back";
+    EXPECT_FALSE(game.Find("Staff/Stocker2")->ActiveSelf());
+    auto* hire = game.Find("Staff/HireCashierA")->GetComponent<PaySpot>();
+    EXPECT_TRUE(hire->IsPaid());
+    EXPECT_FALSE(hire->Shown()) << "a helper is hired once";
+    EXPECT_EQ(game.Find("Staff/StockerCapacity")->GetComponent<Orvane::Staff::HelperUpgrade>()->level,
+              saved.capacityLevel);
+    auto* speedSpot = game.Find("Staff/StockerSpeedSpot")->GetComponent<PaySpot>();
+    EXPECT_EQ(speedSpot->paid, saved.speedPaid);
+    EXPECT_TRUE(speedSpot->Shown());
+    auto* capacitySpot = game.Find("Staff/StockerCapacitySpot")->GetComponent<PaySpot>();
+    EXPECT_EQ(capacitySpot->price,
+              game.Find("Staff/StockerCapacity")->GetComponent<Orvane::Staff::HelperUpgrade>()->PriceAt(1))
+        << "the next level's price";
+    EXPECT_EQ(GameManager::Instance->money, saved.money);
+    EXPECT_EQ(game.Find("Staff/Stocker1")->GetComponent<Carrier>()->CurrentCarriage(), saved.carried);
+    auto* cashier = game.Find("Staff/CashierA")->GetComponent<Cashier>();
+    for (int f = 0; f < 60 * 30 && !cashier->AtPost(); ++f) game.Step(1, DT);
+    EXPECT_TRUE(cashier->AtPost()) << "the resumed cashier walks back to its post";
+    ProgressManager::Configure({}, false);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

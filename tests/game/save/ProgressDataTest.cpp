@@ -32,6 +32,9 @@ ProgressData Sample() {
     d.guideStep = 2;
     d.settings = {false, true, 30};
     d.sales = {1766650000, 1.7f, 3.25f};
+    d.paySpots = {{"Staff/HireCashierA", true, 0}, {"Staff/StockerSpeedSpot", true, 37}};
+    d.helpers = {{"Staff/CashierA", {}}, {"Staff/Stocker1", {0, 0, 0}}};
+    d.helperLevels = {{"Staff/StockerSpeed", 2}};
     return d;
 }
 
@@ -78,6 +81,40 @@ TEST(ProgressData, ReadsBackWhatItWrote) {
     EXPECT_EQ(b.settings.frameRate, 30);
     EXPECT_EQ(b.sales.savedAt, a.sales.savedAt);
     EXPECT_EQ(b.sales.salesPerMinute, a.sales.salesPerMinute);
+    ASSERT_EQ(b.paySpots.size(), 2u);
+    EXPECT_EQ(b.paySpots[1].spot, "Staff/StockerSpeedSpot");
+    EXPECT_TRUE(b.paySpots[1].offered);
+    EXPECT_EQ(b.paySpots[1].paid, 37);
+    ASSERT_EQ(b.helpers.size(), 2u);
+    EXPECT_EQ(b.helpers[0].helper, "Staff/CashierA");
+    EXPECT_TRUE(b.helpers[0].carried.empty());
+    EXPECT_EQ(b.helpers[1].carried, (std::vector<int32_t>{0, 0, 0}));
+    ASSERT_EQ(b.helperLevels.size(), 1u);
+    EXPECT_EQ(b.helperLevels[0].level, 2);
+}
+
+// A file of the first version, from before helpers, is the same file without its staff.
+TEST(ProgressData, AFileOfTheFirstVersionLoadsWithNoHelpers) {
+    std::string text = Text(Sample());
+    const size_t version = text.find("version=\"2\"");
+    ASSERT_NE(version, std::string::npos);
+    text.replace(version, 11, "version=\"1\"");
+    const size_t staff = text.find("<Staff>");
+    const size_t end = text.find("</Staff>");
+    ASSERT_TRUE(staff != std::string::npos && end != std::string::npos);
+    text.erase(staff, end + 8 - staff);
+    ProgressData d;
+    std::string error;
+    std::string second = text;
+    second.replace(version, 11, "version=\"2\"");
+    EXPECT_FALSE(Read(second, d, error)) << "a second-version file has its staff";
+    EXPECT_NE(error.find("missing <Staff>"), std::string::npos) << error;
+    ASSERT_TRUE(Read(text, d, error)) << error;
+    EXPECT_EQ(d.money, 1234);
+    EXPECT_EQ(d.carried, (std::vector<int32_t>{0}));
+    EXPECT_TRUE(d.paySpots.empty());
+    EXPECT_TRUE(d.helpers.empty());
+    EXPECT_TRUE(d.helperLevels.empty());
 }
 
 TEST(ProgressData, PixelRunsKeepEveryPixel) {
@@ -103,8 +140,12 @@ TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
         std::string from, to;
         const char* error;
     } cases[] = {
-        {"a newer version", "version=\"1\"", "version=\"2\"", "format version 2"},
-        {"no version", "version=\"1\"", "", "missing attribute version"},
+        {"a newer version", "version=\"2\"", "version=\"3\"", "format version 3"},
+        {"a version before the first", "version=\"2\"", "version=\"0\"", "format version 0"},
+        {"no version", "version=\"2\"", "", "missing attribute version"},
+        {"coins in words", "paid=\"37\"", "paid=\"some\"", "paid is not a number"},
+        {"a helper's stack with a comma", "carried=\"0 0 0\"", "carried=\"0,0\"",
+         "carried is not a list"},
         {"money as words", "<Money value=\"1234\"", "<Money value=\"lots\"",
          "Money: value is not a number"},
         {"no money", "<Money value=\"1234\" />", "", "missing <Money>"},
