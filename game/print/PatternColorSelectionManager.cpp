@@ -30,6 +30,7 @@ ENGINE_REGISTER(PatternColorSelectionManager) {
     t.DumpOnly("m_currentColor", &M::m_currentColor);
     t.DumpOnly("m_paintedSelection", &M::m_paintedSelection);
     t.Method("FinishedColorSelection", &M::FinishedColorSelection);
+    t.Method("ChooseContrastingColor", &M::ChooseContrastingColor);
     t.Validate(&Check);
 }
 
@@ -63,6 +64,25 @@ void PatternColorSelectionManager::ChangeColor(int index) {
     m_currentColor = index;
     for (size_t i = 0; i < m_buttons.size(); ++i)
         if (ButtonUI* ui = m_buttons[i].Get()) ui->SetChosen(static_cast<int>(i) == index);
+}
+
+void PatternColorSelectionManager::ChooseContrastingColor() {
+    const PatternSelectionManager* patterns = PatternSelectionManager::Instance.Get();
+    if (!patterns || colors.empty()) return;
+    const Engine::Color& base = patterns->BaseColor();
+    int best = 0;
+    float farthest = -1.0f;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const Engine::Color& c = colors[i];
+        // Differences weighted as the eye weighs them: green most, blue least.
+        const float dr = c.r - base.r, dg = c.g - base.g, db = c.b - base.b;
+        const float d = 0.3f * dr * dr + 0.59f * dg * dg + 0.11f * db * db;
+        if (d > farthest) {
+            farthest = d;
+            best = static_cast<int>(i);
+        }
+    }
+    ChangeColor(best);
 }
 
 void PatternColorSelectionManager::FinishedColorSelection() {

@@ -35,6 +35,9 @@ public:
 
 private:
     void ChangeColor(int index);
+    // Chooses the colour that stands out most from the design shirt's base colour, so the
+    // colour stage never opens on paint the shirt hides (red on a salmon shirt).
+    void ChooseContrastingColor();
 
     int m_currentColor = -1;
     int m_paintedSelection = -1;  // the finished pattern choice whose colour stage has ended

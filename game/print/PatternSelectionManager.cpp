@@ -123,6 +123,7 @@ void PatternSelectionManager::InstantiateShirt() {
     Engine::Color base =
         Engine::Random::ColorHSV(0.0f, 1.0f, shirtSaturationRange.x, shirtSaturationRange.y,
                                  shirtBrightnessRange.x, shirtBrightnessRange.y, 1.0f, 1.0f);
+    m_baseColor = base;
     SolidPainter::Paint(*material, base);
 }
 

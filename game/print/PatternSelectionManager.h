@@ -87,6 +87,8 @@ public:
     // The choices of the visit in progress (or of the last one): its merchandise from the start,
     // a pattern per finished choice and a colour per finished colour stage.
     const PrintDesign& VisitDesign() const { return m_visitDesign; }
+    // The design shirt's base colour of this visit (white before the first).
+    const Engine::Color& BaseColor() const { return m_baseColor; }
     // The colour stage of the current turn ended with colour `index` in force.
     void RecordColor(int index) { m_visitDesign.colors.push_back(index); }
 
@@ -107,6 +109,7 @@ private:
     int m_finishedTurn = -1;  // the machine's turn whose choice is finished; -1: none this visit
     int m_finishedSelections = 0;
     PrintDesign m_visitDesign;
+    Engine::Color m_baseColor{1.0f, 1.0f, 1.0f, 1.0f};
     std::vector<Engine::Ref<ButtonUI>> m_buttons;  // by pattern index
 };
 

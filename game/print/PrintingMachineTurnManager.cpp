@@ -51,6 +51,7 @@ ENGINE_REGISTER(PrintingMachineTurnManager) {
     t.Field("wingsParentMoveDuration", &PrintingMachineTurnManager::wingsParentMoveDuration).Range(0, 60);
     t.Field("goToPatternSelection", &PrintingMachineTurnManager::goToPatternSelection);
     t.Field("stowSlots", &PrintingMachineTurnManager::stowSlots);
+    t.Field("rack", &PrintingMachineTurnManager::rack);
     t.Field("stowDuration", &PrintingMachineTurnManager::stowDuration).Range(0, 60);
     t.DumpOnly("m_pieces", &PrintingMachineTurnManager::m_pieces);
     t.DumpOnly("m_stowed", &PrintingMachineTurnManager::m_stowed);
@@ -101,6 +102,7 @@ void PrintingMachineTurnManager::StowReplacedPieces(Engine::Tween& into) {
     if (!piece || static_cast<size_t>(m_stowed) >= stowSlots.size()) return;
     Engine::Transform* slot = stowSlots[static_cast<size_t>(m_stowed)].Get();
     if (!slot) return;
+    if (Engine::GameObject* r = rack.Get(); r && !r->ActiveSelf()) r->SetActive(true);
     ++m_stowed;
     m_pieces[static_cast<size_t>(earlier)].Reset();
     Engine::Transform& t = piece->GetTransform();
@@ -119,15 +121,21 @@ void PrintingMachineTurnManager::Setup() {
     currentTurn = 0;
     m_pieces.clear();
     m_stowed = 0;
+    if (Engine::GameObject* r = rack.Get(); r && r->ActiveSelf()) r->SetActive(false);
     ResetRotations();
     ToggleWings();
     MoveToPatternSelection();
+}
+
+void PrintingMachineTurnManager::OnEnable() {
+    if (Engine::GameObject* r = rack.Get(); r && r->ActiveSelf()) r->SetActive(false);
 }
 
 void PrintingMachineTurnManager::AbandonVisit() {
     currentTurn = 0;
     m_pieces.clear();
     m_stowed = 0;
+    if (Engine::GameObject* r = rack.Get(); r && r->ActiveSelf()) r->SetActive(false);
     ResetRotations();
 }
 

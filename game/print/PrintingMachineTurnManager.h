@@ -46,6 +46,11 @@ public:
     Transitions::FadeScreenTransitionAnimation goToPatternSelection;
     // Where pieces of wings taken over by a later wing go, in order; one per such wing.
     std::vector<Engine::Ref<Engine::Transform>> stowSlots;
+    // The rack that holds the slots: shown from the first piece stowed until the next visit.
+    Engine::Ref<Engine::GameObject> rack;
+
+    // Each visit opens without the rack (its pieces went with the last design).
+    void OnEnable() override;
     float stowDuration = 0.0f;  // seconds for a piece to fly to its slot
 
     // The wing of the current turn (null when the list is shorter than the turn).

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -876,4 +878,73 @@ TEST(StudioLocks, LockedMerchandiseIsShownLockedAndIgnoresTapsUntilItsStorePartA
         s.Tap(s.MerchPixel(m->index));
         EXPECT_TRUE(s.Highlighted(m->index)) << m->GetGameObject().Path() << " stays unchosen";
     }
+}
+
+// The colour stage opens on the paint that stands out most from the shirt's base colour, so a
+// player never starts with paint the shirt hides; the first colour of the list is no default.
+TEST(Studio, TheColourStageOpensOnAColourThatStandsOutFromTheShirt) {
+    Studio s;
+    s.game->patternsCount = 1;
+    for (int visit = 0; visit < 4; ++visit) {
+        SCOPED_TRACE(testing::Message() << "visit " << visit);
+        s.OpenStudio();
+        s.ChooseMerch(visit % 3);
+        s.Press(PatternButton(visit));
+        ASSERT_TRUE(s.Until([&] { return s.Pressable(PATTERN_FINISH); }));
+        s.Press(PATTERN_FINISH);
+        ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(ColorButton(0)); }));
+        const Engine::Color base = s.patterns->BaseColor();
+        auto distance = [&](const Engine::Color& c) {
+            const float dr = c.r - base.r, dg = c.g - base.g, db = c.b - base.b;
+            return 0.3f * dr * dr + 0.59f * dg * dg + 0.11f * db * db;
+        };
+        const int chosen = s.colors->CurrentColorIndex();
+        ASSERT_GE(chosen, 0);
+        for (const Engine::Color& c : s.colors->colors)
+            EXPECT_GE(distance(s.colors->colors[static_cast<size_t>(chosen)]), distance(c))
+                << "a colour stands out more than the one the stage opened on";
+        s.Press(COLOR_FINISH);
+        s.WaitForPainting();
+        s.WaitForPaintingEnd();
+        s.WaitForIdle();
+    }
+}
+
+// The rack for finished pieces shows only once a design has more patterns than the machine has
+// wings and a piece has gone to it; the next visit starts without it.
+TEST(Studio, TheRackShowsOnlyOnceAPieceIsStowedOnIt) {
+    Studio s;
+    Engine::GameObject& rack = s.Obj("PrintStudio/Rack");
+    s.game->patternsCount = 2;
+    s.OpenStudio();
+    EXPECT_FALSE(rack.ActiveInHierarchy()) << "a bare board on the first visit";
+    s.ChooseMerch(0);
+    bool shown = false;
+    for (int turn = 0; turn < 2; ++turn) {
+        s.ChoosePattern(turn);
+        s.ChooseColor(turn);
+        s.WaitForPainting();
+        s.Until([&] { shown |= rack.ActiveInHierarchy(); return !s.painter->GetGameObject().ActiveInHierarchy(); });
+    }
+    s.WaitForIdle();
+    EXPECT_FALSE(shown) << "two patterns fit the wings: nothing to stow";
+
+    s.game->patternsCount = 6;
+    s.OpenStudio();
+    EXPECT_FALSE(rack.ActiveInHierarchy());
+    s.ChooseMerch(0);
+    int shownAtTurn = -1;
+    for (int turn = 0; turn < 6; ++turn) {
+        s.ChoosePattern(turn % 8);
+        s.ChooseColor(turn);
+        s.WaitForPainting();
+        s.Until([&] {
+            if (shownAtTurn < 0 && rack.ActiveInHierarchy()) shownAtTurn = turn;
+            return !s.painter->GetGameObject().ActiveInHierarchy();
+        });
+    }
+    EXPECT_GE(shownAtTurn, 3) << "the rack showed before any piece went to it";
+    s.WaitForIdle();
+    s.OpenStudio();
+    EXPECT_FALSE(rack.ActiveInHierarchy()) << "the next visit starts with the rack of the last one";
 }
