@@ -132,6 +132,16 @@ std::filesystem::path ProgressFileOf(const Options& o) {
     return folder.empty() ? std::filesystem::path() : folder / "progress.xml";
 }
 
+// Where the driver's shader binaries are kept between runs: beside a player's own game's
+// progress file (other runs compile from source, and leave nothing behind), or the file
+// PRINTSHOP_PROGRAM_CACHE names (to measure a start with a warm cache).
+std::filesystem::path ProgramCacheOf(const Options& o) {
+    if (const char* file = std::getenv("PRINTSHOP_PROGRAM_CACHE"); file && *file) return file;
+    if (!o.saveFile.empty()) return {};
+    const std::filesystem::path progress = ProgressFileOf(o);
+    return progress.empty() ? std::filesystem::path() : progress.parent_path() / "shaders.bin";
+}
+
 // --- The monkey's end of a run ------------------------------------------------------------------
 
 // Reports a breach; for a random run also shrinks its recording (headless) and writes the script
@@ -324,6 +334,7 @@ int Run(const Options& o) {
         return 2;
     }
     std::unique_ptr<Engine::Window> window;
+    world.GetService<Engine::RenderSystem>().programCacheFile = ProgramCacheOf(o);
     if (!BuildScenesAndWindow(world, o, window)) return 2;
     // A window's frames follow the clock, so a mesh may as well arrive a frame or two later: a
     // navigation mesh rebuilt in play (a bigger store) is made on a worker and swapped in when

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -26,6 +27,8 @@ namespace Engine {
 namespace {
 
 constexpr Key DEBUG_VIEW_KEY = Key::F3;
+// What a frame may spend making shader variants ready after it is drawn: about one variant.
+constexpr double SHADER_SECONDS_PER_FRAME = 0.002;
 using Clock = std::chrono::steady_clock;
 
 // The loop's state, kept on the heap: in a browser the frames are called from the page long
@@ -265,6 +268,9 @@ std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& ru
         Log::Error("printshop: " + error);
         return nullptr;
     }
+    // The shader variants not made ready while the scenes were built are made ready in the
+    // opening frames, a little after each is drawn, so that no later frame waits for one.
+    renderer.prepareShadersPerFrame = SHADER_SECONDS_PER_FRAME;
     return window;
 }
 
@@ -275,8 +281,17 @@ std::unique_ptr<Window> OpenWindowBeside(RenderSystem& renderer, const WindowedR
     if (!work()) return nullptr;
     return OpenWindow(renderer, run);
 #else
-    std::thread worker([&work] { work(); });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
     auto window = OpenWindow(renderer, run);
+    // While the scenes are still being built, the shader variants are made ready: time the
+    // first frame would wait anyway.
+    if (window)
+        while (!done && !renderer.PrepareShaders(0.0)) {
+        }
     worker.join();
     return window;
 #endif

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unordered_map>
 
@@ -163,6 +164,8 @@ GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
+    // Asked before linking, so the driver keeps what glGetProgramBinary needs (the program cache).
+    glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -259,17 +262,173 @@ void RenderSystem::Gpu::MeshProgram::Locate() {
     stillShadowMap = loc("u_stillShadowMap");
 }
 
-bool RenderSystem::Gpu::BuildVariant(uint32_t variant, std::string& error) {
-    MeshProgram& p = programs[variant];
-    if (p.id) return true;
-    p.id = BuildProgram("mesh", meshVertSource, meshFragSource, error, VariantDefines(variant));
-    if (!p.id) return false;
+namespace {
+
+void SetUpProgram(RenderSystem::Gpu::MeshProgram& p) {
     p.Locate();
     glUseProgram(p.id);
     glUniform1i(p.mainTex, 0);
     glUniform1i(p.shadowMap, 1);
     glUniform1i(p.stillShadowMap, 2);
+}
+
+// The program cache file: a magic line, the key, then per variant its number, the driver's
+// format, the length and a checksum of the bytes, and the bytes.
+constexpr char CACHE_MAGIC[8] = {'P', 'S', 'P', 'R', 'O', 'G', '1', '\n'};
+constexpr uint32_t MAX_CACHE_KEY = 4096;
+constexpr uint32_t MAX_BINARY_BYTES = 16u << 20;
+
+uint64_t Checksum(const void* data, size_t n) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    return h;
+}
+
+}  // namespace
+
+bool RenderSystem::Gpu::BuildVariant(uint32_t variant, std::string& error) {
+    MeshProgram& p = programs[variant];
+    if (p.id) return true;
+    p.id = BuildProgram("mesh", meshVertSource, meshFragSource, error, VariantDefines(variant));
+    if (!p.id) return false;
+    SetUpProgram(p);
+    cacheStale = true;
     return true;
+}
+
+std::string RenderDetail::ProgramCacheKey(const std::string& vs, const std::string& fs) {
+    auto text = [](GLenum name) {
+        const char* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s ? s : "?");
+    };
+    const std::string sources = vs + '\0' + fs;
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx",
+                  static_cast<unsigned long long>(Checksum(sources.data(), sources.size())));
+    return text(GL_VENDOR) + "|" + text(GL_RENDERER) + "|" + text(GL_VERSION) + "|" + sum;
+}
+
+void RenderSystem::Gpu::LoadProgramCache(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        cacheStale = true;  // none yet
+        return;
+    }
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    auto read = [&](void* out, size_t n) {
+        if (data.size() - at < n) return false;
+        std::memcpy(out, data.data() + at, n);
+        at += n;
+        return true;
+    };
+    auto refuse = [&](const char* why) {
+        Log::Warning("renderer: the program cache " + file.string() + " is " + why +
+                     "; the shaders are compiled from source and the cache written anew");
+        for (MeshProgram& p : programs)
+            if (p.id) {
+                glDeleteProgram(p.id);
+                p = MeshProgram{};
+            }
+        programsFromCache = 0;
+        cacheStale = true;
+    };
+    char magic[sizeof CACHE_MAGIC];
+    uint32_t keyLength = 0, count = 0;
+    if (!read(magic, sizeof magic) || std::memcmp(magic, CACHE_MAGIC, sizeof magic) != 0)
+        return refuse("not a program cache");
+    if (!read(&keyLength, 4) || keyLength > MAX_CACHE_KEY || data.size() - at < keyLength)
+        return refuse("damaged");
+    if (data.compare(at, keyLength, cacheKey) != 0) {
+        cacheStale = true;  // another driver or other sources: made again, quietly
+        return;
+    }
+    at += keyLength;
+    if (!read(&count, 4) || count > VARIANT_COUNT) return refuse("damaged");
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t variant = 0, format = 0, length = 0;
+        uint64_t sum = 0;
+        if (!read(&variant, 4) || !read(&format, 4) || !read(&length, 4) || !read(&sum, 8))
+            return refuse("cut short");
+        if (variant >= VARIANT_COUNT || !VariantValid(variant) || length > MAX_BINARY_BYTES ||
+            data.size() - at < length)
+            return refuse("damaged");
+        const char* bytes = data.data() + at;
+        at += length;
+        if (Checksum(bytes, length) != sum) return refuse("damaged");
+        MeshProgram& p = programs[variant];
+        if (p.id) return refuse("damaged");  // listed twice
+        const GLuint id = glCreateProgram();
+        glProgramBinary(id, format, bytes, static_cast<GLsizei>(length));
+        GLint ok = 0;
+        glGetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            // The driver no longer takes it (updated, say): compiled from source instead.
+            glDeleteProgram(id);
+            cacheStale = true;
+            continue;
+        }
+        p.id = id;
+        SetUpProgram(p);
+        ++programsFromCache;
+    }
+    if (at != data.size()) return refuse("damaged");
+}
+
+void RenderSystem::Gpu::SaveProgramCache(const std::filesystem::path& file) {
+    std::string out(CACHE_MAGIC, sizeof CACHE_MAGIC);
+    auto put = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+    const uint32_t keyLength = static_cast<uint32_t>(cacheKey.size());
+    put(&keyLength, 4);
+    out += cacheKey;
+    uint32_t count = 0;
+    const size_t countAt = out.size();
+    put(&count, 4);
+    std::vector<char> bytes;
+    for (uint32_t v = 0; v < VARIANT_COUNT; ++v) {
+        const GLuint id = programs[v].id;
+        if (!id) continue;
+        GLint length = 0;
+        glGetProgramiv(id, GL_PROGRAM_BINARY_LENGTH, &length);
+        if (length <= 0 || static_cast<uint32_t>(length) > MAX_BINARY_BYTES) continue;
+        bytes.resize(static_cast<size_t>(length));
+        GLsizei got = 0;
+        GLenum format = 0;
+        glGetProgramBinary(id, length, &got, &format, bytes.data());
+        if (got <= 0) continue;
+        const uint32_t size = static_cast<uint32_t>(got);
+        const uint64_t sum = Checksum(bytes.data(), size);
+        put(&v, 4);
+        put(&format, 4);
+        put(&size, 4);
+        put(&sum, 8);
+        put(bytes.data(), size);
+        ++count;
+    }
+    std::memcpy(&out[countAt], &count, 4);
+    // Written beside and renamed over: a run stopped halfway leaves the old file whole.
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f.write(out.data(), static_cast<std::streamsize>(out.size()));
+        if (!f.flush()) {
+            Log::Warning("renderer: cannot write the program cache " + temp.string());
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        Log::Warning("renderer: cannot write the program cache " + file.string() + ": " +
+                     ec.message());
+        std::filesystem::remove(temp, ec);
+        return;
+    }
+    cacheStale = false;
 }
 
 RenderSystem::Gpu::MeshProgram* RenderSystem::Gpu::UseVariant(uint32_t variant) {
@@ -277,6 +436,7 @@ RenderSystem::Gpu::MeshProgram* RenderSystem::Gpu::UseVariant(uint32_t variant) 
     if (!p.id) {
         if (p.failed) return nullptr;
         std::string error;
+        ++compilesThisFrame;
         if (!BuildVariant(variant, error)) {
             p.failed = true;
             Log::Error(error);

@@ -6,6 +6,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -72,6 +73,8 @@ enum : uint32_t {
 std::string VariantDefines(uint32_t v);
 // Whether a variant number names a program worth having.
 bool VariantValid(uint32_t v);
+// What a program cache must have been written with to be read: the driver and the sources.
+std::string ProgramCacheKey(const std::string& vs, const std::string& fs);
 
 // --- Items and batches ---------------------------------------------------------------------
 constexpr int INSTANCE_FLOATS = 20;  // model matrix (16) and colour (4)
@@ -136,6 +139,21 @@ struct RenderSystem::Gpu {
     std::vector<MeshProgram> programs = std::vector<MeshProgram>(RenderDetail::VARIANT_COUNT);
     std::string meshVertSource, meshFragSource;
     bool BuildVariant(uint32_t variant, std::string& error);
+
+    // Made ready ahead of use (RenderSystem::PrepareShaders): the variants this GPU can be asked
+    // for, in the order they are prepared.
+    std::vector<uint32_t> usableVariants;
+    size_t nextToPrepare = 0;
+    bool shadersReady = false;
+    int compilesThisFrame = 0;  // by UseVariant, for a surface whose variant was not ready
+    // Driver binaries of the variants, kept in a file between runs where the driver offers a
+    // binary format; the key tells binaries of another driver or other sources apart.
+    bool programBinaries = false;
+    std::string cacheKey;
+    int programsFromCache = 0;
+    bool cacheStale = false;  // a variant was compiled from source: the file is written again
+    void LoadProgramCache(const std::filesystem::path& file);
+    void SaveProgramCache(const std::filesystem::path& file);
     // Binds a variant with this frame's uniforms; null when it does not compile.
     MeshProgram* UseVariant(uint32_t variant);
     // What every mesh program takes per frame.

@@ -3,10 +3,12 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -56,8 +58,22 @@ bool RenderSystem::InitializeGpu(std::string& error) {
         expandOnCpu = std::string(env) == "cpu";
     flushAfterTriangles = software ? 4000 : 0;
     if (!ReadShader("mesh", gpu->meshVertSource, gpu->meshFragSource, error)) return false;
-    // The rest are compiled when first drawn; these few (every feature of a lit surface, and
-    // an arc) show a broken shader at once.
+    // The variants this GPU can be asked for, lit ones first (most of what a scene shows), in
+    // the order PrepareShaders makes them ready.
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t v = 0; v < VARIANT_COUNT; ++v)
+            if (VariantValid(v) && (expandOnCpu || !(v & VARIANT_BAKED)) &&
+                ((v & VARIANT_LIT) != 0) == (pass == 0))
+                gpu->usableVariants.push_back(v);
+    GLint binaryFormats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &binaryFormats);
+    gpu->programBinaries = binaryFormats > 0;
+    if (gpu->programBinaries && !programCacheFile.empty()) {
+        gpu->cacheKey = ProgramCacheKey(gpu->meshVertSource, gpu->meshFragSource);
+        gpu->LoadProgramCache(programCacheFile);
+    }
+    // The rest are compiled when first drawn, or ahead of that by PrepareShaders; these few
+    // (every feature of a lit surface, and an arc) show a broken shader at once.
     for (uint32_t v : {VARIANT_LIT | VARIANT_TEXTURED | VARIANT_FRESNEL | VARIANT_CAMERA_SHADOWS |
                            VARIANT_STILL_SHADOWS,
                        VARIANT_BAKED | VARIANT_LIT | VARIANT_TEXTURED | VARIANT_FRESNEL |
@@ -119,6 +135,40 @@ bool RenderSystem::InitializeGpu(std::string& error) {
     return true;
 }
 
+bool RenderSystem::PrepareShaders(double seconds) {
+    if (!m_gpu) return true;
+    Gpu& g = *m_gpu;
+    const auto start = std::chrono::steady_clock::now();
+    bool some = false;  // at least one step, whatever the time
+    auto more = [&] {
+        const bool go = !some || std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                               start).count() < seconds;
+        some = true;
+        return go;
+    };
+    while (g.nextToPrepare < g.usableVariants.size() && more()) {
+        const uint32_t v = g.usableVariants[g.nextToPrepare++];
+        Gpu::MeshProgram& p = g.programs[v];
+        std::string error;
+        if (!p.id && !p.failed && !g.BuildVariant(v, error)) {
+            p.failed = true;
+            Log::Error(error);
+        }
+    }
+    const bool ready = g.nextToPrepare == g.usableVariants.size();
+    if (ready && g.cacheStale && g.programBinaries && !programCacheFile.empty())
+        g.SaveProgramCache(programCacheFile);
+    return ready;
+}
+
+int RenderSystem::ProgramsFromCache() const {
+    return m_gpu ? m_gpu->programsFromCache : 0;
+}
+
+bool RenderSystem::KeepsProgramBinaries() const {
+    return m_gpu && m_gpu->programBinaries;
+}
+
 bool RenderSystem::CompileAllShaderVariants(std::string& error, int& count) {
     count = 0;
     if (!m_gpu) {
@@ -169,6 +219,8 @@ void RenderSystem::ReleaseGpu() {
 void RenderSystem::Step(FramePhase phase, float) {
     if (phase != FramePhase::Render || !m_gpu) return;
     RenderFrame();
+    if (prepareShadersPerFrame > 0.0 && !m_gpu->shadersReady)
+        m_gpu->shadersReady = PrepareShaders(prepareShadersPerFrame);
     if (!m_gpu->textureFailure.empty()) {
         // What needs the texture would show blank: the run stops instead.
         m_world.FailScene("renderer: " + m_gpu->textureFailure +
@@ -264,6 +316,7 @@ void RenderSystem::RenderFrame() {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+    m_stats.shaderCompiles = m_gpu->compilesThisFrame;
 }
 
 // Frees what died since the last frame, clears the screen and finds the main camera's view.
@@ -273,6 +326,7 @@ void RenderSystem::BeginFrame(Frame& f) {
     m_stats = {};
     ++g.frameNumber;
     g.bakedReused = 0;
+    g.compilesThisFrame = 0;
     f.fb = glm::max(m_framebuffer, glm::ivec2(1));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, f.fb.x, f.fb.y);

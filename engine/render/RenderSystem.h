@@ -9,6 +9,7 @@
 // then transparent batches, particles and world-space UI quads, and the screen UI on top.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "engine/core/Color.h"
@@ -37,6 +38,7 @@ struct RenderStats {
     int movingShadowReceivers = 0;  // instances drawn reading the moving casters' map
     int flushes = 0;  // early flushes in the main pass (see flushAfterTriangles)
     int batchesReused = 0;  // baked batches drawn from an earlier frame's bake, unchanged
+    int shaderCompiles = 0;  // shader variants the frame had to compile before drawing with them
     int particles = 0;
     int uiQuads = 0;
 };
@@ -71,6 +73,22 @@ public:
     // when first needed. This compiles every one now (a loading screen's work); false with the
     // first failure in `error`, or without a GPU. Returns how many there are in `count`.
     bool CompileAllShaderVariants(std::string& error, int& count);
+    // Makes variants ready ahead of use, so that no frame waits for one: those this GPU can be
+    // asked for are compiled and linked (or taken from the program cache) for about `seconds`,
+    // at least one. True once all are ready, or without a GPU.
+    bool PrepareShaders(double seconds);
+    // Seconds each frame spends on PrepareShaders after it is drawn, until every variant is
+    // ready; 0 leaves each to be compiled when first drawn. The platform's window sets it.
+    double prepareShadersPerFrame = 0.0;
+    // The file the driver's binaries of the variants are kept in between runs (empty: none).
+    // Read by InitializeGpu where the driver offers a binary format, and written once every
+    // variant is ready; a file that does not fit (another driver, other sources, damaged) is
+    // set aside with a warning and the variants are compiled from source.
+    std::filesystem::path programCacheFile;
+    // Variants InitializeGpu took from the program cache.
+    int ProgramsFromCache() const;
+    // Whether the driver offers a binary format, without which nothing is cached.
+    bool KeepsProgramBinaries() const;
 
     int shadowMapSize = 2048;  // texels per side
     // Lowest height shadows fall to, metres: objects out of view cast only if their shadow,

@@ -1,0 +1,151 @@
+// Shader variants made ready ahead of the frames that draw with them, and the driver's binaries
+// of them kept in a file from one start to the next: a frame after the preparation compiles
+// nothing, a cache written by one start is read by the next, and a cache that does not fit is
+// set aside with a warning naming it and made anew, the picture the same whichever way the
+// programs were made.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GpuFixture.h"
+#include "engine/core/Log.h"
+#include "engine/render/Renderer.h"
+
+namespace RenderTest {
+namespace {
+
+class ShaderPreparation : public GpuFixture {
+protected:
+    // A lit floor under a shadow, a box with the rim light, a see-through pane and an arc, in
+    // copies of two (baked where batches are baked) and alone.
+    void LoadScene() {
+        Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+            {"name": "Sun", "euler": [60, 0, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
+            {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
+              "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+            {"name": "Box1", "position": [-1, 1, 0], "components": [{"type": "MeshRenderer",
+              "material": {"type": "Material", "color": [1, 0.5, 0.5, 1], "properties": [["_ActiveFresnel", 1]]}}]},
+            {"name": "Box2", "position": [1, 1, 0], "components": [{"type": "MeshRenderer",
+              "material": {"type": "Material", "color": [1, 0.5, 0.5, 1], "properties": [["_ActiveFresnel", 1]]}}]},
+            {"name": "Pane", "position": [0, 2, -1], "components": [{"type": "MeshRenderer",
+              "mesh": {"shape": "box", "size": [1, 0.1, 1]},
+              "material": {"type": "Material", "color": [0.2, 0.4, 1, 0.5]}}]},
+            {"name": "Disc", "position": [0, 3, 1], "euler": [90, 0, 0], "components": [{"type": "MeshRenderer",
+              "mesh": {"shape": "plane", "size": [1, 0, 1]},
+              "material": {"type": "Material", "shader": "Arc", "color": [0, 1, 0, 1], "properties": [["_Arc1", 200]]}}]}]})");
+    }
+    // Lets go of the GPU side and starts it again reading `cache`, as the next run would.
+    void Restart(const std::filesystem::path& cache) {
+        Renderer().ReleaseGpu();
+        Renderer().programCacheFile = cache;
+        std::string error;
+        ASSERT_TRUE(Renderer().InitializeGpu(error)) << error;
+    }
+    void PrepareAll() {
+        for (int i = 0; i < 1000 && !Renderer().PrepareShaders(1.0); ++i) {
+        }
+        ASSERT_TRUE(Renderer().PrepareShaders(0.0));
+    }
+    std::vector<uint8_t> Picture() {
+        Frame();
+        return m_pixels;
+    }
+    static std::string ReadAll(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void WriteAll(const std::filesystem::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    TestSupport::TempDir temp;
+};
+
+TEST_F(ShaderPreparation, AFrameAfterThePreparationCompilesNothingAndLooksTheSame) {
+    LoadScene();
+    const std::vector<uint8_t> compiledWhenDrawn = Picture();
+    EXPECT_GT(Renderer().Stats().shaderCompiles, 0) << "unprepared, a first frame compiles what it draws";
+    Restart({});
+    PrepareAll();
+    const std::vector<uint8_t> prepared = Picture();
+    EXPECT_EQ(Renderer().Stats().shaderCompiles, 0);
+    EXPECT_TRUE(prepared == compiledWhenDrawn) << "the same picture";
+}
+
+TEST_F(ShaderPreparation, FramesPrepareTheVariantsAfterTheyAreDrawnWhenAskedTo) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + "]}");
+    Restart({});
+    Renderer().prepareShadersPerFrame = 0.002;
+    for (int i = 0; i < 150; ++i) Frame();
+    LoadScene();
+    Frame();
+    EXPECT_EQ(Renderer().Stats().shaderCompiles, 0) << "every variant was ready before the scene came";
+}
+
+// The file as the previous run left it, or spoiled; the next start takes its programs only when
+// it is whole and made by this driver from these sources.
+struct CacheCase {
+    const char* name;
+    void (*spoil)(std::string& bytes);
+    bool taken;
+    bool warns;
+};
+void PrintTo(const CacheCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramCache : public ShaderPreparation, public ::testing::WithParamInterface<CacheCase> {};
+
+TEST_P(ProgramCache, IsTakenOnlyWhenWholeAndOtherwiseMadeAnew) {
+    const CacheCase& c = GetParam();
+    if (!Renderer().KeepsProgramBinaries())
+        GTEST_SKIP() << "this driver offers no program binary format: nothing is cached";
+    const std::filesystem::path cache = temp.Path() / "shaders.bin";
+    LoadScene();
+    Restart(cache);
+    EXPECT_EQ(Renderer().ProgramsFromCache(), 0) << "no file yet";
+    const std::vector<uint8_t> compiled = Picture();
+    PrepareAll();
+    std::string bytes = ReadAll(cache);
+    ASSERT_GT(bytes.size(), 1000u) << "written once every variant was ready";
+    c.spoil(bytes);
+    WriteAll(cache, bytes);
+
+    std::vector<std::string> warnings;
+    auto previous = Engine::Log::SetSink([&](Engine::LogLevel level, std::string_view line) {
+        if (level == Engine::LogLevel::Warning) warnings.emplace_back(line);
+    });
+    Restart(cache);
+    Engine::Log::SetSink(previous);
+    if (c.taken) {
+        EXPECT_GT(Renderer().ProgramsFromCache(), 20);
+    } else {
+        EXPECT_EQ(Renderer().ProgramsFromCache(), 0);
+    }
+    ASSERT_EQ(warnings.size(), c.warns ? 1u : 0u);
+    if (c.warns) {
+        EXPECT_NE(warnings[0].find(cache.string()), std::string::npos) << warnings[0];
+    }
+    EXPECT_TRUE(Picture() == compiled) << "the same picture";
+    if (c.taken) {
+        EXPECT_EQ(Renderer().Stats().shaderCompiles, 0) << "nothing left to compile";
+    }
+
+    // Made anew once every variant is ready again, and whole for the start after.
+    PrepareAll();
+    Restart(cache);
+    EXPECT_GT(Renderer().ProgramsFromCache(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgramCache,
+    ::testing::Values(
+        CacheCase{"AsWritten", [](std::string&) {}, true, false},
+        CacheCase{"AByteChangedInABinary", [](std::string& b) { b[b.size() - 100] ^= 0x5a; }, false, true},
+        CacheCase{"CutShort", [](std::string& b) { b.resize(b.size() / 2); }, false, true},
+        CacheCase{"Empty", [](std::string& b) { b.clear(); }, false, true},
+        CacheCase{"NotACache", [](std::string& b) { b = "progress 3\n"; }, false, true},
+        CacheCase{"OtherSources", [](std::string& b) { b[14] ^= 0x01; }, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace RenderTest
