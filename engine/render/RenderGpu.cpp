@@ -164,8 +164,11 @@ GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
-    // Asked before linking, so the driver keeps what glGetProgramBinary needs (the program cache).
+#ifndef __EMSCRIPTEN__
+    // Asked before linking, so the driver keeps what glGetProgramBinary needs (the program cache;
+    // WebGL has no program binaries).
     glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -274,9 +277,11 @@ void SetUpProgram(RenderSystem::Gpu::MeshProgram& p) {
 
 // The program cache file: a magic line, the key, then per variant its number, the driver's
 // format, the length and a checksum of the bytes, and the bytes.
+#ifndef __EMSCRIPTEN__
 constexpr char CACHE_MAGIC[8] = {'P', 'S', 'P', 'R', 'O', 'G', '1', '\n'};
 constexpr uint32_t MAX_CACHE_KEY = 4096;
 constexpr uint32_t MAX_BINARY_BYTES = 16u << 20;
+#endif
 
 uint64_t Checksum(const void* data, size_t n) {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -310,6 +315,9 @@ std::string RenderDetail::ProgramCacheKey(const std::string& vs, const std::stri
 }
 
 void RenderSystem::Gpu::LoadProgramCache(const std::filesystem::path& file) {
+#ifdef __EMSCRIPTEN__
+    (void)file;  // WebGL has no program binaries
+#else
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         cacheStale = true;  // none yet
@@ -374,9 +382,13 @@ void RenderSystem::Gpu::LoadProgramCache(const std::filesystem::path& file) {
         ++programsFromCache;
     }
     if (at != data.size()) return refuse("damaged");
+#endif
 }
 
 void RenderSystem::Gpu::SaveProgramCache(const std::filesystem::path& file) {
+#ifdef __EMSCRIPTEN__
+    (void)file;  // WebGL has no program binaries
+#else
     std::string out(CACHE_MAGIC, sizeof CACHE_MAGIC);
     auto put = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
     const uint32_t keyLength = static_cast<uint32_t>(cacheKey.size());
@@ -429,6 +441,7 @@ void RenderSystem::Gpu::SaveProgramCache(const std::filesystem::path& file) {
         return;
     }
     cacheStale = false;
+#endif
 }
 
 RenderSystem::Gpu::MeshProgram* RenderSystem::Gpu::UseVariant(uint32_t variant) {
