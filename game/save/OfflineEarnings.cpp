@@ -7,15 +7,28 @@
 namespace Orvane::Save {
 
 OfflineEarnings EstimateOfflineEarnings(const SalesData& sales, int64_t now,
-                                        int32_t shelvedShirts) {
+                                        int32_t shelvedShirts, const StaffRatesData& staff) {
     OfflineEarnings e;
     e.awaySeconds = now - sales.savedAt;
     if (e.awaySeconds < MIN_AWAY_SECONDS) return e;  // also a clock that went backwards
-    e.countedSeconds = std::min(e.awaySeconds, MAX_COUNTED_SECONDS);
-    const double sold = std::floor(static_cast<double>(sales.salesPerMinute) *
-                                   static_cast<double>(e.countedSeconds) / 60.0);
-    e.sales = static_cast<int32_t>(
-        std::clamp(sold, 0.0, static_cast<double>(std::max(0, shelvedShirts))));
+    const bool staffed = staff.Any();
+    e.countedSeconds = std::min(e.awaySeconds, staffed ? MAX_STAFFED_SECONDS : MAX_COUNTED_SECONDS);
+    const double minutes = static_cast<double>(e.countedSeconds) / 60.0;
+    auto rate = [](float perMinute) {
+        return std::isfinite(perMinute) ? std::max(0.0, static_cast<double>(perMinute)) : 0.0;
+    };
+    const bool cashiers = rate(staff.cashierSalesPerMinute) > 0.0;
+    const double sellRate =
+        cashiers ? std::min(rate(staff.cashierSalesPerMinute), rate(staff.buyersPerMinute))
+                 : rate(sales.salesPerMinute);
+    const double brought =
+        std::floor(std::min(rate(staff.stockerShirtsPerMinute), rate(staff.printedPerMinute)) * minutes);
+    const double stock = static_cast<double>(std::max(0, shelvedShirts)) + brought;
+    const double sold = std::floor(std::min(sellRate * minutes, stock));
+    constexpr double MOST = static_cast<double>(std::numeric_limits<int32_t>::max());
+    e.sales = static_cast<int32_t>(std::clamp(sold, 0.0, MOST));
+    e.servedByCashiers = cashiers ? e.sales : 0;
+    e.shelvedByStockers = static_cast<int32_t>(std::clamp(brought, 0.0, MOST));
     const double money =
         std::round(static_cast<double>(e.sales) * static_cast<double>(sales.averageSale));
     e.money = static_cast<int32_t>(

@@ -208,6 +208,12 @@ void WriteProgress(const ProgressData& d, pugi::xml_document& document) {
     sales.append_attribute("salesPerMinute") = d.sales.salesPerMinute;
     sales.append_attribute("averageSale") = d.sales.averageSale;
     pugi::xml_node staff = root.append_child("Staff");
+    pugi::xml_node rates = staff.append_child("Rates");
+    rates.append_attribute("cashierSalesPerMinute") = d.staffRates.cashierSalesPerMinute;
+    rates.append_attribute("stockerShirtsPerMinute") = d.staffRates.stockerShirtsPerMinute;
+    rates.append_attribute("printedPerMinute") = d.staffRates.printedPerMinute;
+    rates.append_attribute("buyersPerMinute") = d.staffRates.buyersPerMinute;
+    rates.append_attribute("shelfRoom") = d.staffRates.shelfRoom;
     for (const PaySpotData& spot : d.paySpots) {
         pugi::xml_node n = staff.append_child("Spot");
         n.append_attribute("path") = spot.spot.c_str();
@@ -322,6 +328,16 @@ bool ReadProgress(const pugi::xml_document& document, ProgressData& d, std::stri
         ok = false;
     // Helpers came with version 2; an older file has none.
     if (pugi::xml_node staff = ok && version >= 2 ? r.Child(root, "Staff", "file") : pugi::xml_node()) {
+        if (pugi::xml_node n = r.Child(staff, "Rates", "Staff")) {
+            StaffRatesData& rates = d.staffRates;
+            ok = r.Number(n, "cashierSalesPerMinute", "Rates", rates.cashierSalesPerMinute) &&
+                 r.Number(n, "stockerShirtsPerMinute", "Rates", rates.stockerShirtsPerMinute) &&
+                 r.Number(n, "printedPerMinute", "Rates", rates.printedPerMinute) &&
+                 r.Number(n, "buyersPerMinute", "Rates", rates.buyersPerMinute) &&
+                 r.Number(n, "shelfRoom", "Rates", rates.shelfRoom);
+        } else {
+            ok = false;
+        }
         for (pugi::xml_node n : staff.children("Spot")) {
             PaySpotData spot;
             ok = ok && r.String(n, "path", "Spot", spot.spot) &&

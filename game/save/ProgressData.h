@@ -69,6 +69,17 @@ struct SalesData {
     float averageSale = 0.0f;     // money per sale
 };
 
+// What the hired helpers could do per minute when the game was left: the earnings while it is
+// closed follow them. All zero without helpers.
+struct StaffRatesData {
+    float cashierSalesPerMinute = 0.0f;  // what the hired cashiers serve together
+    float stockerShirtsPerMinute = 0.0f;  // what the hired stockers carry to the shelves
+    float printedPerMinute = 0.0f;       // what the designed printers print
+    float buyersPerMinute = 0.0f;        // customers who come and buy
+    int32_t shelfRoom = 0;               // shirts the shelves could still take
+    bool Any() const { return cashierSalesPerMinute > 0.0f || stockerShirtsPerMinute > 0.0f; }
+};
+
 struct ProgressData {
     int32_t money = 0;
     std::vector<UpgradeData> upgrades;
@@ -82,6 +93,7 @@ struct ProgressData {
     std::vector<PaySpotData> paySpots;
     std::vector<HelperData> helpers;     // the hired ones
     std::vector<UpgradeData> helperLevels;  // object path of each helper upgrade, its level
+    StaffRatesData staffRates;
 };
 
 // Writes `data` as the document's root element.

@@ -164,10 +164,13 @@ void ProgressManager::Resume() {
             ApplyProgress(GetWorld(), data, &m_recorder);
             if (settings) settings->Apply(data.settings);
             m_startState = "resumed";
-            m_pending = EstimateOfflineEarnings(data.sales, Now(), ShelvedShirts(GetWorld()));
+            m_pending = EstimateOfflineEarnings(data.sales, Now(), ShelvedShirts(GetWorld()),
+                                                data.staffRates);
             if (m_pending.money > 0) {
-                // The shirts sold while away leave the shelves.
-                SellFromShelves(GetWorld(), m_pending.sales);
+                // The shirts sold while away leave the shelves; what the stockers brought
+                // meanwhile fills them up again.
+                SettleShelves(GetWorld(), m_pending.sales, m_pending.shelvedByStockers,
+                              data.staffRates.shelfRoom);
                 if (WelcomeBackPanel* panel = welcomeBackPanel.Get()) panel->Show(m_pending);
             } else {
                 m_pending = OfflineEarnings{};

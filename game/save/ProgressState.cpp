@@ -18,7 +18,13 @@
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/SolidPainter.h"
 #include "game/save/DesignRecorder.h"
+#include "game/customers/CustomerBehaviourParameters.h"
+#include "game/customers/CustomersGenerationManager.h"
+#include "game/staff/Cashier.h"
 #include "game/staff/HelperUpgrade.h"
+#include "game/store/StoreCounter.h"
+#include "game/store/StoreCountersManager.h"
+#include "game/store/StoreShelfWanderPoints.h"
 #include "game/staff/StaffMember.h"
 #include "game/staff/Stocker.h"
 #include "game/store/printers/PrintersManager.h"
@@ -168,6 +174,77 @@ int SellFromShelves(Engine::World& world, int count) {
     return sold;
 }
 
+StaffRatesData CaptureStaffRates(const Engine::World& world) {
+    StaffRatesData r;
+    const auto* counters = StoreSystem::StoreCountersManager::Instance.Get();
+    const float sellSeconds = counters ? counters->sellDuration : 0.0f;
+    std::vector<glm::vec3> zones, spots;
+    for (PrinterController* p : Printers())
+        if (HasDesign(*p)) {
+            const GameManager* game = GameManager::Instance.Get();
+            const float batch = game ? static_cast<float>(std::max(1, game->patternsCount)) : 1.0f;
+            if (p->CycleDuration() > 0.0f) r.printedPerMinute += batch * 60.0f / p->CycleDuration();
+            if (const Engine::GameObject* zone = p->shirtsZoneData.zone.Get())
+                zones.push_back(zone->GetTransform().Position());
+        }
+    if (const auto* points = StoreSystem::StoreShelfWanderPointsManager::Instance.Get())
+        for (const auto& ref : points->storeShelfWanderPoints)
+            if (ref && ref->GetGameObject().ActiveInHierarchy())
+                spots.push_back(ref->GetTransform().Position());
+    // A stocker's round: from an average shirts zone to an average shelf and back.
+    float trip = 0.0f;
+    for (const glm::vec3& a : zones)
+        for (const glm::vec3& b : spots) trip += glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+    if (!zones.empty() && !spots.empty()) trip = 2.0f * trip / static_cast<float>(zones.size() * spots.size());
+    for (const Staff::StaffMember* helper : Every<Staff::StaffMember>(world)) {
+        if (!helper->Hired()) continue;
+        if (const auto* cashier = dynamic_cast<const Staff::Cashier*>(helper)) {
+            const StoreSystem::StoreCounter* counter = cashier->counter.Get();
+            if (counter && counter->GetGameObject().ActiveInHierarchy() && sellSeconds > 0.0f)
+                r.cashierSalesPerMinute += 60.0f * cashier->Pace() / sellSeconds;
+        } else if (const auto* stocker = dynamic_cast<const Staff::Stocker*>(helper)) {
+            // Walking both ways, a second to take the shirts and one frame per shirt to shelve.
+            const float seconds = trip / std::max(0.1f, stocker->Speed()) + 1.0f +
+                                  static_cast<float>(stocker->Capacity()) / 60.0f;
+            if (!zones.empty() && !spots.empty())
+                r.stockerShirtsPerMinute += 60.0f * static_cast<float>(stocker->Capacity()) / seconds;
+        }
+    }
+    const auto* generator = CustomerSystem::CustomersGenerationManager::Instance.Get();
+    const auto* behaviour = CustomerSystem::CustomerBehaviourParameters::Instance.Get();
+    if (generator && generator->generationCooldown > 0.0f)
+        r.buyersPerMinute = 60.0f / generator->generationCooldown *
+                            (behaviour ? std::clamp(behaviour->buyPercentage, 0.0f, 1.0f) : 1.0f);
+    // The shelves hold three layers of their grid before they look full.
+    constexpr int LAYERS = 3;
+    for (const ShelfController* shelf : Every<ShelfController>(world))
+        if (shelf->GetGameObject().ActiveInHierarchy())
+            r.shelfRoom += std::max(0, shelf->dimensions.x * shelf->dimensions.y * LAYERS - shelf->Count());
+    return r;
+}
+
+void SettleShelves(Engine::World& world, int sold, int brought, int room) {
+    const int change = std::clamp(brought - sold, -ShelvedShirts(world), std::max(0, room));
+    if (change < 0) {
+        SellFromShelves(world, -change);
+        return;
+    }
+    std::vector<PrinterController*> designed;
+    for (PrinterController* p : Printers())
+        if (HasDesign(*p)) designed.push_back(p);
+    if (designed.empty()) return;
+    for (int i = 0; i < change; ++i) {
+        ShelfController* emptiest = nullptr;
+        for (ShelfController* shelf : Every<ShelfController>(world))
+            if (shelf->GetGameObject().ActiveInHierarchy() &&
+                (!emptiest || shelf->Count() < emptiest->Count()))
+                emptiest = shelf;
+        if (!emptiest) return;
+        if (StackableShirt* shirt = designed[static_cast<size_t>(i) % designed.size()]->MakeShirt())
+            emptiest->PlaceOnShelf(*shirt);
+    }
+}
+
 ProgressData CaptureProgress(const Engine::World& world, const DesignRecorder* recorder) {
     ProgressData d;
     if (const GameManager* game = GameManager::Instance.Get()) d.money = game->money;
@@ -239,6 +316,7 @@ ProgressData CaptureProgress(const Engine::World& world, const DesignRecorder* r
         d.paySpots.push_back({spot->GetGameObject().Path(), spot->Offered(), spot->paid});
     for (const Staff::HelperUpgrade* u : Every<Staff::HelperUpgrade>(world))
         d.helperLevels.push_back({u->GetGameObject().Path(), u->level});
+    d.staffRates = CaptureStaffRates(world);
     // Every other shirt of a printer lies in (or flies to) its shirts zone.
     for (const StackableShirt* shirt : Every<StackableShirt>(world)) {
         if (placed.count(shirt) || shirt->GetTransform().Parent() != nullptr) continue;
@@ -393,6 +471,12 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
         s.salesPerMinute > 10000.0f || !std::isfinite(s.averageSale) || s.averageSale < 0.0f ||
         s.averageSale > 1.0e6f || s.savedAt < 0)
         return fail("the sales record is out of range");
+    const StaffRatesData& rates = d.staffRates;
+    for (float v : {rates.cashierSalesPerMinute, rates.stockerShirtsPerMinute, rates.printedPerMinute,
+                    rates.buyersPerMinute})
+        if (!std::isfinite(v) || v < 0.0f || v > 100000.0f)
+            return fail("the helpers' rates are out of range");
+    if (rates.shelfRoom < 0 || rates.shelfRoom > 1000000) return fail("the shelves' room is out of range");
     return true;
 }
 

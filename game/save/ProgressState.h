@@ -25,6 +25,13 @@ bool CheckProgress(const Engine::World& world, const ProgressData& data, std::st
 // Puts a checked record into force (settings and sales are left to the caller).
 void ApplyProgress(Engine::World& world, const ProgressData& data, DesignRecorder* recorder);
 
+// What the hired helpers can do per minute in the store of `world` (all zero without helpers).
+StaffRatesData CaptureStaffRates(const Engine::World& world);
+
+// After an absence: the shelves lose `sold` shirts and gain the `brought` ones the stockers
+// carried there, at most `room` more than they held.
+void SettleShelves(Engine::World& world, int sold, int brought, int room);
+
 // Shirts on all the store's shelves.
 int ShelvedShirts(const Engine::World& world);
 

@@ -11,6 +11,7 @@ ENGINE_REGISTER(WelcomeBackPanel) {
     t.Field("panel", &WelcomeBackPanel::panel);
     t.Field("amountLabel", &WelcomeBackPanel::amountLabel);
     t.Field("awayLabel", &WelcomeBackPanel::awayLabel);
+    t.Field("helpersLabel", &WelcomeBackPanel::helpersLabel);
     t.Method("Collect", &WelcomeBackPanel::Collect);
     t.Method("Hide", &WelcomeBackPanel::Hide);
 }
@@ -38,6 +39,17 @@ void WelcomeBackPanel::Show(const OfflineEarnings& e) {
                           Duration(e.countedSeconds) + " count)");
         else
             away->SetText(sold + " in " + Duration(e.countedSeconds) + " while you were away");
+    }
+    if (Engine::Text* staff = helpersLabel.Get()) {
+        std::string said;
+        if (e.servedByCashiers > 0)
+            said = "Your cashiers served " + std::to_string(e.servedByCashiers) +
+                   (e.servedByCashiers == 1 ? " customer" : " customers");
+        if (e.shelvedByStockers > 0)
+            said += (said.empty() ? "Your stockers shelved " : "; your stockers shelved ") +
+                    std::to_string(e.shelvedByStockers) + (e.shelvedByStockers == 1 ? " shirt" : " shirts");
+        staff->SetText(said);
+        staff->GetGameObject().SetActive(!said.empty());
     }
     if (Engine::GameObject* p = panel.Get()) p->SetActive(true);
 }

@@ -16,6 +16,7 @@ public:
     Engine::Ref<Engine::GameObject> panel;  // shown while earnings wait
     Engine::Ref<Engine::Text> amountLabel;  // "+123"
     Engine::Ref<Engine::Text> awayLabel;    // how long the shop ran alone
+    Engine::Ref<Engine::Text> helpersLabel;  // what the hired helpers did (optional)
 
     void Show(const OfflineEarnings& earnings);
     void Hide();

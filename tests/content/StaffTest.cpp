@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
 #include "game/save/ProgressManager.h"
 #include "game/customers/CustomerController.h"
@@ -255,9 +257,15 @@ std::shared_ptr<Engine::Material> PaintedMaterial() {
     return material;
 }
 
-// Hired helpers, their levels, a half-paid spot and the stocker's stack are saved and resumed.
+int64_t s_now = 1800000000;
+int64_t FakeClock() { return s_now; }
+
+// Hired helpers, their levels, a half-paid spot and the stocker's stack are saved and resumed;
+// the shop they kept running twelve hours earns for eight, and the welcome back says so.
 TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
     using Orvane::Save::ProgressManager;
+    ProgressManager::SetClock(&FakeClock);
+    s_now = 1800000000;
     // Not a TempDir of this test: each game's world makes (and empties) that one.
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("printshop-staff-" + std::to_string(::getpid()));
@@ -316,9 +324,30 @@ TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
         ASSERT_EQ(saved.capacityLevel, 1);
         ASSERT_TRUE(ProgressManager::Instance->Save());
     }
+    {
+        // Sales of 8 coins each when the game was left.
+        std::string text = ReadText(folder / "progress.xml");
+        const size_t at = text.find("<Sales ");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find("/>", at) - at,
+                     "<Sales savedAt=\"1800000000\" salesPerMinute=\"3\" averageSale=\"8\" ");
+        std::ofstream(folder / "progress.xml") << text;
+    }
+    s_now = 1800000000 + 12 * 3600;
     ShippedGame game(9);
     game.Step(3, DT);
     ASSERT_EQ(ProgressManager::Instance->StartState(), "resumed");
+    const auto& away = ProgressManager::Instance->PendingEarnings();
+    EXPECT_EQ(away.countedSeconds, Orvane::Save::MAX_STAFFED_SECONDS);
+    EXPECT_GT(away.servedByCashiers, 0);
+    EXPECT_GT(away.shelvedByStockers, 0);
+    EXPECT_EQ(away.money, away.sales * 8);
+    Engine::GameObject* said = game.Find("Canvas/WelcomeBack/Panel/Helpers");
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->ActiveSelf());
+    const std::string line = said->GetComponent<Engine::Text>()->text;
+    EXPECT_NE(line.find("cashiers served " + std::to_string(away.servedByCashiers)), std::string::npos) << line;
+    EXPECT_NE(line.find("stockers shelved " + std::to_string(away.shelvedByStockers)), std::string::npos) << line;
     EXPECT_TRUE(game.Find("Staff/CashierA")->ActiveSelf());
     EXPECT_TRUE(game.Find("Staff/Stocker1")->ActiveSelf());
     EXPECT_FALSE(game.Find("Staff/CashierB")->ActiveSelf()) << "not hired, not back";
@@ -335,12 +364,13 @@ TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
     EXPECT_EQ(capacitySpot->price,
               game.Find("Staff/StockerCapacity")->GetComponent<Orvane::Staff::HelperUpgrade>()->PriceAt(1))
         << "the next level's price";
-    EXPECT_EQ(GameManager::Instance->money, saved.money);
+    EXPECT_EQ(GameManager::Instance->money, saved.money) << "the takings wait for the collect button";
     EXPECT_EQ(game.Find("Staff/Stocker1")->GetComponent<Carrier>()->CurrentCarriage(), saved.carried);
     auto* cashier = game.Find("Staff/CashierA")->GetComponent<Cashier>();
     for (int f = 0; f < 60 * 30 && !cashier->AtPost(); ++f) game.Step(1, DT);
     EXPECT_TRUE(cashier->AtPost()) << "the resumed cashier walks back to its post";
     ProgressManager::Configure({}, false);
+    ProgressManager::SetClock(nullptr);
     std::filesystem::remove_all(folder);
 }
 

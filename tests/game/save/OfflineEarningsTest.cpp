@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/save/OfflineEarnings.h"
 
 namespace {
@@ -37,6 +39,43 @@ TEST(OfflineEarnings, FollowTheRuleForEveryKindOfAbsence) {
         EXPECT_EQ(e.sales, c.sales);
         EXPECT_EQ(e.money, c.money);
         EXPECT_LE(e.countedSeconds, Orvane::Save::MAX_COUNTED_SECONDS);
+    }
+}
+
+// With helpers the shop runs for up to eight hours at what they can do: the cashiers serve the
+// buyers who come (the slower of the two), from the shelves' stock plus what the stockers bring
+// from the printers (the slower of those two). The same shop, 2 sales a minute when it was left.
+TEST(OfflineEarnings, FollowWhatTheHelpersCanDo) {
+    using Orvane::Save::StaffRatesData;
+    const SalesData sales{1000000, 2.0f, 3.5f};
+    const int64_t HOUR = 60 * 60;
+    struct Case {
+        const char* what;
+        StaffRatesData staff;  // cashiers, stockers, printed, buyers per minute
+        int64_t away;
+        int32_t shelved;
+        int32_t sales, money, served, brought;
+        int64_t counted;
+    } cases[] = {
+        {"no helpers: two hours at the rate of play, from the shelves", {}, 3 * HOUR, 1000, 240, 840, 0, 0, 2 * HOUR},
+        {"a cashier faster than the buyers: the buyers' rate", {6, 0, 0, 4}, HOUR, 1000, 240, 840, 240, 0, HOUR},
+        {"a cashier slower than the buyers: the cashier's rate", {3, 0, 0, 4}, HOUR, 1000, 180, 630, 180, 0, HOUR},
+        {"a cashier with nothing brought: the shelves run out", {3, 0, 0, 4}, HOUR, 50, 50, 175, 50, 0, HOUR},
+        {"a stocker brings from the printers at its pace", {3, 1, 5, 4}, HOUR, 50, 110, 385, 110, 60, HOUR},
+        {"the printers slower than the stocker", {3, 10, 0.5f, 4}, HOUR, 50, 80, 280, 80, 30, HOUR},
+        {"a stocker and no cashier: the rate of play", {0, 2, 5, 4}, HOUR, 10, 120, 420, 0, 120, HOUR},
+        {"twelve hours count as eight", {3, 5, 5, 4}, 12 * HOUR, 100, 1440, 5040, 1440, 2400, 8 * HOUR},
+        {"with helpers four minutes is still too short", {3, 5, 5, 4}, 4 * 60, 100, 0, 0, 0, 0, 0},
+        {"rates that are not numbers count as none", {NAN, -5, INFINITY, 4}, 3 * HOUR, 1000, 240, 840, 0, 0, 2 * HOUR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto e = EstimateOfflineEarnings(sales, sales.savedAt + c.away, c.shelved, c.staff);
+        EXPECT_EQ(e.countedSeconds, c.counted);
+        EXPECT_EQ(e.sales, c.sales);
+        EXPECT_EQ(e.money, c.money);
+        EXPECT_EQ(e.servedByCashiers, c.served);
+        EXPECT_EQ(e.shelvedByStockers, c.brought);
     }
 }
 
