@@ -1,7 +1,6 @@
 #include "app/monkey/MonkeyPlayer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -41,10 +40,14 @@ Event PixelEvent(Kind kind, glm::vec2 p) {
     return e;
 }
 
-bool SameBits(glm::vec2 a, glm::vec2 b) {
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
+// Not std::bit_cast: the web build's standard library (libc++ 14) has none.
+uint32_t Bits(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
 }
+
+bool SameBits(glm::vec2 a, glm::vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -312,21 +313,28 @@ void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input) {
     m_job->input = std::move(*input);
     m_job->generation = m_generation;
     Job* job = m_job.get();
-    m_job->thread = std::thread([job] {
+    try {
+        m_job->thread = std::thread([job] {
 #ifdef __linux__
-        // The build yields to the frame's own threads: on a machine with few cores it takes
-        // the time they leave between frames instead of theirs.
-        setpriority(PRIO_PROCESS, 0, 19);  // this thread only, on Linux
+            // The build yields to the frame's own threads: on a machine with few cores it takes
+            // the time they leave between frames instead of theirs.
+            setpriority(PRIO_PROCESS, 0, 19);  // this thread only, on Linux
 #endif
+            Compute(job->input, job->output);
+            job->done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (a target without threads, such as a page, or none left): the
+        // build runs here, and is swapped in as a worker's would be.
         Compute(job->input, job->output);
         job->done.store(true, std::memory_order_release);
-    });
+    }
 }
 
 void NavigationWorld::FinishJob(bool wait) {
     while (m_job) {
         if (!wait && !m_job->done.load(std::memory_order_acquire)) return;
-        m_job->thread.join();
+        if (m_job->thread.joinable()) m_job->thread.join();
         std::unique_ptr<Job> job = std::move(m_job);
         if (job->generation == m_generation) Install(job->input, job->output);
         if (m_nextInput) {

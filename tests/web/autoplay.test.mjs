@@ -1,4 +1,4 @@
-// The wasm program plays the seeded autoplay under node and ends on the native program's line:
+// The wasm program plays the seeded autoplay under node and ends on the native program's lines:
 // the simulation gives the same game on both targets.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,10 +10,11 @@ test(`the wasm autoplay of seed 1 for ${SECONDS} s prints the native line`, () =
   const args = ['--headless', '--autoplay', '--seconds', SECONDS, '--seed', '1'];
   const native = runNative(args);
   assert.equal(native.code, 0, native.stderr);
-  assert.match(native.line, /^autoplay: time=/);
+  const summary = (out) => out.split('\n').filter((l) => l.startsWith('autoplay: '));
+  assert.ok(summary(native.stdout).some((l) => l.startsWith('autoplay: time=')), native.stdout);
   const wasm = runWasm(args);
   assert.equal(wasm.code, 0, wasm.stderr);
-  assert.equal(wasm.line, native.line);
+  assert.deepEqual(summary(wasm.stdout), summary(native.stdout));
 });
 
 test('the wasm program refuses wrong options as the native one does', () => {
