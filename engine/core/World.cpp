@@ -380,6 +380,10 @@ void World::TearDownScene(bool includeSurvivors) {
     ProcessDestroys();
 }
 
+void World::StopEverythingUnder(const GameObject& root) {
+    for (size_t id : m_serviceOrder) m_services[id]->StopUnder(root);
+}
+
 void World::PerformSceneLoad(int buildIndex) {
     for (size_t id : m_serviceOrder) m_services[id]->OnSceneUnloading();
     TearDownScene(/*includeSurvivors=*/false);

@@ -34,6 +34,9 @@ public:
     // Called when the application stops running frames (its window minimised, hidden or in the
     // background) and again when it carries on: what runs on its own, such as sound, waits too.
     virtual void OnPaused(bool /*paused*/) {}
+    // Stops, without completing it, whatever the service runs for `root` and the objects under
+    // it (see World::StopEverythingUnder).
+    virtual void StopUnder(const GameObject& /*root*/) {}
 };
 
 class World {
@@ -111,6 +114,11 @@ public:
     // A service that cannot provide what the loaded scene needs (a navigation mesh, a font atlas,
     // a texture) reports it here: the line is logged and the run stops with a failed scene load.
     void FailScene(std::string_view why);
+
+    // Stops everything in motion for `root` and the objects under it, as destroying them would,
+    // but leaves them in the scene: tweens on them are killed without completing, timers of
+    // their components are cancelled.
+    void StopEverythingUnder(const GameObject& root);
 
     // --- Services --------------------------------------------------------------------------
     template <class T>

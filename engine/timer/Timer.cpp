@@ -88,6 +88,18 @@ int TimerService::CancelAll(const Component& owner) {
     return n;
 }
 
+void TimerService::StopUnder(const GameObject& root) {
+    const Transform& top = root.GetTransform();
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        if (!e.pending) continue;
+        const Component* owner = e.owner.Get();
+        if (!owner) continue;
+        const Transform& t = owner->GetGameObject().GetTransform();
+        if (&t == &top || t.IsChildOf(top)) Finish(static_cast<uint32_t>(i));
+    }
+}
+
 bool TimerService::OwnerAlive(const Entry& e) const {
     return e.owner.Get() != nullptr && !(e.ownerObject && e.ownerObject->IsDestroying());
 }

@@ -53,6 +53,8 @@ public:
     Timer After(Component& owner, float seconds, TimerCallback callback);
     // Cancels every pending timer of `owner`; returns how many.
     int CancelAll(const Component& owner);
+    // Cancels the timers of the components of `root` and of the objects under it.
+    void StopUnder(const GameObject& root) override;
     size_t PendingCount() const { return m_pending.size(); }
 
 private:

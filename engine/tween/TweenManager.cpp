@@ -181,6 +181,16 @@ bool TweenManager::Involves(uint32_t index,
     return false;
 }
 
+void TweenManager::StopUnder(const GameObject& root) {
+    const Transform& top = root.GetTransform();
+    KillInvolving([&top](const Object& o) {
+        const GameObject* go = dynamic_cast<const GameObject*>(&o);
+        if (!go)
+            if (const auto* c = dynamic_cast<const Component*>(&o)) go = &c->GetGameObject();
+        return go && (&go->GetTransform() == &top || go->GetTransform().IsChildOf(top));
+    });
+}
+
 int TweenManager::KillInvolving(const std::function<bool(const Object&)>& involved) {
     int count = 0;
     for (size_t a = 0; a < m_active.size(); ++a) {

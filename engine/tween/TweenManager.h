@@ -75,6 +75,9 @@ public:
     // nested anywhere in a sequence counting for the whole sequence; none completes. For
     // abandoning a piece of the scene mid-animation. Returns the count.
     int KillInvolving(const std::function<bool(const Object&)>& involved);
+    // Kills the tweens whose target (or link) is `root`, an object under it or one of their
+    // components.
+    void StopUnder(const GameObject& root) override;
 
     // Live root tweens and sequences (not counting tweens nested in sequences).
     size_t ActiveCount() const;

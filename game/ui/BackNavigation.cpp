@@ -4,15 +4,10 @@
 #include "engine/core/World.h"
 #include "engine/data/Codecs.h"
 #include "engine/input/Input.h"
-#include "engine/timer/Timer.h"
-#include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/core/GameManager.h"
-#include "game/print/MerchandiseSelectionManager.h"
-#include "game/print/PaintingManager.h"
-#include "game/print/PatternSelectionManager.h"
-#include "game/print/PrintingMachineTurnManager.h"
+#include "game/print/PrintingVisit.h"
 #include "game/ui/LiftingUI.h"
 
 namespace Orvane::UI {
@@ -50,12 +45,6 @@ bool Under(const Engine::GameObject& object, const Engine::GameObject* root) {
     for (const Engine::Transform* t = &object.GetTransform(); t; t = t->Parent())
         if (&t->GetGameObject() == root) return true;
     return false;
-}
-
-const Engine::GameObject* ObjectOf(const Engine::Object& o) {
-    if (auto* go = dynamic_cast<const Engine::GameObject*>(&o)) return go;
-    if (auto* c = dynamic_cast<const Engine::Component*>(&o)) return &c->GetGameObject();
-    return nullptr;
 }
 
 }  // namespace
@@ -132,37 +121,16 @@ void BackNavigation::Quit() {
     GetWorld().RequestQuit();
 }
 
-void BackNavigation::StopStudio() {
-    using namespace PrintSystem;
-    auto* patterns = Patterns::PatternSelectionManager::Instance.Get();
-    const Engine::GameObject* root = studio.Get();
-    const Engine::GameObject* shirt = patterns ? patterns->DesignShirt() : nullptr;
-    std::vector<const Engine::GameObject*> pieces;
-    if (patterns)
-        for (const auto& piece : patterns->DisposablePatterns())
-            if (const Engine::GameObject* p = piece.Get()) pieces.push_back(p);
-    // Everything the visit has in motion: the studio's own objects, the shirt and the pieces.
-    GetWorld().GetService<Engine::TweenManager>().KillInvolving([&](const Engine::Object& o) {
-        const Engine::GameObject* go = ObjectOf(o);
-        if (!go) return false;
-        if (Under(*go, root) || Under(*go, shirt)) return true;
-        for (const Engine::GameObject* p : pieces)
-            if (Under(*go, p)) return true;
-        return false;
-    });
-    if (Engine::TimerService* timers = GetWorld().FindService<Engine::TimerService>())
-        for (const auto& o : GetWorld().Objects())
-            if (Under(*o, root))
-                for (const auto& c : o->Components()) timers->CancelAll(*c);
+void BackNavigation::StopStudio(PrintSystem::PrintingVisit& visit) {
+    visit.Stop();
     // A stage fade stopped half-way would veil the next visit.
+    const Engine::GameObject* root = studio.Get();
     for (const auto& ref : fades)
         if (Engine::Image* fade = ref.Get(); fade && Under(fade->GetGameObject(), root)) {
             Engine::Color clear = fade->color;
             clear.a = 0.0f;
             fade->SetColor(clear);
         }
-    if (auto* merch = Selections::MerchandiseSelectionManager::Instance.Get()) merch->AbandonVisit();
-    if (auto* painting = Painting::PaintingManager::Instance.Get()) painting->AbandonVisit();
 }
 
 bool BackNavigation::ModeFadeShowing() const {
@@ -181,20 +149,14 @@ void BackNavigation::LeaveStudio() {
     GameManager* game = GameManager::Instance.Get();
     if (!game) return;
     m_leaving = true;
-    // Frozen at once; cleared away while the screen is covered, before the idle mode shows.
-    StopStudio();
+    // Frozen at once; taken apart while the screen is covered, before the idle mode shows.
+    auto visit = std::make_shared<PrintSystem::PrintingVisit>(*studio.Get());
+    StopStudio(*visit);
     Engine::Ref<BackNavigation> self = this;
-    auto* patterns = PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
-    // Taken now: the way back to the idle mode hides the shirt and forgets it before this runs.
-    Engine::Ref<Engine::GameObject> shirt = patterns ? patterns->DesignShirt() : nullptr;
     auto& halfway = game->moveToIdleTransition.onHalfway;
     auto id = std::make_shared<int>(-1);
-    *id = halfway.AddListener([self, id, shirt, game = Engine::Ref<GameManager>(game)] {
-        using namespace PrintSystem;
-        if (Engine::GameObject* s = shirt.Get()) s->GetWorld().Destroy(*s);
-        if (auto* patterns = Patterns::PatternSelectionManager::Instance.Get())
-            patterns->AbandonVisit();
-        if (auto* machine = PrintingMachineTurnManager::Instance.Get()) machine->AbandonVisit();
+    *id = halfway.AddListener([self, id, visit, game = Engine::Ref<GameManager>(game)] {
+        visit->Abandon();
         if (BackNavigation* n = self.Get())
             for (auto& panel : n->studioPanels) Show(panel, false);
         if (GameManager* g = game.Get()) g->moveToIdleTransition.onHalfway.RemoveListener(*id);

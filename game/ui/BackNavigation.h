@@ -22,6 +22,10 @@ class GameObject;
 class Image;
 }  // namespace Engine
 
+namespace Orvane::PrintSystem {
+class PrintingVisit;
+}
+
 namespace Orvane::UI {
 
 class LiftingUI;
@@ -69,7 +73,8 @@ private:
     bool InStudio() const;
     static bool Shown(const Engine::Ref<Engine::GameObject>& object);
     static void Show(const Engine::Ref<Engine::GameObject>& object, bool shown);
-    void StopStudio();
+    // Freezes the visit and clears the studio's stage fades.
+    void StopStudio(PrintSystem::PrintingVisit& visit);
 
     bool m_leaving = false;  // from "yes" until the studio is gone
 };

@@ -156,3 +156,22 @@ TEST_F(TimerTest, RunsBeforeTweensAndAfterUpdate) {
 }
 
 }  // namespace
+
+// Stopping everything under an object cancels the timers of its components and of those of the
+// objects under it, and no others; the objects stay.
+TEST_F(TimerTest, StoppingEverythingUnderAnObjectCancelsItsTimersAndItsChildrensOnly) {
+    GameObject& child = world.CreateObject("Basket");
+    child.GetTransform().SetParent(&go.GetTransform());
+    Owner& childOwner = child.AddComponent<Owner>();
+    GameObject& other = world.CreateObject("Shelf");
+    Owner& otherOwner = other.AddComponent<Owner>();
+    timers.After(owner, 0.1f, [this] { Note("root"); });
+    timers.After(childOwner, 0.1f, [this] { Note("child"); });
+    timers.After(otherOwner, 0.1f, [this] { Note("other"); });
+    Step();
+    world.StopEverythingUnder(go);
+    Step(20);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("other"), std::string::npos);
+    EXPECT_TRUE(go.GetTransform().Find("Basket")) << "the objects stay";
+}

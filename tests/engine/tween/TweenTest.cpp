@@ -537,3 +537,23 @@ TEST(TweenHandles, ReadInvalidOnceTheirWorldIsGone) {
 }
 
 }  // namespace
+
+// Stopping everything under an object kills the tweens on it and on the objects under it where
+// they are, without completing them; a tween elsewhere plays on.
+TEST_F(TweenTest, StoppingEverythingUnderAnObjectKillsItsTweensAndItsChildrensWithoutCompleting) {
+    Engine::GameObject& child = world.CreateObject("Lid");
+    child.GetTransform().SetParent(&t);
+    Engine::GameObject& other = world.CreateObject("Other");
+    int completions = 0;
+    auto done = [&] { ++completions; };
+    tweens.LocalMove(t, {0, 2, 0}, 1.0f).SetEase(Ease::Linear).OnComplete(done);
+    tweens.LocalMove(child.GetTransform(), {2, 0, 0}, 1.0f).SetEase(Ease::Linear).OnComplete(done);
+    tweens.LocalMove(other.GetTransform(), {0, 0, 2}, 1.0f).SetEase(Ease::Linear).OnComplete(done);
+    Step(10);
+    world.StopEverythingUnder(go);
+    Step(20);
+    ExpectVec(t.LocalPosition(), {0, 1, 0});
+    ExpectVec(child.GetTransform().LocalPosition(), {1, 0, 0});
+    ExpectVec(other.GetTransform().LocalPosition(), {0, 0, 2});
+    EXPECT_EQ(completions, 1) << "only the tween elsewhere completes";
+}
