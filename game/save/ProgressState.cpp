@@ -30,6 +30,7 @@
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
+#include "game/store/stack/ShelfStacker.h"
 #include "game/ui/GuideArrow.h"
 #include "game/ui/MoneyUI.h"
 #include "game/upgrades/UpgradeCapacity.h"
@@ -215,11 +216,15 @@ StaffRatesData CaptureStaffRates(const Engine::World& world) {
     if (generator && generator->generationCooldown > 0.0f)
         r.buyersPerMinute = 60.0f / generator->generationCooldown *
                             (behaviour ? std::clamp(behaviour->buyPercentage, 0.0f, 1.0f) : 1.0f);
-    // The shelves hold three layers of their grid before they look full.
-    constexpr int LAYERS = 3;
+    // The room the stockers fill the shelves to (none without a stocker).
+    int layers = 0;
+    for (const Staff::Stocker* stocker : Every<Staff::Stocker>(world))
+        if (stocker->Hired())
+            if (const auto* stacker = stocker->GetComponent<StoreSystem::StackSystem::ShelfStacker>())
+                layers = std::max(layers, stacker->fillLayers);
     for (const ShelfController* shelf : Every<ShelfController>(world))
         if (shelf->GetGameObject().ActiveInHierarchy())
-            r.shelfRoom += std::max(0, shelf->dimensions.x * shelf->dimensions.y * LAYERS - shelf->Count());
+            r.shelfRoom += std::max(0, shelf->dimensions.x * shelf->dimensions.y * layers - shelf->Count());
     return r;
 }
 

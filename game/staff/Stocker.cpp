@@ -13,6 +13,7 @@
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
+#include "game/store/stack/ShelfStacker.h"
 
 namespace Orvane::Staff {
 
@@ -52,7 +53,15 @@ int32_t Stocker::Capacity() const { return ForLevel(capacityByLevel, capacityUpg
 
 float Stocker::Speed() const { return ForLevel(speedByLevel, speedUpgrade.Get(), 2.0f); }
 
-void Stocker::Start() { m_carrier = GetComponent<Carrier>(); }
+void Stocker::Start() {
+    m_carrier = GetComponent<Carrier>();
+    m_stacker = GetComponent<StoreSystem::StackSystem::ShelfStacker>();
+}
+
+bool Stocker::HasRoom(const ShelfController& shelf) const {
+    const StoreSystem::StackSystem::ShelfStacker* stacker = m_stacker.Get();
+    return !stacker || stacker->HasRoom(shelf);
+}
 
 void Stocker::OnEnable() {
     m_task = Task::Rest;
@@ -101,7 +110,7 @@ bool Stocker::PickShelf() {
         const StoreSystem::StoreShelfWanderPoint* point = ref.Get();
         const ShelfController* shelf = point ? point->shelfController.Get() : nullptr;
         if (!shelf || !point->GetGameObject().ActiveInHierarchy() ||
-            !shelf->GetGameObject().ActiveInHierarchy())
+            !shelf->GetGameObject().ActiveInHierarchy() || !HasRoom(*shelf))
             continue;
         const glm::vec3 d = point->GetTransform().Position() - here;
         const float distance = d.x * d.x + d.z * d.z;
@@ -128,7 +137,7 @@ void Stocker::Plan() {
     // stack is empty, the printer being emptied while shirts wait there and the player is away.
     const ShelfController* shelf = m_shelf.Get();
     if (m_task == Task::Stock && !carrier->IsEmpty() && shelf &&
-        shelf->GetGameObject().ActiveInHierarchy())
+        shelf->GetGameObject().ActiveInHierarchy() && HasRoom(*shelf))
         return;
     const PrinterController* printer = m_printer.Get();
     if (m_task == Task::Fetch && !full && printer && printer->ShirtsInZone() > 0 &&

@@ -2,7 +2,7 @@
 // A stocker: carries shirts from the printers' shirts zones to the shelves on its own. Its stack
 // is a Carrier on its object, filled and emptied by a Grabber and a ShelfStacker there, the same
 // parts and rules as the player's. It picks up where the most shirts wait, fills the emptiest
-// shelf first, leaves to the player a shirts zone the player stands at, and stops to let the
+// shelf first (never past the fill its ShelfStacker allows), leaves to the player a shirts zone the player stands at, and stops to let the
 // player pass when the player is right in its way. Capacity and walking speed follow their
 // upgrades.
 
@@ -22,6 +22,7 @@ class ValidationReport;
 namespace Orvane::StoreSystem::StackSystem {
 class Carrier;
 class ShelfController;
+class ShelfStacker;
 }  // namespace Orvane::StoreSystem::StackSystem
 namespace Orvane::StoreSystem::Printers {
 class PrinterController;
@@ -63,8 +64,10 @@ private:
     bool PickShelf();
     void KeepOutOfTheWay(float dt);
     bool PlayerNear(const glm::vec3& point, float metres) const;
+    bool HasRoom(const StoreSystem::StackSystem::ShelfController& shelf) const;
 
     Engine::Ref<StoreSystem::StackSystem::Carrier> m_carrier;
+    Engine::Ref<StoreSystem::StackSystem::ShelfStacker> m_stacker;
     Engine::Ref<StoreSystem::Printers::PrinterController> m_printer;
     Engine::Ref<StoreSystem::StackSystem::ShelfController> m_shelf;
     glm::vec3 m_target{0.0f};

@@ -33,6 +33,7 @@
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
+#include "game/store/stack/ShelfStacker.h"
 #include "game/store/stack/StackableShirt.h"
 #include "game/upgrades/UpgradeStoreSize.h"
 #include "game/upgrades/UpgradesManager.h"
@@ -161,8 +162,9 @@ TEST_F(ShippedStaff, PayingIntoASpotInStepsKeepsThePaidPart) {
     EXPECT_TRUE(game.Find("Staff/CashierA")->ActiveSelf());
 }
 
-// The shipped game at a store-size level with a design on every printer and one stocker, no
-// customers and the player away: for ten minutes every shirt is in exactly one place.
+// The shipped game at a store-size level with a design on every printer and one stocker, the
+// player away, and the shelves emptied every few seconds as customers would: for ten minutes
+// every shirt is in exactly one place, and the stocker keeps the printers' zones clear.
 TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEveryStoreSize) {
     int sizes = 0;
     for (int level = 0;; ++level) {
@@ -205,8 +207,14 @@ TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEverySto
         auto* stocker = stockerObject->GetComponent<Stocker>();
         ASSERT_TRUE(carrier && stocker);
 
+        int sold = 0;
         for (int second = 0; second < 600; ++second) {
             game.Step(60, DT);
+            if (second % 5 == 4)  // customers take all but two from every shelf
+                for (auto* shelf : AllOf<ShelfController>(game.world))
+                    for (Engine::Ref<Orvane::StoreSystem::Printers::PrinterController> from;
+                         shelf->Count() > 2 && shelf->TakeNewestShirt(from);)
+                        ++sold;
             // Every shirt is on a shelf, in the stocker's stack, or at its printer (being printed,
             // thrown, or lying in its zone).
             std::set<const StackableShirt*> placed;
@@ -238,13 +246,57 @@ TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEverySto
                     << "the stocker falls behind the printers at " << second << " s";
             }
             if (second == 599) {
-                EXPECT_GT(shelved, 900) << "ten minutes of four printers";
+                EXPECT_GT(shelved + sold, 900) << "ten minutes of four printers";
             }
         }
         EXPECT_LE(carrier->CurrentCarriage(), stocker->Capacity());
         ++sizes;
     }
     EXPECT_GE(sizes, 2);
+}
+
+// Nobody buys: the stocker fills the emptiest shelves first and no shelf past the fill its stack
+// allows; then it stops, and the printers' zones fill up to their own limits.
+TEST(ShippedStocker, FillsTheEmptiestShelfFirstAndNoShelfPastItsRoom) {
+    ShippedGame game(4);
+    game.Step(2, DT);
+    Orvane::CustomerSystem::CustomersGenerationManager::Instance->SetEnabled(false);
+    game.Find("Player")->GetTransform().SetPosition({0.0f, 0.0f, -8.0f});
+    auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+    ASSERT_EQ(merch.size(), 1u);
+    for (const auto& p : Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers)
+        p->ActivatePrinter(merch[0]->merchandisePresets[0], std::make_shared<Engine::Material>());
+    for (const char* path : {"Staff/StockerCapacity", "Staff/StockerSpeed"}) {
+        auto* upgrade = game.Find(path)->GetComponent<Orvane::Staff::HelperUpgrade>();
+        while (!upgrade->Maxed()) upgrade->LevelUp();
+    }
+    Engine::GameObject* helper = game.Find("Staff/Stocker1");
+    helper->SetActive(true);
+    const auto* stacker = helper->GetComponent<Orvane::StoreSystem::StackSystem::ShelfStacker>();
+    const auto* stocker = helper->GetComponent<Stocker>();
+    ASSERT_TRUE(stacker && stocker);
+    ASSERT_GT(stacker->fillLayers, 0);
+    std::vector<ShelfController*> shelves;
+    for (auto* shelf : AllOf<ShelfController>(game.world))
+        if (shelf->GetGameObject().ActiveInHierarchy()) shelves.push_back(shelf);
+    ASSERT_FALSE(shelves.empty());
+    int wrongShelf = 0;
+    for (int f = 0; f < 60 * 240; ++f) {
+        game.Step(1, DT);
+        if (const ShelfController* target = stocker->StockingShelf()) {
+            int fewest = target->Count();
+            for (const ShelfController* shelf : shelves)
+                if (stacker->HasRoom(*shelf)) fewest = std::min(fewest, shelf->Count());
+            // Chosen as the emptiest with room; it may since have taken a few shirts.
+            if (target->Count() > fewest + stocker->Capacity()) ++wrongShelf;
+        }
+        for (const ShelfController* shelf : shelves)
+            ASSERT_LE(shelf->Count(), shelf->dimensions.x * shelf->dimensions.y * stacker->fillLayers)
+                << shelf->GetGameObject().Path() << " at frame " << f;
+    }
+    EXPECT_EQ(wrongShelf, 0) << "frames the stocker filled a shelf far fuller than another";
+    for (const ShelfController* shelf : shelves)
+        EXPECT_FALSE(stacker->HasRoom(*shelf)) << shelf->GetGameObject().Path() << " four minutes on";
 }
 
 // A design's material as the studio leaves it: a painted texture (the save keeps its pixels).

@@ -8,6 +8,12 @@ namespace Orvane::StoreSystem::StackSystem {
 
 ENGINE_REGISTER(ShelfStacker) {
     t.Base<CarrierSphere>();
+    t.Field("fillLayers", &ShelfStacker::fillLayers).Range(0, 1000);
+}
+
+bool ShelfStacker::HasRoom(const ShelfController& shelf) const {
+    return fillLayers <= 0 ||
+           shelf.Count() < shelf.dimensions.x * shelf.dimensions.y * fillLayers;
 }
 
 void ShelfStacker::Update() {
@@ -15,7 +21,7 @@ void ShelfStacker::Update() {
     if (!carrier || carrier->IsEmpty()) return;
     for (Engine::Collider* c : Query()) {
         ShelfController* shelf = c->GetGameObject().GetComponent<ShelfController>();
-        if (!shelf) continue;
+        if (!shelf || !HasRoom(*shelf)) continue;
         carrier->AddShirtToShelf(*shelf);
         if (carrier->IsEmpty()) break;
     }
