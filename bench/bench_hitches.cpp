@@ -2,21 +2,24 @@
 // 540 x 960: the first frame, each entry into the printing studio and each way back, every
 // store-size purchase and the save every 30 s of play. The autoplay bot plays a fresh game through
 // the same inputs a person has, with the fixed delta of a headless run so that every run plays
-// the same frames, paced at the game's frame rate as its window paces them. It designs for its first printer in the smallest store; back from the studio
-// its money is raised, so it buys every upgrade level, every store size among them, within
-// seconds, and it enters the studio again in the largest store. Each frame is timed whole: the
-// world's step, the rasteriser's drawing (glFinish) and the swap, not the wait for the next.
+// the same frames, paced at the game's frame rate as its window paces them. It designs for its
+// first printer in the smallest store; back from the studio its money is raised, so it buys every
+// upgrade level, every store size among them, within seconds, and it enters the studio again in the
+// largest store. Each frame is timed whole: the world's step, the rasteriser's drawing (glFinish)
+// and the swap, not the wait for the next.
 //
 // Reported per moment: the worst frame and the frames over 20 ms in the frames around it (a
 // studio fade's start and end included), and the same over the whole run.
 // PRINTSHOP_HITCH_LOG=1 prints each moment with its frame number and worst frame on stderr;
 // PRINTSHOP_HITCH_FRAMES=file writes every frame's start (CLOCK_MONOTONIC, seconds), length, CPU
-// (all threads, ms), draw calls and whether the still shadow map was drawn again,
+// (all threads and the frame's own thread, ms), draw calls and whether the still shadow map was
+// drawn again,
 // to line up with a profiler's samples (perf record -k CLOCK_MONOTONIC).
 
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -57,7 +60,8 @@ constexpr int64_t MAX_FRAMES = 60 * 400;  // a run that has not seen every momen
 // Frames counted as part of a moment, before and after the frame where it shows: a studio's fade
 // takes 0.35 s each way, so its switch is 21 frames from either end.
 constexpr int64_t STUDIO_BEFORE = 24, STUDIO_AFTER = 24;
-constexpr int64_t PURCHASE_BEFORE = 2, PURCHASE_AFTER = 20;
+// A purchase lasts until its new navigation mesh is in place, and a few frames more.
+constexpr int64_t PURCHASE_BEFORE = 2, PURCHASE_AFTER = 20, MESH_AFTER = 3;
 constexpr int64_t SAVE_BEFORE = 0, SAVE_AFTER = 3;
 
 enum Kind { FIRST, STUDIO_IN, STUDIO_OUT, STORE_SIZE, SAVE, KINDS };
@@ -67,7 +71,8 @@ const char* const TITLES[KINDS] = {"the first frame", "entering the studio", "le
 
 struct Moment {
     Kind kind;
-    int64_t frame;  // the frame where it showed, 1-based
+    int64_t frame;      // the frame where it showed, 1-based
+    int64_t until = 0;  // a later frame that still belongs to it (a purchase's new mesh in place)
 };
 
 double MonotonicNow() {
@@ -76,15 +81,16 @@ double MonotonicNow() {
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
 struct Played {
-    std::vector<double> frameMs;     // wall clock; index 0 is frame 1
-    std::vector<double> cpuMs;       // CPU of every thread of the process
+    std::vector<double> frameMs;    // wall clock; index 0 is frame 1
+    std::vector<double> cpuMs;      // CPU of every thread of the process
+    std::vector<double> mainCpuMs;  // CPU of the frame's own thread
     std::vector<int> drawCalls, stillRedraws;
     std::vector<double> frameStart;  // CLOCK_MONOTONIC seconds
     std::vector<Moment> moments;
@@ -126,7 +132,10 @@ bool Play(Played& out, std::string& error) {
     }
     renderer.SetFramebufferSize(window->DrawableSize());
     world.GetService<Input>().SetScreenSize(window->DrawableSize());
-    world.GetService<NavigationWorld>().SetBuildOnWorker(true);  // as the game's windowed runs
+    // As the game's windowed runs do; PRINTSHOP_HITCH_NAV_IN_FRAME=1 builds a bigger store's
+    // mesh in the purchase's frame instead, as headless runs do, to compare the two.
+    const char* inFrame = std::getenv("PRINTSHOP_HITCH_NAV_IN_FRAME");
+    world.GetService<NavigationWorld>().SetBuildOnWorker(!(inFrame && *inFrame && *inFrame != '0'));
 
     // A kept game, so the game saves as a player's does: after purchases, visits and every 30 s.
     Orvane::Save::ProgressManager::Configure(std::filesystem::path(folder) / "progress.xml", true);
@@ -153,10 +162,13 @@ bool Play(Played& out, std::string& error) {
     int storeLevel = 0, saves = 0, leaves = 0, entries = 0, periodicSaves = 0;
     int64_t lastEvent = -1000, lastSave = 0;
     Ref<Orvane::UpgradeSystem::UpgradeStoreSize> store;  // the game scene's, once loaded
+    NavigationWorld& nav = world.GetService<NavigationWorld>();
+    uint64_t purchaseMesh = 0;  // the mesh in place when the latest purchase was made
     out.moments.push_back({FIRST, 1});
     for (int64_t frame = 1; frame <= MAX_FRAMES; ++frame) {
         const double start = MonotonicNow();
-        const double cpu0 = ProcessCpuSeconds();
+        const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto t0 = std::chrono::steady_clock::now();
         world.Step(DT);
         glFinish();  // the rasteriser draws when flushed: its work belongs to this frame
@@ -164,7 +176,8 @@ bool Play(Played& out, std::string& error) {
         out.frameMs.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());
-        out.cpuMs.push_back((ProcessCpuSeconds() - cpu0) * 1000.0);
+        out.cpuMs.push_back((CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0);
+        out.mainCpuMs.push_back((CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0) * 1000.0);
         out.frameStart.push_back(start);
         const RenderStats& stats = renderer.Stats();
         out.drawCalls.push_back(stats.drawCalls);
@@ -193,7 +206,15 @@ bool Play(Played& out, std::string& error) {
                 store = o->GetComponent<Orvane::UpgradeSystem::UpgradeStoreSize>();
         if (store.Get() && store->level != storeLevel) {
             storeLevel = store->level;
-            out.moments.push_back({STORE_SIZE, frame});
+            out.moments.push_back({STORE_SIZE, frame, 0});
+            purchaseMesh = nav.MeshVersion();
+            lastEvent = frame;
+        }
+        // The purchase's mesh, built on the worker, is put in place some frames later: that
+        // frame belongs to the purchase too.
+        if (!out.moments.empty() && out.moments.back().kind == STORE_SIZE &&
+            !out.moments.back().until && nav.MeshVersion() != purchaseMesh) {
+            out.moments.back().until = frame;
             lastEvent = frame;
         }
         // Saves also follow every purchase and visit, and each restarts the interval: the
@@ -250,8 +271,9 @@ Figures Measure(const std::vector<double>& ms, int64_t from, int64_t to) {
     return f;
 }
 
-void MomentFrames(Kind kind, int64_t frame, int64_t& from, int64_t& to) {
-    switch (kind) {
+void MomentFrames(const Moment& m, int64_t& from, int64_t& to) {
+    const int64_t frame = m.frame;
+    switch (m.kind) {
         case FIRST:
             from = to = 1;
             return;
@@ -260,7 +282,8 @@ void MomentFrames(Kind kind, int64_t frame, int64_t& from, int64_t& to) {
             from = frame - STUDIO_BEFORE, to = frame + STUDIO_AFTER;
             return;
         case STORE_SIZE:
-            from = frame - PURCHASE_BEFORE, to = frame + PURCHASE_AFTER;
+            from = frame - PURCHASE_BEFORE;
+            to = std::max(frame + PURCHASE_AFTER, m.until + MESH_AFTER);
             return;
         default:
             from = frame - SAVE_BEFORE, to = frame + SAVE_AFTER;
@@ -285,19 +308,25 @@ void BM_HitchMoments(benchmark::State& state) {
         frames = static_cast<int64_t>(played.frameMs.size());
         for (const Moment& m : played.moments) {
             int64_t from = 0, to = 0;
-            MomentFrames(m.kind, m.frame, from, to);
+            MomentFrames(m, from, to);
             const Figures f = Measure(played.frameMs, from, to);
             Figures& k = perKind[m.kind];
             if (f.worstMs > k.worstMs) k.worstMs = f.worstMs, k.worstFrame = f.worstFrame;
             k.over += f.over;
-            if (log)
+            if (log) {
                 std::fprintf(stderr,
-                             "%-22s at frame %6lld: worst %6.1f ms (frame %lld, %.1f ms of CPU), "
-                             "%d over %.0f ms\n",
+                             "%-22s at frame %6lld: worst %6.1f ms (frame %lld, %.1f ms of CPU, "
+                             "%.1f of it on the frame's thread), %d over %.0f ms",
                              TITLES[m.kind], static_cast<long long>(m.frame), f.worstMs,
                              static_cast<long long>(f.worstFrame),
-                             played.cpuMs[static_cast<size_t>(f.worstFrame - 1)], f.over,
+                             played.cpuMs[static_cast<size_t>(f.worstFrame - 1)],
+                             played.mainCpuMs[static_cast<size_t>(f.worstFrame - 1)], f.over,
                              LONG_FRAME_MS);
+                if (m.until)
+                    std::fprintf(stderr, "; new mesh in place at frame %lld",
+                                 static_cast<long long>(m.until));
+                std::fputc('\n', stderr);
+            }
         }
         const Figures w = Measure(played.frameMs, 1, frames);
         whole.worstMs = std::max(whole.worstMs, w.worstMs);
@@ -316,9 +345,9 @@ void BM_HitchMoments(benchmark::State& state) {
         if (const char* file = std::getenv("PRINTSHOP_HITCH_FRAMES"); file && *file)
             if (FILE* f = std::fopen(file, "w")) {
                 for (size_t i = 0; i < played.frameMs.size(); ++i)
-                    std::fprintf(f, "%zu %.6f %.3f %.3f %d %d\n", i + 1, played.frameStart[i],
-                                 played.frameMs[i], played.cpuMs[i], played.drawCalls[i],
-                                 played.stillRedraws[i]);
+                    std::fprintf(f, "%zu %.6f %.3f %.3f %.3f %d %d\n", i + 1, played.frameStart[i],
+                                 played.frameMs[i], played.cpuMs[i], played.mainCpuMs[i],
+                                 played.drawCalls[i], played.stillRedraws[i]);
                 std::fclose(f);
             }
     }
@@ -330,7 +359,11 @@ void BM_HitchMoments(benchmark::State& state) {
     state.counters["run_over20"] = whole.over;
     state.counters["frame_ms_median"] = median;
     state.counters["frames"] = static_cast<double>(frames);
-    state.counters["nproc"] = std::thread::hardware_concurrency();
+    // The cores the run may use (taskset narrows them), not the machine's.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    state.counters["cores"] =
+        sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
 }
 BENCHMARK(BM_HitchMoments)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
