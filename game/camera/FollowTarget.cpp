@@ -19,7 +19,9 @@ ENGINE_REGISTER(FollowTarget) {
     t.Field("offset", &FollowTarget::offset).Range(-1000, 1000);
     t.Field("areaMin", &FollowTarget::areaMin);
     t.Field("areaMax", &FollowTarget::areaMax);
-    t.Field("framed", &FollowTarget::framed).Range(0, 1);
+    t.Field("framedWidth", &FollowTarget::framedWidth).Range(0, 1);
+    t.Field("framedBelow", &FollowTarget::framedBelow).Range(0, 1);
+    t.Field("framedAbove", &FollowTarget::framedAbove).Range(0, 1);
     t.Field("closestZoom", &FollowTarget::closestZoom).Range(0.05, 1);
 }
 
@@ -41,12 +43,19 @@ glm::vec3 FollowTarget::Goal(const glm::vec3& followed) const {
     const glm::quat q = GetTransform().Rotation();
     const float height = plain.y - floorY;
     if (!(height > 0.0f)) return plain;
-    glm::vec2 lowest(1e30f), highest(-1e30f);  // of the corners' ground points, relative to the camera
-    const float f = std::clamp(framed, 0.0f, 1.0f);
-    for (const glm::vec2 ndc : std::array<glm::vec2, 4>{{{-f, -f}, {f, -f}, {-f, f}, {f, f}}}) {
+    // Where the screen point at `ndc` meets the floor, relative to the camera; false above the horizon.
+    auto ground = [&](glm::vec2 ndc, glm::vec2& at) {
         const glm::vec3 d = q * glm::vec3(ndc.x * ty * aspect, ndc.y * ty, 1.0f);
-        if (!(d.y < -1e-4f)) return plain;  // a corner above the horizon: nothing to hold
-        const glm::vec2 at = glm::vec2(d.x, d.z) * (height / -d.y);
+        if (!(d.y < -1e-4f)) return false;
+        at = glm::vec2(d.x, d.z) * (height / -d.y);
+        return true;
+    };
+    glm::vec2 lowest(1e30f), highest(-1e30f);  // of the corners' ground points, relative to the camera
+    const float w = std::clamp(framedWidth, 0.0f, 1.0f);
+    const float below = -std::clamp(framedBelow, 0.0f, 1.0f), above = std::clamp(framedAbove, 0.0f, 1.0f);
+    for (const glm::vec2 ndc : std::array<glm::vec2, 4>{{{-w, below}, {w, below}, {-w, above}, {w, above}}}) {
+        glm::vec2 at;
+        if (!ground(ndc, at)) return plain;  // a corner above the horizon: nothing to hold
         lowest = glm::min(lowest, at);
         highest = glm::max(highest, at);
     }
@@ -64,11 +73,22 @@ glm::vec3 FollowTarget::Goal(const glm::vec3& followed) const {
         const float from = minXZ[axis] - lowest[axis], to = maxXZ[axis] - highest[axis];
         goal[k] = from <= to ? std::clamp(goal[k], from, to) : 0.5f * (from + to);
     }
-    // The target itself never leaves the framed middle (a player out in the street is followed).
-    const glm::vec2 rel = glm::vec2(followed.x, followed.z) - glm::vec2(goal.x, goal.z);
-    const glm::vec2 clampedRel = glm::clamp(rel, lowest, highest);
-    goal.x += rel.x - clampedRel.x;
-    goal.z += rel.y - clampedRel.y;
+    // The target itself stays well inside the view (a player by a side wall, or out in the
+    // street, is followed): along, between a quarter of the height from the bottom and near the
+    // top; across, within the middle 70 % of the width at the target's own distance.
+    glm::vec2 keepLo, keepHi;
+    if (!ground({0.0f, -0.75f}, keepLo) || !ground({0.0f, std::max(above, 0.85f)}, keepHi)) return goal;
+    const float relZ = followed.z - goal.z;
+    goal.z += relZ - std::clamp(relZ, keepLo.y * zoom, keepHi.y * zoom);
+    const glm::vec3 right = q * glm::vec3(1.0f, 0.0f, 0.0f), forward = q * glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::vec3 toTarget = followed - goal;
+    const float depth = glm::dot(toTarget, forward), lateral = glm::dot(toTarget, right);
+    if (depth > 0.0f) {
+        const float room = 0.7f * depth * ty * aspect;
+        const float shift = lateral - std::clamp(lateral, -room, room);
+        const glm::vec3 flatRight = glm::vec3(right.x, 0.0f, right.z);
+        if (glm::length(flatRight) > 1e-4f) goal += glm::normalize(flatRight) * shift;
+    }
     return goal;
 }
 

@@ -4,8 +4,10 @@
 // remaining distance; it never turns its object.
 //
 // Given an area (two corner markers on the floor) and a camera on the same object, the goal is
-// held where the middle of the view (`framed` of the screen's width and of its height) sees
-// only floor inside the area, so the view stays on the store wherever its target walks; where
+// held where a framed part of the view (the middle `framedWidth` of the screen's width, from
+// `framedBelow` of the half-height under the centre to `framedAbove` of it over the centre)
+// sees only floor inside the area, so the view stays on the store wherever its target walks
+// (what shows outside lies in the margins: more of it at the top, under the HUD); where
 // the area is too small for that at the given offset, the camera comes closer along its offset
 // (down to `closestZoom` of it) and stays centred on the area. The target itself is kept in
 // that middle of the view even where it walks out of the area.
@@ -30,7 +32,9 @@ public:
     glm::vec3 offset{0.0f};                 // goal minus target position, world axes, metres
     Engine::Ref<Engine::Transform> areaMin;  // the area's corner of least x and z (optional)
     Engine::Ref<Engine::Transform> areaMax;  // and of greatest x and z
-    float framed = 0.9f;       // share of the screen's width and height kept over the area
+    float framedWidth = 1.0f;  // share of the screen's width kept over the area
+    float framedBelow = 0.9f;  // share of the lower half of the screen kept over the area
+    float framedAbove = 0.9f;  // and of the upper half
     float closestZoom = 0.5f;  // the least share of the offset the camera comes in to
 
     void LateUpdate() override;

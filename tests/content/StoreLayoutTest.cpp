@@ -361,7 +361,8 @@ TEST_P(StoreAtEverySize, TheLongestQueueStandsInsideTheRoomOnItsMarkers) {
 
 // Wherever the player stands, the store camera keeps the view on the store: at most a fifth of
 // the screen shows what lies outside its walls (the street, the space past the back wall), at
-// every store size, on a portrait phone, a tall one and a landscape window.
+// every store size, on a portrait phone, a tall one and a landscape window; and the player is
+// always in view.
 TEST_P(StoreAtEverySize, TheCameraKeepsTheStoreOnTheScreen) {
     GrownStore store(GetParam());
     ASSERT_NE(store.storeSize, nullptr);
@@ -399,6 +400,14 @@ TEST_P(StoreAtEverySize, TheCameraKeepsTheStoreOnTheScreen) {
                         }
                         outside += !in;
                     }
+                // The player stays in view, whole, clear of the screen's edges.
+                for (const glm::vec3 part : {glm::vec3(0), glm::vec3(0, 1.8f, 0), glm::vec3(0.4f, 0.9f, 0), glm::vec3(-0.4f, 0.9f, 0)}) {
+                    const glm::vec3 at = camera->WorldToScreenPoint(player->GetTransform().Position() + part);
+                    EXPECT_TRUE(at.x > 0.03f * screen.x && at.x < 0.97f * screen.x && at.y > 0.03f * screen.y &&
+                                at.y < 0.97f * screen.y)
+                        << "store size " << GetParam() << ", screen " << screen.x << "x" << screen.y << ": the player at "
+                        << x << ", " << z << " is drawn at " << at.x << ", " << at.y;
+                }
                 const float share = static_cast<float>(outside) / (COLS * ROWS);
                 EXPECT_LE(share, 0.2f) << "store size " << GetParam() << ", screen " << screen.x << "x" << screen.y
                                        << ", player at " << x << ", " << z << ": " << share * 100 << " % outside";
