@@ -564,7 +564,7 @@ void RenderSystem::Gpu::UploadMesh(const Mesh& m) {
 void RenderSystem::Gpu::DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase,
                                 bool shadow) {
     if (run.expanded) {
-        glBindVertexArray(shadow ? expandShadowVao : run.vao);
+        glBindVertexArray(run.vao);
         // The instance attributes read as constants here: identity model, white tint.
         glVertexAttrib4f(4, 1, 0, 0, 0);
         glVertexAttrib4f(5, 0, 1, 0, 0);
@@ -583,7 +583,7 @@ void RenderSystem::Gpu::DrawRun(const Run& run, const Mesh& mesh, size_t instanc
                             nullptr, static_cast<GLsizei>(run.count));
 }
 
-void RenderSystem::Gpu::SetVertexLayout() {
+void RenderDetail::SetVertexLayout() {
     const GLsizei stride = sizeof(MeshVertex);
     auto attribute = [&](GLuint index, GLint size, size_t offset) {
         glEnableVertexAttribArray(index);

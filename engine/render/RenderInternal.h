@@ -109,6 +109,82 @@ struct Item {
 // batched apart from the others, which skip the moving casters' map.
 constexpr uint64_t MOVING_SHADOWS_BIT = 1ull << 61;
 
+// A run of equal items: one draw call, of instances or (baked) of a vertex array of its own.
+struct Run {
+    size_t first, count;
+    size_t indexOffset = 0, indexCount = 0;  // baked: the range of `vao`'s indices
+    GLuint vao = 0;                          // baked: the array it is drawn from
+    bool expanded = false;                   // baked
+    bool transparent = false;
+    float nearest = 0.0f, farthest = 0.0f;  // view depths of its instances
+};
+
+// What makes a run of two or more copies one draw call. GPUs draw the copies as instances of
+// their mesh, each one's matrix and colour read from the instance buffer, and need nothing
+// made; software rasterisers, which run the whole vertex pipeline once per instance, are given
+// the copies baked on the CPU into one vertex array (BakedBatches). BatchPass hands each run to
+// the frame's builder between BeginFrame and EndFrame; DrawRun draws what it made.
+class BatchBuilder {
+public:
+    virtual ~BatchBuilder() = default;
+    virtual void BeginFrame(uint32_t frame) = 0;
+    // Makes the copies list[run.first, run.first + run.count) one draw; a builder that bakes
+    // them sets run.expanded, run.vao and the index range.
+    virtual void Build(Run& run, const std::vector<Item>& list, bool shadow) = 0;
+    // Sends what the frame's runs made to the GPU.
+    virtual void EndFrame() = 0;
+    // Batches drawn this frame from an earlier frame's work, unchanged.
+    virtual int Reused() const = 0;
+    // Frees its GPU objects while the context is still current.
+    virtual void Release() = 0;
+};
+
+class InstancedBatches final : public BatchBuilder {
+public:
+    void BeginFrame(uint32_t) override {}
+    void Build(Run&, const std::vector<Item>&, bool) override {}
+    void EndFrame() override {}
+    int Reused() const override { return 0; }
+    void Release() override {}
+};
+
+class BakedBatches final : public BatchBuilder {
+public:
+    void BeginFrame(uint32_t frame) override;
+    void Build(Run& run, const std::vector<Item>& list, bool shadow) override;
+    void EndFrame() override;
+    int Reused() const override { return m_reused; }
+    void Release() override;
+
+private:
+    void BakeMain(Run& run, const std::vector<Item>& list);
+    void DropOld();
+    void UploadShadows();
+
+    uint32_t m_frame = 0;
+    int m_reused = 0;
+    std::vector<MeshVertex> m_vertices;
+    std::vector<uint32_t> m_indices;
+    // A main-pass bake, by batch key: drawn again while its copies are the same as last frame
+    // (same renderers, poses, colours, order).
+    struct Bake {
+        uint64_t signature = 0;
+        size_t count = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        size_t indexCount = 0;
+        uint32_t lastFrame = 0;
+    };
+    std::unordered_map<uint64_t, Bake> m_bakes;
+    static constexpr uint32_t KEEP_FRAMES = 120;  // undrawn for longer: dropped
+    // The frame's shadow runs, baked anew every frame into one array of positions.
+    std::vector<glm::vec3> m_shadowVertices;
+    std::vector<uint32_t> m_shadowIndices;
+    GLuint m_shadowVao = 0, m_shadowVbo = 0, m_shadowIbo = 0;
+};
+
+// The full vertex's attributes (0 to 3) of the bound array, from the bound buffer.
+void SetVertexLayout();
+
 // --- Culling -------------------------------------------------------------------------------
 // Planes of a view-projection matrix (normals inwards), for sphere culling.
 void FrustumPlanes(const glm::mat4& m, glm::vec4 planes[6]);
@@ -202,39 +278,12 @@ struct RenderSystem::Gpu {
     void MarkMovingShadowReceivers(const glm::mat4& lightView);
     std::vector<float> instanceData;
 
-    // Runs of equal items: one draw call each, instanced or (software rasterisers) expanded.
-    struct Run {
-        size_t first, count;
-        size_t indexOffset = 0, indexCount = 0;  // into the expanded indices
-        GLuint vao = 0;  // a main-pass batch baked into buffers of its own (offset 0)
-        bool expanded = false;
-        bool transparent = false;
-        float nearest = 0.0f, farthest = 0.0f;  // view depths of its instances
-    };
+    using Run = RenderDetail::Run;
     std::vector<Run> mainRuns, shadowRuns, stillRuns;
-    std::vector<MeshVertex> expandedVertices;
-    std::vector<uint32_t> expandedIndices;
-    std::vector<glm::vec3> expandedShadowVertices;
-    std::vector<uint32_t> expandedShadowIndices;
-    GLuint expandShadowVao = 0, expandShadowVbo = 0, expandShadowIbo = 0;
-    // Baked main-pass batches keep their buffers across frames, found by batch key: a batch
-    // whose copies are the same as last frame (same renderers, poses, colours, order) is drawn
-    // from them without being baked or uploaded again. One not drawn for a while is dropped.
-    struct BakedBatch {
-        uint64_t signature = 0;
-        size_t count = 0;
-        GLuint vao = 0, vbo = 0, ibo = 0;
-        size_t indexCount = 0;
-        uint32_t lastFrame = 0;
-    };
-    std::unordered_map<uint64_t, BakedBatch> bakedBatches;
-    static constexpr uint32_t BAKED_BATCH_FRAMES = 120;
-    int bakedReused = 0;  // batches drawn from last frame's bake, this frame
-    void BakeMainRun(Run& run, const std::vector<Item>& list);
-    void DropOldBakedBatches();
-    void BuildRuns(const std::vector<Item>& list, bool shadow, bool expand,
-                   std::vector<Run>* into = nullptr);
-    void UploadExpanded();
+    RenderDetail::InstancedBatches instancedBatches;
+    RenderDetail::BakedBatches bakedBatches;
+    void BuildRuns(const std::vector<Item>& list, bool shadow, RenderDetail::BatchBuilder& builder,
+                   std::vector<Run>& runs);
     void DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase, bool shadow);
 
     // Main-pass batches [begin, end) of mainRuns, binding programs and draw states as they
@@ -251,7 +300,6 @@ struct RenderSystem::Gpu {
     std::vector<QuadVertex> quads;
     GLuint TextureOf(const Texture2D* t);
     void UploadMesh(const Mesh& m);
-    void SetVertexLayout();
     void BindInstances(size_t firstInstance);
     void EnsureQuadCapacity(size_t quads);
     // Sends every quad of the frame to the quad buffer in one go: a software rasteriser waits

@@ -195,16 +195,8 @@ void RenderSystem::ReleaseGpu() {
     GLuint buffers[] = {g.instanceVbo, g.quadVbo, g.quadIbo};
     glDeleteBuffers(3, buffers);
     if (g.quadVao) glDeleteVertexArrays(1, &g.quadVao);
-    for (auto& [key, b] : g.bakedBatches) {
-        GLuint batchBuffers[2] = {b.vbo, b.ibo};
-        glDeleteBuffers(2, batchBuffers);
-        glDeleteVertexArrays(1, &b.vao);
-    }
-    if (g.expandShadowVao) {
-        GLuint shadowBuffers[2] = {g.expandShadowVbo, g.expandShadowIbo};
-        glDeleteBuffers(2, shadowBuffers);
-        glDeleteVertexArrays(1, &g.expandShadowVao);
-    }
+    g.bakedBatches.Release();
+    g.instancedBatches.Release();
     if (g.shadowFbo) glDeleteFramebuffers(1, &g.shadowFbo);
     if (g.stillFbo) glDeleteFramebuffers(1, &g.stillFbo);
     GLuint textures[] = {g.shadowDepth, g.stillDepth, g.whiteTexture, g.dotTexture};
@@ -325,7 +317,6 @@ void RenderSystem::BeginFrame(Frame& f) {
     FlushDead();
     m_stats = {};
     ++g.frameNumber;
-    g.bakedReused = 0;
     g.compilesThisFrame = 0;
     f.fb = glm::max(m_framebuffer, glm::ivec2(1));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
