@@ -124,12 +124,11 @@ void BakedBatches::BakeMain(Run& run, const std::vector<Item>& list) {
     }
     glBindVertexArray(b.vao);
     glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-    glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(m_vertices.size() * sizeof(MeshVertex)),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(MeshVertex)),
                  m_vertices.data(), GL_DYNAMIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(m_indices.size() * sizeof(uint32_t)),
-                 m_indices.data(), GL_DYNAMIC_DRAW);
+                 static_cast<GLsizeiptr>(m_indices.size() * sizeof(uint32_t)), m_indices.data(),
+                 GL_DYNAMIC_DRAW);
     glBindVertexArray(0);
     b.signature = signature;
     b.count = run.count;

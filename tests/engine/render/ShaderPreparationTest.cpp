@@ -65,7 +65,8 @@ protected:
 TEST_F(ShaderPreparation, AFrameAfterThePreparationCompilesNothingAndLooksTheSame) {
     LoadScene();
     const std::vector<uint8_t> compiledWhenDrawn = Picture();
-    EXPECT_GT(Renderer().Stats().shaderCompiles, 0) << "unprepared, a first frame compiles what it draws";
+    EXPECT_GT(Renderer().Stats().shaderCompiles, 0)
+        << "unprepared, a first frame compiles what it draws";
     Restart({});
     PrepareAll();
     const std::vector<uint8_t> prepared = Picture();
@@ -80,7 +81,8 @@ TEST_F(ShaderPreparation, FramesPrepareTheVariantsAfterTheyAreDrawnWhenAskedTo) 
     for (int i = 0; i < 150; ++i) Frame();
     LoadScene();
     Frame();
-    EXPECT_EQ(Renderer().Stats().shaderCompiles, 0) << "every variant was ready before the scene came";
+    EXPECT_EQ(Renderer().Stats().shaderCompiles, 0)
+        << "every variant was ready before the scene came";
 }
 
 // The file as the previous run left it, or spoiled; the next start takes its programs only when
@@ -91,7 +93,9 @@ struct CacheCase {
     bool taken;
     bool warns;
 };
-void PrintTo(const CacheCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CacheCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProgramCache : public ShaderPreparation, public ::testing::WithParamInterface<CacheCase> {};
 
@@ -140,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ProgramCache,
     ::testing::Values(
         CacheCase{"AsWritten", [](std::string&) {}, true, false},
-        CacheCase{"AByteChangedInABinary", [](std::string& b) { b[b.size() - 100] ^= 0x5a; }, false, true},
+        CacheCase{"AByteChangedInABinary", [](std::string& b) { b[b.size() - 100] ^= 0x5a; }, false,
+                  true},
         CacheCase{"CutShort", [](std::string& b) { b.resize(b.size() / 2); }, false, true},
         CacheCase{"Empty", [](std::string& b) { b.clear(); }, false, true},
         CacheCase{"NotACache", [](std::string& b) { b = "progress 3\n"; }, false, true},
