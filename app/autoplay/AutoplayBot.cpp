@@ -294,8 +294,10 @@ void AutoplayBot::Observe() {
     v.upgradeAffordable = next && Money() >= next->NextLevelCost();
     v.upgradePrice = next ? next->NextLevelCost() : 0;
 
+    v.stockers = 0;
     for (auto& ref : m_staff)
         if (const Orvane::Staff::StaffMember* helper = ref.Get(); helper && helper->Hired()) {
+            if (helper->GetComponent<Carrier>()) ++v.stockers;
             const std::string& name = helper->GetGameObject().Name();
             if (std::none_of(m_hires.begin(), m_hires.end(),
                              [&](const auto& h) { return h.first == name; }))

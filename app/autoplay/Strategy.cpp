@@ -107,8 +107,10 @@ Goal ChooseGoal(const WorldView& v, const std::vector<Blocked>& blocked, double 
             if (v.upgradePrice == 0 || 2 * s->count <= v.upgradePrice)
                 return Make(GoalKind::PayAtSpot, *s);
 
-    // 5. Printed shirts to pick up while there is room.
-    if (!full)
+    // 5. Printed shirts to pick up while there is room (and, with stockers at work, while some
+    // shelf wants more: they keep the floor clear, and the stack would only pile up shelves).
+    const bool shelfWants = std::any_of(v.shelves.begin(), v.shelves.end(), hasRoom);
+    if (!full && (v.stockers == 0 || shelfWants))
         if (const Spot* s = Pick(v.shirtPiles, GoalKind::PickShirts, blocked, now, more))
             return Make(GoalKind::PickShirts, *s);
 

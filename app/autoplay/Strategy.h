@@ -34,6 +34,7 @@ struct WorldView {
     int upgradePrice = 0;            // of the upgrade the bot buys next (0: none left)
     std::vector<Spot> hireSpots;     // spots that hire a helper the money covers, count = coins left
     std::vector<Spot> helperUpgradeSpots;  // spots that sell a helper's next level, likewise
+    int stockers = 0;                // hired stockers at work
 };
 
 enum class GoalKind : uint8_t {

@@ -143,16 +143,18 @@ void Stocker::Plan() {
     if (m_task == Task::Fetch && !full && printer && printer->ShirtsInZone() > 0 &&
         !PlayerNear(m_target, playerRoom))
         return;
+    auto rest = [&] {
+        // Nothing to do, or every shelf full: wait at the rest point, out of the way.
+        m_task = Task::Rest;
+        m_printer = {};
+        m_shelf = {};
+        if (const Engine::Transform* point = restPoint.Get()) m_target = point->Position();
+        else if (before != Task::Rest) m_target = GetTransform().Position();
+    };
     if (full || (carrier->CurrentCarriage() > 0 && m_task != Task::Fetch)) {
-        if (!PickShelf()) m_task = Task::Rest;
+        if (!PickShelf()) rest();
     } else if (!PickPrinter()) {
-        if (carrier->IsEmpty() || !PickShelf()) {
-            m_task = Task::Rest;
-            m_printer = {};
-            m_shelf = {};
-            if (const Engine::Transform* rest = restPoint.Get()) m_target = rest->Position();
-            else m_target = GetTransform().Position();
-        }
+        if (carrier->IsEmpty() || !PickShelf()) rest();
     }
     if (m_task != before || target != m_target) {
         WalkTo(m_target);
