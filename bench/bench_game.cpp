@@ -35,6 +35,8 @@
 #include "game/store/printers/PrinterController.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
+#include "game/staff/HelperUpgrade.h"
+#include "game/staff/StaffMember.h"
 #include "game/upgrades/UpgradeBase.h"
 
 using namespace Engine;
@@ -135,6 +137,16 @@ struct PeakStore {
         Count();
         return true;
     }
+    // Every helper hired, every helper upgrade at its top, and a minute for them to get to work
+    // (the cashiers then serve the waiting customers, the stockers carry from the floor).
+    void HireHelpers() {
+        for (auto* u : All<Orvane::Staff::HelperUpgrade>(world))
+            while (!u->Maxed()) u->LevelUp();
+        for (auto* h : All<Orvane::Staff::StaffMember>(world)) h->GetGameObject().SetActive(true);
+        for (int i = 0; i < 60 * 60; ++i) world.Step(DT);
+        helpers = static_cast<int>(All<Orvane::Staff::StaffMember>(world).size());
+    }
+    int helpers = 0;
     void Count() {
         shirts = static_cast<int>(All<StackableShirt>(world).size());
         objects = world.Objects().size();
@@ -143,6 +155,7 @@ struct PeakStore {
         Count();
         state.counters["shirts"] = shirts;
         state.counters["customers"] = customers;
+        state.counters["helpers"] = helpers;
         state.counters["objects"] = static_cast<double>(objects);
         state.counters["nproc"] = std::thread::hardware_concurrency();
     }
@@ -161,6 +174,22 @@ void BM_PeakHeadlessFrame(benchmark::State& state) {
 }
 // A fixed count keeps the floor near its 5,000 shirts: the printers add 28 every 2.2 s cycle.
 BENCHMARK(BM_PeakHeadlessFrame)->Unit(benchmark::kMillisecond)->Iterations(3000)->Repetitions(3);
+
+// The same store with every helper hired at its top level: two cashiers serving, two stockers
+// carrying from the crowded floor to the shelves.
+void BM_PeakHeadlessFrameWithHelpers(benchmark::State& state) {
+    Log::SetSink([](LogLevel, std::string_view) {});
+    PeakStore store;
+    std::string error;
+    if (!store.Build(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    store.HireHelpers();
+    for (auto _ : state) store.world.Step(DT);
+    store.Report(state);
+}
+BENCHMARK(BM_PeakHeadlessFrameWithHelpers)->Unit(benchmark::kMillisecond)->Iterations(3000)->Repetitions(3);
 
 void BM_PeakRenderedFrame(benchmark::State& state) {
     std::string error;

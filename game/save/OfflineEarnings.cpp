@@ -28,7 +28,11 @@ OfflineEarnings EstimateOfflineEarnings(const SalesData& sales, int64_t now,
     constexpr double MOST = static_cast<double>(std::numeric_limits<int32_t>::max());
     e.sales = static_cast<int32_t>(std::clamp(sold, 0.0, MOST));
     e.servedByCashiers = cashiers ? e.sales : 0;
-    e.shelvedByStockers = static_cast<int32_t>(std::clamp(brought, 0.0, MOST));
+    // On the shelves went what sold beyond the first stock, and what the shelves had room for.
+    const double shelvedFirst = std::min(sold, static_cast<double>(std::max(0, shelvedShirts)));
+    const double room = static_cast<double>(std::max(0, staff.shelfRoom));
+    e.shelvedByStockers =
+        static_cast<int32_t>(std::clamp(std::min(brought, sold - shelvedFirst + room), 0.0, MOST));
     const double money =
         std::round(static_cast<double>(e.sales) * static_cast<double>(sales.averageSale));
     e.money = static_cast<int32_t>(

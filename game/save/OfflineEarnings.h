@@ -23,7 +23,8 @@ struct OfflineEarnings {
     int32_t sales = 0;           // shirts sold meanwhile
     int32_t money = 0;           // what they earned
     int32_t servedByCashiers = 0;  // of the sales, those the cashiers served
-    int32_t shelvedByStockers = 0;  // shirts the stockers brought to the shelves meanwhile
+    int32_t shelvedByStockers = 0;  // shirts the stockers brought to the shelves meanwhile (what
+                                    // sold beyond the first stock, and what the shelves had room for)
 };
 
 OfflineEarnings EstimateOfflineEarnings(const SalesData& sales, int64_t now, int32_t shelvedShirts,

@@ -51,7 +51,7 @@ TEST(OfflineEarnings, FollowWhatTheHelpersCanDo) {
     const int64_t HOUR = 60 * 60;
     struct Case {
         const char* what;
-        StaffRatesData staff;  // cashiers, stockers, printed, buyers per minute
+        StaffRatesData staff;  // cashiers, stockers, printed, buyers per minute, shelf room
         int64_t away;
         int32_t shelved;
         int32_t sales, money, served, brought;
@@ -63,8 +63,9 @@ TEST(OfflineEarnings, FollowWhatTheHelpersCanDo) {
         {"a cashier with nothing brought: the shelves run out", {3, 0, 0, 4}, HOUR, 50, 50, 175, 50, 0, HOUR},
         {"a stocker brings from the printers at its pace", {3, 1, 5, 4}, HOUR, 50, 110, 385, 110, 60, HOUR},
         {"the printers slower than the stocker", {3, 10, 0.5f, 4}, HOUR, 50, 80, 280, 80, 30, HOUR},
-        {"a stocker and no cashier: the rate of play", {0, 2, 5, 4}, HOUR, 10, 120, 420, 0, 120, HOUR},
-        {"twelve hours count as eight", {3, 5, 5, 4}, 12 * HOUR, 100, 1440, 5040, 1440, 2400, 8 * HOUR},
+        {"a stocker and no cashier: the rate of play", {0, 2, 5, 4}, HOUR, 10, 120, 420, 0, 110, HOUR},
+        {"what is not sold stays on the shelves, as far as they have room", {1, 5, 5, 4, 40}, HOUR, 10, 60, 210, 60, 90, HOUR},
+        {"twelve hours count as eight", {3, 5, 5, 4, 50}, 12 * HOUR, 100, 1440, 5040, 1440, 1390, 8 * HOUR},
         {"with helpers four minutes is still too short", {3, 5, 5, 4}, 4 * 60, 100, 0, 0, 0, 0, 0},
         {"rates that are not numbers count as none", {NAN, -5, INFINITY, 4}, 3 * HOUR, 1000, 240, 840, 0, 0, 2 * HOUR},
     };
