@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/PortableMath.h"
 #include "engine/nav/Nav.h"
 
 namespace App::Autoplay {
@@ -17,8 +18,8 @@ glm::vec2 StickTowards(const glm::vec3& from, const glm::vec3& to, float cameraY
     if (glm::dot(d, d) < 1e-10f) return glm::vec2(0.0f);
     // The player faces the stick's heading plus the camera's yaw, so the stick takes the world
     // heading minus that yaw.
-    const float heading = std::atan2(d.x, d.y) - glm::radians(cameraYawDegrees);
-    glm::vec2 stick(std::sin(heading), std::cos(heading));
+    const float heading = Engine::PortableMath::Atan2(d.x, d.y) - glm::radians(cameraYawDegrees);
+    glm::vec2 stick(Engine::PortableMath::Sin(heading), Engine::PortableMath::Cos(heading));
     // A component that is zero within rounding stays exactly zero, so straight walks stay straight.
     if (std::abs(stick.x) < 1e-6f) stick.x = 0.0f;
     if (std::abs(stick.y) < 1e-6f) stick.y = 0.0f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/PortableMath.h"
 #include "engine/core/World.h"
 
 namespace Engine {
@@ -11,7 +12,11 @@ namespace Engine {
 namespace Rotation {
 
 glm::quat AngleAxis(float degrees, const glm::vec3& axis) {
-    return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+    // The same bits on every target (see PortableMath.h), not glm's angleAxis over the C library.
+    const float half = glm::radians(degrees) * 0.5f;
+    const float s = PortableMath::Sin(half);
+    const glm::vec3 n = glm::normalize(axis);
+    return glm::quat(PortableMath::Cos(half), n.x * s, n.y * s, n.z * s);
 }
 
 glm::quat FromEuler(const glm::vec3& e) {
@@ -37,14 +42,14 @@ glm::vec3 ToEuler(const glm::quat& q) {
     glm::mat3 m = glm::mat3_cast(glm::normalize(q));
     auto at = [&](int row, int col) { return m[col][row]; };
     float sx = std::clamp(-at(1, 2), -1.0f, 1.0f);
-    float x = std::asin(sx);
+    float x = PortableMath::Asin(sx);
     float y, z;
     if (std::fabs(sx) < 0.9999f) {
-        y = std::atan2(at(0, 2), at(2, 2));
-        z = std::atan2(at(1, 0), at(1, 1));
+        y = PortableMath::Atan2(at(0, 2), at(2, 2));
+        z = PortableMath::Atan2(at(1, 0), at(1, 1));
     } else {
         // Looking straight up or down: the roll folds into the yaw.
-        y = std::atan2(-at(2, 0), at(0, 0));
+        y = PortableMath::Atan2(-at(2, 0), at(0, 0));
         z = 0.0f;
     }
     return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
@@ -68,7 +73,7 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
 
 float Angle(const glm::quat& a, const glm::quat& b) {
     float d = std::fabs(glm::dot(glm::normalize(a), glm::normalize(b)));
-    return glm::degrees(2.0f * std::acos(std::min(d, 1.0f)));
+    return glm::degrees(2.0f * PortableMath::Acos(std::min(d, 1.0f)));
 }
 
 }  // namespace Rotation
