@@ -52,6 +52,7 @@ public:
     }
 
     Window& GetWindow() { return *m_window; }
+    const RenderSystem& GetRenderer() const { return m_renderer; }
     Input& GetInput() { return m_input; }
     World& GetWorld() { return m_world; }
     int64_t Frames() const { return m_frames; }
@@ -220,9 +221,19 @@ void PaceToTarget(int target) {
 void PageFrame(void* arg) {
     auto* loop = static_cast<FrameLoop*>(arg);
     PaceToTarget(loop->GetWorld().GetTime().targetFrameRate);
+    const double start = emscripten_get_now();
     const FrameLoop::Pass pass = loop->Step();
-    if (pass == FrameLoop::Pass::Frame && loop->Frames() == 1)
-        EM_ASM({ if (Module['onFirstFrame']) Module['onFirstFrame'](); });
+    if (pass == FrameLoop::Pass::Frame) {
+        // What the program's own frame cost (the game and its drawing commands), for the page's
+        // measurements (bench_web).
+        const RenderStats& stats = loop->GetRenderer().Stats();
+        EM_ASM({
+            var f = Module['frameStats'] || (Module['frameStats'] = {frames: 0, ms: 0, maxMs: 0});
+            f.frames++; f.ms += $0; f.maxMs = Math.max(f.maxMs, $0);
+            f.drawCalls = $1; f.triangles = $2;
+        }, emscripten_get_now() - start, stats.drawCalls, stats.triangles);
+        if (loop->Frames() == 1) EM_ASM({ if (Module['onFirstFrame']) Module['onFirstFrame'](); });
+    }
     if (pass != FrameLoop::Pass::Over) return;
     emscripten_cancel_main_loop();
     const int code = loop->Finish(loop->End());

@@ -46,7 +46,7 @@ struct WindowedRun {
     std::function<int(int code)> finished;
     // The most device pixels a page's canvas gives each of its points (a desktop window keeps
     // the pixels its window manager gives it).
-    float maxPixelRatio = 2.0f;
+    float maxPixelRatio = 1.5f;
 };
 
 constexpr float MAX_FRAME_DELTA = 1.0f / 3.0f;  // seconds

@@ -1,0 +1,64 @@
+// Measures the web version in headless Chromium (SwiftShader WebGL 2) for bench_web; prints one
+// JSON line. node bench/web_measure.mjs first-frame | frames WIDTHxHEIGHT RATIO SECONDS | bytes
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { Browser } from '../tests/web/webdriver.mjs';
+import { SITE, serve } from '../tests/web/support.mjs';
+
+const [what, size = '540x960', ratio = '1', seconds = '10'] = process.argv.slice(2);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function page(width, height, pixelRatio, args) {
+  const server = await serve();
+  const b = await Browser.open({ width, height, ratio: pixelRatio });
+  const url = `${server.url}?nosw${args ? `&args=${encodeURIComponent(args)}` : ''}`;
+  return { b, server, url };
+}
+
+if (what === 'bytes') {
+  const out = { total: 0, totalGzip: 0 };
+  for (const f of readdirSync(SITE)) {
+    const bytes = readFileSync(join(SITE, f));
+    const gz = gzipSync(bytes, { level: 9 }).length;
+    out[f] = { bytes: bytes.length, gzip: gz };
+    out.total += bytes.length;
+    out.totalGzip += gz;
+  }
+  console.log(JSON.stringify(out));
+} else if (what === 'first-frame') {
+  const { b, server, url } = await page(540, 960, 1, '--fresh');
+  try {
+    await b.go(url);
+    // performance.now() counts from the navigation's start.
+    const ms = await b.waitFor('return window.printshopFirstFrame', 30000, 'the first frame');
+    console.log(JSON.stringify({ firstFrameMs: ms }));
+  } finally { await b.close(); server.stop(); }
+} else if (what === 'frames') {
+  const [w, h] = size.split('x').map(Number);
+  const { b, server, url } = await page(w, h, Number(ratio), '--autoplay --seed 1 --fresh');
+  try {
+    await b.go(url);
+    await b.waitFor('return window.printshopFirstFrame', 30000, 'the first frame');
+    await sleep(2000);  // past the opening frames
+    // The page's own frames (requestAnimationFrame) and the program's per-frame figures.
+    const result = await b.runAsync(`const done = arguments[arguments.length - 1];
+      const seconds = ${Number(seconds)};
+      const f0 = Object.assign({}, Module.frameStats);
+      let rafs = 0; const t0 = performance.now();
+      function tick() { rafs++; if (performance.now() - t0 < seconds * 1000) requestAnimationFrame(tick); else finish(); }
+      function finish() {
+        const f1 = Module.frameStats, elapsed = (performance.now() - t0) / 1000;
+        const frames = f1.frames - f0.frames;
+        const c = document.getElementById('canvas');
+        done({ fps: frames / elapsed, rafFps: rafs / elapsed, gameMsPerFrame: (f1.ms - f0.ms) / frames,
+               gameMsMax: f1.maxMs, drawCalls: f1.drawCalls, triangles: f1.triangles,
+               canvas: [c.width, c.height] });
+      }
+      requestAnimationFrame(tick);`);
+    console.log(JSON.stringify(result));
+  } finally { await b.close(); server.stop(); }
+} else {
+  console.error('usage: node bench/web_measure.mjs first-frame | frames WxH RATIO SECONDS | bytes');
+  process.exit(2);
+}
