@@ -17,6 +17,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Instantiate.h"
+#include "engine/nav/Nav.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
@@ -297,6 +298,75 @@ TEST(ShippedStocker, FillsTheEmptiestShelfFirstAndNoShelfPastItsRoom) {
     EXPECT_EQ(wrongShelf, 0) << "frames the stocker filled a shelf far fuller than another";
     for (const ShelfController* shelf : shelves)
         EXPECT_FALSE(stacker->HasRoom(*shelf)) << shelf->GetGameObject().Path() << " four minutes on";
+}
+
+// The player and a stocker reach the same pile in the same frame: each shirt goes to one stack.
+TEST(ShippedStocker, NeverTakesAShirtThePlayersStackTakesInTheSameFrame) {
+    ShippedGame game(6);
+    game.Step(2, DT);
+    Orvane::CustomerSystem::CustomersGenerationManager::Instance->SetEnabled(false);
+    Engine::GameObject* player = game.Find("Player");
+    player->GetTransform().SetPosition({0.0f, 0.0f, -8.0f});
+    auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+    ASSERT_EQ(merch.size(), 1u);
+    auto* printer = Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[1].Get();
+    printer->ActivatePrinter(merch[0]->merchandisePresets[0], std::make_shared<Engine::Material>());
+    for (int f = 0; f < 60 * 60 && printer->ShirtsInZone() < 12; ++f) game.Step(1, DT);
+    game.Step(60, DT);  // the last throw lands
+    ASSERT_GE(printer->ShirtsInZone(), 12);
+    Engine::GameObject* helper = game.Find("Staff/Stocker1");
+    helper->SetActive(true);
+    game.Step(1, DT);
+    const glm::vec3 pile = printer->shirtsZoneData.zone->GetTransform().Position();
+    // Both onto the pile before the next frame's pick-ups.
+    player->GetTransform().SetPosition(pile);
+    helper->GetTransform().SetPosition(pile);
+    Engine::Physics::SyncTransforms();
+    auto* mine = player->GetComponent<Carrier>();
+    auto* theirs = helper->GetComponent<Carrier>();
+    const int before = printer->ShirtsInZone() + mine->CurrentCarriage() + theirs->CurrentCarriage();
+    for (int f = 0; f < 30; ++f) {
+        game.Step(1, DT);
+        std::set<const StackableShirt*> carried;
+        for (const auto& ref : mine->stack) carried.insert(ref.Get());
+        for (const auto& ref : theirs->stack)
+            ASSERT_EQ(carried.count(ref.Get()), 0u) << "a shirt in both stacks at frame " << f;
+    }
+    EXPECT_GT(mine->CurrentCarriage(), 0);
+    EXPECT_GT(theirs->CurrentCarriage(), 0) << "both took from the pile";
+    EXPECT_LE(printer->ShirtsInZone() + mine->CurrentCarriage() + theirs->CurrentCarriage(),
+              before + 2 * std::max(1, Orvane::GameManager::Instance->patternsCount))
+        << "no shirt was made twice (a new batch may have come)";
+}
+
+// A walking stocker stops for the player right in its way, and walks on after a moment.
+TEST(ShippedStocker, StopsForThePlayerInItsWayAndThenWalksOn) {
+    ShippedGame game(8);
+    game.Step(2, DT);
+    Orvane::CustomerSystem::CustomersGenerationManager::Instance->SetEnabled(false);
+    Engine::GameObject* player = game.Find("Player");
+    player->GetTransform().SetPosition({-8.0f, 0.0f, -2.0f});
+    auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+    auto* printer = Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[2].Get();
+    printer->ActivatePrinter(merch.at(0)->merchandisePresets[0], std::make_shared<Engine::Material>());
+    for (int f = 0; f < 60 * 30 && printer->ShirtsInZone() < 3; ++f) game.Step(1, DT);
+    Engine::GameObject* helper = game.Find("Staff/Stocker1");
+    helper->SetActive(true);
+    auto* stocker = helper->GetComponent<Stocker>();
+    for (int f = 0; f < 60 * 5 && !stocker->Walking(); ++f) game.Step(1, DT);
+    ASSERT_TRUE(stocker->Walking()) << "on its way to the pile";
+    const auto* agent = helper->GetComponent<Engine::NavAgent>();
+    const glm::vec3 heading = glm::normalize(glm::vec3(agent->Velocity().x, 0.0f, agent->Velocity().z));
+    player->GetTransform().SetPosition(helper->GetTransform().Position() + 0.8f * heading);
+    Engine::Physics::SyncTransforms();
+    game.Step(3, DT);
+    const glm::vec3 stopped = helper->GetTransform().Position();
+    game.Step(30, DT);
+    EXPECT_LT(glm::length(helper->GetTransform().Position() - stopped), 0.05f)
+        << "it waits while the player stands in its way";
+    game.Step(static_cast<int>(stocker->maxYieldSeconds / DT) + 60, DT);
+    EXPECT_GT(glm::length(helper->GetTransform().Position() - stopped), 0.3f)
+        << "and walks on after a moment rather than stand stuck";
 }
 
 // A design's material as the studio leaves it: a painted texture (the save keeps its pixels).
