@@ -170,9 +170,8 @@ void RenderSystem::GatherPass(Frame& f) {
     std::sort(g.casters.begin(), g.casters.end(), byKey);
     const int shadowSize = f.shadowSize = std::clamp(shadowMapSize, 256, 4096);
     const bool rebuildStill = f.rebuildStill =
-        shadows && (stillChanged || !g.stillValid || stillSignature != g.stillSignature ||
-                    g.stillCasters.size() != g.stillCount || lightDir != g.stillLightDir ||
-                    g.stillSize != shadowSize);
+        shadows && (stillChanged || g.shadowMaps.StillMapStale(stillSignature, g.stillCasters.size(),
+                                                               lightDir, shadowSize));
     if (rebuildStill) std::sort(g.stillCasters.begin(), g.stillCasters.end(), byKey);
     f.stillSignature = stillSignature;
 }

@@ -1,7 +1,7 @@
 // Opaque batches: the main camera's view of every opaque run, front to back so that what they
 // hide fails the depth test before it is shaded, lit by the key light and darkened by the maps
 // that can reach each batch.
-// Reads: Gpu::mainRuns and items (BatchPass), the shadow maps and Frame::lightViewProj
+// Reads: Gpu::mainRuns and items (BatchPass), the maps' textures and matrices in the Frame
 // (ShadowPass), the camera (BeginFrame). Writes: colour and depth of the screen, the per-frame
 // uniforms of the mesh programs, Frame::stillMap, cameraMap, firstTransparentRun and what is
 // bound (meshPass), for the transparent batches that follow.
@@ -34,18 +34,18 @@ void RenderSystem::OpaquePass(Frame& f) {
                                 glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     g.frameUniforms = {f.viewProj,
                        toTexture * f.lightViewProj,
-                       toTexture * g.stillLightViewProj,
+                       toTexture * f.stillLightViewProj,
                        ldir,
                        glm::vec3(lc.r, lc.g, lc.b) * li,
                        glm::vec3(amb.r, amb.g, amb.b),
                        f.camPos,
                        f.shadows ? light->shadowStrength : 0.0f};
-    f.stillMap = f.shadows && g.stillCount > 0;
-    f.cameraMap = f.shadows && !g.casters.empty();
+    f.stillMap = f.shadows && f.stillMapTexture != 0;
+    f.cameraMap = f.shadows && f.movingMapTexture != 0;
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, f.stillMap ? g.stillDepth : 0);
+    glBindTexture(GL_TEXTURE_2D, f.stillMap ? f.stillMapTexture : 0);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, f.cameraMap ? g.shadowDepth : 0);
+    glBindTexture(GL_TEXTURE_2D, f.cameraMap ? f.movingMapTexture : 0);
     // The opaque runs come first (BatchPass sorts them so).
     size_t end = 0;
     while (end < g.mainRuns.size() && !g.mainRuns[end].transparent) ++end;

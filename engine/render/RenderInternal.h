@@ -182,6 +182,33 @@ private:
     GLuint m_shadowVao = 0, m_shadowVbo = 0, m_shadowIbo = 0;
 };
 
+// The shadow pass's own state: the moving casters' map, drawn every frame, and the cached map
+// of still casters with what it was last drawn for. Other passes learn of them through the Frame.
+struct ShadowMaps {
+    GLuint shadowFbo = 0, shadowDepth = 0;
+    int shadowSize = 0;
+    // The cached map of still casters: drawn again only when one of them moves, goes or comes,
+    // or the light turns; its box holds every still caster, wherever the camera is.
+    GLuint stillFbo = 0, stillDepth = 0;
+    int stillSize = 0;         // the size asked for when the still map was last drawn
+    int stillTextureSize = 0;  // the size of its texture, once made
+    GLint stillFilter = 0;     // how it is read now (see ShadowPass)
+    float stillTexelMetres = 0.0f;
+    bool stillValid = false;
+    uint64_t stillSignature = 0;
+    size_t stillCount = 0;
+    glm::vec3 stillLightDir{0.0f};
+    glm::mat4 stillLightViewProj{1.0f};
+    // Whether the still map must be drawn again for still casters of this signature and count,
+    // this light and this size.
+    bool StillMapStale(uint64_t signature, size_t count, const glm::vec3& lightDir, int size) const {
+        return !stillValid || signature != stillSignature || count != stillCount ||
+               lightDir != stillLightDir || size != stillSize;
+    }
+    // Frees its GL objects while the context is still current.
+    void Release();
+};
+
 // The full vertex's attributes (0 to 3) of the bound array, from the bound buffer.
 void SetVertexLayout();
 
@@ -252,20 +279,7 @@ struct RenderSystem::Gpu {
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     size_t quadCapacity = 0;  // quads the index buffer covers
     size_t quadVboBytes = 0;
-    GLuint shadowFbo = 0, shadowDepth = 0;
-    int shadowSize = 0;
-    // The cached map of still casters: drawn again only when one of them moves, goes or comes,
-    // or the light turns; its box holds every still caster, wherever the camera is.
-    GLuint stillFbo = 0, stillDepth = 0;
-    int stillSize = 0;         // the size asked for when the still map was last drawn
-    int stillTextureSize = 0;  // the size of its texture, once made
-    GLint stillFilter = 0;     // how it is read now (see ShadowPass)
-    float stillTexelMetres = 0.0f;
-    bool stillValid = false;
-    uint64_t stillSignature = 0;
-    size_t stillCount = 0;
-    glm::vec3 stillLightDir{0.0f};
-    glm::mat4 stillLightViewProj{1.0f};
+    RenderDetail::ShadowMaps shadowMaps;  // ShadowPass's own
     std::vector<Item> stillCasters;
     GLuint whiteTexture = 0, dotTexture = 0;
 
@@ -329,8 +343,9 @@ struct RenderSystem::Frame {
     int shadowSize = 0;
     bool rebuildStill = false;
     uint64_t stillSignature = 0;
-    // ShadowPass: the camera's map as the mesh shaders read it.
-    glm::mat4 lightViewProj{1.0f};
+    // ShadowPass: the maps as the mesh shaders read them (0: none this frame).
+    glm::mat4 lightViewProj{1.0f}, stillLightViewProj{1.0f};
+    GLuint movingMapTexture = 0, stillMapTexture = 0;
     // OpaquePass: which maps are bound, and what the transparent batches go on from.
     bool stillMap = false, cameraMap = false;
     size_t firstTransparentRun = 0;

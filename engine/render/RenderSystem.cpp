@@ -197,10 +197,9 @@ void RenderSystem::ReleaseGpu() {
     if (g.quadVao) glDeleteVertexArrays(1, &g.quadVao);
     g.bakedBatches.Release();
     g.instancedBatches.Release();
-    if (g.shadowFbo) glDeleteFramebuffers(1, &g.shadowFbo);
-    if (g.stillFbo) glDeleteFramebuffers(1, &g.stillFbo);
-    GLuint textures[] = {g.shadowDepth, g.stillDepth, g.whiteTexture, g.dotTexture};
-    glDeleteTextures(4, textures);
+    g.shadowMaps.Release();
+    GLuint textures[] = {g.whiteTexture, g.dotTexture};
+    glDeleteTextures(2, textures);
     // Meshes and textures still alive keep names of this context; the generation marks them stale
     // and the next context uploads them again.
     ++s_generation;

@@ -2,8 +2,10 @@
 // map whose box follows the camera; the casters at rest into a cached map around all of them,
 // drawn again only when one of them moves, comes or goes, or the light turns.
 // Reads: Gpu::casters, stillCasters and their runs and instances (BatchPass), the light and its
-// view (GatherPass). Writes: the two depth maps, Frame::lightViewProj, the still map's
-// matrix and filter in the Gpu; leaves the screen's framebuffer bound.
+// view (GatherPass). Writes: its own ShadowMaps (the two depth maps, what the still map was
+// drawn for, how it is read) and, for the passes after it, Frame::lightViewProj,
+// stillLightViewProj and the textures of the maps that hold casters; leaves the screen's
+// framebuffer bound.
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +23,19 @@ namespace Engine {
 
 using namespace RenderDetail;
 
+void ShadowMaps::Release() {
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (stillFbo) glDeleteFramebuffers(1, &stillFbo);
+    GLuint textures[] = {shadowDepth, stillDepth};
+    glDeleteTextures(2, textures);
+    *this = ShadowMaps{};
+}
+
 void RenderSystem::ShadowPass(Frame& f) {
     Gpu& g = *m_gpu;
+    ShadowMaps& sm = g.shadowMaps;
     if (!f.shadows) {
-        g.stillValid = false;
+        sm.stillValid = false;
         return;
     }
     // The still map has the size asked for; the moving casters' map, drawn again every frame,
@@ -56,9 +67,9 @@ void RenderSystem::ShadowPass(Frame& f) {
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
     };
-    if (g.shadowSize != size) {
-        makeDepth(g.shadowFbo, g.shadowDepth, size, GL_LINEAR);
-        g.shadowSize = size;
+    if (sm.shadowSize != size) {
+        makeDepth(sm.shadowFbo, sm.shadowDepth, size, GL_LINEAR);
+        sm.shadowSize = size;
     }
     // An orthographic box around the part of the view that receives shadows, its centre
     // snapped to whole texels so edges do not crawl as the camera moves.
@@ -109,7 +120,7 @@ void RenderSystem::ShadowPass(Frame& f) {
         glDisable(GL_POLYGON_OFFSET_FILL);
     };
     if (!g.casters.empty())
-        drawMap(g.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.casters, g.items.size());
+        drawMap(sm.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.casters, g.items.size());
 
     if (f.rebuildStill) {
         // A box around every still caster, seen along the light: each mesh's own box as it
@@ -129,10 +140,10 @@ void RenderSystem::ShadowPass(Frame& f) {
         if (!g.stillCasters.empty()) {
             // Made when first needed: the first frames, before anything has stood still for
             // long, need no still map.
-            if (g.stillTextureSize != stillSize) {
-                makeDepth(g.stillFbo, g.stillDepth, stillSize, GL_LINEAR);
-                g.stillTextureSize = stillSize;
-                g.stillFilter = GL_LINEAR;
+            if (sm.stillTextureSize != stillSize) {
+                makeDepth(sm.stillFbo, sm.stillDepth, stillSize, GL_LINEAR);
+                sm.stillTextureSize = stillSize;
+                sm.stillFilter = GL_LINEAR;
             }
             glm::vec3 mid = (lo + hi) * 0.5f;
             // Two texels of margin keep the casters off the edge, whose texels the clamp repeats
@@ -142,22 +153,22 @@ void RenderSystem::ShadowPass(Frame& f) {
             // The camera map's depth range where it suffices, so the depth bias means
             // the same distance in both maps.
             float halfDepth = std::max((hi.z - lo.z) * 0.5f + 1.0f, radius * 4.0f);
-            g.stillLightViewProj =
+            sm.stillLightViewProj =
                 glm::orthoLH_NO(mid.x - half, mid.x + half, mid.y - half, mid.y + half,
                                 mid.z - halfDepth, mid.z + halfDepth) *
                 f.lightView;
-            g.stillTexelMetres = 2.0f * half / static_cast<float>(stillSize);
-            drawMap(g.stillFbo, stillSize, g.stillLightViewProj, g.stillRuns, g.stillCasters,
+            sm.stillTexelMetres = 2.0f * half / static_cast<float>(stillSize);
+            drawMap(sm.stillFbo, stillSize, sm.stillLightViewProj, g.stillRuns, g.stillCasters,
                     g.items.size() + g.casters.size());
         }
-        g.stillValid = true;
-        g.stillSize = stillSize;
-        g.stillSignature = f.stillSignature;
-        g.stillCount = g.stillCasters.size();
-        g.stillLightDir = f.lightDir;
+        sm.stillValid = true;
+        sm.stillSize = stillSize;
+        sm.stillSignature = f.stillSignature;
+        sm.stillCount = g.stillCasters.size();
+        sm.stillLightDir = f.lightDir;
         ++m_stats.stillShadowRedraws;
     }
-    if (g.stillValid && g.stillDepth) {
+    if (sm.stillValid && sm.stillDepth) {
         // Where a texel of the still map is smaller than a pixel, blending four of them softens
         // nothing one could see, and reading the nearest one is a quarter of the work for a
         // software rasteriser. A close view (the printing studio) spreads a texel over several
@@ -167,15 +178,18 @@ void RenderSystem::ShadowPass(Frame& f) {
         float along = down > 0.05f ? std::max(f.camPos.y - shadowFloorHeight, 0.1f) / down
                                    : f.light->shadowDistance * 0.5f;
         float pixel = along / f.pixelsAtUnitDistance;
-        GLint filter = g.stillTexelMetres < pixel ? GL_NEAREST : GL_LINEAR;
-        if (filter != g.stillFilter) {
-            glBindTexture(GL_TEXTURE_2D, g.stillDepth);
+        GLint filter = sm.stillTexelMetres < pixel ? GL_NEAREST : GL_LINEAR;
+        if (filter != sm.stillFilter) {
+            glBindTexture(GL_TEXTURE_2D, sm.stillDepth);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             glBindTexture(GL_TEXTURE_2D, 0);
-            g.stillFilter = filter;
+            sm.stillFilter = filter;
         }
     }
+    f.movingMapTexture = g.casters.empty() ? 0 : sm.shadowDepth;
+    f.stillMapTexture = sm.stillValid && sm.stillCount > 0 ? sm.stillDepth : 0;
+    f.stillLightViewProj = sm.stillLightViewProj;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, f.fb.x, f.fb.y);
 }
