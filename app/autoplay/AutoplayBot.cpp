@@ -20,6 +20,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/camera/IdleCameraController.h"
 #include "game/core/GameManager.h"
+#include "game/goals/OrderBoard.h"
 #include "game/player/PlayerMovement.h"
 #include "game/print/ButtonUI.h"
 #include "game/print/MerchandiseSelectionManager.h"
@@ -248,13 +249,57 @@ void AutoplayBot::Observe() {
 
     v.printerZones.clear();
     const float designable = BestDesignValue();
+    // An open order no printer prints for goes to the printer whose design is worth least among
+    // those that print for no open order.
+    m_orderZoneKey = 0;
+    m_orderIntent = Intent{};
+    if (const auto* board = Orvane::Goals::OrderBoard::Instance.Get()) {
+        const Orvane::Goals::Order* wanted = nullptr;
+        for (const auto& o : board->Orders()) {
+            if (!o.Open()) continue;
+            bool served = false;
+            for (auto& ref : m_printerZones)
+                if (const auto* z = ref.Get())
+                    if (const auto* p = z->printerController.Get();
+                        p && p->merchandisePreset && o.FilledBy(p->Design()))
+                        served = true;
+            if (!served) {
+                wanted = &o;
+                break;
+            }
+        }
+        const ActivatePrinterZone* cheapest = nullptr;
+        float lowest = 0.0f;
+        for (auto& ref : m_printerZones) {
+            const ActivatePrinterZone* z = ref.Get();
+            if (!wanted || !z || !z->IsActiveAndEnabled()) continue;
+            const auto* p = z->printerController.Get();
+            if (!p) continue;
+            if (p->merchandisePreset && board->OrderFor(p->Design())) continue;
+            const float value = p->merchandisePreset ? p->SaleValue() : 0.0f;
+            if (!cheapest || value < lowest) {
+                cheapest = z;
+                lowest = value;
+            }
+        }
+        if (cheapest) {
+            m_orderZoneKey = cheapest->GetGameObject().SlotIndex();
+            m_orderIntent = {true, wanted->merchandise, wanted->patterns, wanted->colors};
+            v.printerZones.push_back({VolumeCentre(cheapest->GetGameObject()), 0, m_orderZoneKey});
+        }
+    }
     for (auto& ref : m_printerZones) {
         const ActivatePrinterZone* z = ref.Get();
         if (!z || !z->IsActiveAndEnabled()) continue;
+        if (m_orderZoneKey != 0 && z->GetGameObject().SlotIndex() == m_orderZoneKey) continue;
         // A zone that stays after a design is worth a visit again once a clearly dearer design
         // can be made than the one its printer prints.
+        // A printer that prints for an open order keeps its design until the order is filled.
         if (const auto* printer = z->printerController.Get();
-            printer && printer->merchandisePreset && printer->SaleValue() * REDESIGN_GAIN > designable)
+            printer && printer->merchandisePreset &&
+            (printer->SaleValue() * REDESIGN_GAIN > designable ||
+             (Orvane::Goals::OrderBoard::Instance &&
+              Orvane::Goals::OrderBoard::Instance->OrderFor(printer->Design()))))
             continue;
         v.printerZones.push_back(
             {VolumeCentre(z->GetGameObject()), 0, z->GetGameObject().SlotIndex()});
@@ -484,7 +529,12 @@ void AutoplayBot::PlayPrinting() {
 
     if (colorCount > 0) {
         if (!m_colorPicked) {
-            Press(*colorChoices[(m_turns + m_printingVisits) % colorCount]);
+            const int turn = patterns ? static_cast<int>(patterns->VisitDesign().colors.size()) : 0;
+            const Engine::Button* choice = colorChoices[(m_turns + m_printingVisits) % colorCount];
+            if (m_intent.active && turn < static_cast<int>(m_intent.colors.size()))
+                if (const Engine::Button* b = ByIndex(colorChoices, colorCount, m_intent.colors[turn]))
+                    choice = b;
+            Press(*choice);
             m_colorPicked = true;
             m_pickTime = m_now;
         } else if (const Engine::Button* finish = firstClickable(m_colorFinishButtons)) {
@@ -496,7 +546,12 @@ void AutoplayBot::PlayPrinting() {
     }
     if (patternCount > 0) {
         if (!m_patternPicked) {
-            Press(*patternChoices[(m_turns + m_printingVisits) % patternCount]);
+            const int turn = patterns ? static_cast<int>(patterns->VisitDesign().patterns.size()) : 0;
+            const Engine::Button* choice = patternChoices[(m_turns + m_printingVisits) % patternCount];
+            if (m_intent.active && turn < static_cast<int>(m_intent.patterns.size()))
+                if (const Engine::Button* b = ByIndex(patternChoices, patternCount, m_intent.patterns[turn]))
+                    choice = b;
+            Press(*choice);
             m_patternPicked = true;
             m_pickTime = m_now;
         } else if (const Engine::Button* finish = firstClickable(m_patternFinishButtons)) {
@@ -532,10 +587,12 @@ void AutoplayBot::PlayPrinting() {
         const glm::vec3 p = camera->WorldToScreenPoint(VolumeCentre(m->GetGameObject()));
         if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x >= screen.x || p.y >= screen.y) continue;
         const auto& presets = merchManager->merchandisePresets;
-        const float value = m->index >= 0 && static_cast<size_t>(m->index) < presets.size() &&
+        float value = m->index >= 0 && static_cast<size_t>(m->index) < presets.size() &&
                                     presets[static_cast<size_t>(m->index)]
                                 ? presets[static_cast<size_t>(m->index)]->saleValue
                                 : 1.0f;
+        // An order's merchandise before any other.
+        if (m_intent.active) value = m->index == m_intent.merchandise ? 1e9f : 0.0f;
         if (value > best) onScreen.clear();
         if (value >= best) {
             best = value;
@@ -545,6 +602,19 @@ void AutoplayBot::PlayPrinting() {
     if (onScreen.empty()) return;
     TapAt(onScreen[static_cast<size_t>(m_printingVisits) % onScreen.size()]);
     m_merchTapTime = m_now;
+}
+
+const Engine::Button* AutoplayBot::ByIndex(const Engine::Button* const* buttons, int count, int index) {
+    // A choice button is named after its place in the stage's list ("Pattern 3").
+    for (int i = 0; i < count; ++i) {
+        const std::string& name = buttons[i]->GetGameObject().Name();
+        const size_t space = name.find_last_of(' ');
+        if (space == std::string::npos || space + 1 >= name.size()) continue;
+        const std::string digits = name.substr(space + 1);
+        if (digits.find_first_not_of("0123456789") == std::string::npos && std::stoi(digits) == index)
+            return buttons[i];
+    }
+    return nullptr;
 }
 
 float AutoplayBot::BestDesignValue() const {
@@ -585,6 +655,8 @@ const Spot* AutoplayBot::FindSpot(const std::vector<Spot>& spots, uint32_t key) 
 void AutoplayBot::StartGoal(const Goal& goal) {
     m_goal = goal;
     if (goal.kind == GoalKind::PayAtSpot) m_paySpotGoal = {goal.position, 0, goal.key};
+    if (goal.kind == GoalKind::DesignPrinter)
+        m_intent = goal.key == m_orderZoneKey ? m_orderIntent : Intent{};
     m_phase = Phase::Walk;
     m_goalStart = m_phaseStart = m_lastCheck = m_lastProgress = m_now;
     m_carriedMark = m_view.carried;
@@ -867,7 +939,10 @@ std::string AutoplayBot::Summary() const {
            ",popularity:" + level(static_cast<Orvane::UpgradeSystem::UpgradePopularity*>(nullptr)) +
            ",storesize:" + level(static_cast<Orvane::UpgradeSystem::UpgradeStoreSize*>(nullptr)) +
            " speeds=walk:" + level(static_cast<Orvane::UpgradeSystem::UpgradeWalkSpeed*>(nullptr)) +
-           ",print:" + level(static_cast<Orvane::UpgradeSystem::UpgradePrintPace*>(nullptr));
+           ",print:" + level(static_cast<Orvane::UpgradeSystem::UpgradePrintPace*>(nullptr)) +
+           (Orvane::Goals::OrderBoard::Instance
+                ? " orders=" + std::to_string(Orvane::Goals::OrderBoard::Instance->Filled())
+                : std::string());
 }
 
 std::string AutoplayBot::Hires() const {

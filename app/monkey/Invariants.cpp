@@ -20,6 +20,8 @@
 #include "game/camera/IdleCameraController.h"
 #include "game/camera/PrintCameraController.h"
 #include "game/core/GameManager.h"
+#include "game/goals/OrderBoard.h"
+#include "game/zones/PaySpot.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/player/PlayerMovement.h"
@@ -326,6 +328,16 @@ std::optional<Breach> InvariantChecker::Check() {
 
 // --- Money ---------------------------------------------------------------------------------------
 
+InvariantChecker::Rewards InvariantChecker::RewardsNow() const {
+    Rewards r;
+    if (const auto* board = Orvane::Goals::OrderBoard::Instance.Get()) {
+        r.ordersPaid = board->PaidTotal();
+        r.ordersFilled = board->Filled();
+    }
+    r.paid = r.ordersPaid;
+    return r;
+}
+
 std::optional<std::string> InvariantChecker::CheckMoney() {
     const Orvane::GameManager* gm = Orvane::GameManager::Instance.Get();
     const auto* upgrades = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
@@ -357,9 +369,16 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
         spentHigh += onFloor;
         const int64_t n = m_salesThisFrame;
         const int64_t delta = int64_t(gm->money) - m_money;
-        const int64_t low = m_saleLowThisFrame - spentHigh, high = m_saleHighThisFrame - spentLow;
-        if (delta < low || delta > high) {
-            if (n == 0 && bought == 0 && onFloor == 0)
+        // Rewards: an order's bonus comes only with an order filled in the same frame.
+        const Rewards now = RewardsNow();
+        const int64_t rewarded = now.paid - m_rewardsPaid;
+        if (now.ordersPaid != m_ordersPaidBefore && now.ordersFilled == m_ordersFilled)
+            why = Format("the order board paid %lld coins with no order filled",
+                         (long long)(now.ordersPaid - m_ordersPaidBefore));
+        const int64_t low = m_saleLowThisFrame + rewarded - spentHigh,
+                      high = m_saleHighThisFrame + rewarded - spentLow;
+        if (!why && (delta < low || delta > high)) {
+            if (n == 0 && bought == 0 && onFloor == 0 && rewarded == 0)
                 why = Format("the money went from %d to %d with no sale and no purchase", m_money,
                              gm->money);
             else
@@ -374,6 +393,10 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
         m_moneyKnown = true;
     }
     m_paidIntoSpots = m_census.paidIntoSpots;
+    const Rewards rewards = RewardsNow();
+    m_rewardsPaid = rewards.paid;
+    m_ordersPaidBefore = rewards.ordersPaid;
+    m_ordersFilled = rewards.ordersFilled;
     m_levels = std::move(levels);
     m_costs = std::move(costs);
     return why;

@@ -33,6 +33,10 @@ namespace Orvane::PrintSystem::Patterns {
 class PatternColorSelectionManager;
 }
 
+namespace Orvane::Zones {
+class PaySpot;
+}
+
 namespace App::Monkey {
 
 // The rules, by the names a breach reports.
@@ -194,6 +198,16 @@ private:
     int m_salesThisFrame = 0;
     // What this frame's sales can earn together: each one's draw range times its shirt's value.
     int64_t m_saleLowThisFrame = 0, m_saleHighThisFrame = 0;
+    // What the rewards (orders, gifts, milestones) had paid out by the last frame.
+    int64_t m_rewardsPaid = 0;
+    int64_t m_ordersFilled = 0;
+    int64_t m_ordersPaidBefore = 0;
+    struct Rewards {
+        int64_t paid = 0;  // every reward paid out, orders included
+        int64_t ordersPaid = 0;
+        int64_t ordersFilled = 0;
+    };
+    Rewards RewardsNow() const;
 
     // Customers: phase, where they stood and since when.
     struct Track {

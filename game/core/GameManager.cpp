@@ -50,7 +50,10 @@ void GameManager::EarnSale(float value) {
 
 void GameManager::ItemSold() { SellItem(1.0f); }
 
-void GameManager::SellItem(float value) {
+void GameManager::SellItem(float value) { SellItem(value, nullptr); }
+
+void GameManager::SellItem(float value, std::shared_ptr<const PrintSystem::PrintDesign> design) {
+    m_lastSoldDesign = std::move(design);
     EarnSale(value);
     if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) {
         label->UpdateValue();
@@ -60,6 +63,17 @@ void GameManager::SellItem(float value) {
     if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
         upgrades->UpdateButtonsInteractibility();
     onItemSold.Invoke();
+}
+
+void GameManager::EarnReward(int32_t amount) {
+    if (amount <= 0) return;
+    AddMoney(amount);
+    if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) {
+        label->UpdateValue();
+        label->DoScale();
+    }
+    if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
+        upgrades->UpdateButtonsInteractibility();
 }
 
 int32_t GameManager::SpendOnFloor(int32_t amount) {
@@ -130,7 +144,10 @@ void GameManager::GoToIdle() {
             auto* patterns = PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
             printer->ActivatePrinter(merch ? merch->SelectedMerchandisePreset() : nullptr,
                                      patterns ? patterns->ShirtMaterial() : nullptr);
-            if (patterns) printer->SetDesign(patterns->VisitDesign());
+            if (patterns) {
+                printer->SetDesign(patterns->VisitDesign());
+                printer->SetDesignSource(patterns->DesignShirt());
+            }
         }
         printers->currentPrinter.Reset();
         if (auto* zone = printers->currentPrinterZone.Get(); zone && !zone->keepAfterDesign)

@@ -3,6 +3,7 @@
 // switches between the idle and the printing mode.
 
 #include <cstdint>
+#include <memory>
 
 #include <glm/glm.hpp>
 
@@ -10,6 +11,10 @@
 #include "engine/data/TypeDecl.h"
 #include "game/core/GloballyAccessibleBase.h"
 #include "game/transitions/TransitionAnimation.h"
+
+namespace Orvane::PrintSystem {
+struct PrintDesign;
+}
 
 namespace Orvane {
 
@@ -28,6 +33,13 @@ public:
     void ItemSold();
     // ItemSold for a shirt worth `value` times the draw (rounded to whole coins); 1 is ItemSold.
     void SellItem(float value);
+    // SellItem for a shirt of `design` (null: a shirt no printer designed).
+    void SellItem(float value, std::shared_ptr<const PrintSystem::PrintDesign> design);
+    // The design of the shirt the last sale sold; null when unknown. Read by onItemSold listeners.
+    const PrintSystem::PrintDesign* LastSoldDesign() const { return m_lastSoldDesign.get(); }
+    // Coins earned besides sales (an order's bonus, a gift, a milestone's reward): added, the money
+    // label refreshed and punched, the upgrade buttons refreshed.
+    void EarnReward(int32_t amount);
     // What the last sale earned, coins (0 before the first).
     int32_t LastSale() const { return m_lastSale; }
     // Earns one sale's money without any refresh.
@@ -50,6 +62,7 @@ public:
 private:
     void EarnSale(float value);
     int32_t m_lastSale = 0;
+    std::shared_ptr<const PrintSystem::PrintDesign> m_lastSoldDesign;
     // True while GoToPrinting or GoToIdle runs: the fade's start wiring calling back into a mode
     // switch is refused instead of starting a second fade inside the first.
     bool m_switching = false;

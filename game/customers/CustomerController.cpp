@@ -104,7 +104,7 @@ void CustomerController::ObservedShelf() {
 
 void CustomerController::ItemBought() {
     if (GameManager* game = GameManager::Instance.Get())
-        game->SellItem(shirtSaleValue);
+        game->SellItem(shirtSaleValue, shirtDesign);
     else
         Engine::Log::Error(
             "CustomerController: no GameManager in the scene; the sale earns nothing");

@@ -8,6 +8,7 @@ ENGINE_REGISTER(MerchandisePreset) {
     t.Field("flat", &MerchandisePreset::flat);
     t.Field("folded", &MerchandisePreset::folded).Required();
     t.Field("saleValue", &MerchandisePreset::saleValue).Range(0.01, 1000);
+    t.Field("displayName", &MerchandisePreset::displayName).MaxLength(40);
 }
 
 }  // namespace Orvane::PrintSystem

@@ -2,6 +2,8 @@
 // One kind of merchandise (T-shirt, hoodie, tote bag...): a data asset made in the data files and
 // referenced from the scene, never made by code.
 
+#include <string>
+
 #include "engine/core/GameObject.h"
 #include "engine/data/Asset.h"
 #include "engine/data/TypeDecl.h"
@@ -20,6 +22,8 @@ public:
     // The tier: a sale of this merchandise earns the draw times this (times the design's own
     // factor). 1 earns the draw as it is.
     float saleValue = 1.0f;
+    // What the store calls it on its boards ("HOODIE").
+    std::string displayName;
 };
 
 }  // namespace Orvane::PrintSystem

@@ -20,6 +20,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "game/core/GameManager.h"
+#include "game/goals/OrderBoard.h"
 #include "game/customers/CustomerAppearance.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PainterMovementController.h"
@@ -81,6 +82,7 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
     for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world)) events.Listen(p->onShirtLanded, "land");
     for (auto* z : AllOf<Orvane::Zones::ZoneBase>(game.world)) events.Listen(z->onZoneFilled, "zone");
     for (auto* s : AllOf<Orvane::Zones::PaySpot>(game.world)) events.Listen(s->onPaid, "paid");
+    for (auto* b : AllOf<Orvane::Goals::OrderBoard>(game.world)) events.Listen(b->onOrderFilled, "order");
     events.Listen(carrier->onShirtPickedUp, "pickup");
     events.Listen(carrier->onShirtShelved, "shelve");
     events.Listen(carrier->onStackFull, "full");
@@ -135,7 +137,7 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
         {"sounds/machine_turn.json", "turn"},  {"sounds/painter_sweep.json", "sweep"},
         {"sounds/piece_slide.json", "piece"},  {"sounds/button.json", "click"},
         {"sounds/customer_happy.json", "happy"}, {"sounds/customer_angry.json", "angry"},
-        {"sounds/hire.json", "paid"},
+        {"sounds/hire.json", "paid"},          {"sounds/order_filled.json", "order"},
     };
     for (const auto& [sound, event] : wiring) {
         EXPECT_EQ(plays[sound], events.n[event]) << sound << " against the " << event << " events";
@@ -147,7 +149,7 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
         EXPECT_GT(events.n[event], 0) << event;
     EXPECT_EQ(pickUpPitchFaults, 0);
     EXPECT_TRUE(plays.empty()) << "an unexpected sound: " << plays.begin()->first;
-    EXPECT_EQ(vibrations, events.n["sale"] + events.n["upgrade"] + events.n["zone"] + events.n["paid"]);
+    EXPECT_EQ(vibrations, events.n["sale"] + events.n["upgrade"] + events.n["zone"] + events.n["paid"] + events.n["order"]);
     EXPECT_GT(audio.GetMixer().PlayingVoices(), 0) << "the tune loops on";
 }
 

@@ -283,6 +283,12 @@ void PrinterController::SetDesign(const PrintSystem::PrintDesign& design) {
     m_saleValue = PrintSystem::ValueOfDesign(merchandisePreset.get(), design);
 }
 
+void PrinterController::SetDesignSource(GameObject* shirt) {
+    GameObject* previous = m_designSource.Get();
+    if (previous && previous != shirt && !previous->ActiveInHierarchy()) GetWorld().Destroy(*previous);
+    m_designSource = shirt;
+}
+
 void PrinterController::SetPace(float pace) {
     if (!(pace > 0.0f) || pace == m_pace) return;
     m_pace = pace;

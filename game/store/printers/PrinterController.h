@@ -80,6 +80,10 @@ public:
     const PrintSystem::PrintDesign& Design() const { return *m_design; }
     // What one of its shirts sells for, as a factor of the sale's draw (1 while idle).
     float SaleValue() const { return m_saleValue; }
+    // The studio's design shirt whose material this printer now prints with. When a later design
+    // replaces it, the superseded shirt (hidden since its visit) is removed: its material lives
+    // on in the shirts it printed.
+    void SetDesignSource(Engine::GameObject* shirt);
     // Runs the print cycle `pace` times as fast as its durations say (from the next cycle on).
     void SetPace(float pace);
     float Pace() const { return m_pace; }
@@ -138,6 +142,7 @@ private:
         std::make_shared<const PrintSystem::PrintDesign>();
     float m_saleValue = 1.0f;
     float m_pace = 1.0f;
+    Engine::Ref<Engine::GameObject> m_designSource;
     bool m_paceChanged = false;  // the cycle is built again at its next end
     bool m_cycleEnded = false;   // set when the wings have risen and thrown, for LateUpdate
 };

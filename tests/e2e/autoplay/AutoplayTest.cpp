@@ -401,7 +401,7 @@ TEST(AutoplayGame, FiveMinutesOfTheGameSceneMakeASaleAndTheSameLineTwice) {
     const std::string first = RunPrintshop(args, code);
     ASSERT_EQ(code, 0) << first;
     const std::regex line(
-        R"(autoplay: time=([0-9.]+) sales=([0-9]+) money=(-?[0-9]+) levels=capacity:(\S+),patterns:(\S+),popularity:(\S+),storesize:(\S+)(?: speeds=walk:\S+,print:\S+)?\n)");
+        R"(autoplay: time=([0-9.]+) sales=([0-9]+) money=(-?[0-9]+) levels=capacity:(\S+),patterns:(\S+),popularity:(\S+),storesize:(\S+)(?: speeds=walk:\S+,print:\S+)?(?: orders=\d+)?\n)");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(first, m, line)) << first;
     EXPECT_EQ(m[1].str(), "300.00");
