@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/core/Random.h"
 #include "engine/data/Codecs.h"
 #include "engine/data/Instantiate.h"
+#include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "game/print/ButtonUI.h"
 #include "game/print/MerchandiseSelectionManager.h"
@@ -125,6 +127,13 @@ void PatternSelectionManager::InstantiateShirt() {
                                  shirtBrightnessRange.x, shirtBrightnessRange.y, 1.0f, 1.0f);
     m_baseColor = base;
     SolidPainter::Paint(*material, base);
+    // The garment's other parts (sleeves, collar, hood, handles) take the shirt's colour a shade
+    // darker, so the whole shape reads as one garment round its painted front.
+    std::vector<Engine::MeshRenderer*> parts;
+    shirt.GetComponentsInChildren(parts, true);
+    const Engine::Color shade{base.r * 0.9f, base.g * 0.9f, base.b * 0.9f, 1.0f};
+    for (Engine::MeshRenderer* part : parts)
+        if (&part->GetGameObject() != &shirt && part->SharedMaterial() != material) part->GetMaterial().SetColor(shade);
 }
 
 void PatternSelectionManager::SelectPattern(int index) {

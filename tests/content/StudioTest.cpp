@@ -948,3 +948,38 @@ TEST(Studio, TheRackShowsOnlyOnceAPieceIsStowedOnIt) {
     s.OpenStudio();
     EXPECT_FALSE(rack.ActiveInHierarchy()) << "the next visit starts with the rack of the last one";
 }
+
+// The design garment is one shape in one colour: its sleeves, collar, hood or handles take the
+// shirt's base colour (a shade darker) round the painted front, for every kind of merchandise.
+TEST(Studio, TheDesignGarmentsPartsTakeTheShirtsColour) {
+    Studio s;
+    s.game->patternsCount = 1;
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(testing::Message() << "merchandise " << kind);
+        s.OpenStudio();
+        s.ChooseMerch(kind);
+        ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(PatternButton(0)); }));
+        const Engine::Color base = s.patterns->BaseColor();
+        int parts = 0;
+        for (Engine::PaintableTexture* paintable : ContentTest::AllOf<Engine::PaintableTexture>(s.world)) {
+            Engine::GameObject& garment = paintable->GetGameObject();
+            if (!garment.ActiveInHierarchy()) continue;
+            std::vector<Engine::MeshRenderer*> renderers;
+            garment.GetComponentsInChildren(renderers, true);
+            for (Engine::MeshRenderer* r : renderers) {
+                if (&r->GetGameObject() == &garment) continue;
+                ++parts;
+                const Engine::Color c = r->GetMaterial().color;
+                EXPECT_NEAR(c.r, base.r * 0.9f, 1e-3f) << r->GetGameObject().Path();
+                EXPECT_NEAR(c.g, base.g * 0.9f, 1e-3f) << r->GetGameObject().Path();
+                EXPECT_NEAR(c.b, base.b * 0.9f, 1e-3f) << r->GetGameObject().Path();
+            }
+        }
+        EXPECT_GT(parts, 0) << "a garment with no sleeves, hood or handles";
+        s.ChoosePattern(0);
+        s.ChooseColor(0);
+        s.WaitForPainting();
+        s.WaitForPaintingEnd();
+        s.WaitForIdle();
+    }
+}
