@@ -2,7 +2,7 @@
 // matrix and colour) go to one buffer: the visible items, then the moving casters, then the still
 // casters when their map is redrawn. Runs of two or more copies go to the frame's batch builder:
 // GPU instances, or on software rasterisers copies baked on the CPU (BakedBatches.cpp).
-// Reads: Gpu::items, casters, stillCasters; Frame::rebuildStill. Writes: the instance buffer,
+// Reads: the draw lists (Gpu::lists); Frame::rebuildStill. Writes: the instance buffer,
 // Gpu::mainRuns (opaque front to back, then see-through back to front), shadowRuns, stillRuns,
 // and what the builder makes of them.
 
@@ -64,10 +64,10 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow,
 void RenderSystem::BatchPass(Frame& f) {
     Gpu& g = *m_gpu;
     g.instanceData.clear();
-    for (auto& it : g.items) PushInstance(g.instanceData, it);
-    for (auto& it : g.casters) PushInstance(g.instanceData, it);
+    for (auto& it : g.lists.items) PushInstance(g.instanceData, it);
+    for (auto& it : g.lists.casters) PushInstance(g.instanceData, it);
     if (f.rebuildStill)
-        for (auto& it : g.stillCasters) PushInstance(g.instanceData, it);
+        for (auto& it : g.lists.stillCasters) PushInstance(g.instanceData, it);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
     size_t bytes = g.instanceData.size() * sizeof(float);
     if (bytes > g.instanceCapacity) {
@@ -83,10 +83,10 @@ void RenderSystem::BatchPass(Frame& f) {
     BatchBuilder& builder =
         expandOnCpu ? static_cast<BatchBuilder&>(g.bakedBatches) : g.instancedBatches;
     builder.BeginFrame(g.frameNumber);
-    g.BuildRuns(g.items, false, builder, g.mainRuns);
-    g.BuildRuns(g.casters, true, builder, g.shadowRuns);
+    g.BuildRuns(g.lists.items, false, builder, g.mainRuns);
+    g.BuildRuns(g.lists.casters, true, builder, g.shadowRuns);
     g.stillRuns.clear();
-    if (f.rebuildStill) g.BuildRuns(g.stillCasters, true, builder, g.stillRuns);
+    if (f.rebuildStill) g.BuildRuns(g.lists.stillCasters, true, builder, g.stillRuns);
     builder.EndFrame();
     m_stats.batchesReused = builder.Reused();
 }

@@ -1,10 +1,11 @@
 // Gather and cull: walks the renderers once and sorts them into what this frame draws.
 // Reads: the renderers and their records (each one's still-caster count and distant flag, which
-// it updates), the main camera's view (Frame::viewProj, camPos, camForward), the key
-// light. Writes: Gpu::items (visible, sorted by batch key and depth; the moving shadows bit set
-// where a moving caster's shadow may fall), Gpu::casters (moving shadow casters that can reach
-// the view), Gpu::stillCasters (casters at rest, sorted only when their map must be redrawn),
-// and in the Frame the light, its view and whether the still map is redrawn.
+// it updates), the main camera's view (Frame::viewProj, camPos, camForward), the key light and
+// whether the shadow pass's still map is stale. Writes: the draw lists (Gpu::lists): items
+// (visible, sorted by batch key and depth; the moving shadows bit set where a moving caster's
+// shadow may fall), casters (moving shadow casters that can reach the view) and stillCasters
+// (casters at rest, sorted only when their map must be redrawn); and in the Frame the light,
+// its view and whether the still map is redrawn.
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ namespace Engine {
 
 using namespace RenderDetail;
 
-void RenderSystem::Gpu::MarkMovingShadowReceivers(const glm::mat4& lightView) {
+void DrawLists::MarkMovingShadowReceivers(const glm::mat4& lightView) {
     // A point is in a caster's shadow only where the caster covers it seen along the light, so
     // footprints in the light's view plane decide, conservatively: the rectangle around each
     // mesh's bounding box as it lies in the world.
@@ -80,9 +81,9 @@ void RenderSystem::GatherPass(Frame& f) {
     const bool shadows = f.shadows = light && light->shadows && light->shadowStrength > 0.0f;
     const glm::vec3 lightDir = f.lightDir =
         light ? glm::normalize(light->Direction()) : glm::vec3(0, -1, 0);
-    g.items.clear();
-    g.casters.clear();
-    g.stillCasters.clear();
+    g.lists.items.clear();
+    g.lists.casters.clear();
+    g.lists.stillCasters.clear();
     uint64_t stillSignature = 0;
     bool stillChanged = false;
     for (RendererRecord& rec : m_records) {
@@ -119,7 +120,7 @@ void RenderSystem::GatherPass(Frame& f) {
         }
         if (shadows && r->castShadows && !s_states[state].transparent && rec.stillCaster) {
             it.key = mesh->Id();
-            g.stillCasters.push_back(it);
+            g.lists.stillCasters.push_back(it);
             stillSignature += (reinterpret_cast<uintptr_t>(r) | 1u) * 0x9E3779B97F4A7C15ull;
         } else if (shadows && r->castShadows && !s_states[state].transparent) {
             // An object out of view still counts when its shadow, thrown along the light
@@ -133,7 +134,7 @@ void RenderSystem::GatherPass(Frame& f) {
             }
             if (casts) {
                 it.key = mesh->Id();
-                g.casters.push_back(it);
+                g.lists.casters.push_back(it);
             }
         }
         if (!visible) {
@@ -151,28 +152,28 @@ void RenderSystem::GatherPass(Frame& f) {
         it.key = (static_cast<uint64_t>(s_states[state].transparent) << 63) |
                  (static_cast<uint64_t>(r->receiveShadows) << 62) |
                  (static_cast<uint64_t>(state & 0x1FFFFFFF) << 32) | mesh->Id();
-        g.items.push_back(it);
+        g.lists.items.push_back(it);
     }
     glm::mat4& lightView = f.lightView;
     if (shadows) {
         glm::vec3 up = std::abs(lightDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
         lightView = glm::lookAtLH(glm::vec3(0), lightDir, up);
-        if (!g.casters.empty()) g.MarkMovingShadowReceivers(lightView);
+        if (!g.lists.casters.empty()) g.lists.MarkMovingShadowReceivers(lightView);
     }
     auto byKey = [](const Item& a, const Item& b) { return a.key < b.key; };
     // Within a batch too, opaque copies go front to back so that hidden fragments fail the
     // depth test before they are shaded (piles of shirts hide most of themselves);
     // see-through ones back to front.
-    std::sort(g.items.begin(), g.items.end(), [](const Item& a, const Item& b) {
+    std::sort(g.lists.items.begin(), g.lists.items.end(), [](const Item& a, const Item& b) {
         if (a.key != b.key) return a.key < b.key;
         return (a.key >> 63) ? a.depth > b.depth : a.depth < b.depth;
     });
-    std::sort(g.casters.begin(), g.casters.end(), byKey);
+    std::sort(g.lists.casters.begin(), g.lists.casters.end(), byKey);
     const int shadowSize = f.shadowSize = std::clamp(shadowMapSize, 256, 4096);
     const bool rebuildStill = f.rebuildStill =
-        shadows && (stillChanged || g.shadowMaps.StillMapStale(stillSignature, g.stillCasters.size(),
+        shadows && (stillChanged || g.shadowMaps.StillMapStale(stillSignature, g.lists.stillCasters.size(),
                                                                lightDir, shadowSize));
-    if (rebuildStill) std::sort(g.stillCasters.begin(), g.stillCasters.end(), byKey);
+    if (rebuildStill) std::sort(g.lists.stillCasters.begin(), g.lists.stillCasters.end(), byKey);
     f.stillSignature = stillSignature;
 }
 

@@ -680,7 +680,7 @@ void RenderSystem::Gpu::DrawMainRuns(size_t begin, size_t end, bool stillMap, bo
                                      RenderStats& stats) {
     for (size_t r = begin; r < end; ++r) {
         const Run& run = mainRuns[r];
-        const Item& it = items[run.first];
+        const Item& it = lists.items[run.first];
         const DrawState& st = s_states[it.state];
         // The program has just what the surface uses: opaque ones no discard, baked batches
         // no instance transforms, and only the shadow maps that can darken it.

@@ -182,6 +182,20 @@ private:
     GLuint m_shadowVao = 0, m_shadowVbo = 0, m_shadowIbo = 0;
 };
 
+// What the gather pass makes of the renderers each frame, for the passes after it to read.
+struct DrawLists {
+    std::vector<Item> items;         // visible, sorted by batch key and depth
+    std::vector<Item> casters;       // moving shadow casters whose shadow can reach the view
+    std::vector<Item> stillCasters;  // casters at rest (sorted only when their map is redrawn)
+    // Where moving casters stand seen along the light: a coarse grid of cells over their
+    // footprints, so each visible item can tell cheaply whether their shadows may reach it.
+    static constexpr int SHADE_GRID = 48;
+    std::vector<uint8_t> shadeGrid = std::vector<uint8_t>(SHADE_GRID * SHADE_GRID);
+    std::vector<std::pair<glm::vec2, glm::vec2>> casterFootprints;  // lowest and highest corner
+    // Sets MOVING_SHADOWS_BIT on the items a moving caster's shadow may fall on.
+    void MarkMovingShadowReceivers(const glm::mat4& lightView);
+};
+
 // The shadow pass's own state: the moving casters' map, drawn every frame, and the cached map
 // of still casters with what it was last drawn for. Other passes learn of them through the Frame.
 struct ShadowMaps {
@@ -280,16 +294,9 @@ struct RenderSystem::Gpu {
     size_t quadCapacity = 0;  // quads the index buffer covers
     size_t quadVboBytes = 0;
     RenderDetail::ShadowMaps shadowMaps;  // ShadowPass's own
-    std::vector<Item> stillCasters;
     GLuint whiteTexture = 0, dotTexture = 0;
 
-    std::vector<Item> items, casters;
-    // Where moving casters stand seen along the light: a coarse grid of cells over their
-    // footprints, so each visible item can tell cheaply whether their shadows may reach it.
-    static constexpr int SHADE_GRID = 48;
-    std::vector<uint8_t> shadeGrid = std::vector<uint8_t>(SHADE_GRID * SHADE_GRID);
-    std::vector<std::pair<glm::vec2, glm::vec2>> casterFootprints;  // lowest and highest corner
-    void MarkMovingShadowReceivers(const glm::mat4& lightView);
+    RenderDetail::DrawLists lists;  // GatherPass's, read by the passes after it
     std::vector<float> instanceData;
 
     using Run = RenderDetail::Run;

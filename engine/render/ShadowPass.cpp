@@ -1,9 +1,9 @@
 // Shadow maps: depth seen from the key light. The moving casters are drawn every frame into a
 // map whose box follows the camera; the casters at rest into a cached map around all of them,
 // drawn again only when one of them moves, comes or goes, or the light turns.
-// Reads: Gpu::casters, stillCasters and their runs and instances (BatchPass), the light and its
-// view (GatherPass). Writes: its own ShadowMaps (the two depth maps, what the still map was
-// drawn for, how it is read) and, for the passes after it, Frame::lightViewProj,
+// Reads: the casters of the draw lists (Gpu::lists), their runs and instances (BatchPass), the
+// light and its view (GatherPass). Writes: its own ShadowMaps (the two depth maps, what the
+// still map was drawn for, how it is read) and, for the passes after it, Frame::lightViewProj,
 // stillLightViewProj and the textures of the maps that hold casters; leaves the screen's
 // framebuffer bound.
 
@@ -119,8 +119,8 @@ void RenderSystem::ShadowPass(Frame& f) {
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
     };
-    if (!g.casters.empty())
-        drawMap(sm.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.casters, g.items.size());
+    if (!g.lists.casters.empty())
+        drawMap(sm.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.lists.casters, g.lists.items.size());
 
     if (f.rebuildStill) {
         // A box around every still caster, seen along the light: each mesh's own box as it
@@ -128,7 +128,7 @@ void RenderSystem::ShadowPass(Frame& f) {
         // bounding spheres, so the map's texels are spent where the casters are.
         const glm::mat3 toLight(f.lightView);
         glm::vec3 lo(std::numeric_limits<float>::max()), hi(-lo);
-        for (const Item& it : g.stillCasters) {
+        for (const Item& it : g.lists.stillCasters) {
             const glm::mat4& m = *it.model;
             glm::vec3 c = glm::vec3(f.lightView * (m * glm::vec4(it.mesh->boundsCenter, 1.0f)));
             glm::mat3 a = toLight * glm::mat3(m);
@@ -137,7 +137,7 @@ void RenderSystem::ShadowPass(Frame& f) {
             lo = glm::min(lo, c - half);
             hi = glm::max(hi, c + half);
         }
-        if (!g.stillCasters.empty()) {
+        if (!g.lists.stillCasters.empty()) {
             // Made when first needed: the first frames, before anything has stood still for
             // long, need no still map.
             if (sm.stillTextureSize != stillSize) {
@@ -158,13 +158,13 @@ void RenderSystem::ShadowPass(Frame& f) {
                                 mid.z - halfDepth, mid.z + halfDepth) *
                 f.lightView;
             sm.stillTexelMetres = 2.0f * half / static_cast<float>(stillSize);
-            drawMap(sm.stillFbo, stillSize, sm.stillLightViewProj, g.stillRuns, g.stillCasters,
-                    g.items.size() + g.casters.size());
+            drawMap(sm.stillFbo, stillSize, sm.stillLightViewProj, g.stillRuns, g.lists.stillCasters,
+                    g.lists.items.size() + g.lists.casters.size());
         }
         sm.stillValid = true;
         sm.stillSize = stillSize;
         sm.stillSignature = f.stillSignature;
-        sm.stillCount = g.stillCasters.size();
+        sm.stillCount = g.lists.stillCasters.size();
         sm.stillLightDir = f.lightDir;
         ++m_stats.stillShadowRedraws;
     }
@@ -187,7 +187,7 @@ void RenderSystem::ShadowPass(Frame& f) {
             sm.stillFilter = filter;
         }
     }
-    f.movingMapTexture = g.casters.empty() ? 0 : sm.shadowDepth;
+    f.movingMapTexture = g.lists.casters.empty() ? 0 : sm.shadowDepth;
     f.stillMapTexture = sm.stillValid && sm.stillCount > 0 ? sm.stillDepth : 0;
     f.stillLightViewProj = sm.stillLightViewProj;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
