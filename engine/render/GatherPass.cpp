@@ -171,7 +171,8 @@ void RenderSystem::GatherPass(Frame& f) {
     std::sort(g.lists.casters.begin(), g.lists.casters.end(), byKey);
     const int shadowSize = f.shadowSize = std::clamp(shadowMapSize, 256, 4096);
     const bool rebuildStill = f.rebuildStill =
-        shadows && (stillChanged || g.shadowMaps.StillMapStale(stillSignature, g.lists.stillCasters.size(),
+        shadows && (stillChanged || g.shadowMaps.StillMapStale(stillSignature,
+                                                               g.lists.stillCasters.size(),
                                                                lightDir, shadowSize));
     if (rebuildStill) std::sort(g.lists.stillCasters.begin(), g.lists.stillCasters.end(), byKey);
     f.stillSignature = stillSignature;

@@ -2,9 +2,9 @@
 // hide fails the depth test before it is shaded, lit by the key light and darkened by the maps
 // that can reach each batch.
 // Reads: Gpu::mainRuns (BatchPass) and the items they draw (Gpu::lists), the maps' textures
-// and matrices in the Frame (ShadowPass), the camera (BeginFrame). Writes: colour and depth of the screen, the per-frame
-// uniforms of the mesh programs, Frame::stillMap, cameraMap, firstTransparentRun and what is
-// bound (meshPass), for the transparent batches that follow.
+// and matrices in the Frame (ShadowPass), the camera (BeginFrame). Writes: colour and depth of
+// the screen, the per-frame uniforms of the mesh programs, Frame::stillMap, cameraMap,
+// firstTransparentRun and what is bound (meshPass), for the transparent batches that follow.
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -215,7 +215,8 @@ struct ShadowMaps {
     glm::mat4 stillLightViewProj{1.0f};
     // Whether the still map must be drawn again for still casters of this signature and count,
     // this light and this size.
-    bool StillMapStale(uint64_t signature, size_t count, const glm::vec3& lightDir, int size) const {
+    bool StillMapStale(uint64_t signature, size_t count, const glm::vec3& lightDir,
+                       int size) const {
         return !stillValid || signature != stillSignature || count != stillCount ||
                lightDir != stillLightDir || size != stillSize;
     }

@@ -120,7 +120,8 @@ void RenderSystem::ShadowPass(Frame& f) {
         glDisable(GL_POLYGON_OFFSET_FILL);
     };
     if (!g.lists.casters.empty())
-        drawMap(sm.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.lists.casters, g.lists.items.size());
+        drawMap(sm.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.lists.casters,
+                g.lists.items.size());
 
     if (f.rebuildStill) {
         // A box around every still caster, seen along the light: each mesh's own box as it
@@ -158,8 +159,8 @@ void RenderSystem::ShadowPass(Frame& f) {
                                 mid.z - halfDepth, mid.z + halfDepth) *
                 f.lightView;
             sm.stillTexelMetres = 2.0f * half / static_cast<float>(stillSize);
-            drawMap(sm.stillFbo, stillSize, sm.stillLightViewProj, g.stillRuns, g.lists.stillCasters,
-                    g.lists.items.size() + g.lists.casters.size());
+            drawMap(sm.stillFbo, stillSize, sm.stillLightViewProj, g.stillRuns,
+                    g.lists.stillCasters, g.lists.items.size() + g.lists.casters.size());
         }
         sm.stillValid = true;
         sm.stillSize = stillSize;
