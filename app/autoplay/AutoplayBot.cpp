@@ -20,6 +20,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/camera/IdleCameraController.h"
 #include "game/core/GameManager.h"
+#include "game/goals/DailyGift.h"
 #include "game/goals/OrderBoard.h"
 #include "game/player/PlayerMovement.h"
 #include "game/print/ButtonUI.h"
@@ -712,6 +713,10 @@ void AutoplayBot::PlayIdle(float dt) {
         m_input->FeedStick(glm::vec2(0.0f));
         return;
     }
+    // A waiting daily gift is taken at once; the walk goes on meanwhile.
+    if (const auto* gift = Orvane::Goals::DailyGift::Instance.Get())
+        if (const Engine::Button* claim = gift->claimButton.Get(); claim && Clickable(claim) && CanPress())
+            Press(*claim);
     if (m_phase == Phase::Leave) {
         glm::vec2 stick = m_walk.Step(m_nav, m_view.player, CameraYaw(), ZONE_ARRIVE, dt);
         if (m_walk.Arrived() || m_now - m_phaseStart > 5.0) {

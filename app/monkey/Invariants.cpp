@@ -20,6 +20,8 @@
 #include "game/camera/IdleCameraController.h"
 #include "game/camera/PrintCameraController.h"
 #include "game/core/GameManager.h"
+#include "game/goals/DailyGift.h"
+#include "game/goals/Milestones.h"
 #include "game/goals/OrderBoard.h"
 #include "game/zones/PaySpot.h"
 #include "game/customers/CustomerController.h"
@@ -335,6 +337,8 @@ InvariantChecker::Rewards InvariantChecker::RewardsNow() const {
         r.ordersFilled = board->Filled();
     }
     r.paid = r.ordersPaid;
+    if (const auto* gift = Orvane::Goals::DailyGift::Instance.Get()) r.paid += gift->PaidTotal();
+    if (const auto* goals = Orvane::Goals::Milestones::Instance.Get()) r.paid += goals->PaidTotal();
     return r;
 }
 

@@ -288,7 +288,19 @@ std::vector<HudButtonCase> HudButtonCases() {
     gear.changed = [](const std::string& before, const std::string& after) {
         return before == "settings hidden" && after == "settings shown";
     };
-    return {print, gear, upgrade("Capacity", "Capacity"), upgrade("Patterns", "Patterns"),
+    HudButtonCase gift;
+    gift.button = "Canvas/GiftOffer";
+    gift.zone = "Store/PrinterZone0";
+    gift.read = [](ShippedGame& g) {
+        GameObject* offer = g.Find("Canvas/GiftOffer");
+        return std::string(offer && offer->ActiveInHierarchy() ? "gift waits " : "no gift ") +
+               std::to_string(Orvane::GameManager::Instance->money);
+    };
+    gift.changed = [](const std::string& before, const std::string& after) {
+        return before.rfind("gift waits ", 0) == 0 && after.rfind("no gift ", 0) == 0 &&
+               std::stoi(after.substr(8)) > std::stoi(before.substr(11));
+    };
+    return {print, gear, gift, upgrade("Capacity", "Capacity"), upgrade("Patterns", "Patterns"),
             upgrade("Popularity", "Popularity"), upgrade("StoreSize", "StoreSize"),
             upgrade("WalkSpeed", "WalkSpeed"), upgrade("PrintPace", "PrintPace")};
 }

@@ -9,6 +9,7 @@
 
 #include "ShippedGame.h"
 #include "game/core/GameManager.h"
+#include "game/goals/Milestones.h"
 #include "game/goals/OrderBoard.h"
 #include "game/print/DesignValue.h"
 
@@ -93,11 +94,15 @@ TEST(OrderBoard, TheLastShirtPaysTheBonusAndANewOrderTakesTheRow) {
     const auto design = Design(first.merchandise, first.patterns, first.colors);
     int salesEarned = 0;
     const int before = gm->money;
+    const auto* goals = Orvane::Goals::Milestones::Instance.Get();
+    const int64_t goalsBefore = goals ? goals->PaidTotal() : 0;
     for (int i = 0; i < first.shirts; ++i) {
         gm->SellItem(1.0f, design);
         salesEarned += gm->LastSale();
     }
-    EXPECT_EQ(gm->money - before, salesEarned + first.bonus);
+    // A milestone reached on the way (the first order filled) pays on top.
+    const int64_t goalsPaid = goals ? goals->PaidTotal() - goalsBefore : 0;
+    EXPECT_EQ(gm->money - before, salesEarned + first.bonus + goalsPaid);
     EXPECT_EQ(board->Filled(), 1);
     EXPECT_EQ(board->PaidTotal(), first.bonus);
     EXPECT_FALSE(board->Orders()[0].Open());

@@ -13,6 +13,7 @@
 #include "game/core/GameManager.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
+#include "game/goals/Milestones.h"
 #include "game/print/DesignValue.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PatternColorSelectionManager.h"
@@ -78,8 +79,11 @@ struct Shop {
         draw = Engine::Random::Range(gm->moneyGainRange.x, gm->moneyGainRange.y);
         Engine::Random::InitState(seed);
         const int before = gm->money;
+        const auto* goals = Orvane::Goals::Milestones::Instance.Get();
+        const int64_t goalsBefore = goals ? goals->PaidTotal() : 0;
         customer->ItemBought();
-        return gm->money - before;
+        // A milestone the sale reaches pays on top of it.
+        return gm->money - before - static_cast<int>(goals ? goals->PaidTotal() - goalsBefore : 0);
     }
 };
 

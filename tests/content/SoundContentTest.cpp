@@ -20,6 +20,8 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "game/core/GameManager.h"
+#include "game/goals/DailyGift.h"
+#include "game/goals/Milestones.h"
 #include "game/goals/OrderBoard.h"
 #include "game/customers/CustomerAppearance.h"
 #include "game/print/MerchandiseSelectionManager.h"
@@ -82,7 +84,12 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
     for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world)) events.Listen(p->onShirtLanded, "land");
     for (auto* z : AllOf<Orvane::Zones::ZoneBase>(game.world)) events.Listen(z->onZoneFilled, "zone");
     for (auto* s : AllOf<Orvane::Zones::PaySpot>(game.world)) events.Listen(s->onPaid, "paid");
-    for (auto* b : AllOf<Orvane::Goals::OrderBoard>(game.world)) events.Listen(b->onOrderFilled, "order");
+    for (auto* b : AllOf<Orvane::Goals::OrderBoard>(game.world)) {
+        events.Listen(b->onOrderFilled, "order");
+        events.Listen(b->onOrderFilled, "filled");  // the one that also vibrates
+    }
+    for (auto* b : AllOf<Orvane::Goals::DailyGift>(game.world)) events.Listen(b->onClaimed, "order");
+    for (auto* b : AllOf<Orvane::Goals::Milestones>(game.world)) events.Listen(b->onReached, "order");
     events.Listen(carrier->onShirtPickedUp, "pickup");
     events.Listen(carrier->onShirtShelved, "shelve");
     events.Listen(carrier->onStackFull, "full");
@@ -149,7 +156,7 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
         EXPECT_GT(events.n[event], 0) << event;
     EXPECT_EQ(pickUpPitchFaults, 0);
     EXPECT_TRUE(plays.empty()) << "an unexpected sound: " << plays.begin()->first;
-    EXPECT_EQ(vibrations, events.n["sale"] + events.n["upgrade"] + events.n["zone"] + events.n["paid"] + events.n["order"]);
+    EXPECT_EQ(vibrations, events.n["sale"] + events.n["upgrade"] + events.n["zone"] + events.n["paid"] + events.n["filled"]);
     EXPECT_GT(audio.GetMixer().PlayingVoices(), 0) << "the tune loops on";
 }
 
