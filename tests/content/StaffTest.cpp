@@ -209,8 +209,10 @@ TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEverySto
         ASSERT_TRUE(carrier && stocker);
 
         int sold = 0;
+        // Thirty frames a second: ten minutes at every store size stays quick under the sanitizers.
+        constexpr float COARSE_DT = 1.0f / 30.0f;
         for (int second = 0; second < 600; ++second) {
-            game.Step(60, DT);
+            game.Step(30, COARSE_DT);
             if (second % 5 == 4)  // customers take all but two from every shelf
                 for (auto* shelf : AllOf<ShelfController>(game.world))
                     for (Engine::Ref<Orvane::StoreSystem::Printers::PrinterController> from;
