@@ -35,6 +35,8 @@ public:
 class DumpContext {
 public:
     virtual ~DumpContext() = default;
+    // Numbers as stored, for files that are read back (a dump rounds floats to 7 digits).
+    bool exactNumbers = false;
     virtual std::string ObjectName(const GameObject& object) const;
     std::string ComponentName(const Component& component) const;
 };
@@ -258,7 +260,10 @@ struct Codec<F> {
         else
             codec::TypeError(ctx, ptr, Expected(), v);
     }
-    static Json Write(F v, DumpContext&) { return codec::Float(static_cast<float>(v)); }
+    static Json Write(F v, DumpContext& ctx) {
+        if (ctx.exactNumbers && std::isfinite(v)) return static_cast<double>(v);
+        return codec::Float(static_cast<float>(v));
+    }
     static void Copy(F s, F& d, CloneContext&) { d = s; }
 };
 
@@ -287,9 +292,10 @@ struct Codec<glm::vec<N, float, glm::defaultp>> {
         if (codec::ReadFloats(v, f, N, ctx, ptr, Expected()))
             for (int i = 0; i < N; ++i) out[i] = f[i];
     }
-    static Json Write(const V& v, DumpContext&) {
+    static Json Write(const V& v, DumpContext& ctx) {
         Json a = Json::array();
-        for (int i = 0; i < N; ++i) a.push_back(codec::Float(v[i]));
+        for (int i = 0; i < N; ++i)
+            a.push_back(ctx.exactNumbers && std::isfinite(v[i]) ? Json(static_cast<double>(v[i])) : codec::Float(v[i]));
         return a;
     }
     static void Copy(const V& s, V& d, CloneContext&) { d = s; }

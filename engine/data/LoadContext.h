@@ -50,9 +50,14 @@ struct SceneBudgets {
 class LoadContext {
 public:
     LoadContext(World& world, AssetDatabase& assets, std::string file, std::vector<LoadError>& errors);
+    // For plain values read outside any world (numbers, strings, lists, records): a reference,
+    // template or asset met here is reported as an error.
+    LoadContext(std::string file, std::vector<LoadError>& errors);
 
-    World& GetWorld() const { return m_world; }
-    AssetDatabase& Assets() const { return m_assets; }
+    // Only for contexts made with a world.
+    World& GetWorld() const { return *m_world; }
+    AssetDatabase& Assets() const { return *m_assets; }
+    bool HasWorld() const { return m_world != nullptr; }
     const std::string& File() const { return m_file; }
 
     // At most MAX_ERRORS_PER_FILE errors of one file are kept; the rest are counted in a last
@@ -81,8 +86,8 @@ public:
     std::shared_ptr<Asset> ReadInlineAsset(const nlohmann::json& value, const std::string& pointer);
 
 private:
-    World& m_world;
-    AssetDatabase& m_assets;
+    World* m_world = nullptr;
+    AssetDatabase* m_assets = nullptr;
     std::string m_file;
     std::vector<LoadError>& m_errors;
     size_t m_kept = 0;  // errors of this file in m_errors

@@ -44,7 +44,9 @@ void ReportErrors(const std::vector<LoadError>& errors) {
 // --- Load context ----------------------------------------------------------------------------
 
 LoadContext::LoadContext(World& world, AssetDatabase& assets, std::string file, std::vector<LoadError>& errors)
-    : m_world(world), m_assets(assets), m_file(std::move(file)), m_errors(errors) {}
+    : m_world(&world), m_assets(&assets), m_file(std::move(file)), m_errors(errors) {}
+
+LoadContext::LoadContext(std::string file, std::vector<LoadError>& errors) : m_file(std::move(file)), m_errors(errors) {}
 
 void LoadContext::Error(const std::string& pointer, std::string message) {
     if (m_kept < MAX_ERRORS_PER_FILE) {
@@ -147,7 +149,11 @@ GameObject* LoadContext::LoadTemplate(std::string_view path, const std::string& 
         inner = file.substr(pos + 6);
         file = file.substr(0, pos + 5);
     }
-    GameObject* proto = m_assets.Template(file, m_errors);
+    if (!m_assets) {
+        Error(pointer, "an object template cannot be named here");
+        return nullptr;
+    }
+    GameObject* proto = m_assets->Template(file, m_errors);
     if (!proto) {
         if (m_errors.size() == before) Error(pointer, "the template \"" + file + "\" could not be loaded (see above)");
         else Error(pointer, "the template \"" + file + "\" could not be loaded");
@@ -164,7 +170,11 @@ GameObject* LoadContext::LoadTemplate(std::string_view path, const std::string& 
 
 std::shared_ptr<Asset> LoadContext::LoadAsset(std::string_view path, const std::string& pointer) {
     size_t before = m_errors.size();
-    auto asset = m_assets.LoadAsset(path, m_errors);
+    if (!m_assets) {
+        Error(pointer, "a data asset cannot be named here");
+        return nullptr;
+    }
+    auto asset = m_assets->LoadAsset(path, m_errors);
     if (!asset) {
         if (m_errors.size() == before) Error(pointer, "the asset \"" + std::string(path) + "\" could not be loaded (see above)");
         else Error(pointer, "the asset \"" + std::string(path) + "\" could not be loaded");
