@@ -32,6 +32,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameManager.h"
 #include "game/save/ProgressManager.h"
+#include "game/save/ProgressSession.h"
 
 namespace App {
 
@@ -252,7 +253,7 @@ struct RunState {
     // After each frame: the trace line, then the checks; false stops the run at a breach.
     bool AfterFrame() {
         if (trace.is_open()) trace << watcher.Sample(World()).dump() << '\n';
-        if (checker && !Orvane::Save::ProgressManager::ConfiguredFile().empty()) {
+        if (checker && World().GetService<Orvane::Save::ProgressSession>().Keeps()) {
             // With a progress file, a resume or a reset (a new game scene) changes money, levels
             // and shirts at a stroke: the checks start again from the store as it is now (the
             // summary counts from there).
@@ -261,8 +262,9 @@ struct RunState {
                 gameSeen = Orvane::GameManager::Instance;
                 gameKnown = gameSeen.Get() != nullptr;
             }
-            if (newScene || Orvane::Save::ProgressManager::Starts() != progressStarts) {
-                progressStarts = Orvane::Save::ProgressManager::Starts();
+            const int starts = World().GetService<Orvane::Save::ProgressSession>().Starts();
+            if (newScene || starts != progressStarts) {
+                progressStarts = starts;
                 checker = std::make_unique<Monkey::InvariantChecker>(World());
                 checker->Ignore(o.monkeyIgnore);
             }
@@ -280,7 +282,7 @@ struct RunState {
     int Finish(int code) {
         if (code != 0 && !breach) return code;
         // Quitting saves, as leaving the application does.
-        Orvane::Save::ProgressManager::SaveOnQuit();
+        Orvane::Save::ProgressManager::SaveOnQuit(World());
         auto& audio = World().GetService<Engine::AudioSystem>();
         if (!o.recordAudio.empty() && !audio.StopRecording())
             return Fail("writing the sound file " + o.recordAudio + " failed");
@@ -298,8 +300,10 @@ struct RunState {
             if (monkey) recorded = monkey->Recorded();
             monkey.reset();
             checker.reset();
+            // The replays make worlds of their own; this one's GPU objects go first, while the
+            // render system that owns them still exists.
+            World().GetService<Engine::RenderSystem>().ReleaseGpu();
             worldOwner.reset();
-            Orvane::Save::ProgressManager::Configure({}, false);  // the replays keep nothing
             ReportBreach(o, seed, *breach, recorded ? &*recorded : nullptr);
             return 1;
         }
@@ -341,10 +345,13 @@ int Run(const Options& o) {
     // done instead of in one long frame. Headless runs keep building it in the frame that asks.
     if (!o.headless) world.GetService<Engine::NavigationWorld>().SetBuildOnWorker(true);
     // A run that ends before its frames lets go of the GPU while the window's context lives.
+    // The world may be gone by then (a monkey's breach hands the process to its replays).
     struct ReleaseGpuFirst {
-        Engine::RenderSystem& renderer;
-        ~ReleaseGpuFirst() { renderer.ReleaseGpu(); }
-    } releaseGpuFirst{world.GetService<Engine::RenderSystem>()};
+        RunState& state;
+        ~ReleaseGpuFirst() {
+            if (state.worldOwner) state.World().GetService<Engine::RenderSystem>().ReleaseGpu();
+        }
+    } releaseGpuFirst{*s};
 
     if (!o.watch.empty()) {
         std::string why;
@@ -368,10 +375,11 @@ int Run(const Options& o) {
     }
     const std::function<void(Engine::Input&)> feed = [s](Engine::Input& in) { s->Feed(in); };
     input.SetFeeder(feed);
-    s->progressStarts = Orvane::Save::ProgressManager::Starts();
+    auto& progress = world.GetService<Orvane::Save::ProgressSession>();
+    s->progressStarts = progress.Starts();
     const std::function<bool()> afterFrame = [s] { return s->AfterFrame(); };
 
-    Orvane::Save::ProgressManager::Configure(ProgressFileOf(o), o.fresh);
+    progress.Configure(ProgressFileOf(o), o.fresh);
     // Sound: recorded from game time, played on the device of a window someone can hear, or
     // rendered and dropped. Vibration where a controller or phone has a motor.
     auto& audio = world.GetService<Engine::AudioSystem>();

@@ -1,12 +1,9 @@
 #include "game/core/XMLManagerBase.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/data/Files.h"
 #include "engine/platform/UserData.h"
 
 namespace Orvane {
@@ -37,41 +34,23 @@ bool XMLManagerBase::fileExists() const {
     return fs::is_regular_file(filePath(), ec);
 }
 
-namespace {
-
-bool SyncPath(const fs::path& path, int flags) {
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+bool XMLManagerBase::SerializeToStream() {
+    xmlSerializer = std::make_unique<XmlSerializer>(dataType());
+    fileStream = std::stringstream();
+    return SerializeData() && static_cast<bool>(fileStream);
 }
-
-}  // namespace
 
 bool XMLManagerBase::SaveToFile() {
     const fs::path target = filePath();
-    const fs::path temp = target.string() + ".saving";
-    xmlSerializer = std::make_unique<XmlSerializer>(dataType());
-    fileStream = std::fstream(temp, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!fileStream.is_open()) {
-        Engine::Log::Error("cannot save " + target.string() + ": cannot create " + temp.string());
+    if (!SerializeToStream()) {
+        Engine::Log::Error("saving " + target.string() + " failed: the data could not be written; the previous file is unchanged");
         return false;
     }
-    bool ok = SerializeData();
-    fileStream.flush();
-    ok = ok && static_cast<bool>(fileStream);
-    fileStream.close();
-    // The bytes reach the disk before the rename makes them the file.
-    ok = ok && SyncPath(temp, O_RDONLY);
-    std::error_code ec;
-    if (ok) fs::rename(temp, target, ec);
-    if (!ok || ec) {
-        fs::remove(temp, ec);
-        Engine::Log::Error("saving " + target.string() + " failed; the previous file is unchanged");
+    std::string error;
+    if (!Engine::WriteFileAtomically(target, fileStream.str(), error)) {
+        Engine::Log::Error("saving failed: " + error);
         return false;
     }
-    SyncPath(target.parent_path().empty() ? fs::path(".") : target.parent_path(), O_RDONLY | O_DIRECTORY);
     Engine::UserDataWritten();
     return true;
 }
@@ -82,13 +61,13 @@ bool XMLManagerBase::LoadFromFile() {
         return true;
     }
     xmlSerializer = std::make_unique<XmlSerializer>(dataType());
-    fileStream = std::fstream(filePath(), std::ios::in | std::ios::binary);
-    if (!fileStream.is_open()) {
-        Engine::Log::Error("cannot open " + filePath().string());
+    std::string bytes, error;
+    if (!Engine::ReadWholeFile(filePath(), MaxFileBytes(), bytes, error, Engine::Links::Refuse)) {
+        Engine::Log::Error(error);
         return false;
     }
+    fileStream = std::stringstream(std::move(bytes));
     bool ok = DeserializeData();
-    fileStream.close();
     if (!ok) Engine::Log::Error("the file " + filePath().string() + " could not be read");
     return ok;
 }

@@ -2,14 +2,17 @@
 // Base of components that keep a data object in an XML file. A subclass names the file and the
 // data type and writes and reads its data through the serializer.
 //
-// Saving never damages what is on disk: the data goes to a temporary file in the same folder,
-// which is flushed to disk and then renamed over the old file. A failed save leaves the old file
-// as it was and says so.
+// The data passes through fileStream, in memory: a save puts it into words there and then writes
+// the bytes as a whole (Engine::WriteFileAtomically: a fresh temporary file beside the old one,
+// flushed to disk and renamed over it; a failed save leaves the old file as it was and says so);
+// a load reads the whole file first, refusing one that is not a regular file or is larger than
+// MaxFileBytes, and then reads the data from it.
 
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <pugixml.hpp>
+#include <sstream>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -33,7 +36,7 @@ private:
 class XMLManagerBase : public Engine::Component {
 public:
     bool saveOnExit = true;
-    std::fstream fileStream;                       // open during the latest save or load
+    std::stringstream fileStream;                  // the bytes of the latest save or load
     std::unique_ptr<XmlSerializer> xmlSerializer;  // made for dataType at each save or load
 
     // Supplied by the subclass.
@@ -44,8 +47,12 @@ public:
     // Read the data from fileStream with xmlSerializer; false when the file is not usable.
     virtual bool DeserializeData() = 0;
     virtual void GenerateNewData() = 0;
+    // Larger files are refused unread.
+    virtual size_t MaxFileBytes() const { return size_t{16} << 20; }
 
     bool fileExists() const;
+    // Puts the data into fileStream (emptied first) with a new serializer; false when that failed.
+    bool SerializeToStream();
     // True when the file now holds the data; on false the previous file is untouched.
     bool SaveToFile();
     // Reads the file, or makes fresh data when there is none. False when the file is unusable.

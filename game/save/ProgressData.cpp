@@ -3,112 +3,101 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
-#include "engine/core/Chars.h"
+#include "engine/data/Codecs.h"
+#include "engine/data/Reflect.h"
+#include "game/save/RecordXml.h"
+#include "game/ui/GuideArrow.h"
 
 namespace Orvane::Save {
 
+// Far above what play reaches; there to refuse a file that would cost the game dearly.
 namespace {
-
-// --- Writing ------------------------------------------------------------------------------------
-
-void Vec3(pugi::xml_node node, const glm::vec3& v) {
-    node.append_attribute("x") = v.x;
-    node.append_attribute("y") = v.y;
-    node.append_attribute("z") = v.z;
-}
-
-std::string Ints(const std::vector<int32_t>& values) {
-    std::string out;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i) out += ' ';
-        out += std::to_string(values[i]);
-    }
-    return out;
-}
-
-// --- Reading ------------------------------------------------------------------------------------
-
-// Reading stops at the first problem; `where` names the element for the message.
-class Reader {
-public:
-    std::string error;
-
-    bool Fail(const std::string& where, const std::string& what) {
-        if (error.empty()) error = where + ": " + what;
-        return false;
-    }
-    pugi::xml_node Child(pugi::xml_node parent, const char* name, const std::string& where) {
-        pugi::xml_node child = parent.child(name);
-        if (!child) Fail(where, std::string("missing <") + name + ">");
-        return child;
-    }
-    const char* Text(pugi::xml_node node, const char* attribute, const std::string& where) {
-        pugi::xml_attribute a = node.attribute(attribute);
-        if (!a) {
-            Fail(where, std::string("missing attribute ") + attribute);
-            return nullptr;
-        }
-        return a.value();
-    }
-    template <class T>
-    bool Number(pugi::xml_node node, const char* attribute, const std::string& where, T& out) {
-        const char* text = Text(node, attribute, where);
-        if (!text) return false;
-        const char* end = text + std::strlen(text);
-        auto [ptr, ec] = Engine::FromChars(text, end, out);
-        if (ec != std::errc() || ptr != end || ptr == text)
-            return Fail(where, std::string(attribute) + " is not a number: \"" + text + "\"");
-        return true;
-    }
-    bool Bool(pugi::xml_node node, const char* attribute, const std::string& where, bool& out) {
-        const char* text = Text(node, attribute, where);
-        if (!text) return false;
-        if (std::strcmp(text, "true") == 0)
-            out = true;
-        else if (std::strcmp(text, "false") == 0)
-            out = false;
-        else
-            return Fail(where,
-                        std::string(attribute) + " must be true or false, got \"" + text + "\"");
-        return true;
-    }
-    bool String(pugi::xml_node node, const char* attribute, const std::string& where,
-                std::string& out) {
-        const char* text = Text(node, attribute, where);
-        if (!text) return false;
-        out = text;
-        return true;
-    }
-    bool Vec3(pugi::xml_node node, const std::string& where, glm::vec3& v) {
-        return Number(node, "x", where, v.x) && Number(node, "y", where, v.y) &&
-               Number(node, "z", where, v.z);
-    }
-    bool IntList(pugi::xml_node node, const char* attribute, const std::string& where,
-                 std::vector<int32_t>& out) {
-        const char* text = Text(node, attribute, where);
-        if (!text) return false;
-        out.clear();
-        const char* p = text;
-        const char* end = text + std::strlen(text);
-        while (p < end) {
-            if (*p == ' ') {
-                ++p;
-                continue;
-            }
-            int32_t v = 0;
-            auto [next, ec] = Engine::FromChars(p, end, v);
-            if (ec != std::errc() || (next < end && *next != ' '))
-                return Fail(where, std::string(attribute) + " is not a list of whole numbers: \"" +
-                                       text + "\"");
-            out.push_back(v);
-            p = next;
-        }
-        return true;
-    }
-};
-
+constexpr double MAX_DESIGNS = 64;
+constexpr double MAX_PATH = 512;
 }  // namespace
+
+ENGINE_REGISTER(SettingsData) {
+    t.Field("@soundOn", &SettingsData::soundOn).Required();
+    t.Field("@vibrationOn", &SettingsData::vibrationOn).Required();
+    t.Field("@frameRate", &SettingsData::frameRate).Required().Range(30, 60);
+}
+
+ENGINE_REGISTER(TextureData) {
+    t.Field("@width", &TextureData::width).Required().Range(1, 4096);
+    t.Field("@height", &TextureData::height).Required().Range(1, 4096);
+    t.Field("text()", &TextureData::runs).Required().MaxLength(MAX_FILE_BYTES);
+}
+
+ENGINE_REGISTER(DesignData) {
+    t.Field("@printer", &DesignData::printer).Required().MaxLength(MAX_PATH);
+    t.Field("@merchandise", &DesignData::merchandise).Required().Range(0, 1023);
+    t.Field("@patterns", &DesignData::patterns).Required().MaxLength(64).Range(0, 1023);
+    t.Field("@colors", &DesignData::colors).Required().MaxLength(64).Range(-1, 1023);
+    t.Field("@zoneShirts", &DesignData::zoneShirts).Required().Range(0, 10000);
+    t.Field("Texture", &DesignData::texture).Required();
+}
+
+ENGINE_REGISTER(ShelfData) {
+    t.Field("@path", &ShelfData::shelf).Required().MaxLength(MAX_PATH);
+    t.Field("@shirts", &ShelfData::shirts).Required().MaxLength(10000).Range(0, MAX_DESIGNS - 1);
+}
+
+ENGINE_REGISTER(UpgradeData) {
+    t.Field("@path", &UpgradeData::upgrade).Required().MaxLength(MAX_PATH);
+    t.Field("@level", &UpgradeData::level).Required().Range(0, 1000);
+}
+
+ENGINE_REGISTER(PaySpotData) {
+    t.Field("@path", &PaySpotData::spot).Required().MaxLength(MAX_PATH);
+    t.Field("@offered", &PaySpotData::offered).Required();
+    t.Field("@paid", &PaySpotData::paid).Required().Range(0, std::numeric_limits<int32_t>::max());
+}
+
+ENGINE_REGISTER(HelperData) {
+    t.Field("@path", &HelperData::helper).Required().MaxLength(MAX_PATH);
+    t.Field("@carried", &HelperData::carried).Required().MaxLength(1000).Range(0, MAX_DESIGNS - 1);
+}
+
+ENGINE_REGISTER(StaffRatesData) {
+    t.Field("@cashierSalesPerMinute", &StaffRatesData::cashierSalesPerMinute).Required().Range(0, 100000);
+    t.Field("@stockerShirtsPerMinute", &StaffRatesData::stockerShirtsPerMinute).Required().Range(0, 100000);
+    t.Field("@printedPerMinute", &StaffRatesData::printedPerMinute).Required().Range(0, 100000);
+    t.Field("@buyersPerMinute", &StaffRatesData::buyersPerMinute).Required().Range(0, 100000);
+    t.Field("@shelfRoom", &StaffRatesData::shelfRoom).Required().Range(0, 1000000);
+}
+
+ENGINE_REGISTER(SalesData) {
+    t.Field("@savedAt", &SalesData::savedAt).Required().Range(0, 1e12);
+    t.Field("@salesPerMinute", &SalesData::salesPerMinute).Required().Range(0, 10000);
+    t.Field("@averageSale", &SalesData::averageSale).Required().Range(0, 1e6);
+}
+
+ENGINE_REGISTER(ProgressData) {
+    t.Field("@version", &ProgressData::version).Required().Range(OLDEST_FORMAT_VERSION, FORMAT_VERSION);
+    t.Field("Money/@value", &ProgressData::money)
+        .Required()
+        .Range(0, std::numeric_limits<int32_t>::max());
+    t.Field("Upgrades/Upgrade", &ProgressData::upgrades).Required().MaxLength(64);
+    t.Field("Designs/Design", &ProgressData::designs).Required().MaxLength(MAX_DESIGNS);
+    t.Field("Shelves/Shelf", &ProgressData::shelves).Required().MaxLength(256);
+    t.Field("Carried/@shirts", &ProgressData::carried)
+        .Required()
+        .MaxLength(1000)
+        .Range(0, MAX_DESIGNS - 1);
+    t.Field("Player", &ProgressData::playerPosition).Required().Range(-1000, 1000);
+    t.Field("Guide/@step", &ProgressData::guideStep)
+        .Required()
+        .Range(0, static_cast<double>(UI::GuideStep::Done));
+    t.Field("Settings", &ProgressData::settings).Required();
+    t.Field("Sales", &ProgressData::sales).Required();
+    // The helpers, since version 2 (ReadProgress asks for them in such a file).
+    t.Field("Staff/Rates", &ProgressData::staffRates);
+    t.Field("Staff/Spot", &ProgressData::paySpots).MaxLength(256);
+    t.Field("Staff/Helper", &ProgressData::helpers).MaxLength(256);
+    t.Field("Staff/Level", &ProgressData::helperLevels).MaxLength(64);
+}
 
 std::string EncodePixels(const std::vector<uint8_t>& rgba) {
     std::string out;
@@ -126,10 +115,18 @@ std::string EncodePixels(const std::vector<uint8_t>& rgba) {
     return out;
 }
 
-bool DecodePixels(const std::string& text, size_t expectedBytes, std::vector<uint8_t>& rgba,
-                  std::string& error) {
-    rgba.clear();
-    rgba.reserve(expectedBytes);
+namespace {
+
+// Walks the runs; `emit(count, value)` for each. Counts in 64 bits against what is left, so no
+// count, however large, wraps past the check.
+template <class Emit>
+bool WalkRuns(const std::string& text, uint64_t expectedBytes, std::string& error, Emit emit) {
+    if (expectedBytes % 4 != 0) {
+        error = "a texture of " + std::to_string(expectedBytes) + " bytes is not whole pixels";
+        return false;
+    }
+    const uint64_t pixels = expectedBytes / 4;
+    uint64_t done = 0;
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -137,8 +134,8 @@ bool DecodePixels(const std::string& text, size_t expectedBytes, std::vector<uin
             ++p;
             continue;
         }
-        size_t n = 0;
-        auto [star, ec] = Engine::FromChars(p, end, n);
+        uint64_t n = 0;
+        auto [star, ec] = std::from_chars(p, end, n);
         if (ec != std::errc() || star >= end || *star != '*' || end - star < 9 || n == 0) {
             error = "pixel runs are damaged near byte " + std::to_string(p - text.data());
             return false;
@@ -149,219 +146,82 @@ bool DecodePixels(const std::string& text, size_t expectedBytes, std::vector<uin
             error = "pixel runs are damaged near byte " + std::to_string(star - text.data());
             return false;
         }
-        if (rgba.size() + n * 4 > expectedBytes) {
+        if (n > pixels - done) {
             error = "more pixels than the texture holds";
             return false;
         }
-        const uint8_t px[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                               static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-        for (size_t k = 0; k < n; ++k) rgba.insert(rgba.end(), px, px + 4);
+        emit(done, n, value);
+        done += n;
         p = after;
     }
-    if (rgba.size() != expectedBytes) {
-        error = "the pixels stop short: " + std::to_string(rgba.size() / 4) + " of " +
-                std::to_string(expectedBytes / 4);
+    if (done != pixels) {
+        error = "the pixels stop short: " + std::to_string(done) + " of " + std::to_string(pixels);
         return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool CheckPixels(const std::string& runs, uint64_t expectedBytes, std::string& error) {
+    return WalkRuns(runs, expectedBytes, error, [](uint64_t, uint64_t, uint32_t) {});
+}
+
+bool DecodePixels(const std::string& runs, uint64_t expectedBytes, std::vector<uint8_t>& rgba,
+                  std::string& error) {
+    rgba.clear();
+    if (!CheckPixels(runs, expectedBytes, error)) return false;
+    rgba.resize(static_cast<size_t>(expectedBytes));
+    return WalkRuns(runs, expectedBytes, error, [&rgba](uint64_t at, uint64_t n, uint32_t value) {
+        const uint8_t px[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                               static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+        for (uint64_t k = 0; k < n; ++k)
+            std::memcpy(&rgba[static_cast<size_t>((at + k) * 4)], px, 4);
+    });
+}
+
 void WriteProgress(const ProgressData& d, pugi::xml_document& document) {
     document.reset();
-    pugi::xml_node root = document.append_child(PROGRESS_TYPE);
-    root.append_attribute("version") = FORMAT_VERSION;
-    root.append_child("Money").append_attribute("value") = d.money;
-    pugi::xml_node upgrades = root.append_child("Upgrades");
-    for (const UpgradeData& u : d.upgrades) {
-        pugi::xml_node n = upgrades.append_child("Upgrade");
-        n.append_attribute("path") = u.upgrade.c_str();
-        n.append_attribute("level") = u.level;
-    }
-    pugi::xml_node designs = root.append_child("Designs");
-    for (const DesignData& design : d.designs) {
-        pugi::xml_node n = designs.append_child("Design");
-        n.append_attribute("printer") = design.printer.c_str();
-        n.append_attribute("merchandise") = design.merchandise;
-        n.append_attribute("patterns") = Ints(design.patterns).c_str();
-        n.append_attribute("colors") = Ints(design.colors).c_str();
-        n.append_attribute("zoneShirts") = design.zoneShirts;
-        pugi::xml_node tex = n.append_child("Texture");
-        tex.append_attribute("width") = design.width;
-        tex.append_attribute("height") = design.height;
-        tex.text() = EncodePixels(design.pixels).c_str();
-    }
-    pugi::xml_node shelves = root.append_child("Shelves");
-    for (const ShelfData& s : d.shelves) {
-        pugi::xml_node n = shelves.append_child("Shelf");
-        n.append_attribute("path") = s.shelf.c_str();
-        n.append_attribute("shirts") = Ints(s.shirts).c_str();
-    }
-    root.append_child("Carried").append_attribute("shirts") = Ints(d.carried).c_str();
-    Vec3(root.append_child("Player"), d.playerPosition);
-    root.append_child("Guide").append_attribute("step") = d.guideStep;
-    pugi::xml_node settings = root.append_child("Settings");
-    settings.append_attribute("soundOn") = d.settings.soundOn;
-    settings.append_attribute("vibrationOn") = d.settings.vibrationOn;
-    settings.append_attribute("frameRate") = d.settings.frameRate;
-    pugi::xml_node sales = root.append_child("Sales");
-    sales.append_attribute("savedAt") = static_cast<long long>(d.sales.savedAt);
-    sales.append_attribute("salesPerMinute") = d.sales.salesPerMinute;
-    sales.append_attribute("averageSale") = d.sales.averageSale;
-    pugi::xml_node staff = root.append_child("Staff");
-    pugi::xml_node rates = staff.append_child("Rates");
-    rates.append_attribute("cashierSalesPerMinute") = d.staffRates.cashierSalesPerMinute;
-    rates.append_attribute("stockerShirtsPerMinute") = d.staffRates.stockerShirtsPerMinute;
-    rates.append_attribute("printedPerMinute") = d.staffRates.printedPerMinute;
-    rates.append_attribute("buyersPerMinute") = d.staffRates.buyersPerMinute;
-    rates.append_attribute("shelfRoom") = d.staffRates.shelfRoom;
-    for (const PaySpotData& spot : d.paySpots) {
-        pugi::xml_node n = staff.append_child("Spot");
-        n.append_attribute("path") = spot.spot.c_str();
-        n.append_attribute("offered") = spot.offered;
-        n.append_attribute("paid") = spot.paid;
-    }
-    for (const HelperData& helper : d.helpers) {
-        pugi::xml_node n = staff.append_child("Helper");
-        n.append_attribute("path") = helper.helper.c_str();
-        n.append_attribute("carried") = Ints(helper.carried).c_str();
-    }
-    for (const UpgradeData& level : d.helperLevels) {
-        pugi::xml_node n = staff.append_child("Level");
-        n.append_attribute("path") = level.upgrade.c_str();
-        n.append_attribute("level") = level.level;
-    }
+    // Always in this game's version, whatever version the values were read from.
+    ProgressData current = d;
+    current.version = FORMAT_VERSION;
+    WriteRecordXml(Engine::TypeOf<ProgressData>(), &current, document.append_child(PROGRESS_TYPE));
 }
 
 bool ReadProgress(const pugi::xml_document& document, ProgressData& d, std::string& error) {
-    Reader r;
     d = ProgressData{};
     pugi::xml_node root = document.document_element();
     if (std::strcmp(root.name(), PROGRESS_TYPE) != 0) {
         error = std::string("not a progress file: the root is <") + root.name() + ">";
         return false;
     }
-    int32_t version = 0;
-    if (!r.Number(root, "version", PROGRESS_TYPE, version)) {
-        error = r.error;
+    // The version first: a newer file is refused as such, not for the fields it may add.
+    const char* version = root.attribute("version").value();
+    int32_t v = 0;
+    auto [end, ec] = std::from_chars(version, version + std::strlen(version), v);
+    if (ec == std::errc() && *end == '\0' && *version && v > FORMAT_VERSION) {
+        error = "format version " + std::to_string(v) + " (this game reads versions " +
+                std::to_string(OLDEST_FORMAT_VERSION) + " to " + std::to_string(FORMAT_VERSION) + ")";
         return false;
     }
-    if (version < OLDEST_FORMAT_VERSION || version > FORMAT_VERSION) {
-        error = "format version " + std::to_string(version) + " (this game reads versions " +
-                std::to_string(OLDEST_FORMAT_VERSION) + " to " + std::to_string(FORMAT_VERSION) +
-                ")";
+    if (!ReadRecordXml(Engine::TypeOf<ProgressData>(), &d, root, error)) return false;
+    // Helpers came with version 2: such a file lists them (an older one has none).
+    if (d.version >= 2 && !root.child("Staff").child("Rates")) {
+        error = root.child("Staff") ? "Staff: missing <Rates>" : "missing <Staff> (a file of version 2 lists the helpers)";
         return false;
     }
-    bool ok = true;
-    if (pugi::xml_node n = r.Child(root, "Money", "file"))
-        ok = r.Number(n, "value", "Money", d.money);
-    else
-        ok = false;
-    if (pugi::xml_node list = ok ? r.Child(root, "Upgrades", "file") : pugi::xml_node()) {
-        for (pugi::xml_node n : list.children("Upgrade")) {
-            UpgradeData u;
-            ok = ok && r.String(n, "path", "Upgrade", u.upgrade) &&
-                 r.Number(n, "level", "Upgrade " + u.upgrade, u.level);
-            d.upgrades.push_back(u);
+    for (size_t i = 0; i < d.designs.size(); ++i) {
+        const TextureData& t = d.designs[i].texture;
+        std::string why;
+        if (!CheckPixels(t.runs,
+                         static_cast<uint64_t>(t.width) * static_cast<uint64_t>(t.height) * 4,
+                         why)) {
+            error = "Designs/Design[" + std::to_string(i + 1) + "] of " + d.designs[i].printer +
+                    ": " + why;
+            return false;
         }
-    } else
-        ok = false;
-    if (pugi::xml_node list = ok ? r.Child(root, "Designs", "file") : pugi::xml_node()) {
-        for (pugi::xml_node n : list.children("Design")) {
-            if (!ok) break;
-            DesignData design;
-            ok = r.String(n, "printer", "Design", design.printer);
-            const std::string where = "Design of " + design.printer;
-            ok = ok && r.Number(n, "merchandise", where, design.merchandise) &&
-                 r.IntList(n, "patterns", where, design.patterns) &&
-                 r.IntList(n, "colors", where, design.colors) &&
-                 r.Number(n, "zoneShirts", where, design.zoneShirts);
-            pugi::xml_node tex = ok ? r.Child(n, "Texture", where) : pugi::xml_node();
-            ok = ok && tex && r.Number(tex, "width", where, design.width) &&
-                 r.Number(tex, "height", where, design.height);
-            if (ok && (design.width < 1 || design.height < 1 || design.width > 4096 ||
-                       design.height > 4096))
-                ok = r.Fail(where, "texture size " + std::to_string(design.width) + "x" +
-                                       std::to_string(design.height) + " is out of range");
-            if (ok) {
-                std::string why;
-                const size_t bytes =
-                    static_cast<size_t>(design.width) * static_cast<size_t>(design.height) * 4;
-                if (!DecodePixels(tex.text().get(), bytes, design.pixels, why))
-                    ok = r.Fail(where, why);
-            }
-            d.designs.push_back(std::move(design));
-        }
-    } else
-        ok = false;
-    if (pugi::xml_node list = ok ? r.Child(root, "Shelves", "file") : pugi::xml_node()) {
-        for (pugi::xml_node n : list.children("Shelf")) {
-            ShelfData s;
-            ok = ok && r.String(n, "path", "Shelf", s.shelf) &&
-                 r.IntList(n, "shirts", "Shelf " + s.shelf, s.shirts);
-            d.shelves.push_back(std::move(s));
-        }
-    } else
-        ok = false;
-    if (pugi::xml_node n = ok ? r.Child(root, "Carried", "file") : pugi::xml_node())
-        ok = r.IntList(n, "shirts", "Carried", d.carried);
-    else
-        ok = false;
-    if (pugi::xml_node n = ok ? r.Child(root, "Player", "file") : pugi::xml_node())
-        ok = r.Vec3(n, "Player", d.playerPosition);
-    else
-        ok = false;
-    if (pugi::xml_node n = ok ? r.Child(root, "Guide", "file") : pugi::xml_node())
-        ok = r.Number(n, "step", "Guide", d.guideStep);
-    else
-        ok = false;
-    if (pugi::xml_node n = ok ? r.Child(root, "Settings", "file") : pugi::xml_node())
-        ok = r.Bool(n, "soundOn", "Settings", d.settings.soundOn) &&
-             r.Bool(n, "vibrationOn", "Settings", d.settings.vibrationOn) &&
-             r.Number(n, "frameRate", "Settings", d.settings.frameRate);
-    else
-        ok = false;
-    if (pugi::xml_node n = ok ? r.Child(root, "Sales", "file") : pugi::xml_node())
-        ok = r.Number(n, "savedAt", "Sales", d.sales.savedAt) &&
-             r.Number(n, "salesPerMinute", "Sales", d.sales.salesPerMinute) &&
-             r.Number(n, "averageSale", "Sales", d.sales.averageSale);
-    else
-        ok = false;
-    // Helpers came with version 2; an older file has none.
-    if (pugi::xml_node staff = ok && version >= 2 ? r.Child(root, "Staff", "file") : pugi::xml_node()) {
-        if (pugi::xml_node n = r.Child(staff, "Rates", "Staff")) {
-            StaffRatesData& rates = d.staffRates;
-            ok = r.Number(n, "cashierSalesPerMinute", "Rates", rates.cashierSalesPerMinute) &&
-                 r.Number(n, "stockerShirtsPerMinute", "Rates", rates.stockerShirtsPerMinute) &&
-                 r.Number(n, "printedPerMinute", "Rates", rates.printedPerMinute) &&
-                 r.Number(n, "buyersPerMinute", "Rates", rates.buyersPerMinute) &&
-                 r.Number(n, "shelfRoom", "Rates", rates.shelfRoom);
-        } else {
-            ok = false;
-        }
-        for (pugi::xml_node n : staff.children("Spot")) {
-            PaySpotData spot;
-            ok = ok && r.String(n, "path", "Spot", spot.spot) &&
-                 r.Bool(n, "offered", "Spot " + spot.spot, spot.offered) &&
-                 r.Number(n, "paid", "Spot " + spot.spot, spot.paid);
-            d.paySpots.push_back(std::move(spot));
-        }
-        for (pugi::xml_node n : staff.children("Helper")) {
-            HelperData helper;
-            ok = ok && r.String(n, "path", "Helper", helper.helper) &&
-                 r.IntList(n, "carried", "Helper " + helper.helper, helper.carried);
-            d.helpers.push_back(std::move(helper));
-        }
-        for (pugi::xml_node n : staff.children("Level")) {
-            UpgradeData level;
-            ok = ok && r.String(n, "path", "Level", level.upgrade) &&
-                 r.Number(n, "level", "Level " + level.upgrade, level.level);
-            d.helperLevels.push_back(std::move(level));
-        }
-    } else if (version >= 2) {
-        ok = false;
     }
-    if (!ok) error = r.error.empty() ? "the file is incomplete" : r.error;
-    return ok;
+    return true;
 }
 
 }  // namespace Orvane::Save

@@ -1,9 +1,12 @@
 #pragma once
-// What a save file holds: the player's progress as plain values, with its XML form. Reading is
-// strict: anything missing, malformed or of another format version is refused with a reason.
-// Whether the values fit the scene (paths that exist, levels within reach) is checked apart, by
-// the code that applies them (ProgressState).
+// What a save file holds: the player's progress as plain values, each record registered once
+// (its fields, their limits and their place in the XML file; see RecordXml.h). Reading is strict:
+// anything missing, unknown, given twice, malformed, outside its limits or of another format
+// version is refused with a reason, before anything of the file is used. Whether the values fit
+// the scene (paths that exist, levels within reach, shirts that fit where they lie) is checked
+// apart, by the code that applies them (ProgressState).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,46 +14,69 @@
 #include <glm/glm.hpp>
 #include <pugixml.hpp>
 
+#include "engine/data/TypeDecl.h"
+
 namespace Orvane::Save {
 
 // The document element's name.
 inline constexpr const char* PROGRESS_TYPE = "PrintShopProgress";
 // Raised whenever the meaning of the file changes; files of a newer version are refused.
-// Version 2 adds the hired helpers (files of version 1 load with none).
+// Version 2 adds the hired helpers and lists the walk-speed and print-pace upgrades (files of
+// version 1 load with no helpers and those upgrades at 0).
 inline constexpr int32_t FORMAT_VERSION = 2;
 inline constexpr int32_t OLDEST_FORMAT_VERSION = 1;
+// Larger files are not read at all: a real save of the whole store is a few hundred kilobytes.
+inline constexpr size_t MAX_FILE_BYTES = size_t{16} << 20;
 
 struct SettingsData {
+    ENGINE_TYPE_NAMED(SettingsData, "SavedSettings")
+public:
     bool soundOn = true;
     bool vibrationOn = true;
     int32_t frameRate = 60;  // 30 or 60
 };
 
+// A painted texture as runs of equal RGBA values ("count*RRGGBBAA" separated by spaces), which
+// keeps the flat colours of a painted design small. Row 0 is at the top.
+struct TextureData {
+    ENGINE_TYPE_NAMED(TextureData, "SavedTexture")
+public:
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string runs;
+};
+
 // A printer's design: what the player chose and the painted texture itself, so the printed
 // shirts look exactly as before.
 struct DesignData {
+    ENGINE_TYPE_NAMED(DesignData, "SavedDesign")
+public:
     std::string printer;            // object path of the printer
     int32_t merchandise = 0;        // index into the merchandise stage's presets
     std::vector<int32_t> patterns;  // per turn: index into the pattern stage's presets
-    std::vector<int32_t> colors;    // per turn: index into the colour stage's colours
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> pixels;  // RGBA, row 0 at the top; width x height x 4 bytes
-    int32_t zoneShirts = 0;       // its shirts lying in its shirts zone
+    std::vector<int32_t> colors;    // per turn: index into the colour stage's colours (-1 none)
+    int32_t zoneShirts = 0;         // its shirts lying in its shirts zone
+    TextureData texture;
 };
 
 struct ShelfData {
+    ENGINE_TYPE_NAMED(ShelfData, "SavedShelf")
+public:
     std::string shelf;            // object path of the shelf
     std::vector<int32_t> shirts;  // per shirt, bottom first: index into the designs
 };
 
 struct UpgradeData {
+    ENGINE_TYPE_NAMED(UpgradeData, "SavedUpgrade")
+public:
     std::string upgrade;  // object path of the upgrade
     int32_t level = 0;
 };
 
 // A pay spot on the floor: whether it is on offer, and the coins already paid into it.
 struct PaySpotData {
+    ENGINE_TYPE_NAMED(PaySpotData, "SavedPaySpot")
+public:
     std::string spot;  // object path of the spot
     bool offered = false;
     int32_t paid = 0;
@@ -58,12 +84,16 @@ struct PaySpotData {
 
 // A hired helper and the shirts it carries, bottom first: index into the designs.
 struct HelperData {
+    ENGINE_TYPE_NAMED(HelperData, "SavedHelper")
+public:
     std::string helper;  // object path of the helper
     std::vector<int32_t> carried;
 };
 
 // How the store was selling when the game was left, for the earnings while it was closed.
 struct SalesData {
+    ENGINE_TYPE_NAMED(SalesData, "SavedSales")
+public:
     int64_t savedAt = 0;          // seconds since 1970 (wall clock) of the save
     float salesPerMinute = 0.0f;  // over the last minutes of play
     float averageSale = 0.0f;     // money per sale
@@ -72,6 +102,8 @@ struct SalesData {
 // What the hired helpers could do per minute when the game was left: the earnings while it is
 // closed follow them. All zero without helpers.
 struct StaffRatesData {
+    ENGINE_TYPE_NAMED(StaffRatesData, "SavedStaffRates")
+public:
     float cashierSalesPerMinute = 0.0f;  // what the hired cashiers serve together
     float stockerShirtsPerMinute = 0.0f;  // what the hired stockers carry to the shelves
     float printedPerMinute = 0.0f;       // what the designed printers print
@@ -81,6 +113,9 @@ struct StaffRatesData {
 };
 
 struct ProgressData {
+    ENGINE_TYPE_NAMED(ProgressData, "SavedProgress")
+public:
+    int32_t version = FORMAT_VERSION;
     int32_t money = 0;
     std::vector<UpgradeData> upgrades;
     std::vector<DesignData> designs;
@@ -99,13 +134,13 @@ struct ProgressData {
 // Writes `data` as the document's root element.
 void WriteProgress(const ProgressData& data, pugi::xml_document& document);
 // Reads a whole document; false with `error` (what and where) when it is not a complete progress
-// file of this format version.
+// file of this format version. The pixel runs are checked (without being decoded) too.
 bool ReadProgress(const pugi::xml_document& document, ProgressData& data, std::string& error);
 
-// Pixels as text: runs of equal RGBA values ("count*RRGGBBAA" separated by spaces), which keeps
-// the flat colours of a painted design small.
 std::string EncodePixels(const std::vector<uint8_t>& rgba);
-bool DecodePixels(const std::string& text, size_t expectedBytes, std::vector<uint8_t>& rgba,
+// True when `runs` are well formed and make exactly `expectedBytes` bytes; allocates nothing.
+bool CheckPixels(const std::string& runs, uint64_t expectedBytes, std::string& error);
+bool DecodePixels(const std::string& runs, uint64_t expectedBytes, std::vector<uint8_t>& rgba,
                   std::string& error);
 
 }  // namespace Orvane::Save

@@ -1,13 +1,19 @@
 #include "game/save/ProgressManager.h"
 
-#include <chrono>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <ctime>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/data/Codecs.h"
+#include "engine/data/Files.h"
+#include "engine/platform/UserData.h"
 #include "game/core/GameManager.h"
+#include "game/customers/CustomersGenerationManager.h"
 #include "game/save/ProgressState.h"
+#include "game/save/SaveNotice.h"
 #include "game/save/SettingsManager.h"
 #include "game/save/WelcomeBackPanel.h"
 #include "game/ui/MoneyUI.h"
@@ -21,33 +27,29 @@ ENGINE_REGISTER(ProgressManager) {
     t.Field("saveOnExit", &ProgressManager::saveOnExit);
     t.Field("autosaveInterval", &ProgressManager::autosaveInterval).Range(1, 3600);
     t.Field("welcomeBackPanel", &ProgressManager::welcomeBackPanel);
+    t.Field("notice", &ProgressManager::notice);
     t.Property("StartState", &ProgressManager::StartState);
     t.Property("Saves", &ProgressManager::Saves);
+    t.Property("SavesWritten", &ProgressManager::SavesWritten);
+    t.Property("SaveFailing", &ProgressManager::SaveFailing);
     t.Method("CollectOfflineEarnings", &ProgressManager::CollectOfflineEarnings);
     t.Method("ResetProgress", &ProgressManager::ResetProgress);
 }
 
-void ProgressManager::Configure(fs::path file, bool fresh) {
-    s_file = std::move(file);
-    s_fresh = fresh;
-    s_saveAtStart = false;
-    s_keepSettings = false;
-}
-
-void ProgressManager::SetClock(int64_t (*clock)()) {
-    s_clock = clock;
-}
-
-int64_t ProgressManager::Now() {
-    if (s_clock) return s_clock();
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-bool ProgressManager::SaveOnQuit() {
+bool ProgressManager::SaveOnQuit(Engine::World& world) {
     ProgressManager* m = Instance.Get();
-    return m && m->Save();
+    if (!m || &m->GetWorld() != &world) return false;
+    const bool handed = m->Save();
+    m->WaitForWrites();
+    return handed && !m->m_failing;
+}
+
+ProgressSession& ProgressManager::Session() const {
+    return const_cast<Engine::World&>(GetWorld()).GetService<ProgressSession>();
+}
+
+fs::path ProgressManager::filePath() const {
+    return Session().File();
 }
 
 void ProgressManager::Awake() {
@@ -55,6 +57,8 @@ void ProgressManager::Awake() {
 }
 
 void ProgressManager::OnDestroy() {
+    // What was handed over is written before the scene goes (a reset's new game comes after).
+    WaitForWrites();
     if (Instance.Get() == this) Instance.Reset();
 }
 
@@ -64,11 +68,43 @@ void ProgressManager::OnApplicationFocus(bool focused) {
 }
 
 bool ProgressManager::Save() {
-    if (s_file.empty() || !m_resumed) return false;
+    ProgressSession& session = Session();
+    if (!session.Keeps() || session.ReadOnly() || !m_resumed) return false;
     m_sinceSave = 0.0f;
-    if (!SaveToFile()) return false;
+    if (!SerializeToStream()) return false;
+    session.Writer().Submit(session.File(), fileStream.str());
     ++m_saves;
     return true;
+}
+
+void ProgressManager::WaitForWrites() {
+    Session().Writer().Wait();
+    TakeWriteResults();
+}
+
+void ProgressManager::TakeWriteResults() {
+    Session().Writer().Poll([this](const Engine::FileWriter::Result& r) {
+        if (r.ok) {
+            ++m_written;
+            Engine::UserDataWritten();
+            if (m_failing) {
+                m_failing = false;
+                Engine::Log::Info("progress: saved again");
+                Tell("Progress saved");
+            }
+            return;
+        }
+        if (!m_failing) {
+            m_failing = true;
+            // One line for the first failure of a run of them: the reason rarely changes.
+            Engine::Log::Error("progress: cannot save: " + r.error);
+            Tell("Progress cannot be saved right now");
+        }
+    });
+}
+
+void ProgressManager::Tell(const std::string& line) {
+    if (SaveNotice* n = notice.Get()) n->Show(line);
 }
 
 bool ProgressManager::SerializeData() {
@@ -76,7 +112,7 @@ bool ProgressManager::SerializeData() {
     if (const SettingsManager* settings = SettingsManager::Instance.Get())
         data.settings = settings->Data();
     const double now = GetWorld().GetTime().elapsed;
-    data.sales.savedAt = Now();
+    data.sales.savedAt = Session().Now();
     data.sales.salesPerMinute = m_sales.SalesPerMinute(now);
     data.sales.averageSale = m_sales.AverageSale(now);
     if (data.sales.salesPerMinute == 0.0f && now < SalesMeter::WINDOW_SECONDS) {
@@ -101,14 +137,19 @@ void ProgressManager::GenerateNewData() {
 
 bool ProgressManager::ReadFile(ProgressData& data, std::string& error) {
     xmlSerializer = std::make_unique<XmlSerializer>(dataType());
-    fileStream = std::fstream(s_file, std::ios::in | std::ios::binary);
-    if (!fileStream.is_open()) {
-        error = "cannot be opened";
+    std::string bytes;
+    if (!Engine::ReadWholeFile(filePath(), MaxFileBytes(), bytes, error, Engine::Links::Refuse))
         return false;
-    }
+    fileStream = std::stringstream(std::move(bytes));
     m_readError.clear();
-    const bool ok = DeserializeData();
-    fileStream.close();
+    bool ok = false;
+    try {
+        ok = DeserializeData();
+    } catch (const std::exception& e) {
+        // Whatever a file makes the reader run out of, the file is at fault, not the game.
+        m_readError = std::string("the file could not be read (") + e.what() + ")";
+    }
+    fileStream = std::stringstream();
     if (!ok) {
         error = m_readError;
         return false;
@@ -118,25 +159,34 @@ bool ProgressManager::ReadFile(ProgressData& data, std::string& error) {
 }
 
 void ProgressManager::SetAside(const std::string& reason) {
-    const std::time_t now = static_cast<std::time_t>(Now());
+    ProgressSession& session = Session();
+    const fs::path file = session.File();
+    if (session.ReadOnly()) {
+        // The file belongs to the game that holds it.
+        Engine::Log::Error("progress: " + file.string() + " was not used (" + reason +
+                           "); another game holds it, so it stays where it is");
+        return;
+    }
+    const std::time_t now = static_cast<std::time_t>(session.Now());
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    fs::path aside = s_file.string() + ".bad-" + stamp;
+    fs::path aside = file.string() + ".bad-" + stamp;
     std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec); ++n)
-        aside = s_file.string() + ".bad-" + stamp + "-" + std::to_string(n);
-    fs::rename(s_file, aside, ec);
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
+        aside = file.string() + ".bad-" + stamp + "-" + std::to_string(n);
+    fs::rename(file, aside, ec);
     if (ec) {
         // Not moved: this game must not write over it either.
-        Engine::Log::Error("progress: " + s_file.string() + " was not used (" + reason +
+        Engine::Log::Error("progress: " + file.string() + " was not used (" + reason +
                            ") and could not be moved (" + ec.message() +
                            "); starting a new game that is not saved");
-        s_file.clear();
+        session.StopKeeping();
+        Tell("Progress cannot be saved: the old file is in the way");
         return;
     }
-    Engine::Log::Error("progress: " + s_file.string() + " was not used (" + reason + "); kept as " +
+    Engine::Log::Error("progress: " + file.string() + " was not used (" + reason + "); kept as " +
                        aside.string() + "; starting a new game");
 }
 
@@ -148,24 +198,62 @@ int32_t ProgressManager::LevelsSum() const {
     return sum;
 }
 
+namespace {
+
+// The most the shop can have sold while closed, whatever the file says: no faster than its
+// customers come, at no more than one sale's best price.
+StaffRatesData WithinTheShop(StaffRatesData r) {
+    if (const auto* customers = CustomerSystem::CustomersGenerationManager::Instance.Get())
+        if (customers->generationCooldown > 0.0f)
+            r.buyersPerMinute = std::min(r.buyersPerMinute, 60.0f / customers->generationCooldown);
+    return r;
+}
+
+SalesData WithinTheShop(SalesData s) {
+    if (const auto* customers = CustomerSystem::CustomersGenerationManager::Instance.Get())
+        if (customers->generationCooldown > 0.0f)
+            s.salesPerMinute = std::min(s.salesPerMinute, 60.0f / customers->generationCooldown);
+    if (const GameManager* game = GameManager::Instance.Get()) {
+        const float best =
+            static_cast<float>(std::max(game->moneyGainRange.x, game->moneyGainRange.y - 1));
+        s.averageSale = std::clamp(s.averageSale, 0.0f, std::max(0.0f, best));
+    }
+    return s;
+}
+
+}  // namespace
+
 void ProgressManager::Resume() {
-    m_startState = "fresh";
+    m_start = StartKind::Fresh;
+    ProgressSession& session = Session();
     SettingsManager* settings = SettingsManager::Instance.Get();
-    if (s_fresh) {
-        if (s_keepSettings && settings) settings->Apply(s_keptSettings);
-    } else if (fileExists()) {
+    struct stat st {};
+    const bool present = ::lstat(session.File().c_str(), &st) == 0;
+    if (present && !S_ISREG(st.st_mode)) {
+        // A link, a directory or a device where the file should be: neither read nor replaced.
+        Engine::Log::Error("progress: " + session.File().string() + " is not a regular file (" +
+                           (S_ISLNK(st.st_mode)   ? "a link"
+                            : S_ISDIR(st.st_mode) ? "a directory"
+                                                  : "a special file") +
+                           "); starting a new game that is not saved");
+        session.StopKeeping();
+        Tell("Progress cannot be saved: the save file is not a plain file");
+    } else if (session.NextStartsFresh()) {
+        if (const SettingsData* kept = session.KeptSettings(); kept && settings)
+            settings->Apply(*kept);
+    } else if (present) {
         ProgressData data;
         std::string error;
         if (!ReadFile(data, error) || !CheckProgress(GetWorld(), data, error)) {
             m_read = ProgressData{};
             SetAside(error);
-            m_startState = "set aside";
+            m_start = StartKind::SetAside;
         } else {
             ApplyProgress(GetWorld(), data, &m_recorder);
             if (settings) settings->Apply(data.settings);
-            m_startState = "resumed";
-            m_pending = EstimateOfflineEarnings(data.sales, Now(), ShelvedShirts(GetWorld()),
-                                                data.staffRates);
+            m_start = StartKind::Resumed;
+            m_pending = EstimateOfflineEarnings(WithinTheShop(data.sales), session.Now(),
+                                                ShelvedShirts(GetWorld()), WithinTheShop(data.staffRates));
             if (m_pending.money > 0) {
                 // The shirts sold while away leave the shelves; what the stockers brought
                 // meanwhile fills them up again.
@@ -177,25 +265,26 @@ void ProgressManager::Resume() {
             }
         }
     }
+    if (session.ReadOnly()) Tell("This game is open elsewhere: progress here is not saved");
     m_resumed = true;
-    ++s_starts;
+    const bool saveNow = session.Keeps() && session.Started();
     m_recorder.Observe(GetWorld());
     m_lastHanded = m_recorder.DesignsHanded();
     m_lastLevels = LevelsSum();
     if (const GameManager* game = GameManager::Instance.Get()) m_lastMoney = game->money;
-    if (s_saveAtStart) {
-        s_saveAtStart = false;
-        Save();
-    }
+    if (saveNow) Save();
 }
 
 void ProgressManager::Update() {
-    if (s_file.empty()) return;  // nothing kept: the game runs as if this were not here
+    ProgressSession* session = GetWorld().FindService<ProgressSession>();
+    if (!session || !session->Keeps())
+        return;  // nothing kept: the game runs as if this were not here
     if (!m_started) {
         m_started = true;
         Resume();
         return;
     }
+    TakeWriteResults();
     m_recorder.Observe(GetWorld());
     if (const GameManager* game = GameManager::Instance.Get()) {
         if (game->money > m_lastMoney)
@@ -234,12 +323,9 @@ void ProgressManager::CollectOfflineEarnings() {
 }
 
 void ProgressManager::ResetProgress() {
-    s_fresh = true;
-    s_saveAtStart = !s_file.empty();
-    if (const SettingsManager* settings = SettingsManager::Instance.Get()) {
-        s_keepSettings = true;
-        s_keptSettings = settings->Data();
-    }
+    SettingsData settings;
+    if (const SettingsManager* s = SettingsManager::Instance.Get()) settings = s->Data();
+    Session().RequestNewGame(settings);
     m_resumed = false;  // nothing of this game is written any more
     GetWorld().LoadScene(1);
 }

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/nav/Nav.h"
 #include "engine/core/World.h"
 #include "engine/paint/PaintableTexture.h"
 #include "engine/physics/Physics.h"
@@ -33,7 +35,9 @@
 #include "game/store/stack/ShelfStacker.h"
 #include "game/ui/GuideArrow.h"
 #include "game/ui/MoneyUI.h"
+#include "game/store/StoreSizeManager.h"
 #include "game/upgrades/UpgradeCapacity.h"
+#include "game/upgrades/UpgradeStoreSize.h"
 #include "game/upgrades/UpgradesManager.h"
 #include "game/zones/ActivatePrinterZone.h"
 #include "game/zones/PaySpot.h"
@@ -148,11 +152,54 @@ std::shared_ptr<Engine::Material> DesignMaterial(const PrintSystem::MerchandiseP
         if (renderer && renderer->SharedMaterial()) material = renderer->SharedMaterial()->Clone();
     }
     if (!material) material = std::make_shared<Engine::Material>();
-    auto texture = std::make_shared<Engine::Texture2D>(d.width, d.height);
-    std::memcpy(texture->Data(), d.pixels.data(), d.pixels.size());
+    // The runs were checked with the file; decoding cannot fail here.
+    std::vector<uint8_t> pixels;
+    std::string error;
+    const TextureData& t = d.texture;
+    DecodePixels(t.runs, static_cast<uint64_t>(t.width) * static_cast<uint64_t>(t.height) * 4, pixels, error);
+    auto texture = std::make_shared<Engine::Texture2D>(t.width, t.height);
+    if (pixels.size() == static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4)
+        std::memcpy(texture->Data(), pixels.data(), pixels.size());
     texture->MarkChanged();
     material->SetTexture("_MainTex", std::move(texture));
     return material;
+}
+
+// Whether `object` is part of the store once it has the size `level`: objects that stand for a
+// size are there at that size only, objects added by a size from that size on.
+bool InStoreAt(const Engine::GameObject& object, int32_t level) {
+    const auto* sizes = StoreSystem::StoreSizeManager::Instance.Get();
+    for (const Engine::GameObject* o = &object; o;
+         o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->GetGameObject() : nullptr) {
+        bool decided = false;
+        if (sizes) {
+            const auto& standIns = sizes->fullyReplaceableObjectsPerStoreSizeLevel;
+            for (size_t k = 0; k < standIns.size() && !decided; ++k)
+                if (standIns[k].Get() == o) {
+                    if (static_cast<int32_t>(k) != level) return false;
+                    decided = true;
+                }
+            for (const auto& [k, added] : sizes->objectsAddedPerStoreSizeLevel.entries)
+                for (const auto& ref : added)
+                    if (!decided && ref.Get() == o) {
+                        if (k > level) return false;
+                        decided = true;
+                    }
+        }
+        if (!decided && !o->ActiveSelf()) return false;
+    }
+    return true;
+}
+
+// Whether the player may stand at `p`: on the navigation mesh (which leaves out the furniture),
+// within a step of it. Without a mesh only the declared bounds hold.
+bool OnTheFloor(const Engine::World& world, const glm::vec3& p) {
+    const auto* nav = world.FindService<Engine::NavigationWorld>();
+    if (!nav || !nav->HasMesh()) return true;
+    glm::vec3 on;
+    if (!nav->NearestPoint(p, on, 0.5f)) return false;
+    const glm::vec2 side(on.x - p.x, on.z - p.z);
+    return glm::length(side) <= 0.35f && std::abs(on.y - p.y) <= 0.6f;
 }
 
 }  // namespace
@@ -276,10 +323,10 @@ ProgressData CaptureProgress(const Engine::World& world, const DesignRecorder* r
             auto at = std::find(list.begin(), list.end(), p->merchandisePreset);
             if (at != list.end()) design.merchandise = static_cast<int32_t>(at - list.begin());
         }
-        design.width = texture->Width();
-        design.height = texture->Height();
-        design.pixels.assign(texture->Data(), texture->Data() + static_cast<size_t>(design.width) *
-                                                                    design.height * 4);
+        design.texture.width = texture->Width();
+        design.texture.height = texture->Height();
+        design.texture.runs = EncodePixels(std::vector<uint8_t>(
+            texture->Data(), texture->Data() + static_cast<size_t>(texture->Width()) * texture->Height() * 4));
         d.designs.push_back(std::move(design));
     }
 
@@ -355,6 +402,13 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
             capacityLevel = u.level;
         }
     }
+    if (const UpgradesManager* m = UpgradesManager::Instance.Get())
+        for (const auto& ref : m->upgrades)
+            if (ref && !seen.count(ref->GetGameObject().Path()))
+                return fail("the upgrade \"" + ref->GetGameObject().Path() + "\" is not listed");
+    int32_t storeSize = 0;
+    for (const UpgradeData& u : d.upgrades)
+        if (dynamic_cast<const UpgradeSystem::UpgradeStoreSize*>(UpgradeAt(u.upgrade))) storeSize = u.level;
     const auto* merch = Find<MerchandiseSelectionManager>(world);
     const auto* patterns = Find<PatternSelectionManager>(world);
     const auto* colors = Find<PatternColorSelectionManager>(world);
@@ -381,14 +435,17 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
             if (c < -1 || c >= static_cast<int32_t>(colorCount))
                 return fail(who + " names colour " + std::to_string(c) + ", but there are " +
                             std::to_string(colorCount));
-        if (design.width != PrintSystem::SolidPainter::TextureSize() ||
-            design.height != PrintSystem::SolidPainter::TextureSize())
-            return fail(who + " has a " + std::to_string(design.width) + "x" +
-                        std::to_string(design.height) + " texture; designs are " +
+        if (design.texture.width != PrintSystem::SolidPainter::TextureSize() ||
+            design.texture.height != PrintSystem::SolidPainter::TextureSize())
+            return fail(who + " has a " + std::to_string(design.texture.width) + "x" +
+                        std::to_string(design.texture.height) + " texture; designs are " +
                         std::to_string(PrintSystem::SolidPainter::TextureSize()) +
                         " pixels square");
-        if (design.zoneShirts < 0 || design.zoneShirts > MAX_SHIRTS_IN_ONE_PLACE)
-            return fail(who + " has " + std::to_string(design.zoneShirts) + " shirts in its zone");
+        const int zoneLimit = printer->shirtsZoneData.maxShirts > 0 ? printer->shirtsZoneData.maxShirts
+                                                                     : MAX_SHIRTS_IN_ONE_PLACE;
+        if (design.zoneShirts < 0 || design.zoneShirts > zoneLimit)
+            return fail(who + " has " + std::to_string(design.zoneShirts) +
+                        " shirts in its zone, which holds " + std::to_string(zoneLimit));
     }
     const auto designs = static_cast<int32_t>(d.designs.size());
     auto checkShirts = [&](const std::vector<int32_t>& shirts, const std::string& where) {
@@ -402,8 +459,11 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
     };
     seen.clear();
     for (const ShelfData& shelf : d.shelves) {
-        if (!ShelfAt(world, shelf.shelf))
-            return fail("no shelf \"" + shelf.shelf + "\" in this store");
+        const ShelfController* at = ShelfAt(world, shelf.shelf);
+        if (!at) return fail("no shelf \"" + shelf.shelf + "\" in this store");
+        if (!shelf.shirts.empty() && !InStoreAt(at->GetGameObject(), storeSize))
+            return fail("the shelf \"" + shelf.shelf + "\" holds shirts, but the store of size " +
+                        std::to_string(storeSize) + " has no such shelf");
         if (!seen.insert(shelf.shelf).second)
             return fail("the shelf \"" + shelf.shelf + "\" is listed twice");
         if (!checkShirts(shelf.shirts, "the shelf \"" + shelf.shelf + "\"")) return false;
@@ -415,10 +475,8 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
                     std::to_string(CapacityAt(*capacity, capacityLevel)));
     if (!d.carried.empty() && !PlayerCarrier(world))
         return fail("this store has no player to carry shirts");
-    const glm::vec3& p = d.playerPosition;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
-        std::abs(p.x) > 1000.0f || std::abs(p.y) > 1000.0f || std::abs(p.z) > 1000.0f)
-        return fail("the player's position is out of range");
+    // The position, the guide step and the sales figures are within their declared ranges; where
+    // the player stands is judged once the store has its size (ApplyProgress).
     seen.clear();
     for (const UpgradeData& level : d.helperLevels) {
         const Staff::HelperUpgrade* u = ComponentAt<Staff::HelperUpgrade>(world, level.upgrade);
@@ -467,15 +525,8 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
                             std::to_string(most));
         }
     }
-    if (d.guideStep < 0 || d.guideStep > static_cast<int32_t>(UI::GuideStep::Done))
-        return fail("guide step " + std::to_string(d.guideStep) + " does not exist");
     if (d.settings.frameRate != 30 && d.settings.frameRate != 60)
         return fail("frame rate " + std::to_string(d.settings.frameRate) + " (30 or 60)");
-    const SalesData& s = d.sales;
-    if (!std::isfinite(s.salesPerMinute) || s.salesPerMinute < 0.0f ||
-        s.salesPerMinute > 10000.0f || !std::isfinite(s.averageSale) || s.averageSale < 0.0f ||
-        s.averageSale > 1.0e6f || s.savedAt < 0)
-        return fail("the sales record is out of range");
     const StaffRatesData& rates = d.staffRates;
     for (float v : {rates.cashierSalesPerMinute, rates.stockerShirtsPerMinute, rates.printedPerMinute,
                     rates.buyersPerMinute})
@@ -535,7 +586,13 @@ void ApplyProgress(Engine::World& world, const ProgressData& d, DesignRecorder* 
     }
     Carrier* carrier = PlayerCarrier(world);
     auto* player = Find<PlayerSystem::PlayerMovement>(world);
-    if (player) player->GetTransform().SetPosition(d.playerPosition);
+    if (player) {
+        if (OnTheFloor(world, d.playerPosition))
+            player->GetTransform().SetPosition(d.playerPosition);
+        else
+            Engine::Log::Info("progress: the saved place of the player is off the walkable floor; "
+                              "the player starts at the start");
+    }
     Engine::Physics::SyncTransforms();
     if (carrier)
         for (int32_t design : d.carried)

@@ -1,7 +1,9 @@
 #include "game/save/SettingsPanel.h"
 
+#include "engine/core/World.h"
 #include "engine/data/Codecs.h"
 #include "game/save/ProgressManager.h"
+#include "game/save/ProgressSession.h"
 #include "game/save/SettingsManager.h"
 
 namespace Orvane::Save {
@@ -31,8 +33,10 @@ void SettingsPanel::Start() {
         settings->AddListener([self] {
             if (SettingsPanel* p = self.Get()) p->Refresh();
         });
-    if (Engine::GameObject* row = resetRow.Get())
-        row->SetActive(!ProgressManager::ConfiguredFile().empty());
+    if (Engine::GameObject* row = resetRow.Get()) {
+        const auto* session = GetWorld().FindService<ProgressSession>();
+        row->SetActive(session && session->Keeps());
+    }
     Refresh();
 }
 

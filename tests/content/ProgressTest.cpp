@@ -23,6 +23,7 @@
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/save/ProgressData.h"
 #include "game/save/ProgressManager.h"
+#include "game/save/ProgressSession.h"
 #include "game/save/ProgressState.h"
 #include "game/save/SettingsManager.h"
 #include "game/store/printers/PrintersManager.h"
@@ -54,7 +55,6 @@ struct SaveFolder {
     ~SaveFolder() {
         std::error_code ec;
         fs::remove_all(path, ec);
-        ProgressManager::Configure({}, false);
     }
     fs::path File() const { return path / "progress.xml"; }
     std::vector<fs::path> SetAside() const {
@@ -65,6 +65,25 @@ struct SaveFolder {
         return out;
     }
 };
+
+// The shipped game keeping its progress in `file`, as the program configures it.
+class KeptGame : public ShippedGame {
+public:
+    explicit KeptGame(const fs::path& file, uint64_t seed = 1, int64_t (*clock)() = nullptr)
+        : ShippedGame(seed) {
+        auto& session = world.GetService<Orvane::Save::ProgressSession>();
+        session.SetClock(clock);
+        session.Configure(file, false);
+    }
+};
+
+// Saves the running game and waits until it is on disk.
+bool SavedToDisk() {
+    ProgressManager* progress = ProgressManager::Instance.Get();
+    if (!progress || !progress->Save()) return false;
+    progress->WaitForWrites();
+    return !progress->SaveFailing();
+}
 
 // Collects the log's lines while it lives.
 struct LogLines {
@@ -198,15 +217,14 @@ void PlayToLateGame(ShippedGame& game) {
 
 TEST(Progress, LateGameComesBackAsItWasSaved) {
     SaveFolder folder;
-    ProgressManager::Configure(folder.File(), false);
     std::map<std::string, std::string> saved;
     {
-        ShippedGame game;
+        KeptGame game(folder.File());
         PlayToLateGame(game);
-        ASSERT_TRUE(ProgressManager::Instance->Save());
+        ASSERT_TRUE(SavedToDisk());
         saved = StoreDigest(game.world);
     }
-    ShippedGame game(7);
+    KeptGame game(folder.File(), 7);
     game.Step(3);
     EXPECT_EQ(ProgressManager::Instance->StartState(), "resumed");
     std::map<std::string, std::string> resumed = StoreDigest(game.world);
@@ -223,6 +241,22 @@ TEST(Progress, LateGameComesBackAsItWasSaved) {
     }
     for (const auto& [key, value] : resumed)
         if (!saved.count(key)) ADD_FAILURE() << "new after the resume: " << key << " = " << value;
+}
+
+// A file an earlier version of the game wrote resumes as it was.
+TEST(Progress, AnEarlierGamesFileResumes) {
+    SaveFolder folder;
+    fs::copy_file(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml", folder.File());
+    KeptGame game(folder.File());
+    game.Step(3);
+    EXPECT_EQ(ProgressManager::Instance->StartState(), "resumed");
+    EXPECT_EQ(Orvane::GameManager::Instance->money, 182);
+    for (const auto& u : Orvane::UpgradeSystem::UpgradesManager::Instance->upgrades)
+        EXPECT_EQ(u->level, u->GetGameObject().Path() == "Upgrades/StoreSize" ? 0 : 1)
+            << u->GetGameObject().Path();
+    const auto* printer =
+        Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[0].Get();
+    ASSERT_TRUE(printer && printer->merchandisePreset) << "the first printer prints again";
 }
 
 // The keys whose values differ, one a line; empty when the two are the same.
@@ -242,13 +276,10 @@ std::string Differences(const std::map<std::string, std::string>& a,
 }
 
 // A fresh game of the shipped scene, for what a set-aside file must leave.
-std::map<std::string, std::string> FreshDigest() {
-    const fs::path file = ProgressManager::ConfiguredFile();
+std::map<std::string, std::string> FreshDigest(const fs::path& folder) {
     // A file kept, as in the cases, but none there yet.
-    ProgressManager::Configure(file.parent_path() / "none-yet.xml", false);
-    ShippedGame game;
+    KeptGame game(folder / "none-yet.xml");
     game.Step(3);
-    ProgressManager::Configure(file, false);
     return StoreDigest(game.world);
 }
 
@@ -266,15 +297,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
     SaveFolder folder;
-    ProgressManager::Configure(folder.File(), false);
     std::string good;
     {
-        ShippedGame game;
+        KeptGame game(folder.File());
         PlayToLateGame(game);
-        ASSERT_TRUE(ProgressManager::Instance->Save());
+        ASSERT_TRUE(SavedToDisk());
         good = ReadText(folder.File());
     }
-    const std::map<std::string, std::string> fresh = FreshDigest();
+    const std::map<std::string, std::string> fresh = FreshDigest(folder.path);
     const BadFile cases[] = {
         {"damaged", [](const std::string& t) { return Replace(t, "<Shelves>", "<Shelves><<"); },
          "invalid XML"},
@@ -290,10 +320,10 @@ TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
          "format version 3"},
         {"missing part",
          [](const std::string& t) { return Replace(t, "<Guide step=", "<Guidance step="); },
-         "missing <Guide>"},
+         "unknown element <Guidance>"},
         {"negative money",
          [](const std::string& t) { return Replace(t, "<Money value=\"", "<Money value=\"-"); },
-         "money is negative"},
+         "Money/@value: expected a value from 0"},
         {"level beyond the maximum",
          [](const std::string& t) {
              return Replace(t, "path=\"Upgrades/Patterns\" level=\"6\"",
@@ -319,7 +349,7 @@ TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
         ASSERT_EQ(text.rfind("(test set-up", 0), std::string::npos) << text;
         { std::ofstream(folder.File(), std::ios::binary) << text; }
         LogLines log;
-        ShippedGame game;
+        KeptGame game(folder.File());
         game.Step(3);
         EXPECT_EQ(ProgressManager::Instance->StartState(), "set aside");
         EXPECT_NE(log.Joined().find(c.reason), std::string::npos) << log.Joined();
@@ -337,7 +367,7 @@ TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
         EXPECT_EQ(Differences(StoreDigest(game.world), fresh), "")
             << "the game must start as a new game";
         // The next save writes a new, usable file beside the set-aside one.
-        ASSERT_TRUE(ProgressManager::Instance->Save());
+        ASSERT_TRUE(SavedToDisk());
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_file(folder.File().c_str()));
         Orvane::Save::ProgressData data;
@@ -350,11 +380,14 @@ TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
 // the old one or the new one.
 TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
     SaveFolder folder;
-    ProgressManager::Configure(folder.File(), false);
-    ShippedGame game;
+    KeptGame game(folder.File());
     PlayToLateGame(game);
-    ASSERT_TRUE(ProgressManager::Instance->Save());
+    ASSERT_TRUE(SavedToDisk());
     const std::string first = ReadText(folder.File());
+    // The kills are spread over a few saves' time, whatever one takes on this machine.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(SavedToDisk());
+    const auto oneSave = (std::chrono::steady_clock::now() - t0) / 3;
     auto moneyOf = [](const std::string& text, int32_t& money) {
         pugi::xml_document doc;
         if (!doc.load_string(text.c_str())) return false;
@@ -374,7 +407,9 @@ TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Saves one new generation after another as fast as it can.
+            // Saves one new generation after another as fast as it can (in this thread: the
+            // writer's thread stayed behind in the parent).
+            game.world.GetService<Orvane::Save::ProgressSession>().Writer().WriteInline();
             ::close(ready[0]);
             char go = 1;
             [[maybe_unused]] auto n = ::write(ready[1], &go, 1);
@@ -387,7 +422,7 @@ TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
         char go = 0;
         ASSERT_EQ(::read(ready[0], &go, 1), 1);
         ::close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(700 + round * 1900));
+        std::this_thread::sleep_for(oneSave * (round + 2) / 4);
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -395,7 +430,12 @@ TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
         int32_t now = 0;
         ASSERT_TRUE(moneyOf(text, now)) << "round " << round << ": the file is not whole";
         EXPECT_GE(now, base);
-        if (fs::exists(folder.path / "progress.xml.saving")) ++killedMidway;
+        for (const auto& e : fs::directory_iterator(folder.path))
+            if (e.path().filename().string().rfind("progress.xml.saving-", 0) == 0) {
+                ++killedMidway;
+                fs::remove(e.path());
+                break;
+            }
     }
     // Most kills land inside a save (one takes milliseconds): the temporary file shows it.
     EXPECT_GT(killedMidway, 0);
@@ -404,8 +444,7 @@ TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
 // Each moment that saves: a purchase, a finished printing visit, focus lost, 30 s of play.
 TEST(Progress, SavesAtEveryMomentThatCounts) {
     SaveFolder folder;
-    ProgressManager::Configure(folder.File(), false);
-    ShippedGame game;
+    KeptGame game(folder.File());
     game.Step(3);
     ProgressManager* progress = ProgressManager::Instance.Get();
     ASSERT_EQ(progress->StartState(), "fresh");
@@ -452,13 +491,11 @@ int64_t FakeClock() {
 // collected into the money. Back after two minutes: nothing.
 TEST(Progress, ALongAbsenceEarnsAndTheTakingsAreCollected) {
     SaveFolder folder;
-    ProgressManager::Configure(folder.File(), false);
-    ProgressManager::SetClock(&FakeClock);
     s_fakeNow = 1800000000;
     {
-        ShippedGame game;
+        KeptGame game(folder.File(), 1, &FakeClock);
         PlayToLateGame(game);
-        ASSERT_TRUE(ProgressManager::Instance->Save());
+        ASSERT_TRUE(SavedToDisk());
     }
     // A busy shop: three sales a minute of 8 coins.
     std::string text = ReadText(folder.File());
@@ -477,7 +514,7 @@ TEST(Progress, ALongAbsenceEarnsAndTheTakingsAreCollected) {
         SCOPED_TRACE(c.what);
         fs::copy_file(busy, folder.File(), fs::copy_options::overwrite_existing);
         s_fakeNow = 1800000000 + c.away;
-        ShippedGame game;
+        KeptGame game(folder.File(), 1, &FakeClock);
         game.world.GetService<Engine::Input>().SetScreenSize({540, 960});  // for the click
         game.Step(3);
         ProgressManager* progress = ProgressManager::Instance.Get();
@@ -514,7 +551,6 @@ TEST(Progress, ALongAbsenceEarnsAndTheTakingsAreCollected) {
         EXPECT_FALSE(panel->ActiveSelf());
         EXPECT_EQ(progress->PendingEarnings().money, 0);
     }
-    ProgressManager::SetClock(nullptr);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "game/save/ProgressData.h"
+#include "support/TestScene.h"
 
 namespace {
 
@@ -20,10 +23,10 @@ ProgressData Sample() {
     design.merchandise = 2;
     design.patterns = {4, 0, 7};
     design.colors = {1, -1, 3};
-    design.width = 3;
-    design.height = 2;
-    design.pixels = {1, 2, 3, 255, 1, 2, 3, 255, 9,   9,   9,   9,
-                     0, 0, 0, 0,   0, 0, 0, 0,   255, 255, 255, 1};
+    design.texture.width = 3;
+    design.texture.height = 2;
+    design.texture.runs = EncodePixels({1, 2, 3, 255, 1, 2, 3, 255, 9,   9,   9,   9,
+                                        0, 0, 0, 0,   0, 0, 0, 0,   255, 255, 255, 1});
     design.zoneShirts = 5;
     d.designs = {design};
     d.shelves = {{"Store/Shelf0", {0, 0}}, {"Store/Shelf1", {}}};
@@ -69,7 +72,9 @@ TEST(ProgressData, ReadsBackWhatItWrote) {
     EXPECT_EQ(b.designs[0].merchandise, 2);
     EXPECT_EQ(b.designs[0].patterns, a.designs[0].patterns);
     EXPECT_EQ(b.designs[0].colors, a.designs[0].colors);
-    EXPECT_EQ(b.designs[0].pixels, a.designs[0].pixels);
+    EXPECT_EQ(b.designs[0].texture.runs, a.designs[0].texture.runs);
+    EXPECT_EQ(b.designs[0].texture.width, 3);
+    EXPECT_EQ(b.designs[0].texture.height, 2);
     EXPECT_EQ(b.designs[0].zoneShirts, 5);
     ASSERT_EQ(b.shelves.size(), 2u);
     EXPECT_EQ(b.shelves[0].shirts, (std::vector<int32_t>{0, 0}));
@@ -141,25 +146,52 @@ TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
         const char* error;
     } cases[] = {
         {"a newer version", "version=\"2\"", "version=\"3\"", "format version 3"},
-        {"a version before the first", "version=\"2\"", "version=\"0\"", "format version 0"},
-        {"no version", "version=\"2\"", "", "missing attribute version"},
-        {"coins in words", "paid=\"37\"", "paid=\"some\"", "paid is not a number"},
+        {"a version before the first", "version=\"2\"", "version=\"0\"", "@version: expected a value from 1 to 2"},
+        {"no version", "version=\"2\"", "", "missing required field \"@version\""},
+        {"coins in words", "paid=\"37\"", "paid=\"some\"", "Staff/Spot[1]/@paid: expected a whole number"},
         {"a helper's stack with a comma", "carried=\"0 0 0\"", "carried=\"0,0\"",
-         "carried is not a list"},
+         "Staff/Helper[1]/@carried: expected a whole number"},
         {"money as words", "<Money value=\"1234\"", "<Money value=\"lots\"",
-         "Money: value is not a number"},
-        {"no money", "<Money value=\"1234\" />", "", "missing <Money>"},
-        {"a level with a tail", "level=\"3\"", "level=\"3x\"", "level is not a number"},
+         "Money/@value: expected a whole number that fits"},
+        {"negative money", "<Money value=\"1234\"", "<Money value=\"-5\"",
+         "Money/@value: expected a value from 0 to"},
+        {"no money", "<Money value=\"1234\" />", "", "missing required field \"Money/@value\""},
+        {"money twice", "<Money value=\"1234\" />", "<Money value=\"1234\" /><Money value=\"9\" />",
+         "<Money> appears more than once"},
+        {"an attribute twice", "level=\"3\"", "level=\"3\" level=\"6\"",
+         "the attribute level is given 2 times"},
+        {"an unknown attribute", "<Money value=\"1234\"", "<Money value=\"1234\" bonus=\"7\"",
+         "Money: unknown attribute bonus"},
+        {"an unknown element", "<Upgrades>", "<Upgrades><Gift/>", "Upgrades: unknown element <Gift>"},
+        {"stray text", "<Upgrades>", "<Upgrades>free money", "Upgrades: unexpected text"},
+        {"a level with a tail", "level=\"3\"", "level=\"3x\"",
+         "Upgrades/Upgrade[1]/@level: expected a whole number"},
         {"a broken pattern list", "patterns=\"4 0 7\"", "patterns=\"4,0,7\"",
-         "patterns is not a list"},
-        {"a texture without a height", "height=\"2\"", "", "missing attribute height"},
-        {"a huge texture", "width=\"3\"", "width=\"99999\"", "out of range"},
+         "Designs/Design[1]/@patterns: expected a whole number"},
+        {"a list with a double space", "patterns=\"4 0 7\"", "patterns=\"4  7\"",
+         "@patterns: expected a whole number that fits for \"@patterns\", got \"\""},
+        {"a list too long to build", "patterns=\"4 0 7\"",
+         "patterns=\"" + std::string(199999, ' ') + "\"", "lists 200000 values, more than 64"},
+        {"a texture without a height", "height=\"2\"", "",
+         "missing required field \"@height\" of SavedTexture"},
+        {"a huge texture", "width=\"3\"", "width=\"99999\"",
+         "Texture/@width: expected a value from 1 to 4096"},
         {"damaged pixel runs", "*01020", "*0x020", "pixel runs are damaged"},
+        // The count wraps to 4 pixels in 64 bits when multiplied by the 4 bytes of a pixel.
+        {"a run count that wraps", "width=\"3\" height=\"2\">",
+         "width=\"1\" height=\"1\">4611686018427387905*ffffffff ",
+         "more pixels than the texture holds"},
         {"a yes-no as a number", "soundOn=\"false\"", "soundOn=\"0\"",
-         "soundOn must be true or false"},
-        {"no settings", "<Settings", "<Setting", "missing <Settings>"},
+         "Settings/@soundOn: expected true or false"},
+        {"no settings", "<Settings", "<Setting", "unknown element <Setting>"},
+        {"a frame rate out of range", "frameRate=\"30\"", "frameRate=\"1000\"",
+         "Settings/@frameRate: expected a value from 30 to 60"},
         {"a clock in words", "savedAt=\"1766650000\"", "savedAt=\"today\"",
-         "savedAt is not a number"},
+         "Sales/@savedAt: expected a whole number"},
+        {"a sales rate that is not finite", "salesPerMinute=\"1.70000005\"", "salesPerMinute=\"inf\"",
+         "Sales/@salesPerMinute: expected a finite number"},
+        {"a player far away", "<Player x=\"1.25\"", "<Player x=\"5000\"",
+         "Player[1]: expected a value from -1000 to 1000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,6 +208,33 @@ TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
     std::string error;
     EXPECT_FALSE(Read("<Inventory/>", d, error));
     EXPECT_NE(error.find("not a progress file"), std::string::npos) << error;
+}
+
+}  // namespace
+
+namespace {
+
+// A file the game wrote before its records were described through the registry (four minutes of
+// the bot's play): it reads, and writes back byte for byte.
+TEST(ProgressData, AnEarlierGamesFileReadsAndWritesBackTheSame) {
+    std::ifstream in(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ProgressData d;
+    std::string error;
+    ASSERT_TRUE(Read(text, d, error)) << error;
+    EXPECT_EQ(d.money, 182);
+    ASSERT_EQ(d.upgrades.size(), 4u);
+    EXPECT_EQ(d.upgrades[0].upgrade, "Upgrades/Capacity");
+    ASSERT_FALSE(d.designs.empty());
+    EXPECT_EQ(d.designs[0].texture.width, 256);
+    std::vector<uint8_t> pixels;
+    EXPECT_TRUE(DecodePixels(d.designs[0].texture.runs, 256 * 256 * 4, pixels, error)) << error;
+    pugi::xml_document doc;
+    WriteProgress(d, doc);
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    EXPECT_TRUE(out.str() == text) << "the file written differs from the file read";
 }
 
 }  // namespace
