@@ -41,8 +41,8 @@ public:
 struct TextureData {
     ENGINE_TYPE_NAMED(TextureData, "SavedTexture")
 public:
-    int32_t width = 0;
-    int32_t height = 0;
+    int32_t width = 1;
+    int32_t height = 1;
     std::string runs;
 };
 
