@@ -401,7 +401,8 @@ TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
     ASSERT_TRUE(moneyOf(first, money));
     const int32_t base = money;
     int killedMidway = 0;
-    for (int round = 0; round < 12; ++round) {
+    // At least twelve kills, and more (up to forty) until one has landed inside a save.
+    for (int round = 0; round < 40 && (round < 12 || killedMidway == 0); ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
@@ -422,7 +423,7 @@ TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
         char go = 0;
         ASSERT_EQ(::read(ready[0], &go, 1), 1);
         ::close(ready[0]);
-        std::this_thread::sleep_for(oneSave * (round + 2) / 4);
+        std::this_thread::sleep_for(oneSave * (round % 12 + 2) / 4);
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
