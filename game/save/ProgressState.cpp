@@ -192,10 +192,13 @@ bool InStoreAt(const Engine::GameObject& object, int32_t level) {
 }
 
 // Whether the player may stand at `p`: on the navigation mesh (which leaves out the furniture),
-// within a step of it. Without a mesh only the declared bounds hold.
-bool OnTheFloor(const Engine::World& world, const glm::vec3& p) {
-    const auto* nav = world.FindService<Engine::NavigationWorld>();
-    if (!nav || !nav->HasMesh()) return true;
+// within a step of it. Without navigation only the declared bounds hold.
+bool OnTheFloor(Engine::World& world, const glm::vec3& p) {
+    auto* nav = world.FindService<Engine::NavigationWorld>();
+    if (!nav) return true;
+    // In the first frame the mesh may not be built yet: it is built now, once, for the check.
+    if (!nav->HasMesh()) nav->Rescan();
+    if (!nav->HasMesh()) return true;
     glm::vec3 on;
     if (!nav->NearestPoint(p, on, 0.5f)) return false;
     const glm::vec2 side(on.x - p.x, on.z - p.z);

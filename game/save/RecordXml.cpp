@@ -108,6 +108,7 @@ class Reader {
 public:
     std::vector<std::string> errors;
     std::unordered_set<const void*> used;
+    std::unordered_set<const void*> skipped;  // refused as a whole: their insides are not judged
 
     void Error(const std::string& where, const std::string& what) {
         if (errors.size() < 8) errors.push_back(where.empty() ? what : where + ": " + what);
@@ -120,8 +121,11 @@ public:
     pugi::xml_node Unique(pugi::xml_node parent, std::string_view name, const std::string& where) {
         const std::string n(name);
         pugi::xml_node first = parent.child(n.c_str());
-        if (first && first.next_sibling(n.c_str()))
+        if (first && first.next_sibling(n.c_str())) {
             Error(where, "<" + n + "> appears more than once");
+            for (pugi::xml_node c = first.next_sibling(n.c_str()); c; c = c.next_sibling(n.c_str()))
+                skipped.insert(c.internal_object());
+        }
         if (first) used.insert(first.internal_object());
         return first;
     }
@@ -270,6 +274,8 @@ public:
                 if (count > limit) {
                     Error(place, "<" + n + "> appears " + std::to_string(count) +
                                      " times, more than " + std::to_string(limit));
+                    for (pugi::xml_node c = at.child(n.c_str()); c; c = c.next_sibling(n.c_str()))
+                        skipped.insert(c.internal_object());
                     return;
                 }
                 Json list = Json::array();
@@ -294,6 +300,7 @@ public:
                 Error(where, "unknown attribute " + std::string(a.name()));
         std::vector<std::string> seen;
         for (pugi::xml_node c : node.children()) {
+            if (skipped.count(c.internal_object())) continue;
             if (!used.count(c.internal_object())) {
                 if (c.type() == pugi::node_element)
                     Error(where, "unknown element <" + std::string(c.name()) + ">");
@@ -357,7 +364,7 @@ bool ReadRecordXml(const TypeInfo& type, void* record, pugi::xml_node element, s
                                             : Readable(e.pointer) + ": " + e.message);
     }
     error.clear();
-    for (const auto& e : reader.errors) error += (error.empty() ? "" : "\n") + e;
+    for (const auto& e : reader.errors) error += (error.empty() ? "" : "; ") + e;
     return reader.errors.empty();
 }
 

@@ -26,7 +26,8 @@ namespace Orvane::Save {
 // Writes the fields of `record` (of `type`) into `element`.
 void WriteRecordXml(const Engine::TypeInfo& type, const void* record, pugi::xml_node element);
 
-// Reads `element` into `record`; false with the first reasons (one a line) when it does not fit.
+// Reads `element` into `record`; false with the first reasons (separated by "; ") when it does
+// not fit.
 bool ReadRecordXml(const Engine::TypeInfo& type, void* record, pugi::xml_node element,
                    std::string& error);
 
