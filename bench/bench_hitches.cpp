@@ -45,6 +45,7 @@
 #include "engine/render/RenderSystem.h"
 #include "game/core/GameManager.h"
 #include "game/save/ProgressManager.h"
+#include "game/save/ProgressSession.h"
 #include "game/ui/MoneyUI.h"
 #include "game/upgrades/UpgradeStoreSize.h"
 #include "game/upgrades/UpgradesManager.h"
@@ -107,7 +108,6 @@ bool Play(Played& out, std::string& error) {
     struct Cleanup {
         std::filesystem::path dir;
         ~Cleanup() {
-            Orvane::Save::ProgressManager::Configure({}, false);
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
         }
@@ -138,7 +138,7 @@ bool Play(Played& out, std::string& error) {
     world.GetService<NavigationWorld>().SetBuildOnWorker(!(inFrame && *inFrame && *inFrame != '0'));
 
     // A kept game, so the game saves as a player's does: after purchases, visits and every 30 s.
-    Orvane::Save::ProgressManager::Configure(std::filesystem::path(folder) / "progress.xml", true);
+    world.GetService<Orvane::Save::ProgressSession>().Configure(std::filesystem::path(folder) / "progress.xml", true);
 
     Log::SetSink([](LogLevel, std::string_view) {});  // the game's chatter out of the figures
     App::Autoplay::AutoplayBot bot(world);
