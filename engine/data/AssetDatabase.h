@@ -2,6 +2,7 @@
 // Finds, loads and caches the game's data files: the project settings, object templates (kept as
 // detached prototype hierarchies) and data assets. One per world.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -71,7 +72,11 @@ private:
     std::unordered_set<std::string> m_loading;  // cycle guard
 };
 
-// Reads a JSON file; parse errors name the line and column.
+// Data files (scenes, templates, assets, input scripts) larger than this are refused unread: the
+// shipped game scene is under 100 KB.
+inline constexpr size_t MAX_JSON_FILE_BYTES = size_t{32} << 20;
+// Reads a JSON file; parse errors name the line and column; a file that is not a regular file or
+// is over MAX_JSON_FILE_BYTES is refused before it is read.
 bool ReadJsonFile(const std::filesystem::path& file, const std::string& displayName, nlohmann::json& out,
                   std::vector<LoadError>& errors);
 

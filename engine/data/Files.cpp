@@ -52,20 +52,20 @@ bool ReadWholeFile(const fs::path& path, size_t maxBytes, std::string& out, std:
     if (links == Links::Refuse) flags |= O_NOFOLLOW;
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
-        error = path.string() + ": " +
+        error =
                 (errno == ELOOP ? std::string("is a link, which is not followed here")
                                 : "cannot be opened (" + Why() + ")");
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path.string() + ": " +
+        error =
                 (S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
         ::close(fd);
         return false;
     }
     if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-        error = path.string() + ": " + std::to_string(st.st_size) + " bytes, over the limit of " +
+        error = std::to_string(st.st_size) + " bytes, over the limit of " +
                 std::to_string(maxBytes);
         ::close(fd);
         return false;
@@ -82,7 +82,7 @@ bool ReadWholeFile(const fs::path& path, size_t maxBytes, std::string& out, std:
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = path.string() + ": cannot be read (" + Why() + ")";
+            error = "cannot be read (" + Why() + ")";
             ::close(fd);
             out.clear();
             return false;
@@ -93,7 +93,7 @@ bool ReadWholeFile(const fs::path& path, size_t maxBytes, std::string& out, std:
     ::close(fd);
     out.resize(got);
     if (got > maxBytes) {
-        error = path.string() + ": over the limit of " + std::to_string(maxBytes) + " bytes";
+        error = "over the limit of " + std::to_string(maxBytes) + " bytes";
         out.clear();
         return false;
     }

@@ -23,7 +23,7 @@ namespace Engine {
 
 enum class Links { Follow, Refuse };
 
-// The whole file in `out`; false with `error` (one line, naming the file) otherwise.
+// The whole file in `out`; false with `error` (one line; the caller names the file) otherwise.
 bool ReadWholeFile(const std::filesystem::path& path, size_t maxBytes, std::string& out,
                    std::string& error, Links links = Links::Follow);
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/AssetDatabase.h"
+#include "engine/data/Files.h"
 #include "engine/data/Instantiate.h"
 
 namespace Engine {
@@ -272,14 +273,13 @@ bool ProjectSettings::LayersMeet(int a, int b) const {
 // --- Files -----------------------------------------------------------------------------------
 
 bool ReadJsonFile(const fs::path& file, const std::string& displayName, Json& out, std::vector<LoadError>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back({displayName, "", "cannot open the file"});
+    // The size and the kind of file are judged before any of it is read (a directory, a device
+    // that never ends, a file of gigabytes).
+    std::string text, why;
+    if (!ReadWholeFile(file, MAX_JSON_FILE_BYTES, text, why)) {
+        errors.push_back({displayName, "", why});
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
     // "line L, column C" of the character before byte `end` (the parser counts one past it).
     auto where = [&](size_t end) {
         size_t line = 1, column = 1;
