@@ -53,6 +53,11 @@ const char* HelpText() {
 
 namespace {
 
+// The longest run and the shortest step a command line may ask for: about 116 days of game time,
+// and a ten-thousandth of a second.
+constexpr double MAX_SECONDS = 1e7;
+constexpr double MIN_DT = 1e-4;
+
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
@@ -73,6 +78,11 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
                 return false;
             }
             out = args[++i];
+            // Every option's value names something: an empty one is a mistake, never "none".
+            if (out.empty()) {
+                error = a + " needs a value, got an empty one";
+                return false;
+            }
             return true;
         };
         std::string v;
@@ -117,8 +127,12 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         } else if (a == "--seconds" || a == "--dt") {
             double s = 0;
             if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0 || (a == "--dt" && (s <= 0 || s > 1))) {
-                error = a + (a == "--dt" ? " needs a number of seconds above 0 and at most 1" : " needs a number of seconds") +
+            // Bounded so that a run's frame count (seconds / dt) is a number the loop can count to.
+            const bool ok = ParseNumber(v, s) && std::isfinite(s) &&
+                            (a == "--dt" ? s >= MIN_DT && s <= 1 : s >= 0 && s <= MAX_SECONDS);
+            if (!ok) {
+                error = a + (a == "--dt" ? " needs a number of seconds from 0.0001 to 1"
+                                         : " needs a number of seconds from 0 to 10000000") +
                         ", got \"" + v + "\"";
                 return std::nullopt;
             }
