@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -24,6 +25,7 @@
 #include "game/goals/Milestones.h"
 #include "game/goals/OrderBoard.h"
 #include "game/zones/PaySpot.h"
+#include "game/save/ProgressManager.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/player/PlayerMovement.h"
@@ -379,10 +381,18 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
         if (now.ordersPaid != m_ordersPaidBefore && now.ordersFilled == m_ordersFilled)
             why = Format("the order board paid %lld coins with no order filled",
                          (long long)(now.ordersPaid - m_ordersPaidBefore));
-        const int64_t low = m_saleLowThisFrame + rewarded - spentHigh,
-                      high = m_saleHighThisFrame + rewarded - spentLow;
+        // The takings of an absence, collected from the welcome-back panel, are money too.
+        int64_t collected = 0;
+        if (const auto* progress = Orvane::Save::ProgressManager::Instance.Get()) {
+            collected = progress->CollectedEarnings() - m_collected;
+            m_collected = progress->CollectedEarnings();
+        }
+        int64_t low = m_saleLowThisFrame + rewarded + collected - spentHigh;
+        const int64_t high = m_saleHighThisFrame + rewarded + collected - spentLow;
+        // Money stops at the largest count it can hold: a gain past it is cut.
+        if (gm->money == std::numeric_limits<int32_t>::max()) low = std::min(low, delta);
         if (!why && (delta < low || delta > high)) {
-            if (n == 0 && bought == 0 && onFloor == 0 && rewarded == 0)
+            if (n == 0 && bought == 0 && onFloor == 0 && rewarded == 0 && collected == 0)
                 why = Format("the money went from %d to %d with no sale and no purchase", m_money,
                              gm->money);
             else
@@ -401,6 +411,8 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
     m_rewardsPaid = rewards.paid;
     m_ordersPaidBefore = rewards.ordersPaid;
     m_ordersFilled = rewards.ordersFilled;
+    if (const auto* progress = Orvane::Save::ProgressManager::Instance.Get())
+        m_collected = progress->CollectedEarnings();
     m_levels = std::move(levels);
     m_costs = std::move(costs);
     return why;

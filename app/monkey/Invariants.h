@@ -192,6 +192,7 @@ private:
     // Money and what explains its changes.
     bool m_moneyKnown = false;
     int32_t m_money = 0;
+    int64_t m_collected = 0;  // the progress manager's collected takings when last seen
     std::vector<int32_t> m_levels, m_costs;  // per upgrade in the manager's list
     int m_sales = 0;
     int m_purchases = 0;

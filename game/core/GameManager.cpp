@@ -17,7 +17,7 @@
 namespace Orvane {
 
 ENGINE_REGISTER(GameManager) {
-    t.Field("money", &GameManager::money);
+    t.Field("money", &GameManager::money).Range(0, std::numeric_limits<int32_t>::max());
     t.Field("patternsCount", &GameManager::patternsCount).Range(0, 1000);
     t.Field("moneyGainRange", &GameManager::moneyGainRange).Range(0, 1000000);
     t.Field("moveToIdleTransition", &GameManager::moveToIdleTransition);

@@ -63,7 +63,7 @@ bool XMLManagerBase::LoadFromFile() {
     xmlSerializer = std::make_unique<XmlSerializer>(dataType());
     std::string bytes, error;
     if (!Engine::ReadWholeFile(filePath(), MaxFileBytes(), bytes, error, Engine::Links::Refuse)) {
-        Engine::Log::Error(error);
+        Engine::Log::Error(filePath().string() + ": " + error);
         return false;
     }
     fileStream = std::stringstream(std::move(bytes));

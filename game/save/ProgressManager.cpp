@@ -32,6 +32,7 @@ ENGINE_REGISTER(ProgressManager) {
     t.Property("Saves", &ProgressManager::Saves);
     t.Property("SavesWritten", &ProgressManager::SavesWritten);
     t.Property("SaveFailing", &ProgressManager::SaveFailing);
+    t.Property("CollectedEarnings", &ProgressManager::CollectedEarnings);
     t.Method("CollectOfflineEarnings", &ProgressManager::CollectOfflineEarnings);
     t.Method("ResetProgress", &ProgressManager::ResetProgress);
 }
@@ -309,7 +310,9 @@ void ProgressManager::CollectOfflineEarnings() {
     if (m_pending.money <= 0) return;
     GameManager* game = GameManager::Instance.Get();
     if (!game) return;
+    const int32_t before = game->money;
     game->AddMoney(m_pending.money);
+    m_collected += game->money - before;
     m_lastMoney = game->money;  // not a sale of this session
     m_pending = OfflineEarnings{};
     if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) {

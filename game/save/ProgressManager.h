@@ -65,6 +65,8 @@ public:
     // The start as a word for the dump: "fresh", "resumed", "set aside" or "" before.
     std::string StartState() const { return StartKindName(m_start); }
     const OfflineEarnings& PendingEarnings() const { return m_pending; }
+    // All the takings of absences collected into the money in this game.
+    int64_t CollectedEarnings() const { return m_collected; }
     // Saves handed to the writer, and of them those that reached the disk.
     int Saves() const { return m_saves; }
     int SavesWritten() const { return m_written; }
@@ -107,6 +109,7 @@ private:
     float m_sinceSave = 0.0f;
     int m_saves = 0;
     int m_written = 0;
+    int64_t m_collected = 0;
 };
 
 }  // namespace Orvane::Save

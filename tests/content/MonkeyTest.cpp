@@ -29,6 +29,8 @@
 #include "engine/timer/Timer.h"
 #include "engine/tween/Tween.h"
 #include "game/core/GameManager.h"
+#include "game/save/ProgressManager.h"
+#include "game/save/ProgressSession.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/print/PatternSelectionManager.h"
@@ -235,6 +237,38 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
         EXPECT_EQ(b->invariant, k.expected) << b->detail;
         EXPECT_FALSE(b->detail.empty());
         EXPECT_EQ(b->frame, game.world.GetTime().frameCount);
+    }
+}
+
+int64_t s_afterThreeHours = 0;
+int64_t AfterThreeHours() { return s_afterThreeHours; }
+
+// Money the player is owed is no breach: the takings of an absence collected from the
+// welcome-back panel, with money far from and right at the largest count it holds.
+TEST(MonkeyInvariants, CollectedTakingsAreNoMoneyBreach) {
+    for (const int32_t start : {182, std::numeric_limits<int32_t>::max() - 5}) {
+        SCOPED_TRACE(start);
+        TestSupport::TempDir dir;
+        ShippedGame game;
+        std::filesystem::create_directories(dir.Path());  // a test world clears the temporary folders
+        const auto file = dir.Path() / "progress.xml";
+        std::string text = ContentTest::ReadText(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml");
+        text.replace(text.find("<Money value=\"182\""), 19, "<Money value=\"" + std::to_string(start) + "\"");
+        { std::ofstream(file, std::ios::binary) << text; }
+        auto& session = game.world.GetService<Orvane::Save::ProgressSession>();
+        s_afterThreeHours = 1798966666 + 3 * 3600;
+        session.SetClock(&AfterThreeHours);
+        session.Configure(file, false);
+        game.Step(3);
+        auto* progress = Orvane::Save::ProgressManager::Instance.Get();
+        ASSERT_EQ(progress->StartState(), "resumed");
+        ASSERT_GT(progress->PendingEarnings().money, 0) << "the shop earned while away";
+        InvariantChecker checker(game.world);
+        ASSERT_FALSE(StepChecked(game, checker, 5));
+        progress->CollectOfflineEarnings();
+        EXPECT_GT(Manager().money, start);
+        const auto b = StepChecked(game, checker, 30);
+        EXPECT_FALSE(b) << b->invariant << ": " << b->detail;
     }
 }
 
