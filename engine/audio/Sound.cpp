@@ -91,6 +91,8 @@ struct NoiseSource {
 // The shortest ramps an envelope gets, so that every sound starts and ends without a click.
 constexpr float MIN_ATTACK = 0.002f;
 constexpr float MIN_DECAY = 0.005f;
+// Seconds of note envelopes one recipe may render in all (overlapping notes count each).
+constexpr double MAX_RENDERED_SECONDS = 120.0;
 
 }  // namespace
 
@@ -124,6 +126,23 @@ void Sound::Check(const Sound& s, ValidationReport& r) {
     const float noteSeconds = s.noteLength > 0 ? s.noteLength : s.attack + s.sustain + s.decay;
     const float total = s.repeat * (std::max<size_t>(1, s.notes.size()) * noteSeconds + s.repeatGap);
     if (total > 60.0f) r.Error("", "the sound lasts " + Num(total) + " s; at most 60 s");
+    // What rendering costs is every note's whole envelope, however soon the next note starts: a
+    // short sound of many long notes can take minutes to make. Counted as Render counts it.
+    if (total <= 60.0f && s.repeat >= 1 && s.repeat <= 64 && s.notes.size() <= 256) {
+        const double envelope = std::max(s.attack, MIN_ATTACK) + std::max(s.sustain, 0.0f) + std::max(s.decay, MIN_DECAY);
+        const double step = s.noteLength > 0 ? s.noteLength : envelope;
+        const size_t count = std::max<size_t>(1, s.notes.size());
+        const double cycle = count * step + s.repeatGap;
+        const double length = s.loop ? s.repeat * cycle : (s.repeat - 1) * cycle + (count - 1) * step + envelope;
+        double rendered = 0.0;
+        for (int k = 0; k < s.repeat; ++k)
+            for (size_t n = 0; n < count; ++n)
+                if (s.notes.empty() || s.notes[n] > REST)
+                    rendered += std::clamp(length - (k * cycle + n * step), 0.0, envelope);
+        if (rendered > MAX_RENDERED_SECONDS)
+            r.Error("", "the notes overlap into " + Num(rendered) + " s of notes to render; at most " +
+                            Num(MAX_RENDERED_SECONDS) + " s (shorter envelopes or fewer notes)");
+    }
 }
 
 SoundBuffer Sound::Render(int sampleRate) const {

@@ -152,6 +152,9 @@ TEST(Sound, BadFieldsNameTheFileAndThePointer) {
         const char* pointer;
         const char* says;
     };
+#define NOTES16 "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0"
+#define NOTES64 NOTES16 ", " NOTES16 ", " NOTES16 ", " NOTES16
+#define NOTES256 NOTES64 ", " NOTES64 ", " NOTES64 ", " NOTES64
     const Case cases[] = {
         {R"("wave": "bump")", "/wave", "expected wave"},
         {R"("frequency": 5)", "/frequency", "frequency from 20"},
@@ -164,6 +167,9 @@ TEST(Sound, BadFieldsNameTheFileAndThePointer) {
         {R"("volume": "loud")", "/volume", "expected a number"},
         {R"("pitch": 2)", "/pitch", "unknown field"},
         {R"("sustain": 9, "repeat": 10)", "", "at most 60 s"},
+        // Short notes that each render a long envelope: under a minute to hear, hours to render.
+        {R"("noteLength": 0.0035, "attack": 10, "sustain": 10, "decay": 10, "repeat": 64, "notes": [)" NOTES256 "]",
+         "", "s of notes to render; at most 120 s"},
     };
     for (const Case& c : cases) {
         TestWorld w;
