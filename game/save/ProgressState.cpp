@@ -407,7 +407,7 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
     }
     if (const UpgradesManager* m = UpgradesManager::Instance.Get())
         for (const auto& ref : m->upgrades)
-            if (ref && !seen.count(ref->GetGameObject().Path()))
+            if (ref && ref->savedSince <= d.version && !seen.count(ref->GetGameObject().Path()))
                 return fail("the upgrade \"" + ref->GetGameObject().Path() + "\" is not listed");
     int32_t storeSize = 0;
     for (const UpgradeData& u : d.upgrades)

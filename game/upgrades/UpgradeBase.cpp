@@ -15,6 +15,7 @@ ENGINE_REGISTER(UpgradeBase) {
     t.Field("level", &UpgradeBase::level).Range(0, 100);
     t.Field("maxLevel", &UpgradeBase::maxLevel).Range(0, 100);
     t.Field("upgradeButton", &UpgradeBase::upgradeButton).Required();
+    t.Field("savedSince", &UpgradeBase::savedSince).Range(1, 1000);
     t.Property("NextLevelCost", &UpgradeBase::NextLevelCost);
     t.Property("Maxed", &UpgradeBase::Maxed);
     t.Validate(&UpgradeBase::Check);

@@ -26,6 +26,10 @@ public:
     int32_t level = 0;  // purchases made so far
     int32_t maxLevel = DEFAULT_MAX_LEVEL;
     Engine::Ref<UI::UpgradeButton> upgradeButton;
+    // The progress files that must list this upgrade: those of this format version and later.
+    // An upgrade added to the game after some files were written raises it, so those files
+    // still load (the upgrade starts at 0) while a newer file without it is damaged.
+    int32_t savedSince = 1;
 
     // Price of the next purchase, coins, from the current level.
     virtual int32_t NextLevelCost() const = 0;

@@ -252,7 +252,8 @@ TEST(Progress, AnEarlierGamesFileResumes) {
     EXPECT_EQ(ProgressManager::Instance->StartState(), "resumed");
     EXPECT_EQ(Orvane::GameManager::Instance->money, 182);
     for (const auto& u : Orvane::UpgradeSystem::UpgradesManager::Instance->upgrades)
-        EXPECT_EQ(u->level, u->GetGameObject().Path() == "Upgrades/StoreSize" ? 0 : 1)
+        // Upgrades that came after the file start at 0.
+        EXPECT_EQ(u->level, u->GetGameObject().Path() == "Upgrades/StoreSize" || u->savedSince > 1 ? 0 : 1)
             << u->GetGameObject().Path();
     const auto* printer =
         Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[0].Get();
@@ -316,7 +317,7 @@ TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
          },
          "<PrintShopProgress>"},
         {"newer version",
-         [](const std::string& t) { return Replace(t, "version=\"2\"", "version=\"3\""); },
+         [](const std::string& t) { return Replace(t, "PrintShopProgress version=\"2\"", "PrintShopProgress version=\"3\""); },
          "format version 3"},
         {"missing part",
          [](const std::string& t) { return Replace(t, "<Guide step=", "<Guidance step="); },
