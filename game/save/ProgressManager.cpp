@@ -16,6 +16,7 @@
 #include "game/save/SaveNotice.h"
 #include "game/save/SettingsManager.h"
 #include "game/save/WelcomeBackPanel.h"
+#include "game/store/printers/PrintersManager.h"
 #include "game/ui/MoneyUI.h"
 #include "game/upgrades/UpgradesManager.h"
 
@@ -215,8 +216,12 @@ SalesData WithinTheShop(SalesData s) {
         if (customers->generationCooldown > 0.0f)
             s.salesPerMinute = std::min(s.salesPerMinute, 60.0f / customers->generationCooldown);
     if (const GameManager* game = GameManager::Instance.Get()) {
-        const float best =
-            static_cast<float>(std::max(game->moneyGainRange.x, game->moneyGainRange.y - 1));
+        // The best draw on the most valuable design the store prints.
+        float value = 1.0f;
+        if (const auto* printers = StoreSystem::Printers::PrintersManager::Instance.Get())
+            for (const auto& p : printers->printerControllers)
+                if (p) value = std::max(value, p->SaleValue());
+        const float best = static_cast<float>(std::max(game->moneyGainRange.x, game->moneyGainRange.y - 1)) * value;
         s.averageSale = std::clamp(s.averageSale, 0.0f, std::max(0.0f, best));
     }
     return s;

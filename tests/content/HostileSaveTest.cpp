@@ -15,6 +15,7 @@
 #include "game/core/GameManager.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/player/PlayerMovement.h"
+#include "game/store/printers/PrintersManager.h"
 #include "game/save/ProgressManager.h"
 #include "game/save/ProgressSession.h"
 #include "game/save/ProgressState.h"
@@ -144,7 +145,13 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
         {"an upgrade line missing", [] { return Replace(RealSave(), "<Upgrade path=\"Upgrades/Patterns\" level=\"1\" />", ""); },
          "the upgrade \"Upgrades/Patterns\" is not listed"},
         {"a file of this version without an upgrade added since the first",
-         [] { return Replace(RealSave(), "<PrintShopProgress version=\"1\">", "<PrintShopProgress version=\"2\">"); },
+         [] {
+             const std::string staff =
+                 "<Staff><Rates cashierSalesPerMinute=\"0\" stockerShirtsPerMinute=\"0\" printedPerMinute=\"0\" "
+                 "buyersPerMinute=\"0\" shelfRoom=\"0\" /></Staff></PrintShopProgress>";
+             return Replace(Replace(RealSave(), "<PrintShopProgress version=\"1\">", "<PrintShopProgress version=\"2\">"),
+                            "</PrintShopProgress>", staff);
+         },
          "the upgrade \"Upgrades/WalkSpeed\" is not listed"},
         {"the capacity line missing", [] { return Replace(RealSave(), "<Upgrade path=\"Upgrades/Capacity\" level=\"1\" />", ""); },
          "the upgrade \"Upgrades/Capacity\" is not listed"},
@@ -263,7 +270,11 @@ TEST(HostileSave, AnOutOfPlacePlayerStartsAtTheStartAndTakingsStayWithinTheShop)
         const double mostSales = std::floor(60.0 / cooldown * Orvane::Save::MAX_COUNTED_SECONDS / 60.0);
         EXPECT_GT(pending.sales, 0);
         EXPECT_LE(pending.sales, mostSales);
-        EXPECT_LE(pending.money, static_cast<int64_t>(pending.sales) * std::max(gain.x, gain.y - 1));
+        // The best draw on the most valuable design the store prints.
+        float value = 1.0f;
+        for (const auto& p : Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers)
+            value = std::max(value, p->SaleValue());
+        EXPECT_LE(pending.money, std::ceil(pending.sales * std::max(gain.x, gain.y - 1) * value));
         EXPECT_GE(pending.money, static_cast<int64_t>(pending.sales) * gain.x);
     }
 }

@@ -24,6 +24,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
 #include "game/save/ProgressManager.h"
+#include "game/save/ProgressSession.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/print/MerchandiseSelectionManager.h"
@@ -388,19 +389,23 @@ int64_t FakeClock() { return s_now; }
 // the shop they kept running twelve hours earns for eight, and the welcome back says so.
 TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
     using Orvane::Save::ProgressManager;
-    ProgressManager::SetClock(&FakeClock);
     s_now = 1800000000;
     // Not a TempDir of this test: each game's world makes (and empties) that one.
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("printshop-staff-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    ProgressManager::Configure(folder / "progress.xml", false);
+    auto keep = [&folder](ShippedGame& game) {
+        auto& session = game.world.GetService<Orvane::Save::ProgressSession>();
+        session.SetClock(&FakeClock);
+        session.Configure(folder / "progress.xml", false);
+    };
     struct Saved {
         int carried = 0, capacityLevel = 0, speedPaid = 0, money = 0;
     } saved;
     {
         ShippedGame game(5);
+        keep(game);
         game.Step(2, DT);
         GameManager* gm = GameManager::Instance.Get();
         Engine::GameObject* player = game.Find("Player");
@@ -447,6 +452,7 @@ TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
         saved.money = gm->money;
         ASSERT_EQ(saved.capacityLevel, 1);
         ASSERT_TRUE(ProgressManager::Instance->Save());
+        ProgressManager::Instance->WaitForWrites();
     }
     {
         // Sales of 8 coins each when the game was left.
@@ -459,6 +465,7 @@ TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
     }
     s_now = 1800000000 + 12 * 3600;
     ShippedGame game(9);
+    keep(game);
     game.Step(3, DT);
     ASSERT_EQ(ProgressManager::Instance->StartState(), "resumed");
     const auto& away = ProgressManager::Instance->PendingEarnings();
@@ -493,8 +500,6 @@ TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
     auto* cashier = game.Find("Staff/CashierA")->GetComponent<Cashier>();
     for (int f = 0; f < 60 * 30 && !cashier->AtPost(); ++f) game.Step(1, DT);
     EXPECT_TRUE(cashier->AtPost()) << "the resumed cashier walks back to its post";
-    ProgressManager::Configure({}, false);
-    ProgressManager::SetClock(nullptr);
     std::filesystem::remove_all(folder);
 }
 

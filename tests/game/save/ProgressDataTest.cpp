@@ -148,9 +148,9 @@ TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
         {"a newer version", "version=\"2\"", "version=\"3\"", "format version 3"},
         {"a version before the first", "version=\"2\"", "version=\"0\"", "@version: expected a value from 1 to 2"},
         {"no version", "version=\"2\"", "", "missing required field \"@version\""},
-        {"coins in words", "paid=\"37\"", "paid=\"some\"", "Staff/Spot[1]/@paid: expected a whole number"},
+        {"coins in words", "paid=\"37\"", "paid=\"some\"", "Staff/Spot[2]/@paid: expected a whole number"},
         {"a helper's stack with a comma", "carried=\"0 0 0\"", "carried=\"0,0\"",
-         "Staff/Helper[1]/@carried: expected a whole number"},
+         "Staff/Helper[2]/@carried: expected a whole number"},
         {"money as words", "<Money value=\"1234\"", "<Money value=\"lots\"",
          "Money/@value: expected a whole number that fits"},
         {"negative money", "<Money value=\"1234\"", "<Money value=\"-5\"",
@@ -215,7 +215,8 @@ TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
 namespace {
 
 // A file the game wrote before its records were described through the registry (four minutes of
-// the bot's play): it reads, and writes back byte for byte.
+// the bot's play, format version 1): it reads, and writes back byte for byte in this version, which
+// only adds the helpers' part.
 TEST(ProgressData, AnEarlierGamesFileReadsAndWritesBackTheSame) {
     std::ifstream in(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml", std::ios::binary);
     ASSERT_TRUE(in);
@@ -234,7 +235,13 @@ TEST(ProgressData, AnEarlierGamesFileReadsAndWritesBackTheSame) {
     WriteProgress(d, doc);
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    EXPECT_TRUE(out.str() == text) << "the file written differs from the file read";
+    std::string expected = text;
+    expected.replace(expected.find("version=\"1\""), 11, "version=\"" + std::to_string(FORMAT_VERSION) + "\"");
+    std::string written = out.str();
+    const size_t staff = written.find("  <Staff>");
+    ASSERT_NE(staff, std::string::npos);
+    written.erase(staff, written.find("</Staff>\n") + 9 - staff);
+    EXPECT_TRUE(written == expected) << "the file written differs from the file read";
 }
 
 }  // namespace
