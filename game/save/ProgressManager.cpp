@@ -243,7 +243,7 @@ void ProgressManager::Resume() {
                                                   : "a special file") +
                            "); starting a new game that is not saved");
         session.StopKeeping();
-        Tell("Progress cannot be saved: the save file is not a plain file");
+        Tell("Progress cannot be saved: the save path is not a file");
     } else if (session.NextStartsFresh()) {
         if (const SettingsData* kept = session.KeptSettings(); kept && settings)
             settings->Apply(*kept);
@@ -271,7 +271,7 @@ void ProgressManager::Resume() {
             }
         }
     }
-    if (session.ReadOnly()) Tell("This game is open elsewhere: progress here is not saved");
+    if (session.ReadOnly()) Tell("Open in another game: progress here is not saved");
     m_resumed = true;
     const bool saveNow = session.Keeps() && session.Started();
     m_recorder.Observe(GetWorld());

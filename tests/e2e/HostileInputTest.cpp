@@ -106,7 +106,7 @@ TEST(HostileInput, ASecondGameOnTheSameFileReadsButDoesNotWrite) {
     EXPECT_TRUE(ReadText(file) == ReadText(RealSave())) << "the second game wrote the file";
     const std::string d = ReadText(dump);
     EXPECT_NE(d.find("\"StartState\": \"resumed\""), std::string::npos);
-    EXPECT_NE(d.find("\"Shown\": \"This game is open elsewhere: progress here is not saved\""), std::string::npos);
+    EXPECT_NE(d.find("\"Shown\": \"Open in another game: progress here is not saved\""), std::string::npos);
     otherGame.Release();
     // Once the other game is gone, the file is this game's again.
     const auto again = RunPrintshop("--headless --seconds 40 --seed 1 --save " + file.string());
