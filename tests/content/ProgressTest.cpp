@@ -20,6 +20,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
+#include "game/ui/MoneyUI.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/save/ProgressData.h"
 #include "game/save/ProgressManager.h"
@@ -177,9 +178,13 @@ void PlayToLateGame(ShippedGame& game) {
     game.Step(3);
     auto* gm = Orvane::GameManager::Instance.Get();
     auto* upgrades = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
-    gm->money = 1000000;
-    for (int round = 0; round < 10; ++round)
+    // Every level of every upgrade: the geometric ones have many.
+    for (int round = 0; round < 100; ++round) {
+        gm->money = 100000000;
         for (const auto& u : upgrades->upgrades) upgrades->TryUpgrade(*u);
+    }
+    gm->money = 1000000;
+    Orvane::UI::MoneyUI::Instance->UpdateValue();
     for (const auto& u : upgrades->upgrades)
         ASSERT_EQ(u->level, u->maxLevel) << u->GetGameObject().Path();
     auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);

@@ -225,7 +225,7 @@ TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
     auto& audio = game.world.GetService<Engine::AudioSystem>();
     std::string why;
     ASSERT_TRUE(audio.StartRecording(wav.string(), 22050, why)) << why;
-    AllOf<Orvane::GameManager>(game.world).at(0)->money = 60000;
+    AllOf<Orvane::GameManager>(game.world).at(0)->money = 700000;  // every level of every upgrade, the geometric ones too
     int landings = 0;
     for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world))
         p->onShirtLanded.AddListener([&] { ++landings; });
