@@ -7,12 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/data/Codecs.h"
-#include "game/print/MerchandiseSelectionManager.h"
-#include "game/print/PatternSelectionManager.h"
-#include "game/store/printers/PrintersManager.h"
-#include "game/ui/MoneyUI.h"
-#include "game/upgrades/UpgradesManager.h"
-#include "game/zones/ActivatePrinterZone.h"
+#include "game/core/PrintingHost.h"
 
 namespace Orvane {
 
@@ -55,34 +50,23 @@ void GameManager::SellItem(float value) { SellItem(value, nullptr); }
 void GameManager::SellItem(float value, std::shared_ptr<const PrintSystem::PrintDesign> design) {
     m_lastSoldDesign = std::move(design);
     EarnSale(value);
-    if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) {
-        label->UpdateValue();
-        label->DoScale();
-    }
-    // After the money label: a sale may have made an upgrade affordable.
-    if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
-        upgrades->UpdateButtonsInteractibility();
+    // The money label, and the upgrade buttons a sale may have made affordable; the label's
+    // punch follows with onItemSold.
+    onMoneyChanged.Invoke();
     onItemSold.Invoke();
 }
 
 void GameManager::EarnReward(int32_t amount) {
     if (amount <= 0) return;
     AddMoney(amount);
-    if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) {
-        label->UpdateValue();
-        label->DoScale();
-    }
-    if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
-        upgrades->UpdateButtonsInteractibility();
+    onMoneyChanged.Invoke();
 }
 
 int32_t GameManager::SpendOnFloor(int32_t amount) {
     const int32_t taken = std::max<int32_t>(0, std::min(amount, money));
     if (taken == 0) return 0;
     money -= taken;
-    if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) label->UpdateValue();
-    if (auto* upgrades = UpgradeSystem::UpgradesManager::Instance.Get())
-        upgrades->UpdateButtonsInteractibility();
+    onMoneyChanged.Invoke();
     return taken;
 }
 
@@ -126,9 +110,7 @@ void GameManager::GoToPrinting() {
     // A visit designs for the printer chosen in its zone. Once the zone is left the choice is
     // cleared while the panel is still sliding away; a press then would start a visit whose
     // design no printer receives. Scenes without a printers registry open the studio as asked.
-    using StoreSystem::Printers::PrintersManager;
-    if (const PrintersManager* printers = PrintersManager::Instance.Get(); printers && !printers->currentPrinter)
-        return;
+    if (const PrintingHost* host = PrintingHost::Current(); host && !host->HasChosenPrinter()) return;
     moveToPrintingTransition.StartTransition();
 }
 
@@ -137,23 +119,7 @@ void GameManager::GoToIdle() {
     if (!scope.Owner()) return;
     // The design goes to the printer recorded when the player chose it; without one (a printing
     // visit not started from a printer's zone) the game still goes back to the idle mode.
-    using StoreSystem::Printers::PrintersManager;
-    if (PrintersManager* printers = PrintersManager::Instance.Get()) {
-        if (auto* printer = printers->currentPrinter.Get()) {
-            auto* merch = PrintSystem::Selections::MerchandiseSelectionManager::Instance.Get();
-            auto* patterns = PrintSystem::Patterns::PatternSelectionManager::Instance.Get();
-            printer->ActivatePrinter(merch ? merch->SelectedMerchandisePreset() : nullptr,
-                                     patterns ? patterns->ShirtMaterial() : nullptr);
-            if (patterns) {
-                printer->SetDesign(patterns->VisitDesign());
-                printer->SetDesignSource(patterns->DesignShirt());
-            }
-        }
-        printers->currentPrinter.Reset();
-        if (auto* zone = printers->currentPrinterZone.Get(); zone && !zone->keepAfterDesign)
-            GetWorld().Destroy(zone->GetGameObject());
-        printers->currentPrinterZone.Reset();
-    }
+    if (PrintingHost* host = PrintingHost::Current()) host->HandOverDesign();
     moveToIdleTransition.StartTransition();
 }
 

@@ -23,13 +23,17 @@ class GameManager : public GloballyAccessibleBase<GameManager> {
 public:
     // After every sale has been counted (sound, vibration).
     Engine::EventList onItemSold;
+    // After a sale or a payment on the floor has changed the money (before onItemSold for a
+    // sale): listeners added by code (the money label, the upgrade buttons). Not scene data.
+    Engine::EventList onMoneyChanged;
     int32_t money = 0;
     int32_t patternsCount = 1;
     glm::ivec2 moneyGainRange{0, 0};  // x inclusive, y exclusive (x when equal)
     Transitions::FadeScreenTransitionAnimation moveToIdleTransition;
     Transitions::FadeScreenTransitionAnimation moveToPrintingTransition;
 
-    // Earns one sale's money and refreshes the money label and the upgrade buttons.
+    // Earns one sale's money and refreshes the money label and the upgrade buttons (through
+    // onMoneyChanged).
     void ItemSold();
     // ItemSold for a shirt worth `value` times the draw (rounded to whole coins); 1 is ItemSold.
     void SellItem(float value);

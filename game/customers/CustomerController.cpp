@@ -102,6 +102,13 @@ void CustomerController::ObservedShelf() {
     if (m_customerEmojisController) m_customerEmojisController->ShowAngryEmojis();
 }
 
+void CustomerController::ReceivedShirt(const StoreSystem::StackSystem::StackableShirt& shirt,
+                                       StoreSystem::StackSystem::ShirtSource* source) {
+    printerShirtBoughtFrom = dynamic_cast<StoreSystem::Printers::PrinterController*>(source);
+    shirtSaleValue = shirt.saleValue;
+    shirtDesign = shirt.design;
+}
+
 void CustomerController::ItemBought() {
     if (GameManager* game = GameManager::Instance.Get())
         game->SellItem(shirtSaleValue, shirtDesign);
@@ -282,6 +289,10 @@ void CustomerCounterController::MoveInQueue(const glm::vec3& position) {
 bool CustomerCounterController::Walking() const {
     const Engine::NavAgent* agent = m_agent.Get();
     return agent && agent->canMove;
+}
+
+void CustomerCounterController::Served() {
+    if (auto* customer = GetComponent<CustomerController>()) customer->ItemBought();
 }
 
 void CustomerCounterController::Update() {

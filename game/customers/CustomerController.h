@@ -17,6 +17,7 @@
 #include "game/store/StoreCounter.h"
 #include "game/store/StoreShelfWanderPoints.h"
 #include "game/store/printers/PrinterController.h"
+#include "game/store/stack/ShirtSource.h"
 
 namespace Engine {
 class NavAgent;
@@ -34,7 +35,7 @@ class CustomerDeletionController;
 
 // The root controller. It lives in Orvane::CustomerSystem, where the shelf knows it, and is named
 // in Orvane::CustomerSystem::AI too, beside its sub-controllers.
-class CustomerController : public Engine::Component {
+class CustomerController : public Engine::Component, public StoreSystem::StackSystem::ShirtReceiver {
     ENGINE_TYPE(CustomerController)
 public:
     // The printer of the shirt this customer took; written by the shelf when it hands it over.
@@ -49,6 +50,9 @@ public:
     void ObservedShelf();
     // The counter served this customer.
     void ItemBought();
+    // A shelf handed this customer `shirt`, printed by `source`: what it sells for and its design.
+    void ReceivedShirt(const StoreSystem::StackSystem::StackableShirt& shirt,
+                       StoreSystem::StackSystem::ShirtSource* source) override;
     // No shelf holds shirts: walk out without an emoji.
     void LeaveDueToEmptyStore();
 
@@ -118,22 +122,24 @@ private:
 };
 
 // Queueing at a counter; shows the basket while enabled and the bag once it has paid.
-class CustomerCounterController : public Engine::Component {
+class CustomerCounterController : public StoreSystem::CounterQueueMember {
     ENGINE_TYPE(CustomerCounterController)
 public:
     Engine::Ref<Engine::GameObject> basket;
     Engine::Ref<Engine::GameObject> bag;
 
     // Set when the customer first stands still in a queue; never cleared.
-    bool ReachedQueuePosition() const { return m_reachedQueuePosition; }
+    bool ReachedQueuePosition() const override { return m_reachedQueuePosition; }
     StoreSystem::StoreCounter* StoreCounter() const { return m_storeCounter.Get(); }
 
     // Joins the counter chosen by the counters manager.
     void GetStoreCounter();
     // Walks to a queue spot.
-    void MoveInQueue(const glm::vec3& position);
+    void MoveInQueue(const glm::vec3& position) override;
     // On its way to its queue spot (not yet standing there).
-    bool Walking() const;
+    bool Walking() const override;
+    // Sold to: the customer pays and leaves (CustomerController::ItemBought).
+    void Served() override;
 
     void Awake() override;
     void OnEnable() override;

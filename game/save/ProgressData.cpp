@@ -8,7 +8,7 @@
 #include "engine/data/Codecs.h"
 #include "engine/data/Reflect.h"
 #include "game/save/RecordXml.h"
-#include "game/ui/GuideArrow.h"
+#include "game/guide/GuideArrow.h"
 
 namespace Orvane::Save {
 

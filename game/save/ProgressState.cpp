@@ -33,7 +33,7 @@
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/ShelfStacker.h"
-#include "game/ui/GuideArrow.h"
+#include "game/guide/GuideArrow.h"
 #include "game/ui/MoneyUI.h"
 #include "game/store/StoreSizeManager.h"
 #include "game/upgrades/UpgradeCapacity.h"
@@ -217,7 +217,7 @@ int SellFromShelves(Engine::World& world, int count) {
     int sold = 0;
     for (ShelfController* s : Every<ShelfController>(world)) {
         while (sold < count && s->HasShirts()) {
-            Engine::Ref<PrinterController> printer;
+            Engine::Ref<Orvane::StoreSystem::StackSystem::ShirtSource> printer;
             s->TakeNewestShirt(printer);
             ++sold;
         }

@@ -10,7 +10,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/WorldDisplay.h"
-#include "game/customers/CustomerController.h"
 #include "game/store/StoreCountersManager.h"
 
 namespace Orvane::StoreSystem {
@@ -95,7 +94,7 @@ void StoreCounter::Update() {
     }
 }
 
-void StoreCounter::AddCustomer(CustomerSystem::AI::CustomerCounterController& customer) {
+void StoreCounter::AddCustomer(CounterQueueMember& customer) {
     int n = CustomersCount();
     customer.MoveInQueue(QueueSpot(n));
     customersInQueue.emplace_back(&customer);
@@ -103,10 +102,7 @@ void StoreCounter::AddCustomer(CustomerSystem::AI::CustomerCounterController& cu
 
 void StoreCounter::SellItem() {
     if (customersInQueue.empty()) return;
-    CustomerSystem::AI::CustomerCounterController* front = customersInQueue.front().Get();
-    if (front)
-        if (auto* controller = front->GetComponent<CustomerSystem::CustomerController>())
-            controller->ItemBought();
+    if (CounterQueueMember* front = customersInQueue.front().Get()) front->Served();
     customersInQueue.erase(customersInQueue.begin());
     MoveAllCustomers();
     if (m_storeCounterAnimator) m_storeCounterAnimator->ItemSold();
@@ -120,11 +116,11 @@ void StoreCounter::KeepQueueInLine() {
     // the place behind. One exchange a frame.
     constexpr float MARGIN = 0.3f;  // metres; keeps two customers walking side by side apart
     for (int i = 0; i + 1 < CustomersCount(); ++i) {
-        CustomerSystem::AI::CustomerCounterController* ahead = customersInQueue[i].Get();
-        CustomerSystem::AI::CustomerCounterController* behind = customersInQueue[i + 1].Get();
+        CounterQueueMember* ahead = customersInQueue[i].Get();
+        CounterQueueMember* behind = customersInQueue[i + 1].Get();
         if (!ahead || !behind || !ahead->Walking() || behind->Walking()) continue;
         const glm::vec3 spot = QueueSpot(i);
-        auto flat = [&](const CustomerSystem::AI::CustomerCounterController& c) {
+        auto flat = [&](const CounterQueueMember& c) {
             const glm::vec3 d = c.GetTransform().Position() - spot;
             return std::sqrt(d.x * d.x + d.z * d.z);
         };

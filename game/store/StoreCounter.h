@@ -12,16 +12,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/data/TypeDecl.h"
+#include "game/store/CounterQueueMember.h"
 
 namespace Engine {
 class ValidationReport;
 class WorldText;
 class Renderer;
 }  // namespace Engine
-
-namespace Orvane::CustomerSystem::AI {
-class CustomerCounterController;
-}
 
 namespace Orvane::StoreSystem {
 
@@ -31,7 +28,7 @@ class StoreCounter : public Engine::Component {
     ENGINE_TYPE(StoreCounter)
 public:
     // Entry 0 is the customer being served.
-    std::vector<Engine::Ref<CustomerSystem::AI::CustomerCounterController>> customersInQueue;
+    std::vector<Engine::Ref<CounterQueueMember>> customersInQueue;
     // Set by the counter's zone while the player stands by the counter.
     bool isSupervised = false;
     // Set by the counter's cashier while it stands at its post: the counter sells then too.
@@ -53,7 +50,7 @@ public:
     glm::vec3 QueueSpot(int i) const;
 
     // Sends the customer to the spot behind the last one and appends it to the queue.
-    void AddCustomer(CustomerSystem::AI::CustomerCounterController& customer);
+    void AddCustomer(CounterQueueMember& customer);
     // Serves the front customer, moves the rest up and plays the effect.
     void SellItem();
     // Sends every queued customer to the spot of its place in the queue.

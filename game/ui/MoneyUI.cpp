@@ -37,11 +37,26 @@ void MoneyUI::Start() {
     }
     // The label shows the money the game starts with (a scene's own amount, a resumed game)
     // from the first frame, not the placeholder text of the scene until the first change.
-    if (const GameManager* game = GameManager::Instance.Get()) {
+    if (GameManager* game = GameManager::Instance.Get()) {
         ShowDigits(game->money);
         m_shownMoney = game->money;
         m_hasShown = true;
+        // Every change: the new amount; every sale: a punch too.
+        Engine::Ref<MoneyUI> self(this);
+        m_moneyListener = game->onMoneyChanged.AddListener([self] {
+            if (self) self->UpdateValue();
+        });
+        m_saleListener = game->onItemSold.AddListener([self] {
+            if (self) self->DoScale();
+        });
     }
+}
+
+void MoneyUI::OnDestroy() {
+    GameManager* game = GameManager::Instance.Get();
+    if (!game) return;
+    if (m_moneyListener) game->onMoneyChanged.RemoveListener(m_moneyListener);
+    if (m_saleListener) game->onItemSold.RemoveListener(m_saleListener);
 }
 
 void MoneyUI::ShowDigits(int32_t money) {

@@ -50,8 +50,11 @@ public:
     void SetVisible();
 
     void Start() override;
+    void OnDestroy() override;
 
 private:
+    int m_moneyListener = 0;  // on GameManager::onMoneyChanged; 0: none
+    int m_saleListener = 0;   // on GameManager::onItemSold; 0: none
     void SetShown(bool shown);
     void ShowDigits(int32_t money);
     void ShowGain(int64_t gain);

@@ -63,6 +63,18 @@ void UpgradesManager::Start() {
     ConnectButtonsToUpgrades();
     UpdateButtonsUI();
     UpdateButtonsInteractibility();
+    // A sale may make an upgrade affordable.
+    if (GameManager* gm = GameManager::Instance.Get()) {
+        Engine::Ref<UpgradesManager> self(this);
+        m_saleListener = gm->onMoneyChanged.AddListener([self] {
+            if (self) self->UpdateButtonsInteractibility();
+        });
+    }
+}
+
+void UpgradesManager::OnDestroy() {
+    if (GameManager* gm = GameManager::Instance.Get(); gm && m_saleListener)
+        gm->onMoneyChanged.RemoveListener(m_saleListener);
 }
 
 void UpgradesManager::CheckPrinterWings() {

@@ -27,6 +27,7 @@ public:
     std::vector<Engine::Ref<UpgradeBase>> upgrades;  // every loop walks this order
 
     void Start() override;
+    void OnDestroy() override;
 
     // Buys the next level when it exists and the money covers its price; otherwise nothing.
     void TryUpgrade(UpgradeBase& upgrade);
@@ -50,6 +51,7 @@ public:
     static void Check(const UpgradesManager& m, Engine::ValidationReport& r);
 
 private:
+    int m_saleListener = 0;  // on GameManager::onMoneyChanged; 0: none
     static void RefreshButton(UpgradeBase& upgrade);
     // Printers must have a wing for every patterns count the patterns upgrade can reach.
     void CheckPrinterWings();

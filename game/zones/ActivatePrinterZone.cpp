@@ -25,6 +25,7 @@ void ActivatePrinterZone::OnZoneLoaded() {
     if (PrintersManager* printers = PrintersManager::Instance.Get()) {
         printers->currentPrinter = printerController;
         printers->currentPrinterZone = this;
+        printers->currentPrinterZoneStays = keepAfterDesign;
     }
 }
 
@@ -34,6 +35,7 @@ void ActivatePrinterZone::OnTriggerExit(Engine::Collider& other) {
     if (PrintersManager* printers = PrintersManager::Instance.Get()) {
         printers->currentPrinter.Reset();
         printers->currentPrinterZone.Reset();
+        printers->currentPrinterZoneStays = false;
     }
 }
 

@@ -18,7 +18,7 @@
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PatternColorSelectionManager.h"
 #include "game/store/printers/PrinterController.h"
-#include "game/store/stack/PriceTag.h"
+#include "game/store/printers/PriceTag.h"
 #include "game/store/stack/ShelfController.h"
 
 namespace {
@@ -29,7 +29,7 @@ using Orvane::CustomerSystem::CustomerController;
 using Orvane::PrintSystem::DesignValues;
 using Orvane::PrintSystem::PrintDesign;
 using Orvane::StoreSystem::Printers::PrinterController;
-using Orvane::StoreSystem::StackSystem::PriceTag;
+using Orvane::StoreSystem::Printers::PriceTag;
 using Orvane::StoreSystem::StackSystem::ShelfController;
 
 PrintDesign Design(int merch, int patterns, int colors) {

@@ -216,7 +216,7 @@ TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEverySto
             game.Step(30, COARSE_DT);
             if (second % 5 == 4)  // customers take all but two from every shelf
                 for (auto* shelf : AllOf<ShelfController>(game.world))
-                    for (Engine::Ref<Orvane::StoreSystem::Printers::PrinterController> from;
+                    for (Engine::Ref<Orvane::StoreSystem::StackSystem::ShirtSource> from;
                          shelf->Count() > 2 && shelf->TakeNewestShirt(from);)
                         ++sold;
             // Every shirt is on a shelf, in the stocker's stack, or at its printer (being printed,

@@ -45,7 +45,7 @@ TEST(PrintedDesign, ThePrintedShirtsCarryTheColourInsideTheMaskAndTheBaseColourO
         for (auto& o : w.world.Objects())
             if (auto* s = o->GetComponent<StackableShirt>(); s && s->parentPrinter) {
                 shirt = s;
-                printer = s->parentPrinter.Get();
+                printer = dynamic_cast<PrinterController*>(s->parentPrinter.Get());
                 break;
             }
     }

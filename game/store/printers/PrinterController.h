@@ -57,7 +57,7 @@ public:
     int maxShirts = 0;
 };
 
-class PrinterController : public Engine::Component {
+class PrinterController : public StackSystem::ShirtSource {
     ENGINE_TYPE(PrinterController)
 public:
     // Each time a thrown shirt lands in the shirts zone (sound and feedback wiring).
@@ -91,7 +91,7 @@ public:
     // Shows exactly the first patterns-count wings.
     void ToggleWings();
     // The player touched one of this printer's shirts: the next throw starts at slot 0 again.
-    void ThrownShirtPickedUp();
+    void ThrownShirtPickedUp() override;
 
     // Scene-set (private in spirit).
     // The turning parent of the wings.

@@ -2,7 +2,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/data/Codecs.h"
-#include "game/store/printers/PrinterController.h"
 
 namespace Orvane::StoreSystem::StackSystem {
 
@@ -18,7 +17,7 @@ void Grabber::Update() {
         if (!shirt) continue;
         carrier->AddShirtToStack(*shirt);
         // Even a shirt the full stack could not take resets the printer's zone slots.
-        if (Printers::PrinterController* printer = shirt->parentPrinter.Get())
+        if (ShirtSource* printer = shirt->parentPrinter.Get())
             printer->ThrownShirtPickedUp();
     }
 }

@@ -8,7 +8,6 @@
 #include "engine/core/Log.h"
 #include "engine/data/Codecs.h"
 #include "engine/tween/Tween.h"
-#include "game/store/printers/PrinterController.h"
 
 namespace Orvane::StoreSystem::StackSystem {
 
@@ -83,7 +82,12 @@ glm::vec3 ShelfController::GetPositionOnShelf(const StackableShirt& shirt) const
                               shirt.size.z * static_cast<float>(row));
 }
 
-StackableShirt* ShelfController::TakeNewestShirt(Ref<Printers::PrinterController>& parentPrinter) {
+void ShelfController::GiveToCustomer(ShirtReceiver& customer) {
+    Ref<ShirtSource> from;
+    if (const StackableShirt* shirt = TakeNewestShirt(from)) customer.ReceivedShirt(*shirt, from.Get());
+}
+
+StackableShirt* ShelfController::TakeNewestShirt(Ref<ShirtSource>& parentPrinter) {
     if (m_piledShirts.empty()) {
         Log::Error("ShelfController: the shelf \"" + GetGameObject().Name() +
                    "\" holds no shirt to hand over; test HasShirts first");

@@ -16,10 +16,6 @@ namespace Engine {
 class ValidationReport;
 }
 
-namespace Orvane::CustomerSystem {
-class CustomerController;
-}
-
 namespace Orvane::StoreSystem::StackSystem {
 
 class ShelfController : public Engine::Component {
@@ -40,11 +36,11 @@ public:
     const std::vector<Engine::Ref<StackableShirt>>& PiledShirts() const { return m_piledShirts; }
     // The customer takes the most recently placed shirt, which is destroyed. Only called while
     // HasShirts() is true.
-    void GiveToCustomer(CustomerSystem::CustomerController& customer);
+    void GiveToCustomer(ShirtReceiver& customer);
     // Takes the most recently placed shirt off the shelf and destroys it (its tweens stop at
     // once); `parentPrinter` receives the printer that printed it. Returns the shirt (gone at the
     // end of the frame), or null on an empty shelf.
-    StackableShirt* TakeNewestShirt(Engine::Ref<Printers::PrinterController>& parentPrinter);
+    StackableShirt* TakeNewestShirt(Engine::Ref<ShirtSource>& parentPrinter);
 
     // Scene-set layout (private in spirit: only the shelf reads them).
     // World position of slot 0.

@@ -2,7 +2,6 @@
 
 #include "engine/data/Codecs.h"
 #include "engine/tween/TweenCodecs.h"
-#include "game/store/printers/PrinterController.h"
 
 namespace Orvane::StoreSystem::StackSystem {
 

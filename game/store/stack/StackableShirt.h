@@ -12,10 +12,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/tween/Tween.h"
 #include "game/print/DesignValue.h"
-
-namespace Orvane::StoreSystem::Printers {
-class PrinterController;
-}
+#include "game/store/stack/ShirtSource.h"
 
 namespace Orvane::StoreSystem::StackSystem {
 
@@ -23,7 +20,7 @@ class StackableShirt : public Engine::Component {
     ENGINE_TYPE(StackableShirt)
 public:
     // The printer that printed it; set when the shirt is made.
-    Engine::Ref<Printers::PrinterController> parentPrinter;
+    Engine::Ref<ShirtSource> parentPrinter;
     // The shirt's extent; y is its layer height in a carried stack, x/y/z the grid steps in a
     // shirts zone and on a shelf. Set on the template.
     glm::vec3 size{0.5f, 0.1f, 0.5f};

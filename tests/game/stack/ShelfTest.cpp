@@ -173,7 +173,7 @@ TEST_F(ShelfTest, CustomerTakesTheNewestShirtAndItsSlotIsReused) {
     const glm::vec3 slot4 = shirts[4]->GetTransform().Position();
     Ref<GameObject> taken = &shirts[4]->GetGameObject();
 
-    Ref<PrinterController> boughtFrom;
+    Ref<ShirtSource> boughtFrom;
     EXPECT_EQ(shelf.TakeNewestShirt(boughtFrom), shirts[4]);
     EXPECT_EQ(boughtFrom.Get(), printer);
     EXPECT_EQ(shelf.Count(), 4);
@@ -196,7 +196,7 @@ TEST_F(ShelfTest, ShirtStillJumpingOntoTheShelfIsTakenAtOnce) {
     Step(3);
     ASSERT_TRUE(shirt.animated);
     Ref<GameObject> taken = &shirt.GetGameObject();
-    Ref<PrinterController> boughtFrom;
+    Ref<ShirtSource> boughtFrom;
     shelf.TakeNewestShirt(boughtFrom);
     EXPECT_FALSE(shelf.HasShirts());
     EXPECT_EQ(shelf.Count(), 0);
@@ -212,7 +212,7 @@ TEST_F(ShelfTest, TakingFromAnEmptyShelfReportsAndChangesNothing) {
     Load(0, ShelfJson("Shelf", {0, 0, 0}));
     std::vector<std::string> lines;
     auto previous = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
-    Ref<PrinterController> boughtFrom;
+    Ref<ShirtSource> boughtFrom;
     EXPECT_EQ(Shelf("Shelf").TakeNewestShirt(boughtFrom), nullptr);
     Log::SetSink(previous);
     EXPECT_EQ(Shelf("Shelf").Count(), 0);

@@ -21,7 +21,7 @@
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
-#include "game/ui/GuideArrow.h"
+#include "game/guide/GuideArrow.h"
 #include "game/upgrades/UpgradesManager.h"
 #include "support/TestScene.h"
 

@@ -1,4 +1,4 @@
-#include "game/ui/GuideArrow.h"
+#include "game/guide/GuideArrow.h"
 
 #include <algorithm>
 #include <cmath>

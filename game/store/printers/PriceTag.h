@@ -15,19 +15,19 @@ namespace Engine {
 class ValidationReport;
 }
 
-namespace Orvane::StoreSystem::Printers {
-class PrinterController;
+namespace Orvane::StoreSystem::StackSystem {
+class ShelfController;
 }
 
-namespace Orvane::StoreSystem::StackSystem {
+namespace Orvane::StoreSystem::Printers {
 
-class ShelfController;
+class PrinterController;
 
 class PriceTag : public Engine::Component {
     ENGINE_TYPE(PriceTag)
 public:
     // What is priced: a shelf, a printer, or (both empty) the printer chosen in its zone.
-    Engine::Ref<ShelfController> shelf;
+    Engine::Ref<StackSystem::ShelfController> shelf;
     Engine::Ref<Printers::PrinterController> printer;
     // Where the price is written: a HUD text or a text in the store.
     Engine::Ref<Engine::Text> text;
@@ -47,4 +47,4 @@ private:
     float m_shown = -1.0f;  // the value last written; -1 before the first frame
 };
 
-}  // namespace Orvane::StoreSystem::StackSystem
+}  // namespace Orvane::StoreSystem::Printers

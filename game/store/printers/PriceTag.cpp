@@ -1,11 +1,14 @@
-#include "game/store/stack/PriceTag.h"
+#include "game/store/printers/PriceTag.h"
 
 #include "engine/data/Codecs.h"
 #include "game/core/GameManager.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/ShelfController.h"
 
-namespace Orvane::StoreSystem::StackSystem {
+namespace Orvane::StoreSystem::Printers {
+
+using StackSystem::ShelfController;
+using StackSystem::StackableShirt;
 
 ENGINE_REGISTER(PriceTag) {
     t.Field("shelf", &PriceTag::shelf);
@@ -30,9 +33,9 @@ float PriceTag::PricedValue() const {
         const StackableShirt* newest = piled.empty() ? nullptr : piled.back().Get();
         return newest ? newest->saleValue : 0.0f;
     }
-    const Printers::PrinterController* p = printer.Get();
+    const PrinterController* p = printer.Get();
     if (!p)
-        if (const auto* printers = Printers::PrintersManager::Instance.Get())
+        if (const auto* printers = PrintersManager::Instance.Get())
             p = printers->currentPrinter.Get();
     return p && p->merchandisePreset ? p->SaleValue() : 0.0f;
 }
@@ -60,4 +63,4 @@ void PriceTag::LateUpdate() {
     if (Engine::WorldText* w = worldText.Get()) w->SetText(line);
 }
 
-}  // namespace Orvane::StoreSystem::StackSystem
+}  // namespace Orvane::StoreSystem::Printers
