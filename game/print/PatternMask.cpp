@@ -1,6 +1,7 @@
 #include "game/print/PatternMask.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -113,6 +114,8 @@ bool PatternMaskDescription::Covers(glm::vec2 uv) const {
 }
 
 namespace {
+std::atomic<uint64_t> s_builds{0};
+
 // Coverage of every pixel, 2 x 2 samples each.
 void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::Color ink,
                bool maskForm) {
@@ -143,8 +146,13 @@ void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::
         }
     }
     tex.MarkChanged();
+    s_builds.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
+
+uint64_t MaskBuildCount() {
+    return s_builds.load(std::memory_order_relaxed);
+}
 
 std::shared_ptr<Engine::Texture2D> MakeMaskTexture(const PatternMaskDescription& description) {
     auto tex = std::make_shared<Engine::Texture2D>();

@@ -56,6 +56,9 @@ public:
 std::shared_ptr<Engine::Texture2D> MakeMaskTexture(const PatternMaskDescription& description);
 // A button picture: `pictureColor` where the mask paints, transparent elsewhere.
 std::shared_ptr<Engine::Sprite> MakeMaskSprite(const PatternMaskDescription& description);
+// How many masks and pictures the two above have drawn in this process: drawing one takes
+// milliseconds, so this tells when it happens (at load time, not in a frame of play).
+uint64_t MaskBuildCount();
 
 }  // namespace Orvane::PrintSystem::Patterns
 

@@ -23,6 +23,8 @@ public:
 
     // Fills in a missing mask and button picture from maskShape (once; later calls keep them).
     void Prepare();
+    // Both are drawn as the file loads, so the studio's first frame finds them ready.
+    void OnLoaded() override { Prepare(); }
 };
 
 }  // namespace Orvane::PrintSystem::Patterns

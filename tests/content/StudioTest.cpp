@@ -31,6 +31,9 @@
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PainterMovementController.h"
 #include "game/print/PatternColorSelectionManager.h"
+#include "game/print/ButtonUI.h"
+#include "game/print/PatternMask.h"
+#include "game/print/PatternPreset.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/PrintingMachineTurnManager.h"
 #include "game/print/SelectableMerch.h"
@@ -983,3 +986,36 @@ TEST(Studio, TheDesignGarmentsPartsTakeTheShirtsColour) {
         s.WaitForIdle();
     }
 }
+
+// --- The patterns' pictures ----------------------------------------------------------------------
+
+namespace {
+
+// Drawing the masks and button pictures takes milliseconds each; the studio's first frames must
+// find them made, so entering it draws none and its buttons show the pictures made at load time.
+TEST(Studio, ThePatternMasksAreDrawnAtLoadTimeNotWhenTheStudioOpens) {
+    Studio s;
+    const auto managers = ContentTest::AllOf<PatternSelectionManager>(s.world);
+    ASSERT_EQ(managers.size(), 1u);
+    const auto& presets = managers[0]->patternPresets;
+    ASSERT_FALSE(presets.empty());
+    for (size_t i = 0; i < presets.size(); ++i) {
+        ASSERT_TRUE(presets[i]) << "pattern " << i;
+        EXPECT_TRUE(presets[i]->patternMask) << "pattern " << i << " has no mask before the visit";
+        EXPECT_TRUE(presets[i]->patternSpriteUI) << "pattern " << i << " has no picture";
+    }
+    const uint64_t before = Orvane::PrintSystem::Patterns::MaskBuildCount();
+    s.OpenStudio();
+    s.ChooseMerch(0);
+    ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(PatternButton(0)); }));
+    EXPECT_EQ(Orvane::PrintSystem::Patterns::MaskBuildCount(), before)
+        << "masks or pictures were drawn while the studio opened";
+    for (size_t i = 0; i < presets.size(); ++i) {
+        const auto* ui = s.Obj(PatternButton(static_cast<int>(i)))
+                             .GetComponent<Orvane::PrintSystem::Patterns::ButtonUI>();
+        ASSERT_TRUE(ui && ui->image.Get()) << "pattern button " << i;
+        EXPECT_EQ(ui->image.Get()->sprite, presets[i]->patternSpriteUI) << "pattern button " << i;
+    }
+}
+
+}  // namespace
