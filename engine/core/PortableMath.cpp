@@ -1,6 +1,7 @@
 #include "engine/core/PortableMath.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Engine::PortableMath {
 
@@ -116,6 +117,21 @@ float Acos(float x) {
     double a = ad == 0.0 ? PI_2 : (s <= ad ? AtanUnit(s / ad) : PI_2 - AtanUnit(ad / s));
     if (d < 0.0) a = PI - a;
     return static_cast<float>(a);
+}
+
+float Exp2(float x) {
+    if (std::isnan(x)) return x;
+    if (x > 128.0f) return std::numeric_limits<float>::infinity();
+    if (x < -150.0f) return 0.0f;
+    // 2^x = 2^whole * e^(frac ln 2), frac in [0, 1): the power of two is exact.
+    const double whole = std::floor(static_cast<double>(x));
+    const double r = (static_cast<double>(x) - whole) * 0.69314718055994530942;
+    double term = 1.0, sum = 1.0;
+    for (int n = 1; n <= 20; ++n) {
+        term *= r / n;
+        sum += term;
+    }
+    return static_cast<float>(std::ldexp(sum, static_cast<int>(whole)));
 }
 
 }  // namespace Engine::PortableMath

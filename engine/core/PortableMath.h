@@ -12,5 +12,6 @@ float Cos(float radians);
 float Atan2(float y, float x);
 float Asin(float x);  // x in [-1, 1]
 float Acos(float x);  // x in [-1, 1]
+float Exp2(float x);
 
 }  // namespace Engine::PortableMath

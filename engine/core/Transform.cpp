@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/PortableMath.h"
@@ -17,6 +18,23 @@ glm::quat AngleAxis(float degrees, const glm::vec3& axis) {
     const float s = PortableMath::Sin(half);
     const glm::vec3 n = glm::normalize(axis);
     return glm::quat(PortableMath::Cos(half), n.x * s, n.y * s, n.z * s);
+}
+
+glm::quat Slerp(const glm::quat& a, const glm::quat& b, float t) {
+    glm::quat z = b;
+    float cosTheta = glm::dot(a, b);
+    if (cosTheta < 0.0f) {
+        z = -b;
+        cosTheta = -cosTheta;
+    }
+    if (cosTheta > 1.0f - std::numeric_limits<float>::epsilon()) {
+        // Nearly the same rotation: a straight blend is as good and stays finite.
+        return glm::quat(glm::mix(a.w, z.w, t), glm::mix(a.x, z.x, t), glm::mix(a.y, z.y, t),
+                         glm::mix(a.z, z.z, t));
+    }
+    const float angle = PortableMath::Acos(cosTheta);
+    const float sa = PortableMath::Sin(angle);
+    return (PortableMath::Sin((1.0f - t) * angle) * a + PortableMath::Sin(t * angle) * z) / sa;
 }
 
 glm::quat FromEuler(const glm::vec3& e) {

@@ -97,6 +97,8 @@ glm::vec3 ToEuler(const glm::quat& q);  // each angle in [0, 360)
 glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
 glm::quat AngleAxis(float degrees, const glm::vec3& axis);
 float Angle(const glm::quat& a, const glm::quat& b);  // degrees between two rotations
+// The shortest-way interpolation from a (t = 0) to b (t = 1), the same bits on every target.
+glm::quat Slerp(const glm::quat& a, const glm::quat& b, float t);
 }  // namespace Rotation
 
 }  // namespace Engine

@@ -848,7 +848,7 @@ void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
         float angle = Rotation::Angle(have, want);
         float maxTurn = a.angularSpeed * dt;
         glm::quat q =
-            angle <= maxTurn || angle < 1e-3f ? want : glm::slerp(have, want, maxTurn / angle);
+            angle <= maxTurn || angle < 1e-3f ? want : Rotation::Slerp(have, want, maxTurn / angle);
         t.SetPositionAndRotation(pos, q);
     } else {
         t.SetPosition(pos);

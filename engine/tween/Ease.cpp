@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/PortableMath.h"
+
 namespace Engine {
 
 namespace {
@@ -33,22 +35,22 @@ float InElastic(float t) {
     if (t <= 0.0f || t >= 1.0f) return t <= 0.0f ? 0.0f : 1.0f;
     constexpr float S = ELASTIC_PERIOD / 4.0f;
     float u = t - 1.0f;
-    return -std::exp2(10.0f * u) * std::sin((u - S) * (2.0f * PI) / ELASTIC_PERIOD);
+    return -PortableMath::Exp2(10.0f * u) * PortableMath::Sin((u - S) * (2.0f * PI) / ELASTIC_PERIOD);
 }
 
 float OutElastic(float t) {
     if (t <= 0.0f || t >= 1.0f) return t <= 0.0f ? 0.0f : 1.0f;
     constexpr float S = ELASTIC_PERIOD / 4.0f;
-    return std::exp2(-10.0f * t) * std::sin((t - S) * (2.0f * PI) / ELASTIC_PERIOD) + 1.0f;
+    return PortableMath::Exp2(-10.0f * t) * PortableMath::Sin((t - S) * (2.0f * PI) / ELASTIC_PERIOD) + 1.0f;
 }
 
 float InOutElastic(float t) {
     if (t <= 0.0f || t >= 1.0f) return t <= 0.0f ? 0.0f : 1.0f;
     constexpr float S = ELASTIC_PERIOD_INOUT / 4.0f;
     float u = 2.0f * t - 1.0f;
-    float w = std::sin((u - S) * (2.0f * PI) / ELASTIC_PERIOD_INOUT);
-    if (u < 0.0f) return -0.5f * std::exp2(10.0f * u) * w;
-    return 0.5f * std::exp2(-10.0f * u) * w + 1.0f;
+    float w = PortableMath::Sin((u - S) * (2.0f * PI) / ELASTIC_PERIOD_INOUT);
+    if (u < 0.0f) return -0.5f * PortableMath::Exp2(10.0f * u) * w;
+    return 0.5f * PortableMath::Exp2(-10.0f * u) * w + 1.0f;
 }
 
 // A triangle wave of FLASH_SWINGS half-periods, each half shaped by `shape`.
@@ -69,11 +71,11 @@ float Evaluate(Ease ease, float t) {
         case Ease::Linear:
             return t;
         case Ease::InSine:
-            return 1.0f - std::cos(t * PI * 0.5f);
+            return 1.0f - PortableMath::Cos(t * PI * 0.5f);
         case Ease::OutSine:
-            return std::sin(t * PI * 0.5f);
+            return PortableMath::Sin(t * PI * 0.5f);
         case Ease::InOutSine:
-            return -0.5f * (std::cos(PI * t) - 1.0f);
+            return -0.5f * (PortableMath::Cos(PI * t) - 1.0f);
         case Ease::InQuad:
             return t * t;
         case Ease::Unset:
@@ -116,14 +118,14 @@ float Evaluate(Ease ease, float t) {
         }
         // The exponential curves are pinned to exact 0 and 1 at the ends (2^-10 would be left).
         case Ease::InExpo:
-            return t <= 0.0f ? 0.0f : std::exp2(10.0f * (t - 1.0f));
+            return t <= 0.0f ? 0.0f : PortableMath::Exp2(10.0f * (t - 1.0f));
         case Ease::OutExpo:
-            return t >= 1.0f ? 1.0f : 1.0f - std::exp2(-10.0f * t);
+            return t >= 1.0f ? 1.0f : 1.0f - PortableMath::Exp2(-10.0f * t);
         case Ease::InOutExpo:
             if (t <= 0.0f) return 0.0f;
             if (t >= 1.0f) return 1.0f;
-            return t < 0.5f ? 0.5f * std::exp2(20.0f * t - 10.0f)
-                            : 1.0f - 0.5f * std::exp2(-20.0f * t + 10.0f);
+            return t < 0.5f ? 0.5f * PortableMath::Exp2(20.0f * t - 10.0f)
+                            : 1.0f - 0.5f * PortableMath::Exp2(-20.0f * t + 10.0f);
         case Ease::InCirc:
             return 1.0f - std::sqrt(std::max(0.0f, 1.0f - t * t));
         case Ease::OutCirc: {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/PortableMath.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/TweenJump.h"
 #include "engine/tween/TweenShake.h"
@@ -133,9 +134,11 @@ glm::quat ReadRotation(const TweenSlot& s) {
 glm::quat RepeatTurn(const glm::quat& q0, const glm::quat& q1, float loops) {
     glm::quat delta = q1 * glm::inverse(q0);
     if (delta.w < 0.0f) delta = -delta;
-    float angle = glm::angle(delta);
+    const float w = std::min(delta.w, 1.0f);
+    const float angle = 2.0f * PortableMath::Acos(w);
     if (angle < 1e-6f) return glm::quat(1, 0, 0, 0);
-    return glm::angleAxis(angle * loops, glm::axis(delta));
+    const glm::vec3 axis(delta.x, delta.y, delta.z);
+    return Rotation::AngleAxis(glm::degrees(angle * loops), axis);
 }
 
 PropertyFamily Family(const TweenSlot& s) {
@@ -312,7 +315,7 @@ void TweenManager::Apply(TweenSlot& s) {
         switch (mode) {
             case RotateMode::Fast: {
                 glm::quat q1 = ToQuat(s.to);
-                q = glm::slerp(q0, q1, f);
+                q = Rotation::Slerp(q0, q1, f);
                 if (inc > 0.0f) q = RepeatTurn(q0, q1, inc) * q;
                 break;
             }

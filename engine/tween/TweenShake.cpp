@@ -46,7 +46,7 @@ glm::vec3 ShakePoint(const TweenSlot& s, const TweenCold& cold, int i, int n) {
                    Unit(Hash(h + 3)) * 2.0f - 1.0f);
     axis = glm::cross(base, axis);
     glm::vec3 dir = base;
-    if (glm::dot(axis, axis) > 1e-6f) dir = glm::angleAxis(turn, glm::normalize(axis)) * base;
+    if (glm::dot(axis, axis) > 1e-6f) dir = Rotation::AngleAxis(glm::degrees(turn), axis) * base;
     float size = harmonic ? 1.0f : 0.5f + 0.5f * Unit(Hash(h + 4));
     return dir * strength * (fade * size);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/Transform.h"
 #include "engine/tween/TweenSequence.h"
 #include "engine/tween/TweenSlot.h"
 
@@ -292,7 +293,7 @@ void TweenManager::BlendBack(uint32_t index, float u) {
     if (IsRotationValue(s)) {
         glm::quat q0 = ToQuat(cold.origin), q1 = ToQuat(cold.shown);
         if (glm::dot(q0, q1) < 0.0f) q1 = -q1;
-        WriteRaw(s, FromQuat(glm::slerp(q0, q1, f)));
+        WriteRaw(s, FromQuat(Rotation::Slerp(q0, q1, f)));
     } else {
         WriteRaw(s, cold.origin + (cold.shown - cold.origin) * f);
     }

@@ -65,4 +65,14 @@ TEST(PortableMath, ArcFunctionsFollowTheLibraryWithinTwoUlps) {
     EXPECT_TRUE(std::isnan(PM::Asin(1.5f)));
 }
 
+TEST(PortableMath, PowersOfTwoFollowTheLibraryWithinTwoUlps) {
+    for (int i = -2000; i <= 2000; ++i) {
+        const float x = i * 0.0173f;
+        ExpectClose(PM::Exp2(x), std::exp2(static_cast<double>(x)), "Exp2", x);
+    }
+    for (int k = -20; k <= 20; ++k) EXPECT_EQ(PM::Exp2(static_cast<float>(k)), std::ldexp(1.0f, k));
+    EXPECT_EQ(PM::Exp2(200.0f), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(PM::Exp2(-200.0f), 0.0f);
+}
+
 }  // namespace

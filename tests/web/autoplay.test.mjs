@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { runNative, runWasm } from './support.mjs';
 
-const SECONDS = process.env.PRINTSHOP_WEB_AUTOPLAY_SECONDS ?? '600';
+const SECONDS = process.env.PRINTSHOP_WEB_AUTOPLAY_SECONDS ?? '3600';
 
 test(`the wasm autoplay of seed 1 for ${SECONDS} s prints the native line`, () => {
   const args = ['--headless', '--autoplay', '--seconds', SECONDS, '--seed', '1'];
