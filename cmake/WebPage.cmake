@@ -1,9 +1,11 @@
 # The web build's page: the program linked for the browser (and node), its assets packed beside
 # it, and the page's own files. Run from cmake/Web.cmake once every target exists.
 
-# EM_ASM's JavaScript names its arguments $0, $1..., which -Wpedantic questions.
+# EM_ASM's JavaScript names its arguments $0, $1..., which -Wpedantic questions. Clang's -Wall
+# also has -Woverloaded-virtual, which the native build's GCC leaves out of -Wall: the same
+# warnings as there.
 set_property(TARGET ps_warnings APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
-  -Wno-dollar-in-identifier-extension -Wno-gnu-zero-variadic-macro-arguments)
+  -Wno-dollar-in-identifier-extension -Wno-gnu-zero-variadic-macro-arguments -Wno-overloaded-virtual)
 
 set(WEB_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 set(_web_page_src "${CMAKE_SOURCE_DIR}/app/web")
