@@ -76,6 +76,9 @@ bool ProgressManager::Save() {
     if (!SerializeToStream()) return false;
     session.Writer().Submit(session.File(), fileStream.str());
     ++m_saves;
+    // A write already done (a target without threads writes inside Submit) is told at once: a
+    // save made as the page hides must reach the browser's storage before frames stop.
+    TakeWriteResults();
     return true;
 }
 
