@@ -10,45 +10,70 @@
 namespace App {
 
 const char* UsageText() {
-    return "usage: printshop [--headless] [--frames N | --seconds S] [--dt S] [--seed N] [--scene FILE]\n"
+    return "usage: printshop [--headless] [--frames N | --seconds S] [--dt S] [--seed N] [--scene "
+           "FILE]\n"
            "                 [--input-script FILE] [--dump FILE] [--watch LIST --trace FILE]\n"
-           "                 [--screenshot FILE] [--record FILE [--record-every S]] [--record-audio FILE]\n"
-           "                 [--size WxH] [--autoplay] [--monkey [--monkey-out FILE] [--shrink-trials N]\n"
+           "                 [--screenshot FILE] [--record FILE [--record-every S]] "
+           "[--record-audio FILE]\n"
+           "                 [--size WxH] [--autoplay] [--monkey [--monkey-out FILE] "
+           "[--shrink-trials N]\n"
            "                 [--monkey-ignore LIST]] [--save FILE] [--fresh] [--help]\n";
 }
 
 const char* HelpText() {
     return "Progress:\n"
-           "  --save FILE           keep this run's progress in FILE: resume from it and save into it (on\n"
-           "                        focus loss, quit, purchases, printing visits and every 30 s of play)\n"
-           "  --fresh               start a new game; the old file stays until the new game's first save\n"
-           "                        The windowed game keeps its progress in the user's data folder by default;\n"
-           "                        headless, measured (--frames, --seconds), scripted, bot, monkey and\n"
-           "                        --scene runs start fresh and save nothing unless --save names a file.\n"
+           "  --save FILE           keep this run's progress in FILE: resume from it and save into "
+           "it (on\n"
+           "                        focus loss, quit, purchases, printing visits and every 30 s of "
+           "play)\n"
+           "  --fresh               start a new game; the old file stays until the new game's "
+           "first save\n"
+           "                        The windowed game keeps its progress in the user's data folder "
+           "by default;\n"
+           "                        headless, measured (--frames, --seconds), scripted, bot, "
+           "monkey and\n"
+           "                        --scene runs start fresh and save nothing unless --save names "
+           "a file.\n"
            "\n"
            "The monkey:\n"
-           "  --monkey              seeded random play (drags, taps, buttons, keys, stretches of the bot) that\n"
-           "                        checks the game's invariants after every frame; the first breach is\n"
-           "                        reported, exits 1 and is written as a shrunk input script that replays it\n"
+           "  --monkey              seeded random play (drags, taps, buttons, keys, stretches of "
+           "the bot) that\n"
+           "                        checks the game's invariants after every frame; the first "
+           "breach is\n"
+           "                        reported, exits 1 and is written as a shrunk input script that "
+           "replays it\n"
            "  --monkey --input-script FILE\n"
-           "                        replays FILE with the same checks and no random input (a breach exits 1)\n"
-           "  --monkey-out FILE     where the breach's script goes (default monkey-breach-<seed>.json)\n"
-           "  --shrink-trials N     most replays the shrinking may run (default 200; 0 writes the whole recording)\n"
-           "  --monkey-ignore LIST  comma-separated invariants still followed but not reported (a known fault\n"
+           "                        replays FILE with the same checks and no random input (a "
+           "breach exits 1)\n"
+           "  --monkey-out FILE     where the breach's script goes (default "
+           "monkey-breach-<seed>.json)\n"
+           "  --shrink-trials N     most replays the shrinking may run (default 200; 0 writes the "
+           "whole recording)\n"
+           "  --monkey-ignore LIST  comma-separated invariants still followed but not reported (a "
+           "known fault\n"
            "                        that awaits its fix); the invariants are:\n"
-           "                        money-non-negative, money-by-sale-or-purchase, finite-transforms,\n"
-           "                        character-outside-solids, character-on-walkable-floor, customer-feet-on-floor,\n"
-           "                        customer-progress, one-world-camera, one-mode-hud, customers-within-limit,\n"
-           "                        shirts-within-limits, objects-bounded, tweens-bounded, timers-bounded,\n"
+           "                        money-non-negative, money-by-sale-or-purchase, "
+           "finite-transforms,\n"
+           "                        character-outside-solids, character-on-walkable-floor, "
+           "customer-feet-on-floor,\n"
+           "                        customer-progress, one-world-camera, one-mode-hud, "
+           "customers-within-limit,\n"
+           "                        shirts-within-limits, objects-bounded, tweens-bounded, "
+           "timers-bounded,\n"
            "                        pattern-pieces-within-patterns, printing-visit-completes\n"
            "\n"
-           "Sound: --record-audio FILE writes the run's mix as a WAV (mono, 22.05 kHz, 16-bit), rendered from\n"
+           "Sound: --record-audio FILE writes the run's mix as a WAV (mono, 22.05 kHz, 16-bit), "
+           "rendered from\n"
            "game time instead of played (headless or windowed); M mutes and unmutes.\n"
            "\n"
-           "Input scripts (--input-script) hold timed events, each with one of: {\"t\": s, \"stick\": [h, v]},\n"
-           "{\"t\": s, \"tap\": [x, y]}, {\"t\": s, \"click\": \"Path/To/Button\"}, {\"t\": s, \"key\": \"F\"},\n"
-           "{\"t\": s, \"down\": [x, y]}, {\"t\": s, \"move\": [x, y]}, {\"t\": s, \"up\": [x, y]} (pixels of the\n"
-           "window or canvas; down, move and up drag the pointer, as a finger on the floating stick).\n";
+           "Input scripts (--input-script) hold timed events, each with one of: {\"t\": s, "
+           "\"stick\": [h, v]},\n"
+           "{\"t\": s, \"tap\": [x, y]}, {\"t\": s, \"click\": \"Path/To/Button\"}, {\"t\": s, "
+           "\"key\": \"F\"},\n"
+           "{\"t\": s, \"down\": [x, y]}, {\"t\": s, \"move\": [x, y]}, {\"t\": s, \"up\": [x, y]} "
+           "(pixels of the\n"
+           "window or canvas; down, move and up drag the pointer, as a finger on the floating "
+           "stick).\n";
 }
 
 namespace {
@@ -109,7 +134,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             int n = 0;
             if (!value(v)) return std::nullopt;
             if (!ParseNumber(v, n) || n < 0) {
-                error = "--shrink-trials needs a whole number of replays (0 or more), got \"" + v + "\"";
+                error = "--shrink-trials needs a whole number of replays (0 or more), got \"" + v +
+                        "\"";
                 return std::nullopt;
             }
             o.shrinkTrials = n;
@@ -131,8 +157,9 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             const bool ok = ParseNumber(v, s) && std::isfinite(s) &&
                             (a == "--dt" ? s >= MIN_DT && s <= 1 : s >= 0 && s <= MAX_SECONDS);
             if (!ok) {
-                error = a + (a == "--dt" ? " needs a number of seconds from 0.0001 to 1"
-                                         : " needs a number of seconds from 0 to 10000000") +
+                error = a +
+                        (a == "--dt" ? " needs a number of seconds from 0.0001 to 1"
+                                     : " needs a number of seconds from 0 to 10000000") +
                         ", got \"" + v + "\"";
                 return std::nullopt;
             }
@@ -152,8 +179,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');
             int w = 0, h = 0;
-            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
-                w < 64 || h < 64 || w > 8192 || h > 8192) {
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
+                !ParseNumber(v.substr(x + 1), h) || w < 64 || h < 64 || w > 8192 || h > 8192) {
                 error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), got \"" + v + "\"";
                 return std::nullopt;
             }
@@ -188,7 +215,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             double s = 0;
             if (!value(v)) return std::nullopt;
             if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0.01 || s > 60) {
-                error = "--record-every needs a number of seconds from 0.01 to 60, got \"" + v + "\"";
+                error =
+                    "--record-every needs a number of seconds from 0.01 to 60, got \"" + v + "\"";
                 return std::nullopt;
             }
             o.recordEvery = s;
@@ -215,7 +243,9 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
     }
     if (o.monkey && !o.inputScript.empty() && (!o.monkeyOut.empty() || o.shrinkTrialsGiven)) {
-        error = "a checked replay (--monkey --input-script) writes no script; drop --monkey-out and --shrink-trials";
+        error =
+            "a checked replay (--monkey --input-script) writes no script; drop --monkey-out and "
+            "--shrink-trials";
         return std::nullopt;
     }
     if (o.frames && o.seconds) {

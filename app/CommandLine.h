@@ -24,18 +24,19 @@ struct Options {
     std::string record;        // animated PNG of a windowed run
     double recordEvery = 0.5;  // seconds of game time between recorded frames
     bool recordEveryGiven = false;
-    std::string recordAudio;   // WAV of the run's sound mix
+    std::string recordAudio;  // WAV of the run's sound mix
     int width = 540;
     int height = 960;
     bool sizeGiven = false;
     bool autoplay = false;
-    bool monkey = false;        // random play with invariant checks (with --input-script: a checked replay)
-    std::string monkeyOut;      // where a breach's script goes (default monkey-breach-<seed>.json)
-    int shrinkTrials = 200;     // most replays the shrinking of a breach may run; 0: no shrinking
+    bool monkey =
+        false;  // random play with invariant checks (with --input-script: a checked replay)
+    std::string monkeyOut;   // where a breach's script goes (default monkey-breach-<seed>.json)
+    int shrinkTrials = 200;  // most replays the shrinking of a breach may run; 0: no shrinking
     bool shrinkTrialsGiven = false;
     std::vector<std::string> monkeyIgnore;  // invariants followed but not reported
-    std::string saveFile;       // --save: the progress file of this run
-    bool fresh = false;         // --fresh: a new game (the file is written over at the first save)
+    std::string saveFile;                   // --save: the progress file of this run
+    bool fresh = false;  // --fresh: a new game (the file is written over at the first save)
     bool help = false;
 };
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "engine/data/AssetDatabase.h"
 #include "engine/core/Chars.h"
+#include "engine/data/AssetDatabase.h"
 
 namespace App {
 
@@ -61,9 +61,12 @@ bool InputScript::Load(const std::string& file, std::vector<Engine::LoadError>& 
     return Parse(j, file, errors);
 }
 
-bool InputScript::Parse(const Json& j, const std::string& file, std::vector<Engine::LoadError>& errors) {
+bool InputScript::Parse(const Json& j, const std::string& file,
+                        std::vector<Engine::LoadError>& errors) {
     size_t before = errors.size();
-    auto fail = [&](const std::string& ptr, const std::string& msg) { errors.push_back({file, ptr, msg}); };
+    auto fail = [&](const std::string& ptr, const std::string& msg) {
+        errors.push_back({file, ptr, msg});
+    };
     if (!j.is_array()) {
         fail("", "expected an array of timed events [{\"t\": seconds, ...}]");
         return false;
@@ -93,12 +96,15 @@ bool InputScript::Parse(const Json& j, const std::string& file, std::vector<Engi
             }
             ev.kind = info->kind;
             if (info->kind == Kind::Stick || info->pixel) {
-                if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
-                    fail(kp, info->pixel ? "expected [x, y] in pixels" : "expected [horizontal, vertical], each -1 to 1");
+                if (!value.is_array() || value.size() != 2 || !value[0].is_number() ||
+                    !value[1].is_number()) {
+                    fail(kp, info->pixel ? "expected [x, y] in pixels"
+                                         : "expected [horizontal, vertical], each -1 to 1");
                     continue;
                 }
                 ev.value = {value[0].get<float>(), value[1].get<float>()};
-                if (info->kind == Kind::Stick && (std::abs(ev.value.x) > 1 || std::abs(ev.value.y) > 1))
+                if (info->kind == Kind::Stick &&
+                    (std::abs(ev.value.x) > 1 || std::abs(ev.value.y) > 1))
                     fail(kp, "stick values lie between -1 and 1");
             } else if (info->kind == Kind::Click) {
                 if (!value.is_string() || value.get<std::string>().empty()) {
@@ -108,23 +114,28 @@ bool InputScript::Parse(const Json& j, const std::string& file, std::vector<Engi
                 ev.path = value.get<std::string>();
             } else {  // key
                 if (value.is_string()) ev.key = Engine::KeyFromName(value.get<std::string>());
-                if (ev.key == Engine::Key::Unknown) fail(kp, "expected a key name such as \"F\", \"Up\" or \"Space\"");
+                if (ev.key == Engine::Key::Unknown)
+                    fail(kp, "expected a key name such as \"F\", \"Up\" or \"Space\"");
             }
         }
         if (kinds != 1) {
-            if (kinds == 0) fail(p, std::string("an event needs one of ") + KIND_LIST);
-            else fail(p, std::string("an event has exactly one of ") + KIND_LIST);
+            if (kinds == 0)
+                fail(p, std::string("an event needs one of ") + KIND_LIST);
+            else
+                fail(p, std::string("an event has exactly one of ") + KIND_LIST);
             continue;
         }
         m_events.push_back(ev);
     }
-    std::stable_sort(m_events.begin(), m_events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+    std::stable_sort(m_events.begin(), m_events.end(),
+                     [](const Event& a, const Event& b) { return a.t < b.t; });
     return errors.size() == before;
 }
 
 void InputScript::SetEvents(std::vector<Event> events) {
     m_events = std::move(events);
-    std::stable_sort(m_events.begin(), m_events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+    std::stable_sort(m_events.begin(), m_events.end(),
+                     [](const Event& a, const Event& b) { return a.t < b.t; });
     m_next = 0;
 }
 
@@ -147,20 +158,30 @@ void InputScript::Feed(Engine::Input& input, double time) {
     while (m_next < m_events.size() && m_events[m_next].t <= time + epsilon) {
         const Event& e = m_events[m_next++];
         switch (e.kind) {
-            case Event::Kind::Stick: input.FeedStick(e.value); break;
+            case Event::Kind::Stick:
+                input.FeedStick(e.value);
+                break;
             case Event::Kind::Tap:
                 input.FeedPointer(true, e.value);
                 m_releasePointer = true;
                 break;
-            case Event::Kind::Click: input.FeedClick(e.path); break;
+            case Event::Kind::Click:
+                input.FeedClick(e.path);
+                break;
             case Event::Kind::Key:
                 input.FeedKey(e.key, true);
                 m_releaseKeys.push_back(e.key);
                 break;
             // A drag: the pointer stays down until its "up", so the stick under it stays held.
-            case Event::Kind::Down: input.FeedPointer(true, e.value); break;
-            case Event::Kind::Move: input.FeedPointerPosition(e.value); break;
-            case Event::Kind::Up: input.FeedPointer(false, e.value); break;
+            case Event::Kind::Down:
+                input.FeedPointer(true, e.value);
+                break;
+            case Event::Kind::Move:
+                input.FeedPointerPosition(e.value);
+                break;
+            case Event::Kind::Up:
+                input.FeedPointer(false, e.value);
+                break;
         }
     }
 }
@@ -168,9 +189,15 @@ void InputScript::Feed(Engine::Input& input, double time) {
 std::string InputScript::ToText(const Event& e) {
     std::string out = "{\"t\": " + Shortest(e.t) + ", \"" + KindName(e.kind) + "\": ";
     switch (e.kind) {
-        case Event::Kind::Click: out += Json(e.path).dump(); break;
-        case Event::Kind::Key: out += Json(std::string(Engine::KeyName(e.key))).dump(); break;
-        default: out += "[" + Shortest(e.value.x) + ", " + Shortest(e.value.y) + "]"; break;
+        case Event::Kind::Click:
+            out += Json(e.path).dump();
+            break;
+        case Event::Kind::Key:
+            out += Json(std::string(Engine::KeyName(e.key))).dump();
+            break;
+        default:
+            out += "[" + Shortest(e.value.x) + ", " + Shortest(e.value.y) + "]";
+            break;
     }
     return out + "}";
 }

@@ -26,7 +26,8 @@ public:
 
     // False with errors (file, pointer, message) when the script is malformed.
     bool Load(const std::string& file, std::vector<Engine::LoadError>& errors);
-    bool Parse(const nlohmann::json& j, const std::string& file, std::vector<Engine::LoadError>& errors);
+    bool Parse(const nlohmann::json& j, const std::string& file,
+               std::vector<Engine::LoadError>& errors);
     // Replaces the events (in time order, as given); the script starts from its first event.
     void SetEvents(std::vector<Event> events);
     // Adds an event at the end: its time is not earlier than the last one's. The monkey adds the

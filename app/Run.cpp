@@ -1,8 +1,8 @@
 #include "app/Run.h"
 
 #include <cmath>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -25,10 +25,10 @@
 #include "engine/data/Dump.h"
 #include "engine/input/Input.h"
 #include "engine/nav/Nav.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/platform/UserData.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameManager.h"
 #include "game/save/ProgressManager.h"
@@ -43,7 +43,8 @@ constexpr int RECORD_AUDIO_RATE = 22050;  // mono 16-bit: small files that still
 // A run drawn off screen has nobody to hear or feel it.
 bool OffscreenVideo() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+    return driver &&
+           (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
 }
 
 int Fail(const std::string& message) {
@@ -69,7 +70,8 @@ Engine::WindowedRun WindowedRunOf(Engine::World& world, const Options& o) {
     return run;
 }
 
-int RunWindowedFrames(Engine::World& world, const Options& o, std::unique_ptr<Engine::Window> opened,
+int RunWindowedFrames(Engine::World& world, const Options& o,
+                      std::unique_ptr<Engine::Window> opened,
                       const std::function<void(Engine::Input&)>& feed,
                       const std::function<bool()>& afterFrame,
                       const std::function<int(int)>& finished) {

@@ -32,11 +32,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -45,8 +55,10 @@ constexpr int BLOCK = 512;  // frames per device callback
 
 std::vector<std::string> ShippedSoundPaths() {
     std::vector<std::string> out;
-    for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(PRINTSHOP_ASSETS_DIR) / "sounds"))
-        if (e.path().extension() == ".json") out.push_back("sounds/" + e.path().filename().string());
+    for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(PRINTSHOP_ASSETS_DIR) /
+                                                       "sounds"))
+        if (e.path().extension() == ".json")
+            out.push_back("sounds/" + e.path().filename().string());
     return out;
 }
 
@@ -98,7 +110,8 @@ static void BM_PlayAndMixAllocations(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const long long before = g_allocations.load();
-        for (int k = 0; k < 8; ++k, ++i) mixer.Play(buffers[i % buffers.size()], 0.3f + 0.01f * (i % 50), 1.0f);
+        for (int k = 0; k < 8; ++k, ++i)
+            mixer.Play(buffers[i % buffers.size()], 0.3f + 0.01f * (i % 50), 1.0f);
         mixer.Mix(out.data(), BLOCK);
         allocations += g_allocations.load() - before;
         benchmark::DoNotOptimize(out.data());
@@ -116,7 +129,8 @@ static void BM_RenderEveryShippedRecipe(benchmark::State& state) {
     std::vector<std::shared_ptr<Sound>> sounds;
     std::vector<LoadError> errors;
     for (const auto& path : ShippedSoundPaths())
-        if (auto s = std::dynamic_pointer_cast<Sound>(assets.LoadAsset(path, errors))) sounds.push_back(s);
+        if (auto s = std::dynamic_pointer_cast<Sound>(assets.LoadAsset(path, errors)))
+            sounds.push_back(s);
     if (!errors.empty() || sounds.empty()) {
         state.SkipWithError("the shipped sounds did not load");
         return;

@@ -41,8 +41,13 @@ ENGINE_REGISTER(BenchPart) {
 }
 
 Json Part(int i) {
-    return Json{{"type", "BenchPart"}, {"speed", 1.5 + i}, {"count", i}, {"offset", {i, 0, 1}},
-                {"tint", {1, 0.5, 0.2, 1}}, {"target", "#o0"}, {"others", {"#o0", "#o1"}},
+    return Json{{"type", "BenchPart"},
+                {"speed", 1.5 + i},
+                {"count", i},
+                {"offset", {i, 0, 1}},
+                {"tint", {1, 0.5, 0.2, 1}},
+                {"target", "#o0"},
+                {"others", {"#o0", "#o1"}},
                 {"onDone", {{{"target", "#o0:BenchPart"}, {"call", "Ping"}}}}};
 }
 
@@ -50,13 +55,17 @@ Json Part(int i) {
 std::filesystem::path WriteGeneratedScene() {
     Json objects = Json::array();
     for (int g = 0; g < 200; ++g) {
-        Json group = {{"name", "Group" + std::to_string(g)}, {"position", {g, 0, 0}}, {"children", Json::array()}};
+        Json group = {{"name", "Group" + std::to_string(g)},
+                      {"position", {g, 0, 0}},
+                      {"children", Json::array()}};
         if (g == 0) group["id"] = "o0";
         if (g == 1) group["id"] = "o1";
         group["components"] = Json::array({Part(g)});
         for (int c = 0; c < 9; ++c)
-            group["children"].push_back({{"name", "Item" + std::to_string(c)}, {"position", {0, c, 0}},
-                                         {"euler", {0, 10 * c, 0}}, {"components", Json::array({Part(c)})}});
+            group["children"].push_back({{"name", "Item" + std::to_string(c)},
+                                         {"position", {0, c, 0}},
+                                         {"euler", {0, 10 * c, 0}},
+                                         {"components", Json::array({Part(c)})}});
         objects.push_back(std::move(group));
     }
     auto path = std::filesystem::temp_directory_path() / "printshop-bench-scene.json";
@@ -73,7 +82,8 @@ void BM_LoadScene2000Objects(benchmark::State& state) {
         std::vector<LoadError> errors;
         db.LoadProject("project.json", errors);
         std::vector<GameObject*> roots;
-        if (!db.BuildScene(path, "generated.json", roots, errors)) state.SkipWithError("load failed");
+        if (!db.BuildScene(path, "generated.json", roots, errors))
+            state.SkipWithError("load failed");
         world.Adopt(roots);
         benchmark::DoNotOptimize(world.ObjectCount());
     }
@@ -88,13 +98,15 @@ void BM_Instantiate20Objects40Components(benchmark::State& state) {
     Transform* parent = &proto.GetTransform();
     std::vector<GameObject*> all{&proto};
     for (int i = 1; i < 20; ++i) {
-        GameObject& go = world.CreateDetachedObject("Child" + std::to_string(i), i % 4 == 0 ? &proto.GetTransform() : parent);
+        GameObject& go = world.CreateDetachedObject("Child" + std::to_string(i),
+                                                    i % 4 == 0 ? &proto.GetTransform() : parent);
         parent = &go.GetTransform();
         all.push_back(&go);
     }
     for (GameObject* go : all)
         for (int k = 0; k < 2; ++k) {
-            auto& part = static_cast<BenchPart&>(go->AttachComponent(TypeOf<BenchPart>().createComponent(), &TypeOf<BenchPart>(), "BenchPart", 0));
+            auto& part = static_cast<BenchPart&>(go->AttachComponent(
+                TypeOf<BenchPart>().createComponent(), &TypeOf<BenchPart>(), "BenchPart", 0));
             part.target = all[(k * 7) % all.size()];
             part.others = {all[0], all[5]};
         }
@@ -120,7 +132,8 @@ void BM_FrameWith10000IdleObjects(benchmark::State& state) {
     World world(1);
     for (int i = 0; i < 10000; ++i) {
         GameObject& go = world.CreateObject("Idle" + std::to_string(i));
-        go.AttachComponent(TypeOf<BenchPart>().createComponent(), &TypeOf<BenchPart>(), "BenchPart", TypeOf<BenchPart>().tickFlags);
+        go.AttachComponent(TypeOf<BenchPart>().createComponent(), &TypeOf<BenchPart>(), "BenchPart",
+                           TypeOf<BenchPart>().tickFlags);
     }
     world.Step(0.016f);
     for (auto _ : state) world.Step(1.0f / 60.0f);

@@ -32,11 +32,11 @@
 #include "game/core/GameManager.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/print/MerchandisePreset.h"
+#include "game/staff/HelperUpgrade.h"
+#include "game/staff/StaffMember.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
-#include "game/staff/HelperUpgrade.h"
-#include "game/staff/StaffMember.h"
 #include "game/upgrades/UpgradeBase.h"
 
 using namespace Engine;
@@ -108,9 +108,9 @@ struct PeakStore {
             auto* shirt = copy.GetComponent<StackableShirt>();
             const int x = n % zone.dimensions.x, y = (n / zone.dimensions.x) % zone.dimensions.y;
             const int layer = n / (zone.dimensions.x * zone.dimensions.y);
-            copy.GetTransform().SetPosition(zone.firstPosition->Position() +
-                                            glm::vec3(shirt->size.x * x, shirt->size.y * layer,
-                                                      shirt->size.z * y));
+            copy.GetTransform().SetPosition(
+                zone.firstPosition->Position() +
+                glm::vec3(shirt->size.x * x, shirt->size.y * layer, shirt->size.z * y));
             copy.GetTransform().SetEulerAngles(zone.shirtEuler);
             shirt->parentPrinter = &p;
             if (Collider* c = shirt->collider.Get()) c->SetEnabled(true);
@@ -126,7 +126,8 @@ struct PeakStore {
             }
         }
         // Customers arrive until the store is full; nobody serves them, so they stay.
-        auto* generator = world.FindObjectOfType<Orvane::CustomerSystem::CustomersGenerationManager>();
+        auto* generator =
+            world.FindObjectOfType<Orvane::CustomerSystem::CustomersGenerationManager>();
         for (int i = 0; i < 60 * 120 && generator->LiveCustomers() < generator->maxCustomers; ++i)
             world.Step(DT);
         customers = generator->LiveCustomers();
@@ -189,7 +190,10 @@ void BM_PeakHeadlessFrameWithHelpers(benchmark::State& state) {
     for (auto _ : state) store.world.Step(DT);
     store.Report(state);
 }
-BENCHMARK(BM_PeakHeadlessFrameWithHelpers)->Unit(benchmark::kMillisecond)->Iterations(3000)->Repetitions(3);
+BENCHMARK(BM_PeakHeadlessFrameWithHelpers)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3000)
+    ->Repetitions(3);
 
 void BM_PeakRenderedFrame(benchmark::State& state) {
     std::string error;
@@ -251,14 +255,20 @@ void BM_PeakRenderedFrame(benchmark::State& state) {
     state.counters["frame_ms_median"] = median * 1000.0;
     // CPU time of every thread (the rasteriser's too) per frame, steadier than the wall clock.
     state.counters["all_threads_cpu_ms"] = cpu.empty() ? 0 : cpu[cpu.size() / 2] * 1000.0;
-    // How often the cached map of still shadow casters had to be drawn again, in per cent of frames.
+    // How often the cached map of still shadow casters had to be drawn again, in per cent of
+    // frames.
     state.counters["still_redraw_pct"] =
         frames.empty() ? 0 : 100.0 * stillRedraws / static_cast<double>(frames.size());
     state.counters["draw_calls"] = rs.Stats().drawCalls;
     store.Report(state);
     rs.ReleaseGpu();
 }
-BENCHMARK(BM_PeakRenderedFrame)->Arg(2048)->Arg(1024)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PeakRenderedFrame)
+    ->Arg(2048)
+    ->Arg(1024)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace
 

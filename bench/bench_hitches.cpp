@@ -138,7 +138,8 @@ bool Play(Played& out, std::string& error) {
     world.GetService<NavigationWorld>().SetBuildOnWorker(!(inFrame && *inFrame && *inFrame != '0'));
 
     // A kept game, so the game saves as a player's does: after purchases, visits and every 30 s.
-    world.GetService<Orvane::Save::ProgressSession>().Configure(std::filesystem::path(folder) / "progress.xml", true);
+    world.GetService<Orvane::Save::ProgressSession>().Configure(
+        std::filesystem::path(folder) / "progress.xml", true);
 
     Log::SetSink([](LogLevel, std::string_view) {});  // the game's chatter out of the figures
     App::Autoplay::AutoplayBot bot(world);

@@ -77,7 +77,8 @@ double TimeToFirstFrame() {
     if (pid >= 0) {
         char line[16];
         if (::read(fds[0], line, sizeof line) > 0)
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         int status = 0;
         if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             seconds = -1;

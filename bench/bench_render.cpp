@@ -62,7 +62,8 @@ const GameObject* Template(World& w, const char* path) {
     std::vector<LoadError> errors;
     const GameObject* t = w.GetService<AssetDatabase>().Template(path, errors);
     if (!t) {
-        std::fprintf(stderr, "bench_render: %s\n", errors.empty() ? path : errors[0].ToString().c_str());
+        std::fprintf(stderr, "bench_render: %s\n",
+                     errors.empty() ? path : errors[0].ToString().c_str());
         std::exit(2);
     }
     return t;
@@ -73,7 +74,8 @@ void BuildStore(World& w) {
     assets.AddRoot(PRINTSHOP_ASSETS_DIR);
     std::vector<LoadError> errors;
     if (!assets.LoadProject("project.json", errors)) {
-        std::fprintf(stderr, "bench_render: %s\n", errors.empty() ? "project.json" : errors[0].ToString().c_str());
+        std::fprintf(stderr, "bench_render: %s\n",
+                     errors.empty() ? "project.json" : errors[0].ToString().c_str());
         std::exit(2);
     }
 
@@ -120,9 +122,10 @@ void BuildStore(World& w) {
     // floor one kind of merchandise, stacked by its own layer height as the printers' zones do.
     std::shared_ptr<Material> designs[4] = {Mat({1, 0.6f, 0.7f, 1}), Mat({0.6f, 0.8f, 1, 1}),
                                             Mat({1, 0.9f, 0.5f, 1}), Mat({0.7f, 1, 0.7f, 1})};
-    const GameObject* folded[4] = {
-        Template(w, "templates/store/folded_tshirt.json"), Template(w, "templates/print/folded_hoodie.json"),
-        Template(w, "templates/print/folded_tote.json"), Template(w, "templates/store/folded_tshirt.json")};
+    const GameObject* folded[4] = {Template(w, "templates/store/folded_tshirt.json"),
+                                   Template(w, "templates/print/folded_hoodie.json"),
+                                   Template(w, "templates/print/folded_tote.json"),
+                                   Template(w, "templates/store/folded_tshirt.json")};
     for (int i = 0; i < 5000; ++i) {
         int col = i % 40, row = (i / 40) % 25, layer = i / 1000;
         const GameObject& kind = *folded[col / 10];

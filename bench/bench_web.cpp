@@ -22,7 +22,8 @@ nlohmann::json Measure(const std::string& args, std::string& error) {
         error = "the web version is not built: run scripts/build-web";
         return nullptr;
     }
-    const std::string command = "node '" + (SOURCE / "bench/web_measure.mjs").string() + "' " + args;
+    const std::string command =
+        "node '" + (SOURCE / "bench/web_measure.mjs").string() + "' " + args;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         error = "cannot run node";
@@ -96,7 +97,8 @@ void BM_WebBytesShipped(benchmark::State& state) {
         state.counters["total_gzip_bytes"] = r["totalGzip"].get<double>();
         state.counters["total_bytes"] = r["total"].get<double>();
         for (const char* f : {"printshop.wasm", "printshop.js", "printshop.data"})
-            if (r.contains(f)) state.counters[std::string(f) + "_gzip"] = r[f]["gzip"].get<double>();
+            if (r.contains(f))
+                state.counters[std::string(f) + "_gzip"] = r[f]["gzip"].get<double>();
     }
 }
 BENCHMARK(BM_WebBytesShipped)->Iterations(1);

@@ -28,6 +28,8 @@
 #include "game/print/PatternColorSelectionManager.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/SelectableMerch.h"
+#include "game/staff/HelperUpgrade.h"
+#include "game/staff/StaffMember.h"
 #include "game/store/StoreCounter.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/stack/Carrier.h"
@@ -42,8 +44,6 @@
 #include "game/upgrades/UpgradeStoreSize.h"
 #include "game/zones/ActivatePrinterZone.h"
 #include "game/zones/PaySpot.h"
-#include "game/staff/HelperUpgrade.h"
-#include "game/staff/StaffMember.h"
 #include "game/zones/StoreCounterZone.h"
 #include "game/zones/UpgradeZone.h"
 
@@ -355,10 +355,12 @@ void AutoplayBot::Observe() {
     for (auto& ref : m_paySpots) {
         const Orvane::Zones::PaySpot* s = ref.Get();
         if (!s || !s->IsActiveAndEnabled() || !s->Shown() || s->Remaining() > Money()) continue;
-        const bool upgrade = std::any_of(m_helperUpgrades.begin(), m_helperUpgrades.end(),
-                                         [&](const auto& u) { return u.Get() && u->spot.Get() == s; });
+        const bool upgrade =
+            std::any_of(m_helperUpgrades.begin(), m_helperUpgrades.end(),
+                        [&](const auto& u) { return u.Get() && u->spot.Get() == s; });
         (upgrade ? v.helperUpgradeSpots : v.hireSpots)
-            .push_back({s->GetTransform().Position(), s->Remaining(), s->GetGameObject().SlotIndex()});
+            .push_back(
+                {s->GetTransform().Position(), s->Remaining(), s->GetGameObject().SlotIndex()});
     }
 }
 
@@ -533,7 +535,8 @@ void AutoplayBot::PlayPrinting() {
             const int turn = patterns ? static_cast<int>(patterns->VisitDesign().colors.size()) : 0;
             const Engine::Button* choice = colorChoices[(m_turns + m_printingVisits) % colorCount];
             if (m_intent.active && turn < static_cast<int>(m_intent.colors.size()))
-                if (const Engine::Button* b = ByIndex(colorChoices, colorCount, m_intent.colors[turn]))
+                if (const Engine::Button* b =
+                        ByIndex(colorChoices, colorCount, m_intent.colors[turn]))
                     choice = b;
             Press(*choice);
             m_colorPicked = true;
@@ -547,10 +550,13 @@ void AutoplayBot::PlayPrinting() {
     }
     if (patternCount > 0) {
         if (!m_patternPicked) {
-            const int turn = patterns ? static_cast<int>(patterns->VisitDesign().patterns.size()) : 0;
-            const Engine::Button* choice = patternChoices[(m_turns + m_printingVisits) % patternCount];
+            const int turn =
+                patterns ? static_cast<int>(patterns->VisitDesign().patterns.size()) : 0;
+            const Engine::Button* choice =
+                patternChoices[(m_turns + m_printingVisits) % patternCount];
             if (m_intent.active && turn < static_cast<int>(m_intent.patterns.size()))
-                if (const Engine::Button* b = ByIndex(patternChoices, patternCount, m_intent.patterns[turn]))
+                if (const Engine::Button* b =
+                        ByIndex(patternChoices, patternCount, m_intent.patterns[turn]))
                     choice = b;
             Press(*choice);
             m_patternPicked = true;
@@ -589,9 +595,9 @@ void AutoplayBot::PlayPrinting() {
         if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x >= screen.x || p.y >= screen.y) continue;
         const auto& presets = merchManager->merchandisePresets;
         float value = m->index >= 0 && static_cast<size_t>(m->index) < presets.size() &&
-                                    presets[static_cast<size_t>(m->index)]
-                                ? presets[static_cast<size_t>(m->index)]->saleValue
-                                : 1.0f;
+                              presets[static_cast<size_t>(m->index)]
+                          ? presets[static_cast<size_t>(m->index)]->saleValue
+                          : 1.0f;
         // An order's merchandise before any other.
         if (m_intent.active) value = m->index == m_intent.merchandise ? 1e9f : 0.0f;
         if (value > best) onScreen.clear();
@@ -605,14 +611,16 @@ void AutoplayBot::PlayPrinting() {
     m_merchTapTime = m_now;
 }
 
-const Engine::Button* AutoplayBot::ByIndex(const Engine::Button* const* buttons, int count, int index) {
+const Engine::Button* AutoplayBot::ByIndex(const Engine::Button* const* buttons, int count,
+                                           int index) {
     // A choice button is named after its place in the stage's list ("Pattern 3").
     for (int i = 0; i < count; ++i) {
         const std::string& name = buttons[i]->GetGameObject().Name();
         const size_t space = name.find_last_of(' ');
         if (space == std::string::npos || space + 1 >= name.size()) continue;
         const std::string digits = name.substr(space + 1);
-        if (digits.find_first_not_of("0123456789") == std::string::npos && std::stoi(digits) == index)
+        if (digits.find_first_not_of("0123456789") == std::string::npos &&
+            std::stoi(digits) == index)
             return buttons[i];
     }
     return nullptr;
@@ -715,7 +723,8 @@ void AutoplayBot::PlayIdle(float dt) {
     }
     // A waiting daily gift is taken at once; the walk goes on meanwhile.
     if (const auto* gift = Orvane::Goals::DailyGift::Instance.Get())
-        if (const Engine::Button* claim = gift->claimButton.Get(); claim && Clickable(claim) && CanPress())
+        if (const Engine::Button* claim = gift->claimButton.Get();
+            claim && Clickable(claim) && CanPress())
             Press(*claim);
     if (m_phase == Phase::Leave) {
         glm::vec2 stick = m_walk.Step(m_nav, m_view.player, CameraYaw(), ZONE_ARRIVE, dt);

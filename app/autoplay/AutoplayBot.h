@@ -44,7 +44,7 @@ class UpgradeBase;
 namespace Orvane::Staff {
 class StaffMember;
 class HelperUpgrade;
-}
+}  // namespace Orvane::Staff
 namespace Orvane::PrintSystem::Selections {
 class SelectableMerch;
 }
@@ -74,7 +74,8 @@ public:
     void Feed(Engine::Input& input);
 
     // `autoplay: time=<s> sales=<n> money=<m>
-    // levels=capacity:<l>,patterns:<l>,popularity:<l>,storesize:<l> speeds=walk:<l>,print:<l> orders=<n>`
+    // levels=capacity:<l>,patterns:<l>,popularity:<l>,storesize:<l> speeds=walk:<l>,print:<l>
+    // orders=<n>`
     std::string Summary() const;
     // `autoplay: hired <name>@<s>,...` in the order the helpers were hired ("none" before any).
     std::string Hires() const;
@@ -124,7 +125,8 @@ private:
     // The value of the dearest design the bot can make now (merchandise tier times design).
     float BestDesignValue() const;
     // The button among `buttons` that chooses entry `index` of its stage; null when none does.
-    static const Engine::Button* ByIndex(const Engine::Button* const* buttons, int count, int index);
+    static const Engine::Button* ByIndex(const Engine::Button* const* buttons, int count,
+                                         int index);
 
     // A design the bot means to make for an order: the order's merchandise, and its patterns in
     // their colours in the first turns.
@@ -133,8 +135,8 @@ private:
         int merchandise = 0;
         std::vector<int> patterns, colors;
     };
-    Intent m_intent;        // of the printing visit in progress
-    Intent m_orderIntent;   // for the printer zone below, as last seen
+    Intent m_intent;       // of the printing visit in progress
+    Intent m_orderIntent;  // for the printer zone below, as last seen
     uint32_t m_orderZoneKey = 0;
     glm::vec3 PlayerPosition() const;
     int Money() const;

@@ -1,7 +1,8 @@
 #pragma once
 // What the bot does next, decided from a plain picture of the store, as a person would play:
-// serve waiting customers, spend money on upgrades and on helpers (the cheaper first), give every printer a design, carry printed
-// shirts to the shelves, and otherwise wait by a counter for customers.
+// serve waiting customers, spend money on upgrades and on helpers (the cheaper first), give every
+// printer a design, carry printed shirts to the shelves, and otherwise wait by a counter for
+// customers.
 
 #include <cstdint>
 #include <string_view>
@@ -32,9 +33,9 @@ struct WorldView {
     Spot upgradeZone;
     bool upgradeAffordable = false;  // some upgrade is not maxed and its price is covered
     int upgradePrice = 0;            // of the upgrade the bot buys next (0: none left)
-    std::vector<Spot> hireSpots;     // spots that hire a helper the money covers, count = coins left
+    std::vector<Spot> hireSpots;  // spots that hire a helper the money covers, count = coins left
     std::vector<Spot> helperUpgradeSpots;  // spots that sell a helper's next level, likewise
-    int stockers = 0;                // hired stockers at work
+    int stockers = 0;                      // hired stockers at work
 };
 
 enum class GoalKind : uint8_t {

@@ -7,7 +7,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/ui/Joystick.h"
 #include "engine/nav/Nav.h"
 #include "engine/physics/CharacterBody.h"
 #include "engine/physics/Collider.h"
@@ -18,34 +17,34 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Joystick.h"
 #include "game/camera/IdleCameraController.h"
 #include "game/camera/PrintCameraController.h"
 #include "game/core/GameManager.h"
+#include "game/customers/CustomerController.h"
+#include "game/customers/CustomersGenerationManager.h"
 #include "game/goals/DailyGift.h"
 #include "game/goals/Milestones.h"
 #include "game/goals/OrderBoard.h"
-#include "game/zones/PaySpot.h"
-#include "game/save/ProgressManager.h"
-#include "game/customers/CustomerController.h"
-#include "game/customers/CustomersGenerationManager.h"
 #include "game/player/PlayerMovement.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PaintingManager.h"
 #include "game/print/PatternColorSelectionManager.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/PrintingMachineTurnManager.h"
-#include "game/store/StoreCounter.h"
-#include "game/store/printers/PrinterController.h"
-#include "game/store/printers/PrintersManager.h"
-#include "game/store/StoreCountersManager.h"
-#include "game/store/stack/Carrier.h"
+#include "game/save/ProgressManager.h"
 #include "game/staff/Cashier.h"
 #include "game/staff/Stocker.h"
-#include "game/zones/PaySpot.h"
+#include "game/store/StoreCounter.h"
+#include "game/store/StoreCountersManager.h"
+#include "game/store/printers/PrinterController.h"
+#include "game/store/printers/PrintersManager.h"
+#include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
 #include "game/upgrades/UpgradeBase.h"
 #include "game/upgrades/UpgradesManager.h"
+#include "game/zones/PaySpot.h"
 
 namespace App::Monkey {
 
@@ -369,8 +368,7 @@ std::optional<std::string> InvariantChecker::CheckMoney() {
         }
         m_purchases += bought;
         // Coins paid into pay spots on the floor this frame are spent exactly.
-        const int64_t onFloor =
-            m_paidIntoSpots >= 0 ? m_census.paidIntoSpots - m_paidIntoSpots : 0;
+        const int64_t onFloor = m_paidIntoSpots >= 0 ? m_census.paidIntoSpots - m_paidIntoSpots : 0;
         spentLow += onFloor;
         spentHigh += onFloor;
         const int64_t n = m_salesThisFrame;
@@ -740,9 +738,9 @@ std::optional<std::string> InvariantChecker::CheckHelpersProgress() {
         const glm::vec3 at = go->GetTransform().Position();
         const bool onTheWay = agent && agent->HasDestination() && !agent->HasReachedDestination();
         Track track{0, at, m_now, false};
-        if (auto old = m_helperTracks.find(Key(*go)); old != m_helperTracks.end() && onTheWay &&
-                                                     Flat(at, old->second.anchor) <=
-                                                         m_limits.customerStillMetres)
+        if (auto old = m_helperTracks.find(Key(*go));
+            old != m_helperTracks.end() && onTheWay &&
+            Flat(at, old->second.anchor) <= m_limits.customerStillMetres)
             track = old->second;
         if (!why && onTheWay && m_now - track.since > m_limits.helperStillSeconds)
             why = Format("helper \"%s\" has stood at %s on its way to %s for %.1f s",
@@ -795,7 +793,9 @@ std::optional<std::string> InvariantChecker::CheckSalesTended() {
                             m_sellingCounters.end();
         if (!now && !before && !why)
             why = "the counter \"" +
-                  static_cast<const Orvane::StoreSystem::StoreCounter*>(sold)->GetGameObject().Path() +
+                  static_cast<const Orvane::StoreSystem::StoreCounter*>(sold)
+                      ->GetGameObject()
+                      .Path() +
                   "\" sold with neither the player nor its cashier there";
     }
     m_saleCounters.clear();

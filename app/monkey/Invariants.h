@@ -176,7 +176,7 @@ private:
         int shelved = 0;                                   // shirts the shelves count as theirs
         std::vector<const Engine::GameObject*> customers;  // creation order
         std::vector<const Engine::GameObject*> helpers;    // hired ones, creation order
-        int64_t paidIntoSpots = 0;                          // coins, over every pay spot
+        int64_t paidIntoSpots = 0;                         // coins, over every pay spot
         std::vector<const Engine::Camera*> drawingCameras;
         const Engine::GameObject* badTransform = nullptr;
     } m_census;

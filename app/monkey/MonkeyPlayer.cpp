@@ -1,8 +1,8 @@
 #include "app/monkey/MonkeyPlayer.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -47,7 +47,9 @@ uint32_t Bits(float v) {
     return bits;
 }
 
-bool SameBits(glm::vec2 a, glm::vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
+bool SameBits(glm::vec2 a, glm::vec2 b) {
+    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y);
+}
 
 }  // namespace
 

@@ -19,7 +19,8 @@ ENGINE_REGISTER(Audio) {
 }
 
 void Audio::Check(const Audio& a, ValidationReport& r) {
-    if (a.music && !a.music->loop) r.Error("music", "the music sound should loop (\"loop\": true in its file)");
+    if (a.music && !a.music->loop)
+        r.Error("music", "the music sound should loop (\"loop\": true in its file)");
 }
 
 void Audio::Play(std::shared_ptr<Sound> sound) {
@@ -27,14 +28,17 @@ void Audio::Play(std::shared_ptr<Sound> sound) {
 }
 
 void Audio::PlayScaled(const Sound& sound, float volumeScale, float pitchScale) {
-    GetGameObject().GetWorld().GetService<AudioSystem>().Play(sound, volume * volumeScale, pitch * pitchScale);
+    GetGameObject().GetWorld().GetService<AudioSystem>().Play(sound, volume * volumeScale,
+                                                              pitch * pitchScale);
 }
 
 void Audio::Vibrate(float seconds) {
     GetGameObject().GetWorld().GetService<AudioSystem>().Vibrate(vibrationStrength, seconds);
 }
 
-void Audio::SetMuted(bool muted) { GetGameObject().GetWorld().GetService<AudioSystem>().SetMuted(muted); }
+void Audio::SetMuted(bool muted) {
+    GetGameObject().GetWorld().GetService<AudioSystem>().SetMuted(muted);
+}
 
 void Audio::ToggleMuted() {
     auto& audio = GetGameObject().GetWorld().GetService<AudioSystem>();
@@ -42,12 +46,15 @@ void Audio::ToggleMuted() {
 }
 
 void Audio::OnEnable() {
-    if (music && !m_musicVoice) m_musicVoice = GetGameObject().GetWorld().GetService<AudioSystem>().Play(*music, volume, pitch);
+    if (music && !m_musicVoice)
+        m_musicVoice =
+            GetGameObject().GetWorld().GetService<AudioSystem>().Play(*music, volume, pitch);
 }
 
 void Audio::OnDisable() {
     if (m_musicVoice)
-        if (auto* audio = GetGameObject().GetWorld().FindService<AudioSystem>()) audio->Stop(m_musicVoice);
+        if (auto* audio = GetGameObject().GetWorld().FindService<AudioSystem>())
+            audio->Stop(m_musicVoice);
     m_musicVoice = 0;
 }
 

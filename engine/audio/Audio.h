@@ -15,10 +15,10 @@ namespace Engine {
 class Audio : public Component {
     ENGINE_TYPE(Audio)
 public:
-    float volume = 1.0f;            // of every sound this component plays, 0..1
-    float pitch = 1.0f;             // likewise; 2 is an octave up
-    std::shared_ptr<Sound> music;   // looped while enabled (optional)
-    float vibrationStrength = 0.6f; // of Vibrate, 0..1
+    float volume = 1.0f;             // of every sound this component plays, 0..1
+    float pitch = 1.0f;              // likewise; 2 is an octave up
+    std::shared_ptr<Sound> music;    // looped while enabled (optional)
+    float vibrationStrength = 0.6f;  // of Vibrate, 0..1
 
     void Play(std::shared_ptr<Sound> sound);
     // Plays at this component's volume times `volumeScale` and pitch times `pitchScale`.

@@ -13,12 +13,14 @@ namespace Engine {
 namespace {
 
 void MixCallback(void* user, Uint8* stream, int bytes) {
-    static_cast<Mixer*>(user)->Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)));
+    static_cast<Mixer*>(user)->Mix(reinterpret_cast<float*>(stream),
+                                   bytes / static_cast<int>(sizeof(float)));
 }
 
 }  // namespace
 
-AudioSystem::AudioSystem(World& world) : m_world(world), m_mixer(std::make_unique<Mixer>(DEVICE_RATE)) {
+AudioSystem::AudioSystem(World& world)
+    : m_world(world), m_mixer(std::make_unique<Mixer>(DEVICE_RATE)) {
     m_kept.reserve(64);
     m_listeners.reserve(4);
     world.Subscribe(FramePhase::Render, this);
@@ -45,7 +47,8 @@ bool AudioSystem::OpenDevice() {
     if (m_device) return true;
     if (m_recording.IsOpen()) return false;  // a recording renders from game time instead
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Info(std::string("audio: no sound device (") + SDL_GetError() + "); the game plays silent");
+        Log::Info(std::string("audio: no sound device (") + SDL_GetError() +
+                  "); the game plays silent");
         return false;
     }
     m_audioSubsystem = true;
@@ -61,7 +64,8 @@ bool AudioSystem::OpenDevice() {
     // SDL converts from the mixer's rate if the device runs at another one.
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
-        Log::Info(std::string("audio: the sound device could not be opened (") + SDL_GetError() + "); the game plays silent");
+        Log::Info(std::string("audio: the sound device could not be opened (") + SDL_GetError() +
+                  "); the game plays silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_audioSubsystem = false;
         return false;
@@ -94,7 +98,9 @@ bool AudioSystem::StartRecording(const std::string& path, int sampleRate, std::s
     return true;
 }
 
-bool AudioSystem::StopRecording() { return m_recording.Close(); }
+bool AudioSystem::StopRecording() {
+    return m_recording.Close();
+}
 
 void AudioSystem::OpenVibrationDevices() {
     if (m_vibrationSubsystem) return;
@@ -105,8 +111,10 @@ void AudioSystem::OpenVibrationDevices() {
         if (SDL_IsGameController(i)) m_controller = SDL_GameControllerOpen(i);
     if (!m_controller && SDL_NumHaptics() > 0) {
         SDL_Haptic* h = SDL_HapticOpen(0);
-        if (h && SDL_HapticRumbleInit(h) == 0) m_haptic = h;
-        else if (h) SDL_HapticClose(h);
+        if (h && SDL_HapticRumbleInit(h) == 0)
+            m_haptic = h;
+        else if (h)
+            SDL_HapticClose(h);
     }
 }
 
@@ -169,7 +177,8 @@ void AudioSystem::Step(FramePhase, float dt) {
         return;
     }
     while (frames > 0) {
-        const int n = static_cast<int>(std::min<int64_t>(frames, static_cast<int64_t>(m_scratch.size())));
+        const int n =
+            static_cast<int>(std::min<int64_t>(frames, static_cast<int64_t>(m_scratch.size())));
         m_mixer->Mix(m_scratch.data(), n);
         m_recording.Write(m_scratch.data(), n);
         frames -= n;

@@ -16,7 +16,8 @@ public:
 
     explicit Limiter(int sampleRate) {
         // The gain closes this share of its gap to unity each sample: about 63 % per release time.
-        const float samples = RELEASE_SECONDS * static_cast<float>(sampleRate > 0 ? sampleRate : 48000);
+        const float samples =
+            RELEASE_SECONDS * static_cast<float>(sampleRate > 0 ? sampleRate : 48000);
         m_release = 1.0f - std::exp(-1.0f / samples);
     }
 

@@ -8,7 +8,8 @@ namespace Engine {
 Mixer::Mixer(int outputRate)
     : m_outputRate(outputRate > 0 ? outputRate : 48000),
       m_limiter(m_outputRate),
-      m_togetherFrames(static_cast<uint64_t>(TOGETHER_SECONDS * static_cast<float>(m_outputRate))) {}
+      m_togetherFrames(static_cast<uint64_t>(TOGETHER_SECONDS * static_cast<float>(m_outputRate))) {
+}
 
 bool Mixer::Post(const Command& c) {
     const uint32_t head = m_head.load(std::memory_order_relaxed);
@@ -54,7 +55,9 @@ void Mixer::Drain() {
     for (; tail != head; ++tail) {
         const Command& c = m_queue[tail % QUEUE];
         switch (c.op) {
-            case Op::Play: Start(c); break;
+            case Op::Play:
+                Start(c);
+                break;
             case Op::Stop:
                 for (Voice& v : m_voices)
                     if (v.buffer && v.id == c.id) v.buffer = nullptr;
@@ -76,7 +79,8 @@ bool Mixer::Merge(const Command& c) {
         if (!youngest || v.serial > youngest->serial) youngest = &v;
     }
     if (together < MAX_TOGETHER) return false;
-    youngest->volume = std::min(youngest->volume + MERGE_STEP * c.volume, youngest->startVolume * MERGE_CAP);
+    youngest->volume =
+        std::min(youngest->volume + MERGE_STEP * c.volume, youngest->startVolume * MERGE_CAP);
     m_merged.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
@@ -102,7 +106,8 @@ void Mixer::Start(const Command& c) {
                 if (sLoop) slot = &v;
                 continue;
             }
-            if (v.volume < slot->volume || (v.volume == slot->volume && v.serial < slot->serial)) slot = &v;
+            if (v.volume < slot->volume || (v.volume == slot->volume && v.serial < slot->serial))
+                slot = &v;
         }
         m_stolen.fetch_add(1, std::memory_order_relaxed);
     }
@@ -140,7 +145,8 @@ bool Mixer::IsPlaying(uint32_t id) const {
 
 void Mixer::Mix(float* out, int frames) {
     Drain();
-    const float master = m_muted.load(std::memory_order_relaxed) ? 0.0f : m_master.load(std::memory_order_relaxed);
+    const float master =
+        m_muted.load(std::memory_order_relaxed) ? 0.0f : m_master.load(std::memory_order_relaxed);
     const float bus[2] = {HEADROOM * master * m_effects.load(std::memory_order_relaxed),
                           HEADROOM * master * m_music.load(std::memory_order_relaxed)};
     for (int f = 0; f < frames; ++f) out[f] = 0.0f;
@@ -154,8 +160,10 @@ void Mixer::Mix(float* out, int frames) {
             if (!Sample(v, value)) break;
             out[f] += value * gain;
         }
-        if (f < frames) v.buffer = nullptr;
-        else ++playing;
+        if (f < frames)
+            v.buffer = nullptr;
+        else
+            ++playing;
     }
     for (int f = 0; f < frames; ++f) out[f] = m_limiter.Process(out[f]);
     m_playing.store(playing, std::memory_order_relaxed);

@@ -1,10 +1,10 @@
 #pragma once
 // The mixer: a fixed pool of voices summed into one mono stream, with master, effects and music
 // volumes and mute. Copies of one sound that start together are merged (see MAX_TOGETHER), the sum
-// is scaled by HEADROOM and a peak limiter keeps it below full scale. The game thread posts plays and stops into a lock-free single-producer /
-// single-consumer queue; the thread that renders (the audio device's callback, or the game thread
-// itself when rendering offline) drains it and mixes. Neither side waits for the other, and
-// nothing allocates after construction.
+// is scaled by HEADROOM and a peak limiter keeps it below full scale. The game thread posts plays
+// and stops into a lock-free single-producer / single-consumer queue; the thread that renders (the
+// audio device's callback, or the game thread itself when rendering offline) drains it and mixes.
+// Neither side waits for the other, and nothing allocates after construction.
 
 #include <array>
 #include <atomic>
@@ -88,14 +88,16 @@ private:
         double step = 1.0;
         float volume = 1.0f;
         float startVolume = 1.0f;
-        uint64_t startedAt = 0;  // output frame of the start, for merging copies that start together
+        uint64_t startedAt =
+            0;  // output frame of the start, for merging copies that start together
     };
 
     static float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
     bool Post(const Command& c);
     void Drain();
     void Start(const Command& c);
-    // Folds a play of `c` into a copy of its sound that started just now; false when none may take it.
+    // Folds a play of `c` into a copy of its sound that started just now; false when none may take
+    // it.
     bool Merge(const Command& c);
     // Reads voice v at its position and moves it on; false once it has finished.
     static bool Sample(Voice& v, float& value);

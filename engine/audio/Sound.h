@@ -39,13 +39,14 @@ public:
     float noise = 0.0f;           // white noise mixed in, 0..1
     float lowPass = 0.0f;         // cut-off in Hz; 0 is off
     float highPass = 0.0f;        // cut-off in Hz; 0 is off
-    std::vector<float> notes;     // semitone offsets played one after another (REST is silence); empty: one note
-    float noteLength = 0.0f;      // seconds from one note to the next; 0: the envelope's length
-    int repeat = 1;               // times the whole sequence plays
-    float repeatGap = 0.0f;       // seconds between repeats
-    float volume = 0.4f;          // peak level, 0..1
-    int seed = 1;                 // of the noise generator (sounds never draw from the game's random numbers)
-    bool loop = false;            // plays until stopped (background music)
+    std::vector<float>
+        notes;  // semitone offsets played one after another (REST is silence); empty: one note
+    float noteLength = 0.0f;  // seconds from one note to the next; 0: the envelope's length
+    int repeat = 1;           // times the whole sequence plays
+    float repeatGap = 0.0f;   // seconds between repeats
+    float volume = 0.4f;      // peak level, 0..1
+    int seed = 1;       // of the noise generator (sounds never draw from the game's random numbers)
+    bool loop = false;  // plays until stopped (background music)
     std::string bus = "effects";  // "effects" or "music": which volume control applies
 
     // The rendered samples (after loading; RenderNow makes them for a sound built in code).

@@ -14,10 +14,12 @@ struct SoundBuffer {
     std::string name;            // the asset path, for listeners and messages
     std::vector<float> samples;  // mono, -1..1
     int sampleRate = 44100;
-    bool loop = false;           // plays until stopped, wrapping to the start
+    bool loop = false;  // plays until stopped, wrapping to the start
     AudioBus bus = AudioBus::Effects;
 
-    double Seconds() const { return sampleRate > 0 ? static_cast<double>(samples.size()) / sampleRate : 0.0; }
+    double Seconds() const {
+        return sampleRate > 0 ? static_cast<double>(samples.size()) / sampleRate : 0.0;
+    }
     float Peak() const;
     // FNV-1a over the samples quantised to 16 bits: equal hashes mean the same sound.
     uint64_t Hash() const;

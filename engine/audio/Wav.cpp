@@ -58,9 +58,11 @@ void WavWriter::Write(const float* samples, int count) {
         const int n = std::min(count - done, static_cast<int>(sizeof block / 2));
         for (int i = 0; i < n; ++i) {
             const float s = std::clamp(samples[done + i], -1.0f, 1.0f);
-            Put16(block + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767.0f))));
+            Put16(block + 2 * i,
+                  static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767.0f))));
         }
-        if (std::fwrite(block, 2, static_cast<size_t>(n), m_file) != static_cast<size_t>(n)) m_failed = true;
+        if (std::fwrite(block, 2, static_cast<size_t>(n), m_file) != static_cast<size_t>(n))
+            m_failed = true;
         done += n;
     }
     m_samples += static_cast<uint64_t>(count);
@@ -70,7 +72,8 @@ bool WavWriter::Close() {
     if (!m_file) return !m_failed;
     unsigned char h[44];
     Header(h, m_rate, m_samples);
-    if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, m_file) != sizeof h) m_failed = true;
+    if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, m_file) != sizeof h)
+        m_failed = true;
     if (std::fclose(m_file) != 0) m_failed = true;
     m_file = nullptr;
     return !m_failed;

@@ -20,8 +20,10 @@ std::to_chars_result Put(char* first, char* last, const char* text, size_t lengt
 
 template <class T>
 T ReadBack(const char* text) {
-    if constexpr (std::is_same_v<T, float>) return std::strtof(text, nullptr);
-    else return std::strtod(text, nullptr);
+    if constexpr (std::is_same_v<T, float>)
+        return std::strtof(text, nullptr);
+    else
+        return std::strtod(text, nullptr);
 }
 
 // The shortest digits that read back as `v`, then the shorter of the fixed and the scientific
@@ -72,7 +74,9 @@ std::to_chars_result ShortestToChars(char* first, char* last, T v) {
     return Put(first, last, sci, sciLength);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Case-insensitive match of `word` at [p, last).
 bool Matches(const char* p, const char* last, const char* word) {
@@ -94,7 +98,8 @@ const char* NumberEnd(const char* first, const char* last) {
         p += 3;
         if (p < last && *p == '(') {
             const char* q = p + 1;
-            while (q < last && (IsDigit(*q) || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z') || *q == '_'))
+            while (q < last &&
+                   (IsDigit(*q) || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z') || *q == '_'))
                 ++q;
             if (q < last && *q == ')') return q + 1;
         }

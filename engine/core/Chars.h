@@ -28,8 +28,10 @@ inline constexpr bool STD_FLOAT_CHARS = false;
 template <class T>
 std::to_chars_result ToChars(char* first, char* last, T value) {
     if constexpr (std::is_floating_point_v<T>) {
-        if constexpr (STD_FLOAT_CHARS) return std::to_chars(first, last, value);
-        else return detail::PortableToChars(first, last, value);
+        if constexpr (STD_FLOAT_CHARS)
+            return std::to_chars(first, last, value);
+        else
+            return detail::PortableToChars(first, last, value);
     } else {
         return std::to_chars(first, last, value);
     }
@@ -39,8 +41,10 @@ std::to_chars_result ToChars(char* first, char* last, T value) {
 template <class T>
 std::from_chars_result FromChars(const char* first, const char* last, T& value) {
     if constexpr (std::is_floating_point_v<T>) {
-        if constexpr (STD_FLOAT_CHARS) return std::from_chars(first, last, value);
-        else return detail::PortableFromChars(first, last, value);
+        if constexpr (STD_FLOAT_CHARS)
+            return std::from_chars(first, last, value);
+        else
+            return detail::PortableFromChars(first, last, value);
     } else {
         return std::from_chars(first, last, value);
     }

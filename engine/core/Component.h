@@ -32,7 +32,8 @@ public:
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const;
     bool HasStarted() const { return m_started; }
-    // True once Destroy was asked for this component or its object; it goes at the end of the frame.
+    // True once Destroy was asked for this component or its object; it goes at the end of the
+    // frame.
     bool IsDestroying() const { return m_destroying; }
 
     // The registered type, or null for a component made in code of an unregistered class.
@@ -79,7 +80,8 @@ private:
 template <class T>
 constexpr uint8_t TickFlagsOf() {
     uint8_t flags = TICK_NONE;
-    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) flags |= TICK_UPDATE;
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>)
+        flags |= TICK_UPDATE;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
         flags |= TICK_LATE_UPDATE;
     return flags;

@@ -18,7 +18,8 @@ std::vector<RunningList> s_running;
 std::string Describe(const PersistentCall& call) {
     const std::string method = call.method ? call.method->name : "?";
     if (const Component* c = call.component.Get())
-        return c->GetGameObject().Path() + ":" + (*c->TypeName() ? std::string(c->TypeName()) : std::string("?")) + "." + method;
+        return c->GetGameObject().Path() + ":" +
+               (*c->TypeName() ? std::string(c->TypeName()) : std::string("?")) + "." + method;
     if (const GameObject* o = call.object.Get()) return o->Path() + ":GameObject." + method;
     return "(gone)." + method;
 }

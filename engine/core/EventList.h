@@ -27,7 +27,8 @@ struct CallArgument {
     int i = 0;
     float f = 0.0f;
     std::string s;
-    std::shared_ptr<Asset> asset;  // a data asset ("asset:data/x.json"), checked against the method's type
+    std::shared_ptr<Asset>
+        asset;  // a data asset ("asset:data/x.json"), checked against the method's type
 };
 
 // A method a persistent call can run on its target (an object or a component, passed as `owner`).
@@ -40,8 +41,8 @@ struct CallableMethod {
 
 // A call set in the scene: a method of a component, or of an object itself (SetActive).
 struct PersistentCall {
-    Ref<GameObject> object;      // set when the target is an object
-    Ref<Component> component;    // set when the target is a component
+    Ref<GameObject> object;    // set when the target is an object
+    Ref<Component> component;  // set when the target is a component
     const CallableMethod* method = nullptr;
     CallArgument argument;
 };
@@ -78,7 +79,8 @@ public:
 
 private:
     // Removal during Invoke only blanks the entry; the list is compacted when the walk ends.
-    mutable std::deque<std::pair<int, std::function<void()>>> m_listeners;  // stable under push_back
+    mutable std::deque<std::pair<int, std::function<void()>>>
+        m_listeners;  // stable under push_back
     mutable int m_invoking = 0;
     mutable bool m_needsCompact = false;
     mutable bool m_reentryReported = false;

@@ -17,7 +17,9 @@ GameObject::~GameObject() {
     m_transform->DetachFromParent();
 }
 
-void GameObject::SetActive(bool active) { m_world->SetActive(*this, active); }
+void GameObject::SetActive(bool active) {
+    m_world->SetActive(*this, active);
+}
 
 void GameObject::SetLayer(int layer) {
     if (layer == m_layer) return;
@@ -51,8 +53,12 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> component, con
 
 // --- Component -------------------------------------------------------------------------------
 
-Transform& Component::GetTransform() const { return m_gameObject->GetTransform(); }
-World& Component::GetWorld() const { return m_gameObject->GetWorld(); }
+Transform& Component::GetTransform() const {
+    return m_gameObject->GetTransform();
+}
+World& Component::GetWorld() const {
+    return m_gameObject->GetWorld();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled) return;

@@ -38,10 +38,15 @@ void ObjectTable::Release(uint32_t index) {
     --s_live;
 }
 
-size_t ObjectTable::LiveCount() { return s_live; }
+size_t ObjectTable::LiveCount() {
+    return s_live;
+}
 
-Object::Object() : m_slot(ObjectTable::Acquire(this)), m_generation(ObjectTable::GenerationOf(m_slot)) {}
+Object::Object()
+    : m_slot(ObjectTable::Acquire(this)), m_generation(ObjectTable::GenerationOf(m_slot)) {}
 
-Object::~Object() { ObjectTable::Release(m_slot); }
+Object::~Object() {
+    ObjectTable::Release(m_slot);
+}
 
 }  // namespace Engine

@@ -65,10 +65,14 @@ float Sin(float radians) {
     long long q = 0;
     const double r = Reduce(radians, q);
     switch (q & 3) {
-        case 0: return static_cast<float>(SinKernel(r));
-        case 1: return static_cast<float>(CosKernel(r));
-        case 2: return static_cast<float>(-SinKernel(r));
-        default: return static_cast<float>(-CosKernel(r));
+        case 0:
+            return static_cast<float>(SinKernel(r));
+        case 1:
+            return static_cast<float>(CosKernel(r));
+        case 2:
+            return static_cast<float>(-SinKernel(r));
+        default:
+            return static_cast<float>(-CosKernel(r));
     }
 }
 
@@ -77,10 +81,14 @@ float Cos(float radians) {
     long long q = 0;
     const double r = Reduce(radians, q);
     switch (q & 3) {
-        case 0: return static_cast<float>(CosKernel(r));
-        case 1: return static_cast<float>(-SinKernel(r));
-        case 2: return static_cast<float>(-CosKernel(r));
-        default: return static_cast<float>(SinKernel(r));
+        case 0:
+            return static_cast<float>(CosKernel(r));
+        case 1:
+            return static_cast<float>(-SinKernel(r));
+        case 2:
+            return static_cast<float>(-CosKernel(r));
+        default:
+            return static_cast<float>(SinKernel(r));
     }
 }
 
@@ -105,7 +113,8 @@ float Asin(float x) {
     const double d = x;
     if (!(d >= -1.0 && d <= 1.0)) return std::nanf("");
     const double c = std::sqrt((1.0 - d) * (1.0 + d));
-    const double a = std::fabs(d) <= c ? AtanUnit(std::fabs(d) / c) : PI_2 - AtanUnit(c / std::fabs(d));
+    const double a =
+        std::fabs(d) <= c ? AtanUnit(std::fabs(d) / c) : PI_2 - AtanUnit(c / std::fabs(d));
     return static_cast<float>(d < 0.0 ? -a : a);
 }
 

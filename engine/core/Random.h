@@ -15,9 +15,9 @@ public:
     explicit RandomGenerator(uint64_t seed = 0) { Seed(seed); }
     void Seed(uint64_t seed);
     uint32_t NextU32() { return static_cast<uint32_t>(m_engine()); }
-    float Value();                       // 0..1, both included
-    float Range(float a, float b);       // a..b, both included
-    int Range(int a, int b);             // a..b-1; a when a == b; (b, a] when b < a
+    float Value();                  // 0..1, both included
+    float Range(float a, float b);  // a..b, both included
+    int Range(int a, int b);        // a..b-1; a when a == b; (b, a] when b < a
     Color ColorHSV(float hueMin, float hueMax, float satMin, float satMax, float valMin,
                    float valMax, float alphaMin = 1.0f, float alphaMax = 1.0f);
 

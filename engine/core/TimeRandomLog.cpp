@@ -11,11 +11,21 @@ namespace Engine {
 
 // --- Time ------------------------------------------------------------------------------------
 
-float Time::DeltaTime() { return World::Current().GetTime().deltaTime; }
-double Time::Elapsed() { return World::Current().GetTime().elapsed; }
-int64_t Time::FrameCount() { return World::Current().GetTime().frameCount; }
-int Time::TargetFrameRate() { return World::Current().GetTime().targetFrameRate; }
-void Time::SetTargetFrameRate(int fps) { World::Current().GetTime().targetFrameRate = fps; }
+float Time::DeltaTime() {
+    return World::Current().GetTime().deltaTime;
+}
+double Time::Elapsed() {
+    return World::Current().GetTime().elapsed;
+}
+int64_t Time::FrameCount() {
+    return World::Current().GetTime().frameCount;
+}
+int Time::TargetFrameRate() {
+    return World::Current().GetTime().targetFrameRate;
+}
+void Time::SetTargetFrameRate(int fps) {
+    World::Current().GetTime().targetFrameRate = fps;
+}
 
 // --- Colour ----------------------------------------------------------------------------------
 
@@ -26,12 +36,24 @@ Color Color::FromHSV(float h, float s, float v, float a) {
     float x = c * (1.0f - std::fabs(std::fmod(hp, 2.0f) - 1.0f));
     float r = 0, g = 0, b = 0;
     switch (static_cast<int>(hp) % 6) {
-        case 0: r = c, g = x; break;
-        case 1: r = x, g = c; break;
-        case 2: g = c, b = x; break;
-        case 3: g = x, b = c; break;
-        case 4: r = x, b = c; break;
-        default: r = c, b = x; break;
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
     }
     float m = v - c;
     return {r + m, g + m, b + m, a};
@@ -82,14 +104,22 @@ Color RandomGenerator::ColorHSV(float hueMin, float hueMax, float satMin, float 
     return Color::FromHSV(h >= 1.0f ? 0.0f : h, s, v, a);
 }
 
-float Random::Value() { return World::Current().GetRandom().Value(); }
-float Random::Range(float a, float b) { return World::Current().GetRandom().Range(a, b); }
-int Random::Range(int a, int b) { return World::Current().GetRandom().Range(a, b); }
+float Random::Value() {
+    return World::Current().GetRandom().Value();
+}
+float Random::Range(float a, float b) {
+    return World::Current().GetRandom().Range(a, b);
+}
+int Random::Range(int a, int b) {
+    return World::Current().GetRandom().Range(a, b);
+}
 Color Random::ColorHSV(float h0, float h1, float s0, float s1, float v0, float v1, float a0,
                        float a1) {
     return World::Current().GetRandom().ColorHSV(h0, h1, s0, s1, v0, v1, a0, a1);
 }
-void Random::InitState(uint64_t seed) { World::Current().GetRandom().Seed(seed); }
+void Random::InitState(uint64_t seed) {
+    World::Current().GetRandom().Seed(seed);
+}
 
 // --- Log -------------------------------------------------------------------------------------
 

@@ -125,7 +125,8 @@ void Transform::MarkDirty() {
 const glm::mat4& Transform::LocalToWorld() const {
     if (m_dirty) {
         glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
-                          glm::mat4_cast(m_localRotation) * glm::scale(glm::mat4(1.0f), m_localScale);
+                          glm::mat4_cast(m_localRotation) *
+                          glm::scale(glm::mat4(1.0f), m_localScale);
         if (m_parent) {
             m_localToWorld = m_parent->LocalToWorld() * local;
             m_worldRotation = glm::normalize(m_parent->Rotation() * m_localRotation);
@@ -150,20 +151,28 @@ void Transform::SetLocalScale(const glm::vec3& s) {
     m_localScale = s;
     MarkDirty();
 }
-void Transform::SetLocalEulerAngles(const glm::vec3& e) { SetLocalRotation(Rotation::FromEuler(e)); }
+void Transform::SetLocalEulerAngles(const glm::vec3& e) {
+    SetLocalRotation(Rotation::FromEuler(e));
+}
 void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     m_localPosition = p;
     m_localRotation = glm::normalize(q);
     MarkDirty();
 }
-glm::vec3 Transform::LocalEulerAngles() const { return Rotation::ToEuler(m_localRotation); }
+glm::vec3 Transform::LocalEulerAngles() const {
+    return Rotation::ToEuler(m_localRotation);
+}
 
-glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorld()[3]); }
+glm::vec3 Transform::Position() const {
+    return glm::vec3(LocalToWorld()[3]);
+}
 glm::quat Transform::Rotation() const {
     LocalToWorld();
     return m_worldRotation;
 }
-glm::vec3 Transform::EulerAngles() const { return Rotation::ToEuler(Rotation()); }
+glm::vec3 Transform::EulerAngles() const {
+    return Rotation::ToEuler(Rotation());
+}
 glm::vec3 Transform::LossyScale() const {
     glm::vec3 s = m_localScale;
     for (Transform* p = m_parent; p; p = p->m_parent) s *= p->m_localScale;
@@ -182,7 +191,9 @@ void Transform::SetRotation(const glm::quat& q) {
     else
         SetLocalRotation(q);
 }
-void Transform::SetEulerAngles(const glm::vec3& e) { SetRotation(Rotation::FromEuler(e)); }
+void Transform::SetEulerAngles(const glm::vec3& e) {
+    SetRotation(Rotation::FromEuler(e));
+}
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     if (m_parent) {
         m_localPosition = m_parent->InverseTransformPoint(p);
@@ -194,9 +205,15 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     MarkDirty();
 }
 
-glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Transform::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
-glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Transform::Forward() const {
+    return Rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::Right() const {
+    return Rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::Up() const {
+    return Rotation() * glm::vec3(0, 1, 0);
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f));
@@ -204,7 +221,9 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(glm::inverse(LocalToWorld()) * glm::vec4(p, 1.0f));
 }
-glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return Rotation() * d; }
+glm::vec3 Transform::TransformDirection(const glm::vec3& d) const {
+    return Rotation() * d;
+}
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {
     SetRotation(Rotation::LookRotation(target - Position(), up));

@@ -20,7 +20,8 @@ World::~World() {
     // Detached hierarchies (templates, unused prepared scenes) never woke: drop them quietly.
     m_detached.clear();
     // Services go last, newest first, so components could still reach them while torn down.
-    for (auto it = m_serviceOrder.rbegin(); it != m_serviceOrder.rend(); ++it) m_services[*it].reset();
+    for (auto it = m_serviceOrder.rbegin(); it != m_serviceOrder.rend(); ++it)
+        m_services[*it].reset();
     if (s_current == this) s_current = m_previousCurrent;
 }
 
@@ -28,7 +29,9 @@ World& World::Current() {
     assert(s_current && "no World exists");
     return *s_current;
 }
-World* World::CurrentOrNull() { return s_current; }
+World* World::CurrentOrNull() {
+    return s_current;
+}
 
 // --- Objects ---------------------------------------------------------------------------------
 
@@ -52,7 +55,8 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
         go.m_transform->m_parent = parent;
         parent->m_children.push_back(go.m_transform);
     }
-    go.m_activeInHierarchy = go.m_activeSelf && (!parent || parent->GetGameObject().m_activeInHierarchy);
+    go.m_activeInHierarchy =
+        go.m_activeSelf && (!parent || parent->GetGameObject().m_activeInHierarchy);
     return go;
 }
 
@@ -150,7 +154,8 @@ void World::PropagateActive(GameObject& go, bool parentActive, std::vector<GameO
         go.m_activeInHierarchy = now;
         (now ? woke : slept).push_back(&go);
     }
-    for (Transform* c : go.m_transform->m_children) PropagateActive(c->GetGameObject(), now, woke, slept);
+    for (Transform* c : go.m_transform->m_children)
+        PropagateActive(c->GetGameObject(), now, woke, slept);
 }
 
 void World::SetActive(GameObject& go, bool active) {
@@ -314,7 +319,8 @@ void World::RunUpdates(std::vector<Component*>& list, bool late) {
     // Components added during the loop are appended and have not started yet: skipped this frame.
     for (size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
-        if (!c->m_started || c->m_destroying || !c->m_enabled || !c->m_gameObject->m_activeInHierarchy)
+        if (!c->m_started || c->m_destroying || !c->m_enabled ||
+            !c->m_gameObject->m_activeInHierarchy)
             continue;
         if (late)
             c->LateUpdate();

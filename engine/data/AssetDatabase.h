@@ -38,9 +38,12 @@ public:
 
     // Scene files by build index: project.json's list, with some indices replaced by other files
     // (a path as given on the command line, or a data path).
-    void SetSceneOverrides(std::unordered_map<int, std::string> overrides) { m_sceneOverrides = std::move(overrides); }
+    void SetSceneOverrides(std::unordered_map<int, std::string> overrides) {
+        m_sceneOverrides = std::move(overrides);
+    }
     // The display name and the file of a build index; empty file (and an error) when there is none.
-    std::filesystem::path SceneFile(int index, std::string& name, std::vector<LoadError>& errors) const;
+    std::filesystem::path SceneFile(int index, std::string& name,
+                                    std::vector<LoadError>& errors) const;
     int SceneCount() const;
     // Builds a scene ahead of time (to check it before anything starts); the next load of that
     // index adopts these objects instead of reading the file again.
@@ -77,14 +80,16 @@ private:
 inline constexpr size_t MAX_JSON_FILE_BYTES = size_t{32} << 20;
 // Reads a JSON file; parse errors name the line and column; a file that is not a regular file or
 // is over MAX_JSON_FILE_BYTES is refused before it is read.
-bool ReadJsonFile(const std::filesystem::path& file, const std::string& displayName, nlohmann::json& out,
-                  std::vector<LoadError>& errors);
+bool ReadJsonFile(const std::filesystem::path& file, const std::string& displayName,
+                  nlohmann::json& out, std::vector<LoadError>& errors);
 
 // Builds one OBJECT (or template instance) of a scene or template file, detached.
-GameObject* BuildObject(const nlohmann::json& j, LoadContext& ctx, const std::string& pointer, Transform* parent);
+GameObject* BuildObject(const nlohmann::json& j, LoadContext& ctx, const std::string& pointer,
+                        Transform* parent);
 
 // Reads the fields of a component from its JSON object (everything but "type" and "enabled").
-void ReadComponentFields(Component& c, const nlohmann::json& j, LoadContext& ctx, const std::string& pointer);
+void ReadComponentFields(Component& c, const nlohmann::json& j, LoadContext& ctx,
+                         const std::string& pointer);
 
 // The world's scene loader: prepared scenes first, else the file of the build index.
 World::SceneLoader MakeSceneLoader();

@@ -16,7 +16,9 @@ Registry& Registry::Instance() {
     return s_registry;
 }
 
-void Registry::Add(const TypeInfo& type) { m_types[type.name] = &type; }
+void Registry::Add(const TypeInfo& type) {
+    m_types[type.name] = &type;
+}
 
 const TypeInfo* Registry::Find(std::string_view name) const {
     auto it = m_types.find(name);
@@ -45,7 +47,8 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
     return nullptr;
 }
 
-void TypeInfo::ForEachField(void* owner, const std::function<void(const FieldInfo&, void*)>& fn) const {
+void TypeInfo::ForEachField(void* owner,
+                            const std::function<void(const FieldInfo&, void*)>& fn) const {
     if (base) base->ForEachField(toBase ? toBase(owner) : owner, fn);
     for (auto& f : fields) fn(*f, owner);
 }
@@ -79,27 +82,36 @@ std::string Number(double d) {
 
 bool FieldInfo::CheckLimits(const Json& v, LoadContext& ctx, const std::string& ptr) const {
     const size_t before = ctx.ErrorCount();
-    // Whole-number fields without a declared range keep the full range of their type (money, seeds).
+    // Whole-number fields without a declared range keep the full range of their type (money,
+    // seeds).
     auto checkNumber = [&](const Json& n, size_t component, ValueKind of, const std::string& p) {
         if (!n.is_number()) return;  // the codec reports a value of the wrong kind
         const double d = n.get<double>();
         if (limits.hasRange) {
             const double lo = limits.Min(component), hi = limits.Max(component);
             if (!(d >= lo && d <= hi))
-                ctx.Error(p, "expected a value from " + Number(lo) + " to " + Number(hi) + " for \"" + name + "\", got " + n.dump());
+                ctx.Error(p, "expected a value from " + Number(lo) + " to " + Number(hi) +
+                                 " for \"" + name + "\", got " + n.dump());
         } else if (of == ValueKind::Color) {
-            if (!(d >= 0 && d <= 1)) ctx.Error(p, "expected a colour component from 0 to 1 for \"" + name + "\", got " + n.dump());
-        } else if (of != ValueKind::Integer && of != ValueKind::Enum && !(std::fabs(d) <= FieldLimits::DEFAULT_MAGNITUDE)) {
-            ctx.Error(p, "expected a value from " + Number(-FieldLimits::DEFAULT_MAGNITUDE) + " to " +
-                             Number(FieldLimits::DEFAULT_MAGNITUDE) + " for \"" + name + "\", got " + n.dump());
+            if (!(d >= 0 && d <= 1))
+                ctx.Error(p, "expected a colour component from 0 to 1 for \"" + name + "\", got " +
+                                 n.dump());
+        } else if (of != ValueKind::Integer && of != ValueKind::Enum &&
+                   !(std::fabs(d) <= FieldLimits::DEFAULT_MAGNITUDE)) {
+            ctx.Error(p, "expected a value from " + Number(-FieldLimits::DEFAULT_MAGNITUDE) +
+                             " to " + Number(FieldLimits::DEFAULT_MAGNITUDE) + " for \"" + name +
+                             "\", got " + n.dump());
         }
     };
     auto checkString = [&](const Json& s, const std::string& p) {
         if (!s.is_string()) return;
-        const size_t limit = kind == ValueKind::String && limits.maxLength ? limits.maxLength : FieldLimits::DEFAULT_MAX_STRING;
+        const size_t limit = kind == ValueKind::String && limits.maxLength
+                                 ? limits.maxLength
+                                 : FieldLimits::DEFAULT_MAX_STRING;
         const size_t length = s.get_ref<const std::string&>().size();
         if (length > limit)
-            ctx.Error(p, "expected at most " + std::to_string(limit) + " characters for \"" + name + "\", got " + std::to_string(length));
+            ctx.Error(p, "expected at most " + std::to_string(limit) + " characters for \"" + name +
+                             "\", got " + std::to_string(length));
     };
     // A vector or colour: each component, then the product of them.
     auto checkComponents = [&](const Json& a, ValueKind of, const std::string& p) {
@@ -110,12 +122,13 @@ bool FieldInfo::CheckLimits(const Json& v, LoadContext& ctx, const std::string& 
             if (a[i].is_number()) product *= a[i].get<double>();
         }
         if (limits.maxProduct > 0 && ctx.ErrorCount() == before && product > limits.maxProduct)
-            ctx.Error(p, "the components of \"" + name + "\" multiply to " + Number(product) + ", over the limit of " +
-                             Number(limits.maxProduct));
+            ctx.Error(p, "the components of \"" + name + "\" multiply to " + Number(product) +
+                             ", over the limit of " + Number(limits.maxProduct));
     };
     auto checkElement = [&](const Json& e, const std::string& p) {
         if (element == ValueKind::Vector || element == ValueKind::Color)
-            checkComponents(e, element == ValueKind::Color ? ValueKind::Color : ValueKind::Number, p);
+            checkComponents(e, element == ValueKind::Color ? ValueKind::Color : ValueKind::Number,
+                            p);
         else if (element == ValueKind::String)
             checkString(e, p);
         else if (element == ValueKind::Integer || element == ValueKind::Number)
@@ -124,22 +137,28 @@ bool FieldInfo::CheckLimits(const Json& v, LoadContext& ctx, const std::string& 
     auto checkLength = [&](const Json& a) {
         const size_t limit = limits.maxLength ? limits.maxLength : FieldLimits::DEFAULT_MAX_LIST;
         if (a.size() > limit) {
-            ctx.Error(ptr, "expected at most " + std::to_string(limit) + " entries for \"" + name + "\", got " + std::to_string(a.size()));
+            ctx.Error(ptr, "expected at most " + std::to_string(limit) + " entries for \"" + name +
+                               "\", got " + std::to_string(a.size()));
             return false;
         }
         return true;
     };
     switch (kind) {
         case ValueKind::Integer:
-        case ValueKind::Number: checkNumber(v, 0, kind, ptr); break;
-        case ValueKind::String: checkString(v, ptr); break;
+        case ValueKind::Number:
+            checkNumber(v, 0, kind, ptr);
+            break;
+        case ValueKind::String:
+            checkString(v, ptr);
+            break;
         case ValueKind::Vector:
         case ValueKind::Color:
             checkComponents(v, kind == ValueKind::Color ? ValueKind::Color : element, ptr);
             break;
         case ValueKind::List:
             if (v.is_array() && checkLength(v))
-                for (size_t i = 0; i < v.size(); ++i) checkElement(v[i], ptr + "/" + std::to_string(i));
+                for (size_t i = 0; i < v.size(); ++i)
+                    checkElement(v[i], ptr + "/" + std::to_string(i));
             break;
         case ValueKind::Dictionary:
             if (v.is_array() && checkLength(v))
@@ -150,8 +169,9 @@ bool FieldInfo::CheckLimits(const Json& v, LoadContext& ctx, const std::string& 
                     if (limits.hasKeyRange && e[0].is_number()) {
                         const double k = e[0].get<double>();
                         if (!(k >= limits.keyMin && k <= limits.keyMax))
-                            ctx.Error(p + "/0", "expected a key from " + Number(limits.keyMin) + " to " + Number(limits.keyMax) +
-                                                    " in \"" + name + "\", got " + e[0].dump());
+                            ctx.Error(p + "/0", "expected a key from " + Number(limits.keyMin) +
+                                                    " to " + Number(limits.keyMax) + " in \"" +
+                                                    name + "\", got " + e[0].dump());
                     }
                     checkElement(e[1], p + "/1");
                 }
@@ -159,17 +179,21 @@ bool FieldInfo::CheckLimits(const Json& v, LoadContext& ctx, const std::string& 
         case ValueKind::Events:
             if (v.is_array()) checkLength(v);
             break;
-        default: break;
+        default:
+            break;
     }
     return ctx.ErrorCount() == before;
 }
 
 // --- Dump names ------------------------------------------------------------------------------
 
-std::string DumpContext::ObjectName(const GameObject& object) const { return object.Path(); }
+std::string DumpContext::ObjectName(const GameObject& object) const {
+    return object.Path();
+}
 
 std::string DumpContext::ComponentName(const Component& c) const {
-    std::string type = c.Type() ? c.Type()->name : (dynamic_cast<const Transform*>(&c) ? "Transform" : "?");
+    std::string type =
+        c.Type() ? c.Type()->name : (dynamic_cast<const Transform*>(&c) ? "Transform" : "?");
     return ObjectName(c.GetGameObject()) + ":" + type;
 }
 
@@ -177,19 +201,27 @@ namespace codec {
 
 std::string Describe(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return v.get<bool>() ? "true" : "false";
-        case Json::value_t::string: return "the string " + v.dump();
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return v.get<bool>() ? "true" : "false";
+        case Json::value_t::string:
+            return "the string " + v.dump();
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "the number " + v.dump();
-        case Json::value_t::array: return "an array of " + std::to_string(v.size());
-        case Json::value_t::object: return "an object";
-        default: return "a value of another kind";
+        case Json::value_t::number_float:
+            return "the number " + v.dump();
+        case Json::value_t::array:
+            return "an array of " + std::to_string(v.size());
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "a value of another kind";
     }
 }
 
-void TypeError(LoadContext& ctx, const std::string& ptr, std::string_view expected, const Json& got) {
+void TypeError(LoadContext& ctx, const std::string& ptr, std::string_view expected,
+               const Json& got) {
     ctx.Error(ptr, "expected " + std::string(expected) + ", got " + Describe(got));
 }
 
@@ -253,7 +285,8 @@ std::pair<std::string_view, std::string_view> SplitRef(std::string_view text) {
     return {text.substr(0, colon), text.substr(colon + 1)};
 }
 
-Component* FindComponent(GameObject& go, std::string_view typeName, LoadContext& ctx, const std::string& ptr) {
+Component* FindComponent(GameObject& go, std::string_view typeName, LoadContext& ctx,
+                         const std::string& ptr) {
     if (typeName == "Transform") return &go.GetTransform();
     const TypeInfo* type = Registry::Instance().Find(typeName);
     if (!type || type->kind != TypeKind::Component) {
@@ -262,11 +295,13 @@ Component* FindComponent(GameObject& go, std::string_view typeName, LoadContext&
     }
     for (auto& c : go.Components())
         if (c->Type() && c->Type()->IsA(*type)) return c.get();
-    ctx.Error(ptr, "the object \"" + go.Name() + "\" has no " + std::string(typeName) + " component");
+    ctx.Error(ptr,
+              "the object \"" + go.Name() + "\" has no " + std::string(typeName) + " component");
     return nullptr;
 }
 
-bool ReadRecord(const TypeInfo& type, void* owner, const Json& v, LoadContext& ctx, const std::string& ptr) {
+bool ReadRecord(const TypeInfo& type, void* owner, const Json& v, LoadContext& ctx,
+                const std::string& ptr) {
     if (!v.is_object()) {
         TypeError(ctx, ptr, "an object with the fields of " + type.name, v);
         return false;
@@ -281,27 +316,31 @@ bool ReadRecord(const TypeInfo& type, void* owner, const Json& v, LoadContext& c
             continue;
         }
         if (f->dumpOnly) {
-            ctx.Error(p, "\"" + key + "\" of " + type.name + " is working state and cannot be set in a file");
+            ctx.Error(p, "\"" + key + "\" of " + type.name +
+                             " is working state and cannot be set in a file");
             continue;
         }
         f->Read(at, value, ctx, p);
     }
     type.ForEachField([&](const FieldInfo& f) {
         if (f.required && !v.contains(f.name))
-            ctx.Error(ptr, "missing required field \"" + f.name + "\" of " + type.name + " (" + f.expected + ")");
+            ctx.Error(ptr, "missing required field \"" + f.name + "\" of " + type.name + " (" +
+                               f.expected + ")");
     });
     return ctx.ErrorCount() == before;
 }
 
 Json WriteRecord(const TypeInfo& type, const void* owner, DumpContext& ctx) {
     Json o = Json::object();
-    type.ForEachField(const_cast<void*>(owner), [&](const FieldInfo& f, void* at) { o[f.name] = f.Write(at, ctx); });
+    type.ForEachField(const_cast<void*>(owner),
+                      [&](const FieldInfo& f, void* at) { o[f.name] = f.Write(at, ctx); });
     return o;
 }
 
 void CopyRecord(const TypeInfo& type, const void* src, void* dst, CloneContext& ctx) {
-    if (type.base) CopyRecord(*type.base, type.toBase ? type.toBase(const_cast<void*>(src)) : src,
-                              type.toBase ? type.toBase(dst) : dst, ctx);
+    if (type.base)
+        CopyRecord(*type.base, type.toBase ? type.toBase(const_cast<void*>(src)) : src,
+                   type.toBase ? type.toBase(dst) : dst, ctx);
     for (auto& f : type.fields) f->Copy(src, dst, ctx);
 }
 
@@ -313,9 +352,10 @@ const TypeInfo& BuiltinObjectMethods() {
     static TypeInfo s_info = [] {
         TypeInfo t;
         t.name = "GameObject";
-        t.methods.push_back(MethodInfo{{"SetActive", ArgKind::Bool, [](void* o, const CallArgument& a) {
-                                           static_cast<GameObject*>(o)->SetActive(a.b);
-                                       }}});
+        t.methods.push_back(
+            MethodInfo{{"SetActive", ArgKind::Bool, [](void* o, const CallArgument& a) {
+                            static_cast<GameObject*>(o)->SetActive(a.b);
+                        }}});
         return t;
     }();
     return s_info;
@@ -325,9 +365,10 @@ const TypeInfo& BuiltinBehaviourMethods() {
     static TypeInfo s_info = [] {
         TypeInfo t;
         t.name = "Behaviour";
-        t.methods.push_back(MethodInfo{{"SetEnabled", ArgKind::Bool, [](void* o, const CallArgument& a) {
-                                           static_cast<Component*>(o)->SetEnabled(a.b);
-                                       }}});
+        t.methods.push_back(
+            MethodInfo{{"SetEnabled", ArgKind::Bool, [](void* o, const CallArgument& a) {
+                            static_cast<Component*>(o)->SetEnabled(a.b);
+                        }}});
         return t;
     }();
     return s_info;
@@ -335,13 +376,20 @@ const TypeInfo& BuiltinBehaviourMethods() {
 
 const char* ArgName(ArgKind k) {
     switch (k) {
-        case ArgKind::None: return "no argument";
-        case ArgKind::Bool: return "one argument, true or false";
-        case ArgKind::Int: return "one whole-number argument";
-        case ArgKind::Float: return "one number argument";
-        case ArgKind::String: return "one string argument";
-        case ArgKind::Object: return "one object argument";
-        case ArgKind::Asset: return "one data asset argument (\"asset:data/x.json\")";
+        case ArgKind::None:
+            return "no argument";
+        case ArgKind::Bool:
+            return "one argument, true or false";
+        case ArgKind::Int:
+            return "one whole-number argument";
+        case ArgKind::Float:
+            return "one number argument";
+        case ArgKind::String:
+            return "one string argument";
+        case ArgKind::Object:
+            return "one object argument";
+        case ArgKind::Asset:
+            return "one data asset argument (\"asset:data/x.json\")";
     }
     return "?";
 }
@@ -367,7 +415,8 @@ bool ReadArgument(ArgKind kind, const Json* args, CallArgument& out) {
             if (!a.is_string()) return false;
             out.s = a.get<std::string>();
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -384,8 +433,10 @@ bool ReadAssetArgument(const MethodInfo& m, const Json* args, CallArgument& out,
     std::shared_ptr<Asset> asset = ctx.LoadAsset(path, ptr + "/0");
     if (!asset) return false;
     if (m.assetType && (!asset->AssetType() || !asset->AssetType()->IsA(*m.assetType))) {
-        ctx.Error(ptr + "/0", m.name + " takes a " + m.assetType->name + " asset; \"" + path + "\" is a " +
-                                  (asset->AssetType() ? asset->AssetType()->name : std::string("different asset")));
+        ctx.Error(
+            ptr + "/0",
+            m.name + " takes a " + m.assetType->name + " asset; \"" + path + "\" is a " +
+                (asset->AssetType() ? asset->AssetType()->name : std::string("different asset")));
         return false;
     }
     out.asset = std::move(asset);
@@ -406,13 +457,16 @@ void ReadEventList(EventList& list, const Json& v, LoadContext& ctx, const std::
         const Json& call = v[i];
         std::string p = ptr + "/" + std::to_string(i);
         if (!call.is_object()) {
-            TypeError(ctx, p, "a call {\"target\": \"#id:Type\", \"call\": \"Method\", \"args\": [...]}", call);
+            TypeError(ctx, p,
+                      "a call {\"target\": \"#id:Type\", \"call\": \"Method\", \"args\": [...]}",
+                      call);
             continue;
         }
         bool ok = true;
         for (auto& [key, value] : call.items())
             if (key != "target" && key != "call" && key != "args") {
-                ctx.Error(p + "/" + PointerKey(key), "unknown key \"" + key + "\" of a call (target, call, args)");
+                ctx.Error(p + "/" + PointerKey(key),
+                          "unknown key \"" + key + "\" of a call (target, call, args)");
                 ok = false;
             }
         if (!call.contains("target") || !call["target"].is_string()) {
@@ -433,7 +487,8 @@ void ReadEventList(EventList& list, const Json& v, LoadContext& ctx, const std::
         std::optional<Json> args;
         if (call.contains("args")) args = call["args"];
         if (target.empty() || target[0] != '#') {
-            ctx.Error(p + "/target", "expected a target \"#id\" or \"#id:Type\", got \"" + target + "\"");
+            ctx.Error(p + "/target",
+                      "expected a target \"#id\" or \"#id:Type\", got \"" + target + "\"");
             continue;
         }
         PersistentCall* slot = &list.persistent[i];
@@ -450,7 +505,10 @@ void ReadEventList(EventList& list, const Json& v, LoadContext& ctx, const std::
             if (typeName.empty()) {
                 m = BuiltinObjectMethods().FindMethod(name);
                 if (!m) {
-                    ctx.Error(p + "/call", "an object target answers only SetActive; name a component as \"#id:Type\" to call \"" + method + "\"");
+                    ctx.Error(p + "/call",
+                              "an object target answers only SetActive; name a component as "
+                              "\"#id:Type\" to call \"" +
+                                  method + "\"");
                     return;
                 }
                 slot->object = go;
@@ -460,7 +518,8 @@ void ReadEventList(EventList& list, const Json& v, LoadContext& ctx, const std::
                 if (c->Type()) m = c->Type()->FindMethod(name);
                 if (!m) m = BuiltinBehaviourMethods().FindMethod(name);
                 if (!m) {
-                    ctx.Error(p + "/call", std::string(typeName) + " has no method \"" + method + "\" that events can call");
+                    ctx.Error(p + "/call", std::string(typeName) + " has no method \"" + method +
+                                               "\" that events can call");
                     return;
                 }
                 slot->component = c;
@@ -493,12 +552,23 @@ Json WriteEventList(const EventList& list, DumpContext& ctx) {
             c["target"] = nullptr;
         c["call"] = call.method ? call.method->name : "";
         if (call.method) switch (call.method->arg) {
-                case ArgKind::Bool: c["args"] = Json::array({call.argument.b}); break;
-                case ArgKind::Int: c["args"] = Json::array({call.argument.i}); break;
-                case ArgKind::Float: c["args"] = Json::array({Float(call.argument.f)}); break;
-                case ArgKind::String: c["args"] = Json::array({call.argument.s}); break;
-                case ArgKind::Asset: c["args"] = Json::array({WriteAsset(call.argument.asset)}); break;
-                default: break;
+                case ArgKind::Bool:
+                    c["args"] = Json::array({call.argument.b});
+                    break;
+                case ArgKind::Int:
+                    c["args"] = Json::array({call.argument.i});
+                    break;
+                case ArgKind::Float:
+                    c["args"] = Json::array({Float(call.argument.f)});
+                    break;
+                case ArgKind::String:
+                    c["args"] = Json::array({call.argument.s});
+                    break;
+                case ArgKind::Asset:
+                    c["args"] = Json::array({WriteAsset(call.argument.asset)});
+                    break;
+                default:
+                    break;
             }
         a.push_back(std::move(c));
     }
@@ -520,16 +590,19 @@ void CopyEventList(const EventList& src, EventList& dst, CloneContext& ctx) {
 Json WriteAsset(const std::shared_ptr<Asset>& asset) {
     if (!asset) return nullptr;
     if (!asset->AssetPath().empty()) return "asset:" + asset->AssetPath();
-    return "(" + (asset->AssetType() ? asset->AssetType()->name : std::string("asset")) + " made at run time)";
+    return "(" + (asset->AssetType() ? asset->AssetType()->name : std::string("asset")) +
+           " made at run time)";
 }
 
 }  // namespace codec
 
 // --- Codecs defined out of line ----------------------------------------------------------------
 
-void Codec<glm::quat>::Read(const Json& v, glm::quat& out, LoadContext& ctx, const std::string& ptr) {
+void Codec<glm::quat>::Read(const Json& v, glm::quat& out, LoadContext& ctx,
+                            const std::string& ptr) {
     float e[3];
-    if (codec::ReadFloats(v, e, 3, ctx, ptr, Expected())) out = Rotation::FromEuler({e[0], e[1], e[2]});
+    if (codec::ReadFloats(v, e, 3, ctx, ptr, Expected()))
+        out = Rotation::FromEuler({e[0], e[1], e[2]});
 }
 
 Json Codec<glm::quat>::Write(const glm::quat& q, DumpContext& ctx) {
@@ -546,7 +619,8 @@ void Codec<Color>::Read(const Json& v, Color& out, LoadContext& ctx, const std::
     out = {c[0], c[1], c[2], v.size() == 4 ? c[3] : 1.0f};
 }
 
-void Codec<Ref<GameObject>>::Read(const Json& v, Ref<GameObject>& out, LoadContext& ctx, const std::string& ptr) {
+void Codec<Ref<GameObject>>::Read(const Json& v, Ref<GameObject>& out, LoadContext& ctx,
+                                  const std::string& ptr) {
     out.Reset();
     if (v.is_null()) return;
     if (!v.is_string()) {

@@ -70,7 +70,8 @@ struct EnumNames {
 
 namespace codec {
 std::string Describe(const Json& v);  // "a string", "the number 3", ... for messages
-void TypeError(LoadContext& ctx, const std::string& ptr, std::string_view expected, const Json& got);
+void TypeError(LoadContext& ctx, const std::string& ptr, std::string_view expected,
+               const Json& got);
 bool ReadFloats(const Json& v, float* out, size_t n, LoadContext& ctx, const std::string& ptr,
                 std::string_view expected);
 bool ReadInts(const Json& v, int* out, size_t n, LoadContext& ctx, const std::string& ptr,
@@ -82,7 +83,8 @@ Component* FindComponent(GameObject& object, std::string_view typeName, LoadCont
                          const std::string& ptr);
 // Splits "#id/path:Type" into the object part and the type part.
 std::pair<std::string_view, std::string_view> SplitRef(std::string_view text);
-bool ReadRecord(const TypeInfo& type, void* owner, const Json& v, LoadContext& ctx, const std::string& ptr);
+bool ReadRecord(const TypeInfo& type, void* owner, const Json& v, LoadContext& ctx,
+                const std::string& ptr);
 Json WriteRecord(const TypeInfo& type, const void* owner, DumpContext& ctx);
 void CopyRecord(const TypeInfo& type, const void* src, void* dst, CloneContext& ctx);
 void ReadEventList(EventList& list, const Json& v, LoadContext& ctx, const std::string& ptr);
@@ -92,8 +94,10 @@ Json WriteAsset(const std::shared_ptr<Asset>& asset);
 }  // namespace codec
 
 template <class T>
-concept RegisteredRecord = requires { T::TYPE_NAME; } && !std::is_base_of_v<Component, T> &&
-                           !std::is_base_of_v<Asset, T>;
+concept RegisteredRecord = requires {
+    T::TYPE_NAME;
+}
+&&!std::is_base_of_v<Component, T> && !std::is_base_of_v<Asset, T>;
 
 // Field shapes for the fuzzer and the limit checks (see FieldShape in Reflect.h).
 template <>
@@ -104,15 +108,14 @@ struct FieldShape<bool> {
     static constexpr const TypeInfo* (*RECORD)() = nullptr;
 };
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct FieldShape<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct FieldShape<I> {
     static constexpr ValueKind KIND = ValueKind::Integer;
     static constexpr int COMPONENTS = 0;
     static constexpr ValueKind ELEMENT = ValueKind::Other;
     static constexpr const TypeInfo* (*RECORD)() = nullptr;
 };
 template <class F>
-    requires std::is_floating_point_v<F>
+requires std::is_floating_point_v<F>
 struct FieldShape<F> {
     static constexpr ValueKind KIND = ValueKind::Number;
     static constexpr int COMPONENTS = 0;
@@ -130,7 +133,8 @@ template <int N, class S>
 struct FieldShape<glm::vec<N, S, glm::defaultp>> {
     static constexpr ValueKind KIND = ValueKind::Vector;
     static constexpr int COMPONENTS = N;
-    static constexpr ValueKind ELEMENT = std::is_integral_v<S> ? ValueKind::Integer : ValueKind::Number;
+    static constexpr ValueKind ELEMENT =
+        std::is_integral_v<S> ? ValueKind::Integer : ValueKind::Number;
     static constexpr const TypeInfo* (*RECORD)() = nullptr;
 };
 template <>
@@ -148,7 +152,7 @@ struct FieldShape<Color> {
     static constexpr const TypeInfo* (*RECORD)() = nullptr;
 };
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct FieldShape<E> {
     static constexpr ValueKind KIND = ValueKind::Enum;
     static constexpr int COMPONENTS = 0;
@@ -185,7 +189,7 @@ struct FieldShape<Ref<T>> {
     static constexpr const TypeInfo* (*RECORD)() = nullptr;
 };
 template <class A>
-    requires std::is_base_of_v<Asset, A>
+requires std::is_base_of_v<Asset, A>
 struct FieldShape<std::shared_ptr<A>> {
     static constexpr ValueKind KIND = ValueKind::Asset;
     static constexpr int COMPONENTS = 0;
@@ -214,8 +218,7 @@ struct Codec<bool> {
 };
 
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct Codec<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct Codec<I> {
     static const char* Expected() { return "a whole number"; }
     static void Read(const Json& v, I& out, LoadContext& ctx, const std::string& ptr) {
         double d = 0;
@@ -231,7 +234,8 @@ struct Codec<I> {
             }
             auto s = v.get<int64_t>();
             if (s < static_cast<int64_t>(std::numeric_limits<I>::min()) ||
-                (s > 0 && static_cast<uint64_t>(s) > static_cast<uint64_t>(std::numeric_limits<I>::max()))) {
+                (s > 0 &&
+                 static_cast<uint64_t>(s) > static_cast<uint64_t>(std::numeric_limits<I>::max()))) {
                 ctx.Error(ptr, "expected a whole number that fits, got " + v.dump());
                 return;
             }
@@ -251,7 +255,7 @@ struct Codec<I> {
 };
 
 template <class F>
-    requires std::is_floating_point_v<F>
+requires std::is_floating_point_v<F>
 struct Codec<F> {
     static const char* Expected() { return "a number"; }
     static void Read(const Json& v, F& out, LoadContext& ctx, const std::string& ptr) {
@@ -295,7 +299,8 @@ struct Codec<glm::vec<N, float, glm::defaultp>> {
     static Json Write(const V& v, DumpContext& ctx) {
         Json a = Json::array();
         for (int i = 0; i < N; ++i)
-            a.push_back(ctx.exactNumbers && std::isfinite(v[i]) ? Json(static_cast<double>(v[i])) : codec::Float(v[i]));
+            a.push_back(ctx.exactNumbers && std::isfinite(v[i]) ? Json(static_cast<double>(v[i]))
+                                                                : codec::Float(v[i]));
         return a;
     }
     static void Copy(const V& s, V& d, CloneContext&) { d = s; }
@@ -334,13 +339,14 @@ struct Codec<Color> {
     static const char* Expected() { return "a colour [r, g, b] or [r, g, b, a], each 0 to 1"; }
     static void Read(const Json& v, Color& out, LoadContext& ctx, const std::string& ptr);
     static Json Write(const Color& c, DumpContext&) {
-        return Json::array({codec::Float(c.r), codec::Float(c.g), codec::Float(c.b), codec::Float(c.a)});
+        return Json::array(
+            {codec::Float(c.r), codec::Float(c.g), codec::Float(c.b), codec::Float(c.a)});
     }
     static void Copy(const Color& s, Color& d, CloneContext&) { d = s; }
 };
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct Codec<E> {
     static const char* Expected() { return "a whole number or a value name"; }
     static void Read(const Json& v, E& out, LoadContext& ctx, const std::string& ptr) {
@@ -355,8 +361,10 @@ struct Codec<E> {
                     return;
                 }
             std::string names;
-            for (auto& [name, value] : EnumNames<E>::Get()) names += (names.empty() ? "" : ", ") + std::string(name);
-            ctx.Error(ptr, "unknown value " + v.dump() + (names.empty() ? "; use a number" : "; expected one of " + names));
+            for (auto& [name, value] : EnumNames<E>::Get())
+                names += (names.empty() ? "" : ", ") + std::string(name);
+            ctx.Error(ptr, "unknown value " + v.dump() +
+                               (names.empty() ? "; use a number" : "; expected one of " + names));
             return;
         }
         codec::TypeError(ctx, ptr, Expected(), v);
@@ -411,7 +419,8 @@ struct Codec<std::vector<T>> {
 template <class K, class V>
 struct Codec<Dictionary<K, V>> {
     static const char* Expected() { return "an array of [key, value] pairs"; }
-    static void Read(const Json& v, Dictionary<K, V>& out, LoadContext& ctx, const std::string& ptr) {
+    static void Read(const Json& v, Dictionary<K, V>& out, LoadContext& ctx,
+                     const std::string& ptr) {
         if (!v.is_array()) {
             codec::TypeError(ctx, ptr, Expected(), v);
             return;
@@ -430,7 +439,8 @@ struct Codec<Dictionary<K, V>> {
     }
     static Json Write(const Dictionary<K, V>& d, DumpContext& ctx) {
         Json a = Json::array();
-        for (auto& [k, v] : d.entries) a.push_back(Json::array({Codec<K>::Write(k, ctx), Codec<V>::Write(v, ctx)}));
+        for (auto& [k, v] : d.entries)
+            a.push_back(Json::array({Codec<K>::Write(k, ctx), Codec<V>::Write(v, ctx)}));
         return a;
     }
     static void Copy(const Dictionary<K, V>& s, Dictionary<K, V>& d, CloneContext& ctx) {
@@ -449,25 +459,35 @@ struct Codec<R> {
     static void Read(const Json& v, R& out, LoadContext& ctx, const std::string& ptr) {
         codec::ReadRecord(TypeOf<R>(), &out, v, ctx, ptr);
     }
-    static Json Write(const R& r, DumpContext& ctx) { return codec::WriteRecord(TypeOf<R>(), &r, ctx); }
-    static void Copy(const R& s, R& d, CloneContext& ctx) { codec::CopyRecord(TypeOf<R>(), &s, &d, ctx); }
+    static Json Write(const R& r, DumpContext& ctx) {
+        return codec::WriteRecord(TypeOf<R>(), &r, ctx);
+    }
+    static void Copy(const R& s, R& d, CloneContext& ctx) {
+        codec::CopyRecord(TypeOf<R>(), &s, &d, ctx);
+    }
 };
 
 template <>
 struct Codec<Ref<GameObject>> {
-    static const char* Expected() { return "an object reference (\"#id\", \"#id/child\", \"template:…\" or null)"; }
+    static const char* Expected() {
+        return "an object reference (\"#id\", \"#id/child\", \"template:…\" or null)";
+    }
     static void Read(const Json& v, Ref<GameObject>& out, LoadContext& ctx, const std::string& ptr);
     static Json Write(const Ref<GameObject>& r, DumpContext& ctx) {
         GameObject* o = r.Get();
         return o ? Json(ctx.ObjectName(*o)) : Json(nullptr);
     }
-    static void Copy(const Ref<GameObject>& s, Ref<GameObject>& d, CloneContext& ctx) { d = ctx.Remap(s.Get()); }
+    static void Copy(const Ref<GameObject>& s, Ref<GameObject>& d, CloneContext& ctx) {
+        d = ctx.Remap(s.Get());
+    }
 };
 
 template <class T>
-    requires std::is_base_of_v<Component, T>
+requires std::is_base_of_v<Component, T>
 struct Codec<Ref<T>> {
-    static const char* Expected() { return "a component reference (\"#id:Type\", \"#id/child:Type\" or null)"; }
+    static const char* Expected() {
+        return "a component reference (\"#id:Type\", \"#id/child:Type\" or null)";
+    }
     static void Read(const Json& v, Ref<T>& out, LoadContext& ctx, const std::string& ptr) {
         out.Reset();
         if (v.is_null()) return;
@@ -485,13 +505,15 @@ struct Codec<Ref<T>> {
             } else {
                 c = go->GetComponent<T>();
                 if (!c) {
-                    ctx.Error(ptr, "the object \"" + go->Name() + "\" has no component of the type this field needs");
+                    ctx.Error(ptr, "the object \"" + go->Name() +
+                                       "\" has no component of the type this field needs");
                     return;
                 }
             }
             T* t = dynamic_cast<T*>(c);
             if (!t) {
-                ctx.Error(ptr, "the component " + std::string(typeName) + " is not of the type this field needs");
+                ctx.Error(ptr, "the component " + std::string(typeName) +
+                                   " is not of the type this field needs");
                 return;
             }
             out = t;
@@ -518,10 +540,13 @@ struct Codec<Ref<T>> {
 };
 
 template <class A>
-    requires std::is_base_of_v<Asset, A>
+requires std::is_base_of_v<Asset, A>
 struct Codec<std::shared_ptr<A>> {
-    static const char* Expected() { return "an asset reference (\"asset:data/x.json\", an inline {\"type\": …} or null)"; }
-    static void Read(const Json& v, std::shared_ptr<A>& out, LoadContext& ctx, const std::string& ptr) {
+    static const char* Expected() {
+        return "an asset reference (\"asset:data/x.json\", an inline {\"type\": …} or null)";
+    }
+    static void Read(const Json& v, std::shared_ptr<A>& out, LoadContext& ctx,
+                     const std::string& ptr) {
         out.reset();
         if (v.is_null()) return;
         std::shared_ptr<Asset> asset;
@@ -547,8 +572,12 @@ struct Codec<EventList> {
     static void Read(const Json& v, EventList& out, LoadContext& ctx, const std::string& ptr) {
         codec::ReadEventList(out, v, ctx, ptr);
     }
-    static Json Write(const EventList& l, DumpContext& ctx) { return codec::WriteEventList(l, ctx); }
-    static void Copy(const EventList& s, EventList& d, CloneContext& ctx) { codec::CopyEventList(s, d, ctx); }
+    static Json Write(const EventList& l, DumpContext& ctx) {
+        return codec::WriteEventList(l, ctx);
+    }
+    static void Copy(const EventList& s, EventList& d, CloneContext& ctx) {
+        codec::CopyEventList(s, d, ctx);
+    }
 };
 
 }  // namespace Engine

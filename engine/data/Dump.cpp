@@ -25,7 +25,9 @@ private:
     AssetDatabase* m_assets;
 };
 
-Json Vec(const glm::vec3& v) { return Json::array({codec::Float(v.x), codec::Float(v.y), codec::Float(v.z)}); }
+Json Vec(const glm::vec3& v) {
+    return Json::array({codec::Float(v.x), codec::Float(v.y), codec::Float(v.z)});
+}
 
 Json TransformField(const Transform& t, const std::string& field) {
     if (field == "position") return Vec(t.Position());
@@ -41,14 +43,17 @@ void DumpInto(Json& out, const GameObject& go, DumpContext& ctx) {
     const Transform& t = go.GetTransform();
     o["path"] = go.Path();
     o["activeSelf"] = go.ActiveSelf();
-    for (const char* f : {"position", "euler", "localPosition", "localEuler", "localScale"}) o[f] = TransformField(t, f);
+    for (const char* f : {"position", "euler", "localPosition", "localEuler", "localScale"})
+        o[f] = TransformField(t, f);
     Json comps = Json::array();
     for (auto& c : go.Components()) {
         if (c.get() == &t) continue;
         Json cj = Json::object();
         cj["type"] = c->Type() ? c->Type()->name : std::string("(unregistered)");
         cj["enabled"] = c->Enabled();
-        cj["fields"] = c->Type() ? codec::WriteRecord(*c->Type(), static_cast<const Component*>(c.get()), ctx) : Json::object();
+        cj["fields"] =
+            c->Type() ? codec::WriteRecord(*c->Type(), static_cast<const Component*>(c.get()), ctx)
+                      : Json::object();
         comps.push_back(std::move(cj));
     }
     o["components"] = std::move(comps);
@@ -80,7 +85,8 @@ bool Watcher::Parse(const std::string& list, std::string& error) {
     size_t start = 0;
     while (start <= list.size()) {
         size_t comma = list.find(',', start);
-        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string item =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         start = comma == std::string::npos ? list.size() + 1 : comma + 1;
         if (item.empty()) continue;
         size_t colon = item.rfind(':');
@@ -97,7 +103,8 @@ bool Watcher::Parse(const std::string& list, std::string& error) {
         if (e.type != "Transform" && e.type != "GameObject") {
             const TypeInfo* type = Registry::Instance().Find(e.type);
             if (!type || type->kind != TypeKind::Component) {
-                error = "unknown component type \"" + e.type + "\" in the watch entry \"" + item + "\"";
+                error =
+                    "unknown component type \"" + e.type + "\" in the watch entry \"" + item + "\"";
                 return false;
             }
             if (!type->FindField(e.field)) {
@@ -137,7 +144,8 @@ Json Watcher::Sample(World& world) {
                 for (auto& c : go->Components()) {
                     if (!c->Type() || !c->Type()->IsA(*type)) continue;
                     void* owner = static_cast<Component*>(c.get());
-                    if (const FieldInfo* f = c->Type()->FindField(e.field, &owner)) value = f->Write(owner, ctx);
+                    if (const FieldInfo* f = c->Type()->FindField(e.field, &owner))
+                        value = f->Write(owner, ctx);
                     break;
                 }
             }

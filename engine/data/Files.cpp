@@ -52,21 +52,19 @@ bool ReadWholeFile(const fs::path& path, size_t maxBytes, std::string& out, std:
     if (links == Links::Refuse) flags |= O_NOFOLLOW;
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
-        error =
-                (errno == ELOOP ? std::string("is a link, which is not followed here")
+        error = (errno == ELOOP ? std::string("is a link, which is not followed here")
                                 : "cannot be opened (" + Why() + ")");
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error =
-                (S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
+        error = (S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
         ::close(fd);
         return false;
     }
     if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-        error = std::to_string(st.st_size) + " bytes, over the limit of " +
-                std::to_string(maxBytes);
+        error =
+            std::to_string(st.st_size) + " bytes, over the limit of " + std::to_string(maxBytes);
         ::close(fd);
         return false;
     }

@@ -29,15 +29,18 @@ GameObject& CopyHierarchy(World& world, const GameObject& src, Transform* parent
         if (c.get() == &st) continue;
         const TypeInfo* type = c->Type();
         if (!type || !type->createComponent) {
-            Log::Warning("Instantiate skips a component of an unregistered type on \"" + src.Name() + "\"");
+            Log::Warning("Instantiate skips a component of an unregistered type on \"" +
+                         src.Name() + "\"");
             continue;
         }
-        Component& copy = dst.AttachComponent(type->createComponent(), type, type->name.c_str(), type->tickFlags);
+        Component& copy =
+            dst.AttachComponent(type->createComponent(), type, type->name.c_str(), type->tickFlags);
         if (!c->Enabled()) copy.SetEnabled(false);
         ctx.map[c.get()] = &copy;
         pairs.push_back({c.get(), &copy});
     }
-    for (Transform* child : st.Children()) CopyHierarchy(world, child->GetGameObject(), &dt, ctx, pairs);
+    for (Transform* child : st.Children())
+        CopyHierarchy(world, child->GetGameObject(), &dt, ctx, pairs);
     return dst;
 }
 
@@ -50,7 +53,8 @@ GameObject& CloneDetached(const GameObject& original, Transform* parent) {
     GameObject& root = CopyHierarchy(world, original, parent, ctx, pairs);
     // Fields are copied once every copy exists, so internal references can be re-pointed.
     for (auto& [src, dst] : pairs)
-        codec::CopyRecord(*src->Type(), static_cast<const Component*>(src), static_cast<Component*>(dst), ctx);
+        codec::CopyRecord(*src->Type(), static_cast<const Component*>(src),
+                          static_cast<Component*>(dst), ctx);
     return root;
 }
 
@@ -61,8 +65,8 @@ GameObject& Instantiate(const GameObject& original, Transform* parent) {
     return copy;
 }
 
-GameObject& Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent) {
+GameObject& Instantiate(const GameObject& original, const glm::vec3& position,
+                        const glm::quat& rotation, Transform* parent) {
     GameObject& copy = CloneDetached(original, parent);
     copy.GetTransform().SetPositionAndRotation(position, rotation);
     GameObject* roots[] = {&copy};

@@ -12,8 +12,8 @@ namespace Engine {
 // A live copy (awake now, started next frame). Under `parent` the local pose is kept.
 GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
 // A live copy at a world position and rotation.
-GameObject& Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent = nullptr);
+GameObject& Instantiate(const GameObject& original, const glm::vec3& position,
+                        const glm::quat& rotation, Transform* parent = nullptr);
 // A copy that stays detached from the scene (loaders use this for template instances).
 GameObject& CloneDetached(const GameObject& original, Transform* parent);
 

@@ -37,11 +37,14 @@ std::string PointerKey(std::string_view key);
 // of navigation surface) and only stops content that would take the machine's memory or minutes
 // per frame.
 struct SceneBudgets {
-    static constexpr size_t MAX_OBJECTS = 100000;      // objects built, template copies and prototypes included
-    static constexpr double MAX_PARTICLES = 100000;    // maxParticles summed
-    static constexpr double MAX_NAV_AREA = 40000;      // square metres of navigation surfaces, summed
-    static constexpr double MAX_NAV_CELLS = 4e6;       // navigation cells (the area the surfaces span / cellSize squared)
-    static constexpr double MAX_MESH_TRIANGLES = 4e6;  // procedural mesh triangles, estimated from segments and parts
+    static constexpr size_t MAX_OBJECTS =
+        100000;  // objects built, template copies and prototypes included
+    static constexpr double MAX_PARTICLES = 100000;  // maxParticles summed
+    static constexpr double MAX_NAV_AREA = 40000;    // square metres of navigation surfaces, summed
+    static constexpr double MAX_NAV_CELLS =
+        4e6;  // navigation cells (the area the surfaces span / cellSize squared)
+    static constexpr double MAX_MESH_TRIANGLES =
+        4e6;  // procedural mesh triangles, estimated from segments and parts
     // Texture memory of the procedural sprites (every distinct description is one texture, made
     // once and shared); the shipped game uses about 2 MB.
     static constexpr size_t MAX_SPRITE_TEXTURE_BYTES = size_t{256} << 20;
@@ -49,7 +52,8 @@ struct SceneBudgets {
 
 class LoadContext {
 public:
-    LoadContext(World& world, AssetDatabase& assets, std::string file, std::vector<LoadError>& errors);
+    LoadContext(World& world, AssetDatabase& assets, std::string file,
+                std::vector<LoadError>& errors);
     // For plain values read outside any world (numbers, strings, lists, records): a reference,
     // template or asset met here is reported as an error.
     LoadContext(std::string file, std::vector<LoadError>& errors);

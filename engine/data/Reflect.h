@@ -73,7 +73,22 @@ void* ToRoot(T* p) {
 }
 
 // The shape of a field's value, as files write it; the fuzzer uses it to choose mutations.
-enum class ValueKind { Bool, Integer, Number, String, Vector, Color, Enum, List, Dictionary, Record, Reference, Asset, Events, Other };
+enum class ValueKind {
+    Bool,
+    Integer,
+    Number,
+    String,
+    Vector,
+    Color,
+    Enum,
+    List,
+    Dictionary,
+    Record,
+    Reference,
+    Asset,
+    Events,
+    Other
+};
 
 // What a field accepts beyond its type; see the overview at the top of this file.
 struct FieldLimits {
@@ -84,10 +99,14 @@ struct FieldLimits {
     std::vector<double> min, max;  // one entry for every number, or one per component
     bool hasKeyRange = false;
     double keyMin = 0, keyMax = 0;
-    size_t maxLength = 0;  // 0: the default for strings and lists
+    size_t maxLength = 0;   // 0: the default for strings and lists
     double maxProduct = 0;  // 0: none; else the product of a vector's components is at most this
-    double Min(size_t component) const { return component < min.size() ? min[component] : min.back(); }
-    double Max(size_t component) const { return component < max.size() ? max[component] : max.back(); }
+    double Min(size_t component) const {
+        return component < min.size() ? min[component] : min.back();
+    }
+    double Max(size_t component) const {
+        return component < max.size() ? max[component] : max.back();
+    }
 };
 
 struct FieldInfo {
@@ -96,13 +115,14 @@ struct FieldInfo {
     bool required = false;
     bool dumpOnly = false;  // working state: written to dumps, never read from files
     ValueKind kind = ValueKind::Other;
-    int components = 0;  // numbers in a vector or colour
-    ValueKind element = ValueKind::Other;  // of a list, or the value of a dictionary
+    int components = 0;                     // numbers in a vector or colour
+    ValueKind element = ValueKind::Other;   // of a list, or the value of a dictionary
     const TypeInfo* (*record)() = nullptr;  // the record type of the value or of its elements
     FieldLimits limits;
 
     virtual ~FieldInfo() = default;
-    virtual void Read(void* owner, const Json& value, LoadContext& ctx, const std::string& pointer) const = 0;
+    virtual void Read(void* owner, const Json& value, LoadContext& ctx,
+                      const std::string& pointer) const = 0;
     virtual Json Write(const void* owner, DumpContext& ctx) const = 0;
     virtual void Copy(const void* src, void* dst, CloneContext& ctx) const = 0;
 
@@ -145,7 +165,6 @@ struct FieldInfo {
     bool CheckLimits(const Json& value, LoadContext& ctx, const std::string& pointer) const;
 };
 
-
 // What a type's set-up check reports: a field (relative to the object being checked) and why.
 class ValidationReport {
 public:
@@ -164,7 +183,7 @@ struct TypeInfo {
     std::string name;
     TypeKind kind = TypeKind::Record;
     const TypeInfo* base = nullptr;
-    void* (*toBase)(void*) = nullptr;  // root of this type -> root of the base
+    void* (*toBase)(void*) = nullptr;                // root of this type -> root of the base
     std::vector<std::unique_ptr<FieldInfo>> fields;  // own fields; the base's come first in walks
     std::vector<MethodInfo> methods;
     bool abstract = false;
@@ -183,7 +202,8 @@ struct TypeInfo {
     void AddCosts(const void* owner, double* total) const;
     // The world box a loaded object of this type covers for a budget over an extent (the
     // navigation grid spans all surfaces together); see TypeBuilder::Extent.
-    std::vector<std::pair<Budget, std::function<void(const void* owner, double* lo, double* hi)>>> extents;
+    std::vector<std::pair<Budget, std::function<void(const void* owner, double* lo, double* hi)>>>
+        extents;
 
     bool IsA(const TypeInfo& other) const {
         for (const TypeInfo* t = this; t; t = t->base)
@@ -268,7 +288,9 @@ public:
     // floor area it asks the navigation mesh to cover). The loader sums these over a scene before
     // anything of it runs, and refuses a scene over a budget with the cost and the budget.
     TypeBuilder& Cost(Budget budget, double (*cost)(const T& object)) {
-        m_info.costs.emplace_back(budget, [cost](const void* owner) { return cost(*FromRoot<T>(const_cast<void*>(owner))); });
+        m_info.costs.emplace_back(budget, [cost](const void* owner) {
+            return cost(*FromRoot<T>(const_cast<void*>(owner)));
+        });
         return *this;
     }
 
@@ -304,7 +326,8 @@ struct MemberField final : FieldInfo {
     }
     void Copy(const void* src, void* dst, CloneContext& ctx) const override {
         if (dumpOnly) return;
-        Codec<M>::Copy(FromRoot<C>(const_cast<void*>(src))->*member, FromRoot<C>(dst)->*member, ctx);
+        Codec<M>::Copy(FromRoot<C>(const_cast<void*>(src))->*member, FromRoot<C>(dst)->*member,
+                       ctx);
     }
 };
 
@@ -345,11 +368,14 @@ template <>
 struct ArgTraits<const std::string&> : ArgTraits<std::string> {};
 template <class A>
 struct ArgTraits<std::shared_ptr<A>> {
-    static_assert(std::is_base_of_v<Asset, A>, "a call argument held by shared_ptr must be a data asset");
+    static_assert(std::is_base_of_v<Asset, A>,
+                  "a call argument held by shared_ptr must be a data asset");
     static constexpr ArgKind KIND = ArgKind::Asset;
     using AssetType = A;
     // The loader checked the asset's type against AssetType before the call was kept.
-    static std::shared_ptr<A> Get(const CallArgument& a) { return std::static_pointer_cast<A>(a.asset); }
+    static std::shared_ptr<A> Get(const CallArgument& a) {
+        return std::static_pointer_cast<A>(a.asset);
+    }
 };
 template <class A>
 struct ArgTraits<const std::shared_ptr<A>&> : ArgTraits<std::shared_ptr<A>> {};
@@ -397,7 +423,8 @@ template <class T>
 template <class C>
 TypeBuilder<T>& TypeBuilder<T>::Method(std::string name, void (C::*fn)()) {
     m_info.methods.push_back(
-        MethodInfo{{std::move(name), ArgKind::None, [fn](void* owner, const CallArgument&) { (FromRoot<C>(owner)->*fn)(); }}});
+        MethodInfo{{std::move(name), ArgKind::None,
+                    [fn](void* owner, const CallArgument&) { (FromRoot<C>(owner)->*fn)(); }}});
     return *this;
 }
 
@@ -405,16 +432,18 @@ template <class T>
 template <class C, class A>
 TypeBuilder<T>& TypeBuilder<T>::Method(std::string name, void (C::*fn)(A)) {
     using Traits = detail::ArgTraits<A>;
-    m_info.methods.push_back(MethodInfo{{std::move(name), Traits::KIND, [fn](void* owner, const CallArgument& a) {
-                                            (FromRoot<C>(owner)->*fn)(Traits::Get(a));
-                                        }}});
-    if constexpr (Traits::KIND == ArgKind::Asset) m_info.methods.back().assetType = &TypeOf<typename Traits::AssetType>();
+    m_info.methods.push_back(
+        MethodInfo{{std::move(name), Traits::KIND, [fn](void* owner, const CallArgument& a) {
+                        (FromRoot<C>(owner)->*fn)(Traits::Get(a));
+                    }}});
+    if constexpr (Traits::KIND == ArgKind::Asset)
+        m_info.methods.back().assetType = &TypeOf<typename Traits::AssetType>();
     return *this;
 }
 
 template <class T>
 const TypeInfo& TypeOf() {
-    static const TypeInfo& s_info = [] () -> const TypeInfo& {
+    static const TypeInfo& s_info = []() -> const TypeInfo& {
         static TypeInfo info;
         info.name = std::string(T::TYPE_NAME);
         if constexpr (std::is_base_of_v<Component, T>) {
@@ -427,7 +456,8 @@ const TypeInfo& TypeOf() {
             }
         } else if constexpr (std::is_base_of_v<Asset, T>) {
             info.kind = TypeKind::Asset;
-            if constexpr (!std::is_abstract_v<T>) info.createAsset = [] { return std::shared_ptr<Asset>(new T()); };
+            if constexpr (!std::is_abstract_v<T>)
+                info.createAsset = [] { return std::shared_ptr<Asset>(new T()); };
         } else {
             info.kind = TypeKind::Record;
             info.createRecord = [] { return static_cast<void*>(new T()); };
@@ -452,6 +482,6 @@ struct TypeRegistrar {
 #define ENGINE_REGISTER_CONCAT(a, b) ENGINE_REGISTER_CONCAT2(a, b)
 
 // In a source file: makes Class known by name and opens the body of its registration.
-#define ENGINE_REGISTER(Class)                                                                \
+#define ENGINE_REGISTER(Class)                                                                  \
     static const ::Engine::TypeRegistrar<Class> ENGINE_REGISTER_CONCAT(s_registrar_, __LINE__); \
     void Class::Register([[maybe_unused]] ::Engine::TypeBuilder<Class>& t)

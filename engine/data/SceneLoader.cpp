@@ -44,10 +44,12 @@ void ReportErrors(const std::vector<LoadError>& errors) {
 
 // --- Load context ----------------------------------------------------------------------------
 
-LoadContext::LoadContext(World& world, AssetDatabase& assets, std::string file, std::vector<LoadError>& errors)
+LoadContext::LoadContext(World& world, AssetDatabase& assets, std::string file,
+                         std::vector<LoadError>& errors)
     : m_world(&world), m_assets(&assets), m_file(std::move(file)), m_errors(errors) {}
 
-LoadContext::LoadContext(std::string file, std::vector<LoadError>& errors) : m_file(std::move(file)), m_errors(errors) {}
+LoadContext::LoadContext(std::string file, std::vector<LoadError>& errors)
+    : m_file(std::move(file)), m_errors(errors) {}
 
 void LoadContext::Error(const std::string& pointer, std::string message) {
     if (m_kept < MAX_ERRORS_PER_FILE) {
@@ -59,11 +61,13 @@ void LoadContext::Error(const std::string& pointer, std::string message) {
         m_moreLine = m_errors.size();
         m_errors.push_back(LoadError{m_file, "", ""});
     }
-    m_errors[m_moreLine].message = "... and " + std::to_string(m_dropped) + " more error" + (m_dropped == 1 ? "" : "s") + " in this file";
+    m_errors[m_moreLine].message = "... and " + std::to_string(m_dropped) + " more error" +
+                                   (m_dropped == 1 ? "" : "s") + " in this file";
 }
 
 void LoadContext::DeferValidation(Component& component, const std::string& pointer) {
-    if (component.Type() && !component.Type()->validators.empty()) m_validations.emplace_back(&component, pointer);
+    if (component.Type() && !component.Type()->validators.empty())
+        m_validations.emplace_back(&component, pointer);
     else if (component.Type())
         for (const TypeInfo* t = component.Type()->base; t; t = t->base)
             if (!t->validators.empty()) {
@@ -111,10 +115,12 @@ void LoadContext::DefineId(const std::string& id, GameObject& object, const std:
         return;
     }
     if (id.find('/') != std::string::npos) {
-        Error(pointer, "an id may not contain \"/\" (\"#id/child\" names a descendant), got \"" + id + "\"");
+        Error(pointer,
+              "an id may not contain \"/\" (\"#id/child\" names a descendant), got \"" + id + "\"");
         return;
     }
-    if (!m_ids.emplace(id, &object).second) Error(pointer, "the id \"" + id + "\" is used twice in this file");
+    if (!m_ids.emplace(id, &object).second)
+        Error(pointer, "the id \"" + id + "\" is used twice in this file");
 }
 
 GameObject* LoadContext::ResolveObject(std::string_view text, const std::string& pointer) {
@@ -156,8 +162,10 @@ GameObject* LoadContext::LoadTemplate(std::string_view path, const std::string& 
     }
     GameObject* proto = m_assets->Template(file, m_errors);
     if (!proto) {
-        if (m_errors.size() == before) Error(pointer, "the template \"" + file + "\" could not be loaded (see above)");
-        else Error(pointer, "the template \"" + file + "\" could not be loaded");
+        if (m_errors.size() == before)
+            Error(pointer, "the template \"" + file + "\" could not be loaded (see above)");
+        else
+            Error(pointer, "the template \"" + file + "\" could not be loaded");
         return nullptr;
     }
     if (inner.empty()) return proto;
@@ -177,15 +185,19 @@ std::shared_ptr<Asset> LoadContext::LoadAsset(std::string_view path, const std::
     }
     auto asset = m_assets->LoadAsset(path, m_errors);
     if (!asset) {
-        if (m_errors.size() == before) Error(pointer, "the asset \"" + std::string(path) + "\" could not be loaded (see above)");
-        else Error(pointer, "the asset \"" + std::string(path) + "\" could not be loaded");
+        if (m_errors.size() == before)
+            Error(pointer,
+                  "the asset \"" + std::string(path) + "\" could not be loaded (see above)");
+        else
+            Error(pointer, "the asset \"" + std::string(path) + "\" could not be loaded");
     }
     return asset;
 }
 
 namespace {
 
-std::shared_ptr<Asset> ReadAssetObject(const Json& j, LoadContext& ctx, const std::string& pointer) {
+std::shared_ptr<Asset> ReadAssetObject(const Json& j, LoadContext& ctx,
+                                       const std::string& pointer) {
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
         ctx.Error(pointer, "expected an asset object with a \"type\"");
         return nullptr;
@@ -198,7 +210,8 @@ std::shared_ptr<Asset> ReadAssetObject(const Json& j, LoadContext& ctx, const st
     }
     std::shared_ptr<Asset> asset = type->createAsset();
     asset->SetAssetType(type);
-    if (pointer.empty()) asset->SetAssetPath(ctx.File());  // a file of its own, not written in place
+    if (pointer.empty())
+        asset->SetAssetPath(ctx.File());  // a file of its own, not written in place
     Json fields = j;
     fields.erase("type");
     const size_t errorsBefore = ctx.ErrorCount();
@@ -272,7 +285,8 @@ bool ProjectSettings::LayersMeet(int a, int b) const {
 
 // --- Files -----------------------------------------------------------------------------------
 
-bool ReadJsonFile(const fs::path& file, const std::string& displayName, Json& out, std::vector<LoadError>& errors) {
+bool ReadJsonFile(const fs::path& file, const std::string& displayName, Json& out,
+                  std::vector<LoadError>& errors) {
     // The size and the kind of file are judged before any of it is read (a directory, a device
     // that never ends, a file of gigabytes).
     std::string text, why;
@@ -291,7 +305,8 @@ bool ReadJsonFile(const fs::path& file, const std::string& displayName, Json& ou
                 ++column;
             }
         }
-        return "line " + std::to_string(line) + ", column " + std::to_string(column > 1 ? column - 1 : 1);
+        return "line " + std::to_string(line) + ", column " +
+               std::to_string(column > 1 ? column - 1 : 1);
     };
     // Copying and walking a parsed value recurses once per level of nesting, so a runaway nesting
     // is refused before it is parsed.
@@ -301,14 +316,18 @@ bool ReadJsonFile(const fs::path& file, const std::string& displayName, Json& ou
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > MAX_NESTING) {
-                errors.push_back({displayName, "", "invalid JSON at " + where(i + 1) + ": arrays and objects nest deeper than " +
-                                                       std::to_string(MAX_NESTING) + " levels"});
+                errors.push_back({displayName, "",
+                                  "invalid JSON at " + where(i + 1) +
+                                      ": arrays and objects nest deeper than " +
+                                      std::to_string(MAX_NESTING) + " levels"});
                 return false;
             }
         } else if (c == ']' || c == '}') {
@@ -414,7 +433,8 @@ GameObject* AssetDatabase::Template(std::string_view path, std::vector<LoadError
         ctx.Error("", "expected a template {\"object\": {...}}");
     } else {
         for (auto& [k, v] : j.items())
-            if (k != "object") ctx.Error("/" + PointerKey(k), "unknown key \"" + k + "\" of a template file");
+            if (k != "object")
+                ctx.Error("/" + PointerKey(k), "unknown key \"" + k + "\" of a template file");
         root = BuildObject(j["object"], ctx, "/object", nullptr);
         ctx.RunDeferred();
     }
@@ -443,7 +463,8 @@ std::string AssetDatabase::TemplateName(const GameObject& object) const {
     return {};
 }
 
-std::shared_ptr<Asset> AssetDatabase::LoadAsset(std::string_view path, std::vector<LoadError>& errors) {
+std::shared_ptr<Asset> AssetDatabase::LoadAsset(std::string_view path,
+                                                std::vector<LoadError>& errors) {
     std::string key(path);
     if (auto it = m_assets.find(key); it != m_assets.end()) return it->second;
     if (m_failed.count(key)) return nullptr;
@@ -486,13 +507,16 @@ namespace {
 // makes the object's matrix singular, and its children's world positions come out as NaN.
 constexpr double MIN_FILE_SCALE = 1e-3, MAX_FILE_SCALE = 1e4;
 
-bool ReadVec3(const Json& j, const char* key, glm::vec3& out, LoadContext& ctx, const std::string& ptr) {
+bool ReadVec3(const Json& j, const char* key, glm::vec3& out, LoadContext& ctx,
+              const std::string& ptr) {
     if (!j.contains(key)) return false;
     float f[3];
-    if (!codec::ReadFloats(j[key], f, 3, ctx, ptr + "/" + key, "an array of 3 numbers")) return false;
+    if (!codec::ReadFloats(j[key], f, 3, ctx, ptr + "/" + key, "an array of 3 numbers"))
+        return false;
     for (int i = 0; i < 3; ++i)
         if (!(std::fabs(j[key][i].get<double>()) <= FieldLimits::DEFAULT_MAGNITUDE)) {
-            ctx.Error(ptr + "/" + key + "/" + std::to_string(i), "expected a value from -1e+06 to 1e+06, got " + j[key][i].dump());
+            ctx.Error(ptr + "/" + key + "/" + std::to_string(i),
+                      "expected a value from -1e+06 to 1e+06, got " + j[key][i].dump());
             return false;
         }
     if (std::string_view(key) == "scale")
@@ -500,7 +524,8 @@ bool ReadVec3(const Json& j, const char* key, glm::vec3& out, LoadContext& ctx, 
             const double s = std::fabs(j[key][i].get<double>());
             if (!(s >= MIN_FILE_SCALE && s <= MAX_FILE_SCALE)) {
                 ctx.Error(ptr + "/scale/" + std::to_string(i),
-                          "expected a scale from 0.001 to 10000 (or -10000 to -0.001), got " + j[key][i].dump());
+                          "expected a scale from 0.001 to 10000 (or -10000 to -0.001), got " +
+                              j[key][i].dump());
                 return false;
             }
         }
@@ -517,7 +542,9 @@ void ReadCommon(const Json& j, GameObject& go, LoadContext& ctx, const std::stri
             // Paths in references, overrides and dumps are names joined by "/".
             ctx.Error(ptr + "/name", "a name may not contain \"/\", got " + j["name"].dump());
         else if (j["name"].get_ref<const std::string&>().size() > FieldLimits::DEFAULT_MAX_STRING)
-            ctx.Error(ptr + "/name", "expected a name of at most " + std::to_string(FieldLimits::DEFAULT_MAX_STRING) + " characters");
+            ctx.Error(ptr + "/name", "expected a name of at most " +
+                                         std::to_string(FieldLimits::DEFAULT_MAX_STRING) +
+                                         " characters");
         else
             go.SetName(j["name"].get<std::string>());
     }
@@ -526,7 +553,8 @@ void ReadCommon(const Json& j, GameObject& go, LoadContext& ctx, const std::stri
         if (!tag.is_string())
             codec::TypeError(ctx, ptr + "/tag", "a tag name", tag);
         else if (!project.HasTag(tag.get<std::string>()))
-            ctx.Error(ptr + "/tag", "unknown tag \"" + tag.get<std::string>() + "\" (add it to the tags of project.json)");
+            ctx.Error(ptr + "/tag", "unknown tag \"" + tag.get<std::string>() +
+                                        "\" (add it to the tags of project.json)");
         else
             go.SetTag(tag.get<std::string>());
     }
@@ -537,7 +565,9 @@ void ReadCommon(const Json& j, GameObject& go, LoadContext& ctx, const std::stri
         else if (layer.is_string() && project.LayerIndex(layer.get<std::string>()) >= 0)
             go.SetLayer(project.LayerIndex(layer.get<std::string>()));
         else
-            ctx.Error(ptr + "/layer", "expected a layer number 0 to 31 or a layer name of project.json, got " + codec::Describe(layer));
+            ctx.Error(ptr + "/layer",
+                      "expected a layer number 0 to 31 or a layer name of project.json, got " +
+                          codec::Describe(layer));
     }
     if (j.contains("active")) {
         if (j["active"].is_boolean())
@@ -558,14 +588,16 @@ void ReadCommon(const Json& j, GameObject& go, LoadContext& ctx, const std::stri
     }
 }
 
-void ApplyOverride(GameObject& root, const std::string& key, const Json& value, LoadContext& ctx, const std::string& ptr) {
+void ApplyOverride(GameObject& root, const std::string& key, const Json& value, LoadContext& ctx,
+                   const std::string& ptr) {
     // "<child path>/<Type>.<field>", the child path relative to the instance's root.
     size_t slash = key.rfind('/');
     std::string path = slash == std::string::npos ? "" : key.substr(0, slash);
     std::string member = slash == std::string::npos ? key : key.substr(slash + 1);
     size_t dot = member.find('.');
     if (dot == std::string::npos) {
-        ctx.Error(ptr, "expected an override key \"<child path>/<Type>.<field>\", got \"" + key + "\"");
+        ctx.Error(ptr,
+                  "expected an override key \"<child path>/<Type>.<field>\", got \"" + key + "\"");
         return;
     }
     std::string typeName = member.substr(0, dot);
@@ -606,17 +638,22 @@ void ApplyOverride(GameObject& root, const std::string& key, const Json& value, 
         return;
     }
     if (f->dumpOnly) {
-        ctx.Error(ptr, "\"" + field + "\" of " + typeName + " is working state and cannot be set in a file");
+        ctx.Error(ptr, "\"" + field + "\" of " + typeName +
+                           " is working state and cannot be set in a file");
         return;
     }
     f->Read(owner, value, ctx, ptr);
 }
 
-GameObject* BuildInstance(const Json& j, LoadContext& ctx, const std::string& ptr, Transform* parent) {
-    static const char* allowed[] = {"template", "id", "name", "tag", "layer", "active", "position", "euler", "scale", "overrides"};
+GameObject* BuildInstance(const Json& j, LoadContext& ctx, const std::string& ptr,
+                          Transform* parent) {
+    static const char* allowed[] = {"template", "id",       "name",  "tag",   "layer",
+                                    "active",   "position", "euler", "scale", "overrides"};
     for (auto& [key, value] : j.items())
-        if (std::none_of(std::begin(allowed), std::end(allowed), [&k = key](const char* a) { return k == a; }))
-            ctx.Error(ptr + "/" + PointerKey(key), "unknown key \"" + key + "\" of a template instance");
+        if (std::none_of(std::begin(allowed), std::end(allowed),
+                         [&k = key](const char* a) { return k == a; }))
+            ctx.Error(ptr + "/" + PointerKey(key),
+                      "unknown key \"" + key + "\" of a template instance");
     if (!j["template"].is_string()) {
         codec::TypeError(ctx, ptr + "/template", "a template file name", j["template"]);
         return nullptr;
@@ -641,12 +678,14 @@ GameObject* BuildInstance(const Json& j, LoadContext& ctx, const std::string& pt
         GameObject* o = stack.back();
         stack.pop_back();
         for (auto& c : o->Components()) ctx.DeferValidation(*c, ptr);
-        for (Transform* child : o->GetTransform().Children()) stack.push_back(&child->GetGameObject());
+        for (Transform* child : o->GetTransform().Children())
+            stack.push_back(&child->GetGameObject());
     }
     if (j.contains("overrides")) {
         const Json& ov = j["overrides"];
         if (!ov.is_object()) {
-            codec::TypeError(ctx, ptr + "/overrides", "an object of \"<child path>/<Type>.<field>\": value", ov);
+            codec::TypeError(ctx, ptr + "/overrides",
+                             "an object of \"<child path>/<Type>.<field>\": value", ov);
         } else {
             // Renames go last so that the other keys can still use the template's names.
             auto isRename = [](const std::string& key) {
@@ -671,7 +710,8 @@ void ReadComponentFields(Component& c, const Json& j, LoadContext& ctx, const st
     codec::ReadRecord(type, static_cast<Component*>(&c), fields, ctx, ptr);
 }
 
-GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr, Transform* parent) {
+GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
+                        Transform* parent) {
     if (!j.is_object()) {
         codec::TypeError(ctx, ptr, "an object {\"name\", \"components\", \"children\", ...}", j);
         return nullptr;
@@ -685,9 +725,11 @@ GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
         return nullptr;
     }
     if (j.contains("template")) return BuildInstance(j, ctx, ptr, parent);
-    static const char* allowed[] = {"id", "name", "tag", "layer", "active", "position", "euler", "scale", "components", "children"};
+    static const char* allowed[] = {"id",       "name",  "tag",   "layer",      "active",
+                                    "position", "euler", "scale", "components", "children"};
     for (auto& [key, value] : j.items())
-        if (std::none_of(std::begin(allowed), std::end(allowed), [&k = key](const char* a) { return k == a; }))
+        if (std::none_of(std::begin(allowed), std::end(allowed),
+                         [&k = key](const char* a) { return k == a; }))
             ctx.Error(ptr + "/" + PointerKey(key), "unknown key \"" + key + "\" of an object");
     if (!j.contains("name")) ctx.Error(ptr, "an object needs a \"name\"");
     if (!ctx.Assets().ChargeObjects(1, ctx, ptr)) return nullptr;
@@ -707,7 +749,9 @@ GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
                 }
                 std::string typeName = cj["type"].get<std::string>();
                 if (typeName == "Transform") {
-                    ctx.Error(p + "/type", "every object has its Transform; set \"position\", \"euler\" and \"scale\" on the object");
+                    ctx.Error(p + "/type",
+                              "every object has its Transform; set \"position\", \"euler\" and "
+                              "\"scale\" on the object");
                     continue;
                 }
                 const TypeInfo* type = Registry::Instance().Find(typeName);
@@ -716,10 +760,12 @@ GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
                     continue;
                 }
                 if (!type->createComponent) {
-                    ctx.Error(p + "/type", "\"" + typeName + "\" is abstract; use one of its concrete types");
+                    ctx.Error(p + "/type",
+                              "\"" + typeName + "\" is abstract; use one of its concrete types");
                     continue;
                 }
-                Component& c = go.AttachComponent(type->createComponent(), type, type->name.c_str(), type->tickFlags);
+                Component& c = go.AttachComponent(type->createComponent(), type, type->name.c_str(),
+                                                  type->tickFlags);
                 if (cj.contains("enabled")) {
                     if (cj["enabled"].is_boolean())
                         c.SetEnabled(cj["enabled"].get<bool>());
@@ -737,7 +783,8 @@ GameObject* BuildObject(const Json& j, LoadContext& ctx, const std::string& ptr,
             codec::TypeError(ctx, ptr + "/children", "an array of objects", children);
         } else {
             for (size_t i = 0; i < children.size(); ++i)
-                BuildObject(children[i], ctx, ptr + "/children/" + std::to_string(i), &go.GetTransform());
+                BuildObject(children[i], ctx, ptr + "/children/" + std::to_string(i),
+                            &go.GetTransform());
         }
     }
     return &go;
@@ -749,9 +796,11 @@ bool AssetDatabase::ChargeObjects(size_t objects, LoadContext& ctx, const std::s
         return true;
     }
     if (!m_objectsReported)
-        ctx.Error(pointer, "the scene would build more than " + std::to_string(SceneBudgets::MAX_OBJECTS) +
-                               " objects (with its templates expanded); this adds " + std::to_string(objects) + " to " +
-                               std::to_string(m_objectsBuilt) + ". Nest fewer template instances");
+        ctx.Error(pointer, "the scene would build more than " +
+                               std::to_string(SceneBudgets::MAX_OBJECTS) +
+                               " objects (with its templates expanded); this adds " +
+                               std::to_string(objects) + " to " + std::to_string(m_objectsBuilt) +
+                               ". Nest fewer template instances");
     else
         ctx.Error(pointer, "over the budget of objects (see above)");
     m_objectsReported = true;
@@ -761,7 +810,8 @@ bool AssetDatabase::ChargeObjects(size_t objects, LoadContext& ctx, const std::s
 namespace {
 
 // Sums what the built objects cost against the scene budgets and reports each budget exceeded.
-void CheckBudgets(const std::vector<GameObject*>& roots, const ProjectSettings& project, LoadContext& ctx) {
+void CheckBudgets(const std::vector<GameObject*>& roots, const ProjectSettings& project,
+                  LoadContext& ctx) {
     double total[static_cast<int>(Budget::COUNT)] = {};
     double navLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, navHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     std::vector<const Transform*> open;
@@ -793,27 +843,35 @@ void CheckBudgets(const std::vector<GameObject*>& roots, const ProjectSettings& 
         const double cost = total[static_cast<int>(b)];
         if (!(cost <= budget)) {
             char text[160];
-            std::snprintf(text, sizeof text, "the scene would need %.0f %s; the budget is %.0f. ", cost, what.c_str(), budget);
+            std::snprintf(text, sizeof text, "the scene would need %.0f %s; the budget is %.0f. ",
+                          cost, what.c_str(), budget);
             ctx.Error("", text + hint);
         }
     };
-    over(Budget::Particles, SceneBudgets::MAX_PARTICLES, "particles at once (maxParticles summed)", "Lower maxParticles");
-    over(Budget::MeshTriangles, SceneBudgets::MAX_MESH_TRIANGLES, "mesh triangles", "Use fewer segments or parts");
-    over(Budget::NavArea, SceneBudgets::MAX_NAV_AREA, "square metres of navigation surface", "Make the NavSurfaces smaller");
+    over(Budget::Particles, SceneBudgets::MAX_PARTICLES, "particles at once (maxParticles summed)",
+         "Lower maxParticles");
+    over(Budget::MeshTriangles, SceneBudgets::MAX_MESH_TRIANGLES, "mesh triangles",
+         "Use fewer segments or parts");
+    over(Budget::NavArea, SceneBudgets::MAX_NAV_AREA, "square metres of navigation surface",
+         "Make the NavSurfaces smaller");
     const double cell = std::max(project.navigation.cellSize, 1e-3f);
     if (total[static_cast<int>(Budget::NavArea)] <= SceneBudgets::MAX_NAV_AREA) {
         // The grid covers the box around all surfaces: surfaces far apart cost their distance.
-        const double spanned = navLo[0] <= navHi[0] ? (navHi[0] - navLo[0]) * (navHi[2] - navLo[2]) : 0.0;
-        total[static_cast<int>(Budget::NavArea)] = std::max(total[static_cast<int>(Budget::NavArea)], spanned) / (cell * cell);
-        over(Budget::NavArea, SceneBudgets::MAX_NAV_CELLS, "navigation cells (the area the surfaces span over cellSize squared)",
-             "Bring the NavSurfaces closer together, make them smaller or the navigation cellSize of project.json larger");
+        const double spanned =
+            navLo[0] <= navHi[0] ? (navHi[0] - navLo[0]) * (navHi[2] - navLo[2]) : 0.0;
+        total[static_cast<int>(Budget::NavArea)] =
+            std::max(total[static_cast<int>(Budget::NavArea)], spanned) / (cell * cell);
+        over(Budget::NavArea, SceneBudgets::MAX_NAV_CELLS,
+             "navigation cells (the area the surfaces span over cellSize squared)",
+             "Bring the NavSurfaces closer together, make them smaller or the navigation cellSize "
+             "of project.json larger");
     }
 }
 
 }  // namespace
 
-bool AssetDatabase::BuildScene(const fs::path& file, const std::string& displayName, std::vector<GameObject*>& roots,
-                               std::vector<LoadError>& errors) {
+bool AssetDatabase::BuildScene(const fs::path& file, const std::string& displayName,
+                               std::vector<GameObject*>& roots, std::vector<LoadError>& errors) {
     m_objectsBuilt = 0;
     m_objectsReported = false;
     Json j;
@@ -825,11 +883,13 @@ bool AssetDatabase::BuildScene(const fs::path& file, const std::string& displayN
         return false;
     }
     for (auto& [k, v] : j.items())
-        if (k != "objects") ctx.Error("/" + PointerKey(k), "unknown key \"" + k + "\" of a scene file");
+        if (k != "objects")
+            ctx.Error("/" + PointerKey(k), "unknown key \"" + k + "\" of a scene file");
     const Json& objects = j["objects"];
     roots.clear();
     for (size_t i = 0; i < objects.size(); ++i)
-        if (GameObject* go = BuildObject(objects[i], ctx, "/objects/" + std::to_string(i), nullptr)) roots.push_back(go);
+        if (GameObject* go = BuildObject(objects[i], ctx, "/objects/" + std::to_string(i), nullptr))
+            roots.push_back(go);
     ctx.RunDeferred();
     if (errors.size() == before) CheckBudgets(roots, m_project, ctx);
     if (errors.size() != before) {
@@ -840,7 +900,8 @@ bool AssetDatabase::BuildScene(const fs::path& file, const std::string& displayN
     return true;
 }
 
-fs::path AssetDatabase::SceneFile(int index, std::string& name, std::vector<LoadError>& errors) const {
+fs::path AssetDatabase::SceneFile(int index, std::string& name,
+                                  std::vector<LoadError>& errors) const {
     std::string why;
     if (auto it = m_sceneOverrides.find(index); it != m_sceneOverrides.end()) {
         name = it->second;
@@ -851,7 +912,8 @@ fs::path AssetDatabase::SceneFile(int index, std::string& name, std::vector<Load
         return file;
     }
     if (index < 0 || index >= static_cast<int>(m_project.scenes.size())) {
-        errors.push_back({"project.json", "/scenes", "no scene with build index " + std::to_string(index)});
+        errors.push_back(
+            {"project.json", "/scenes", "no scene with build index " + std::to_string(index)});
         return {};
     }
     name = m_project.scenes[index];

@@ -15,11 +15,11 @@ template <class T>
 class TypeBuilder;
 }
 
-#define ENGINE_TYPE_NAMED(Class, Name)                         \
-public:                                                        \
-    static constexpr std::string_view TYPE_NAME = Name;        \
-    static void Register(::Engine::TypeBuilder<Class>& t);     \
-                                                               \
+#define ENGINE_TYPE_NAMED(Class, Name)                     \
+public:                                                    \
+    static constexpr std::string_view TYPE_NAME = Name;    \
+    static void Register(::Engine::TypeBuilder<Class>& t); \
+                                                           \
 private:
 
 #define ENGINE_TYPE(Class) ENGINE_TYPE_NAMED(Class, #Class)

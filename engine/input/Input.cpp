@@ -6,10 +6,11 @@ namespace Engine {
 
 namespace {
 constexpr std::string_view NAMES[] = {
-    "Unknown", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R",
-    "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "Up", "Down", "Left", "Right", "Space", "Enter", "Escape", "Tab", "Backspace", "F1", "F2", "F3", "F4",
-    "Back"};
+    "Unknown", "A",         "B",  "C",  "D",  "E",    "F",    "G",     "H",     "I",     "J",
+    "K",       "L",         "M",  "N",  "O",  "P",    "Q",    "R",     "S",     "T",     "U",
+    "V",       "W",         "X",  "Y",  "Z",  "0",    "1",    "2",     "3",     "4",     "5",
+    "6",       "7",         "8",  "9",  "Up", "Down", "Left", "Right", "Space", "Enter", "Escape",
+    "Tab",     "Backspace", "F1", "F2", "F3", "F4",   "Back"};
 static_assert(std::size(NAMES) == static_cast<size_t>(Key::COUNT));
 }  // namespace
 
@@ -22,11 +23,17 @@ Key KeyFromName(std::string_view name) {
     return Key::Unknown;
 }
 
-std::string_view KeyName(Key key) { return NAMES[static_cast<size_t>(key)]; }
+std::string_view KeyName(Key key) {
+    return NAMES[static_cast<size_t>(key)];
+}
 
-Input::Input(World& world) { world.Subscribe(FramePhase::Input, this); }
+Input::Input(World& world) {
+    world.Subscribe(FramePhase::Input, this);
+}
 
-Input& Input::Get() { return World::Current().GetService<Input>(); }
+Input& Input::Get() {
+    return World::Current().GetService<Input>();
+}
 
 glm::vec2 Input::StickAxes() const {
     glm::vec2 keys{0.0f};

@@ -15,9 +15,56 @@
 namespace Engine {
 
 enum class Key : uint8_t {
-    Unknown, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Up, Down, Left, Right, Space, Enter, Escape, Tab, Backspace, F1, F2, F3, F4,
+    Unknown,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Up,
+    Down,
+    Left,
+    Right,
+    Space,
+    Enter,
+    Escape,
+    Tab,
+    Backspace,
+    F1,
+    F2,
+    F3,
+    F4,
     Back,  // a phone's back button
     COUNT
 };
@@ -32,9 +79,9 @@ public:
     static Input& Get();
 
     // --- Read by the game ------------------------------------------------------------------
-    bool PointerPressed() const { return m_pointerPressed; }   // went down this frame
+    bool PointerPressed() const { return m_pointerPressed; }  // went down this frame
     bool PointerHeld() const { return m_pointerDown; }
-    bool PointerReleased() const { return m_pointerReleased; } // went up this frame
+    bool PointerReleased() const { return m_pointerReleased; }  // went up this frame
     // The release of this frame was a cancel (focus lost, the pointer left the window, a release
     // outside it): whatever the press started is dropped, nothing is clicked.
     bool PointerCancelled() const { return m_pointerCancelled; }

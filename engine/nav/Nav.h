@@ -5,8 +5,8 @@
 // position and facing. The mesh is built when first needed and after a scene load; after moving
 // floors or obstacles at run time call NavigationWorld::Rescan().
 
-#include <glm/glm.hpp>
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
 

@@ -24,9 +24,9 @@
 #include <utility>
 
 #include "engine/core/GameObject.h"
-#include "engine/data/LoadContext.h"
 #include "engine/core/Log.h"
 #include "engine/data/AssetDatabase.h"
+#include "engine/data/LoadContext.h"
 #include "engine/nav/Nav.h"
 #include "engine/physics/Collider.h"
 
@@ -84,7 +84,6 @@ struct NavigationWorld::BuildInput {
     std::string refused;
     bool fatal = false;
 };
-
 
 struct NavigationWorld::Impl {
     dtNavMesh* mesh = nullptr;
@@ -260,10 +259,11 @@ void NavigationWorld::RemoveAgent(NavAgent& a) {
     a.m_nav = nullptr;
 }
 
-// --- Building -------------------------------------------------------------------------------------
-// A build is three steps: the volumes are read into a BuildInput on the frame's thread; Recast and
-// Detour turn it into a mesh and its query object, touching nothing else, so that step may run on
-// a worker; the result is put in place, with a new crowd, on the frame's thread again.
+// --- Building
+// ------------------------------------------------------------------------------------- A build is
+// three steps: the volumes are read into a BuildInput on the frame's thread; Recast and Detour turn
+// it into a mesh and its query object, touching nothing else, so that step may run on a worker; the
+// result is put in place, with a new crowd, on the frame's thread again.
 
 struct NavigationWorld::BuildOutput {
     dtNavMesh* mesh = nullptr;

@@ -22,16 +22,21 @@ ENGINE_REGISTER(NavSurface) {
     // The floor it asks the navigation mesh to cover, in square metres.
     t.Cost(Budget::NavArea, [](const NavSurface& s) {
         const glm::vec3 scale = s.GetGameObject().GetTransform().LossyScale();
-        return std::fabs(static_cast<double>(s.size.x) * scale.x * static_cast<double>(s.size.z) * scale.z);
+        return std::fabs(static_cast<double>(s.size.x) * scale.x * static_cast<double>(s.size.z) *
+                         scale.z);
     });
     // Where it lies on the floor: the navigation grid spans all surfaces together.
     t.Extent(Budget::NavArea, [](const NavSurface& s, double* lo, double* hi) {
         const glm::mat4& m = s.GetGameObject().GetTransform().LocalToWorld();
         for (int k = 0; k < 3; ++k) lo[k] = HUGE_VAL, hi[k] = -HUGE_VAL;
         for (int i = 0; i < 8; ++i) {
-            const glm::vec3 local = s.center + s.size * 0.5f * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+            const glm::vec3 local =
+                s.center +
+                s.size * 0.5f * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
             const glm::vec3 w(m * glm::vec4(local, 1.0f));
-            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], static_cast<double>(w[k])), hi[k] = std::max(hi[k], static_cast<double>(w[k]));
+            for (int k = 0; k < 3; ++k)
+                lo[k] = std::min(lo[k], static_cast<double>(w[k])),
+                hi[k] = std::max(hi[k], static_cast<double>(w[k]));
         }
     });
 }

@@ -14,7 +14,6 @@
 
 namespace Engine {
 
-
 class DecalPainter : public Component {
     ENGINE_TYPE(DecalPainter)
 public:

@@ -56,13 +56,21 @@ std::vector<PaintableTexture*>& ActiveList() {
 }
 }  // namespace
 
-void PaintableTexture::SetSlotLookup(SlotLookup lookup) { s_lookup = lookup ? lookup : &RendererSlot; }
+void PaintableTexture::SetSlotLookup(SlotLookup lookup) {
+    s_lookup = lookup ? lookup : &RendererSlot;
+}
 
-const std::vector<PaintableTexture*>& PaintableTexture::Active() { return ActiveList(); }
+const std::vector<PaintableTexture*>& PaintableTexture::Active() {
+    return ActiveList();
+}
 
-void PaintableTexture::OnEnable() { ActiveList().push_back(this); }
+void PaintableTexture::OnEnable() {
+    ActiveList().push_back(this);
+}
 
-void PaintableTexture::OnDisable() { std::erase(ActiveList(), this); }
+void PaintableTexture::OnDisable() {
+    std::erase(ActiveList(), this);
+}
 
 std::shared_ptr<Texture2D> PaintableTexture::Target() {
     if (m_target) return m_target;
@@ -107,7 +115,8 @@ void PaintableTexture::StampSegment(const glm::vec2& a, const glm::vec2& b, floa
     const float rimPixels = std::min(perMetre.x, perMetre.y);
     const Texture2D* mask = localMask.get();
     uint8_t* px = tex->Data();
-    const float sr = std::clamp(color.r, 0.0f, 1.0f) * 255.0f, sg = std::clamp(color.g, 0.0f, 1.0f) * 255.0f,
+    const float sr = std::clamp(color.r, 0.0f, 1.0f) * 255.0f,
+                sg = std::clamp(color.g, 0.0f, 1.0f) * 255.0f,
                 sb = std::clamp(color.b, 0.0f, 1.0f) * 255.0f;
     bool changed = false;
     for (int y = y0; y <= y1; ++y) {
@@ -122,9 +131,12 @@ void PaintableTexture::StampSegment(const glm::vec2& a, const glm::vec2& b, floa
             float edge = std::clamp((radius - std::sqrt(d2)) * rimPixels, 0.0f, 1.0f);
             float allow = 1.0f;
             if (mask && mask->Width() > 0) {
-                int mx = std::min(mask->Width() - 1, static_cast<int>((x + 0.5f) / w * mask->Width()));
-                int my = std::min(mask->Height() - 1, static_cast<int>((y + 0.5f) / h * mask->Height()));
-                const uint8_t* m = mask->Data() + (static_cast<size_t>(my) * mask->Width() + mx) * 4;
+                int mx =
+                    std::min(mask->Width() - 1, static_cast<int>((x + 0.5f) / w * mask->Width()));
+                int my =
+                    std::min(mask->Height() - 1, static_cast<int>((y + 0.5f) / h * mask->Height()));
+                const uint8_t* m =
+                    mask->Data() + (static_cast<size_t>(my) * mask->Width() + mx) * 4;
                 allow = (m[0] / 255.0f) * (m[3] / 255.0f);
             }
             float k = edge * allow * std::clamp(color.a, 0.0f, 1.0f);
@@ -140,7 +152,8 @@ void PaintableTexture::StampSegment(const glm::vec2& a, const glm::vec2& b, floa
     if (changed) tex->MarkChanged();
 }
 
-void PaintableTexture::Stroke(const glm::vec2& a, const glm::vec2& b, float radius, const Color& color) {
+void PaintableTexture::Stroke(const glm::vec2& a, const glm::vec2& b, float radius,
+                              const Color& color) {
     SweepSegment(a, a, b, b, radius, color);
 }
 
@@ -194,6 +207,8 @@ void DecalPainter::LateUpdate() {
     }
 }
 
-void DecalPainter::OnDisable() { m_last.clear(); }
+void DecalPainter::OnDisable() {
+    m_last.clear();
+}
 
 }  // namespace Engine

@@ -1,8 +1,9 @@
 #pragma once
 // A surface that decal tools paint on. The surface is the object's local XZ plane, centred on the
 // object, `size` metres wide (x) and deep (z); u runs along +X and row 0 of the texture lies at the
-// +Z edge. Paint lands in the texture the object's renderer shows in `slot` (looked up when painting
-// starts, so a texture replaced at run time is painted), and only where the local mask allows.
+// +Z edge. Paint lands in the texture the object's renderer shows in `slot` (looked up when
+// painting starts, so a texture replaced at run time is painted), and only where the local mask
+// allows.
 
 #include <memory>
 #include <string>
@@ -19,9 +20,9 @@ namespace Engine {
 class PaintableTexture : public Component {
     ENGINE_TYPE(PaintableTexture)
 public:
-    std::string slot = "_MainTex";  // material property whose texture receives the paint
-    glm::vec2 size{1.0f, 1.0f};      // painted area in local units (x by z)
-    float depth = 0.25f;             // how far above or below the surface a tool still paints
+    std::string slot = "_MainTex";         // material property whose texture receives the paint
+    glm::vec2 size{1.0f, 1.0f};            // painted area in local units (x by z)
+    float depth = 0.25f;                   // how far above or below the surface a tool still paints
     std::shared_ptr<Texture2D> localMask;  // red x alpha = how much paint may land; none: all
 
     // Finds the texture an object shows under a material property name; by default the texture

@@ -96,7 +96,7 @@ private:
     // at, so thousands of resting volumes cost nothing per frame.
     std::vector<int> m_dirtySlots;
     std::vector<uint8_t> m_dirty;  // by slot: already in m_dirtySlots
-    std::vector<Pair> m_pairs;  // sorted, overlapping now
+    std::vector<Pair> m_pairs;     // sorted, overlapping now
     std::vector<Pair> m_scratchPairs;
     std::vector<std::pair<Pair, bool>> m_events;  // true: enter
     uint32_t m_layerMeets[32] = {};

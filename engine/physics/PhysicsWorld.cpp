@@ -245,8 +245,8 @@ void PhysicsWorld::UpdateEntry(int slot, bool force) {
     glm::vec3 dims = c.Dimensions();
     bool moved = force || e.version != t.Version() || e.center != c.center;
     // A layer change re-enters the broadphase so its pairs are filtered again.
-    bool reshaped = force || e.dimensions != dims || e.trigger != c.isTrigger ||
-                    e.layer != LayerOf(c);
+    bool reshaped =
+        force || e.dimensions != dims || e.trigger != c.isTrigger || e.layer != LayerOf(c);
     if (!moved && !reshaped) return;
     glm::vec3 scale = glm::abs(t.LossyScale());
     if (reshaped || scale != e.scale) {

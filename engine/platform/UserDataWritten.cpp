@@ -10,7 +10,9 @@ namespace Engine {
 void UserDataWritten() {
 #ifdef __EMSCRIPTEN__
     // The page's write-back to IndexedDB (engine/platform/web/pre.js).
-    EM_ASM({ if (Module['persistUserData']) Module['persistUserData'](); });
+    EM_ASM({
+        if (Module['persistUserData']) Module['persistUserData']();
+    });
 #endif
 }
 

@@ -362,7 +362,8 @@ bool Window::PumpEvents(Input& input, World& world) {
     // Going away (hidden, or the window lost) is a focus loss first, so the game can keep what
     // it must; coming back is a gain, and whatever was held before is let go either way.
     if (Hidden() && !wasHidden) ReleaseHeld(input);
-    if (Hidden() || m_lost) SetFocus(false, world);
+    if (Hidden() || m_lost)
+        SetFocus(false, world);
     else if (wasHidden) {
         ReleaseHeld(input);
         SetFocus(true, world);

@@ -43,7 +43,7 @@ public:
     // ratio, at most `maxPixelRatio` (a 3x phone need not shade 9 pixels for each point); true
     // when the size changed. A desktop window's size is the window manager's: nothing to do.
     bool FitToPage(float maxPixelRatio);
-    glm::ivec2 WindowSize() const;    // screen points
+    glm::ivec2 WindowSize() const;  // screen points
     const char* VideoDriver() const;
     bool IsOffscreen() const;
     void SwapBuffers();

@@ -17,9 +17,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/physics/DebugLines.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
-#include "engine/physics/DebugLines.h"
 #include "engine/render/RenderSystem.h"
 
 namespace Engine {
@@ -73,8 +73,8 @@ public:
         SetPaused(false);
         m_window->FitToPage(m_run.maxPixelRatio);
         m_frameStart = Clock::now();
-        float dt = m_first ? 1.0f / 60.0f
-                           : std::chrono::duration<float>(m_frameStart - m_last).count();
+        float dt =
+            m_first ? 1.0f / 60.0f : std::chrono::duration<float>(m_frameStart - m_last).count();
         dt = std::clamp(dt, 0.0f, MAX_FRAME_DELTA);
         m_first = false;
         m_last = m_frameStart;
@@ -100,8 +100,8 @@ public:
     std::optional<Clock::time_point> NextFrameAt() const {
         const int target = m_world.GetTime().targetFrameRate;
         if (target <= 0) return std::nullopt;
-        return m_frameStart +
-               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+        return m_frameStart + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(1.0 / target));
     }
 
     // After the last pass: the final picture and the recording; returns the exit code.
@@ -227,12 +227,21 @@ void PageFrame(void* arg) {
         // What the program's own frame cost (the game and its drawing commands), for the page's
         // measurements (bench_web).
         const RenderStats& stats = loop->GetRenderer().Stats();
-        EM_ASM({
-            var f = Module['frameStats'] || (Module['frameStats'] = {frames: 0, ms: 0, maxMs: 0});
-            f.frames++; f.ms += $0; f.maxMs = Math.max(f.maxMs, $0);
-            f.drawCalls = $1; f.triangles = $2;
-        }, emscripten_get_now() - start, stats.drawCalls, stats.triangles);
-        if (loop->Frames() == 1) EM_ASM({ if (Module['onFirstFrame']) Module['onFirstFrame'](); });
+        EM_ASM(
+            {
+                var f = Module['frameStats'] ||
+                        (Module['frameStats'] = {frames : 0, ms : 0, maxMs : 0});
+                f.frames++;
+                f.ms += $0;
+                f.maxMs = Math.max(f.maxMs, $0);
+                f.drawCalls = $1;
+                f.triangles = $2;
+            },
+            emscripten_get_now() - start, stats.drawCalls, stats.triangles);
+        if (loop->Frames() == 1)
+            EM_ASM({
+                if (Module['onFirstFrame']) Module['onFirstFrame']();
+            });
     }
     if (pass != FrameLoop::Pass::Over) return;
     emscripten_cancel_main_loop();
@@ -317,7 +326,11 @@ int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> op
     auto* loop = new FrameLoop(world, run, std::move(window));
     // Vibration through the browser, where it has it.
     world.GetService<AudioSystem>().AddVibrationListener([](float, float seconds) {
-        EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, static_cast<int>(seconds * 1000.0f));
+        EM_ASM(
+            {
+                if (navigator.vibrate) navigator.vibrate($0);
+            },
+            static_cast<int>(seconds * 1000.0f));
     });
     emscripten_set_visibilitychange_callback(loop, EM_FALSE, PageVisibility);
     emscripten_set_beforeunload_callback(loop, PageUnload);

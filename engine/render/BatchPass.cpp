@@ -30,8 +30,8 @@ void PushInstance(std::vector<float>& out, const Item& it) {
 
 }  // namespace
 
-void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow,
-                                  BatchBuilder& builder, std::vector<Run>& runs) {
+void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, BatchBuilder& builder,
+                                  std::vector<Run>& runs) {
     runs.clear();
     for (size_t i = 0; i < list.size();) {
         size_t j = i;
@@ -76,8 +76,7 @@ void RenderSystem::BatchPass(Frame& f) {
                      GL_STREAM_DRAW);
     }
     if (bytes)
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
-                        g.instanceData.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), g.instanceData.data());
     // Software rasterisers pay per instance: there each batch's copies are baked into one
     // vertex array, a single plain draw.
     BatchBuilder& builder =

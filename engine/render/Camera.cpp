@@ -42,7 +42,8 @@ glm::mat4 Camera::ViewMatrix() const {
 
 float Camera::VerticalFieldOfView(float aspect) const {
     const float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
-    if (keepWidthBelowAspect <= 0.0f || aspect <= 0.0f || aspect >= keepWidthBelowAspect) return fov;
+    if (keepWidthBelowAspect <= 0.0f || aspect <= 0.0f || aspect >= keepWidthBelowAspect)
+        return fov;
     // The same half-width at unit depth as at the reference aspect.
     const float halfWidth = std::tan(glm::radians(fov) * 0.5f) * keepWidthBelowAspect;
     return std::clamp(glm::degrees(2.0f * std::atan(halfWidth / aspect)), 1.0f, 179.0f);

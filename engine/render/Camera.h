@@ -26,8 +26,8 @@ public:
     float keepWidthBelowAspect = 0.0f;
     // The vertical field of view used at this aspect, degrees.
     float VerticalFieldOfView(float aspect) const;
-    float near = 0.3f;          // metres
-    float far = 1000.0f;        // metres
+    float near = 0.3f;    // metres
+    float far = 1000.0f;  // metres
     Color clearColor{0.93f, 0.89f, 0.95f, 1.0f};
     bool isMain = true;
 

@@ -95,9 +95,8 @@ void RenderSystem::GatherPass(Frame& f) {
         const glm::mat4& model = r->GetTransform().LocalToWorld();
         uint32_t state = StateOf(mat);
         Item it{0, &model, mat ? mat->color : Color{}, mesh, state, r->receiveShadows};
-        float scale =
-            std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                      glm::length(glm::vec3(model[2]))});
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
         glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->boundsCenter, 1.0f));
         float radius = mesh->boundsRadius * scale;
         it.version = r->GetTransform().Version();
@@ -128,8 +127,7 @@ void RenderSystem::GatherPass(Frame& f) {
             bool casts = visible;
             if (!casts) {
                 float drop = std::max(centre.y + radius - shadowFloorHeight, 0.0f);
-                float reach =
-                    std::min(drop / std::max(-lightDir.y, 0.1f), light->shadowDistance);
+                float reach = std::min(drop / std::max(-lightDir.y, 0.1f), light->shadowDistance);
                 casts = SweptSphereVisible(planes, centre, centre + lightDir * reach, radius);
             }
             if (casts) {
@@ -171,9 +169,9 @@ void RenderSystem::GatherPass(Frame& f) {
     std::sort(g.lists.casters.begin(), g.lists.casters.end(), byKey);
     const int shadowSize = f.shadowSize = std::clamp(shadowMapSize, 256, 4096);
     const bool rebuildStill = f.rebuildStill =
-        shadows && (stillChanged || g.shadowMaps.StillMapStale(stillSignature,
-                                                               g.lists.stillCasters.size(),
-                                                               lightDir, shadowSize));
+        shadows &&
+        (stillChanged || g.shadowMaps.StillMapStale(stillSignature, g.lists.stillCasters.size(),
+                                                    lightDir, shadowSize));
     if (rebuildStill) std::sort(g.lists.stillCasters.begin(), g.lists.stillCasters.end(), byKey);
     f.stillSignature = stillSignature;
 }

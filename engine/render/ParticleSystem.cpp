@@ -42,7 +42,8 @@ ENGINE_REGISTER(ParticleSystem) {
     t.Field("destroyWhenDone", &ParticleSystem::destroyWhenDone);
     t.Field("maxParticles", &ParticleSystem::maxParticles).Range(0, 10000);
     t.Field("additive", &ParticleSystem::additive);
-    t.Cost(Budget::Particles, [](const ParticleSystem& p) { return static_cast<double>(p.maxParticles); });
+    t.Cost(Budget::Particles,
+           [](const ParticleSystem& p) { return static_cast<double>(p.maxParticles); });
     t.Property("IsPlaying", &ParticleSystem::IsPlaying);
     t.Property("ParticleCount", &ParticleSystem::ParticleCount);
     t.Method("Play", &ParticleSystem::Play);

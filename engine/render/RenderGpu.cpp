@@ -147,7 +147,8 @@ std::string WithDefines(const std::string& src, const std::string& defines) {
 
 bool ReadShader(const std::string& name, std::string& vs, std::string& fs, std::string& error) {
     auto dir = ShaderFolder();
-    return ReadText(dir / (name + ".vert"), vs, error) && ReadText(dir / (name + ".frag"), fs, error);
+    return ReadText(dir / (name + ".vert"), vs, error) &&
+           ReadText(dir / (name + ".frag"), fs, error);
 }
 
 GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std::string& error,
@@ -192,10 +193,14 @@ GLuint LoadProgram(const std::string& name, std::string& error, const std::strin
 
 std::string VariantDefines(uint32_t v) {
     static const std::pair<uint32_t, const char*> names[] = {
-        {VARIANT_BAKED, "BAKED"},       {VARIANT_CUTOUT, "CUTOUT"},
-        {VARIANT_LIT, "LIT"},           {VARIANT_ARC, "ARC"},
-        {VARIANT_TEXTURED, "TEXTURED"}, {VARIANT_FRESNEL, "FRESNEL"},
-        {VARIANT_CAMERA_SHADOWS, "CAMERA_SHADOWS"}, {VARIANT_STILL_SHADOWS, "STILL_SHADOWS"}};
+        {VARIANT_BAKED, "BAKED"},
+        {VARIANT_CUTOUT, "CUTOUT"},
+        {VARIANT_LIT, "LIT"},
+        {VARIANT_ARC, "ARC"},
+        {VARIANT_TEXTURED, "TEXTURED"},
+        {VARIANT_FRESNEL, "FRESNEL"},
+        {VARIANT_CAMERA_SHADOWS, "CAMERA_SHADOWS"},
+        {VARIANT_STILL_SHADOWS, "STILL_SHADOWS"}};
     std::string out;
     for (auto [bit, name] : names)
         if (v & bit) out += std::string("#define ") + name + " 1\n";
@@ -461,8 +466,7 @@ RenderSystem::Gpu::MeshProgram* RenderSystem::Gpu::UseVariant(uint32_t variant) 
         const FrameUniforms& f = frameUniforms;
         glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
-        glUniformMatrix4fv(p.stillLightViewProj, 1, GL_FALSE,
-                           glm::value_ptr(f.stillLightViewProj));
+        glUniformMatrix4fv(p.stillLightViewProj, 1, GL_FALSE, glm::value_ptr(f.stillLightViewProj));
         glUniform3fv(p.lightDir, 1, glm::value_ptr(f.lightDir));
         glUniform3fv(p.lightColor, 1, glm::value_ptr(f.lightColor));
         glUniform3fv(p.ambient, 1, glm::value_ptr(f.ambient));
@@ -652,7 +656,6 @@ void RenderSystem::Gpu::DrawQuads(const QuadVertex* v, size_t count, GLuint text
     ++stats.drawCalls;
 }
 
-
 void RenderSystem::Gpu::UploadQuads() {
     if (quads.empty()) return;
     EnsureQuadCapacity(quads.size() / 4);
@@ -684,10 +687,9 @@ void RenderSystem::Gpu::DrawMainRuns(size_t begin, size_t end, bool stillMap, bo
         const DrawState& st = s_states[it.state];
         // The program has just what the surface uses: opaque ones no discard, baked batches
         // no instance transforms, and only the shadow maps that can darken it.
-        uint32_t variant = (run.expanded ? VARIANT_BAKED : 0u) |
-                           (st.transparent ? VARIANT_CUTOUT : 0u) |
-                           (st.texture ? VARIANT_TEXTURED : 0u) |
-                           (st.fresnel ? VARIANT_FRESNEL : 0u);
+        uint32_t variant =
+            (run.expanded ? VARIANT_BAKED : 0u) | (st.transparent ? VARIANT_CUTOUT : 0u) |
+            (st.texture ? VARIANT_TEXTURED : 0u) | (st.fresnel ? VARIANT_FRESNEL : 0u);
         if (st.kind == ShaderKind::Arc) variant |= VARIANT_ARC | VARIANT_CUTOUT;
         if (st.kind == ShaderKind::Lit) {
             variant |= VARIANT_LIT;

@@ -100,7 +100,7 @@ struct Item {
     const Mesh* mesh;
     uint32_t state;
     bool receiveShadows;
-    float depth = 0.0f;  // of the bounds centre along the view, metres
+    float depth = 0.0f;    // of the bounds centre along the view, metres
     uint32_t version = 0;  // of the transform
     uint64_t owner = 0;    // the renderer's slot and generation: never the same for two
 };
@@ -232,8 +232,7 @@ void SetVertexLayout();
 void FrustumPlanes(const glm::mat4& m, glm::vec4 planes[6]);
 bool SphereVisible(const glm::vec4 planes[6], const glm::vec3& c, float r);
 // A sphere moved from a to b: visible when some point of the sweep is inside every plane.
-bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm::vec3& b,
-                        float r);
+bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm::vec3& b, float r);
 
 }  // namespace RenderDetail
 
@@ -360,8 +359,7 @@ struct RenderSystem::Frame {
     Gpu::MeshPassState meshPass;
     // GatherQuads: the overlay's list and where each kind of quad starts in Gpu::quads.
     const UiDrawList* ui = nullptr;
-    size_t alphaParticles = 0, particleQuads = 0, worldStart = 0, debugStart = 0,
-           screenStart = 0;
+    size_t alphaParticles = 0, particleQuads = 0, worldStart = 0, debugStart = 0, screenStart = 0;
 };
 
 }  // namespace Engine

@@ -141,8 +141,10 @@ bool RenderSystem::PrepareShaders(double seconds) {
     const auto start = std::chrono::steady_clock::now();
     bool some = false;  // at least one step, whatever the time
     auto more = [&] {
-        const bool go = !some || std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                               start).count() < seconds;
+        const bool go =
+            !some ||
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+                seconds;
         some = true;
         return go;
     };
@@ -331,8 +333,8 @@ void RenderSystem::BeginFrame(Frame& f) {
         glm::mat4 proj =
             f.cam->ProjectionMatrix(static_cast<float>(f.fb.x) / static_cast<float>(f.fb.y));
         f.viewProj = proj * view;
-        f.pixelsAtUnitDistance = 0.5f * static_cast<float>(f.fb.y) /
-                                 std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
+        f.pixelsAtUnitDistance =
+            0.5f * static_cast<float>(f.fb.y) / std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
         const Transform& ct = f.cam->GetTransform();
         f.camPos = ct.Position();
         f.camRight = ct.Right();

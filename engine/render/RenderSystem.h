@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/core/Color.h"
 #include <string>
 #include <vector>
+#include "engine/core/Color.h"
 
 #include <glm/glm.hpp>
 
@@ -34,10 +34,10 @@ struct RenderStats {
     int triangles = 0;  // main pass
     int culled = 0;     // renderers outside the view
     int shadowCasters = 0;
-    int stillShadowRedraws = 0;  // 1 in a frame that drew the cached map of still casters
+    int stillShadowRedraws = 0;     // 1 in a frame that drew the cached map of still casters
     int movingShadowReceivers = 0;  // instances drawn reading the moving casters' map
-    int flushes = 0;  // early flushes in the main pass (see flushAfterTriangles)
-    int batchesReused = 0;  // baked batches drawn from an earlier frame's bake, unchanged
+    int flushes = 0;                // early flushes in the main pass (see flushAfterTriangles)
+    int batchesReused = 0;          // baked batches drawn from an earlier frame's bake, unchanged
     int shaderCompiles = 0;  // shader variants the frame had to compile before drawing with them
     int particles = 0;
     int uiQuads = 0;

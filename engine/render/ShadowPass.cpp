@@ -53,8 +53,8 @@ void RenderSystem::ShadowPass(Frame& f) {
         if (tex) glDeleteTextures(1, &tex);
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0,
-                     GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -82,8 +82,8 @@ void RenderSystem::ShadowPass(Frame& f) {
     lc.x = std::floor(lc.x / step) * step;
     lc.y = std::floor(lc.y / step) * step;
     float depth = radius * 4.0f;
-    glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius,
-                                     lc.y + radius, lc.z - depth, lc.z + depth);
+    glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                     lc.z - depth, lc.z + depth);
     f.lightViewProj = proj * f.lightView;
 
     // Draws casters into a depth map seen through `vp`.

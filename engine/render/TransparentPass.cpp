@@ -26,8 +26,7 @@ void RenderSystem::TransparentPass(Frame& f) {
     glBindVertexArray(0);
 
     const size_t alphaParticles = f.alphaParticles, particleQuads = f.particleQuads;
-    const size_t worldStart = f.worldStart, debugStart = f.debugStart,
-                 debugEnd = f.screenStart;
+    const size_t worldStart = f.worldStart, debugStart = f.debugStart, debugEnd = f.screenStart;
     if (debugEnd == 0) return;
     const UiDrawList* ui = f.ui;
 

@@ -25,8 +25,8 @@ void RenderSystem::UiPass(Frame& f) {
     glDisable(GL_DEPTH_TEST);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels with the origin at the top left.
-    glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(f.fb.x), static_cast<float>(f.fb.y),
-                                 0.0f, -1.0f, 1.0f);
+    glm::mat4 ortho =
+        glm::ortho(0.0f, static_cast<float>(f.fb.x), static_cast<float>(f.fb.y), 0.0f, -1.0f, 1.0f);
     glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(ortho));
     const auto& sq = ui->screen;
     bool scissor = false;

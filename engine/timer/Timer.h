@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/InlineFunction.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
-#include "engine/core/InlineFunction.h"
 
 namespace Engine {
 

@@ -35,13 +35,16 @@ float InElastic(float t) {
     if (t <= 0.0f || t >= 1.0f) return t <= 0.0f ? 0.0f : 1.0f;
     constexpr float S = ELASTIC_PERIOD / 4.0f;
     float u = t - 1.0f;
-    return -PortableMath::Exp2(10.0f * u) * PortableMath::Sin((u - S) * (2.0f * PI) / ELASTIC_PERIOD);
+    return -PortableMath::Exp2(10.0f * u) *
+           PortableMath::Sin((u - S) * (2.0f * PI) / ELASTIC_PERIOD);
 }
 
 float OutElastic(float t) {
     if (t <= 0.0f || t >= 1.0f) return t <= 0.0f ? 0.0f : 1.0f;
     constexpr float S = ELASTIC_PERIOD / 4.0f;
-    return PortableMath::Exp2(-10.0f * t) * PortableMath::Sin((t - S) * (2.0f * PI) / ELASTIC_PERIOD) + 1.0f;
+    return PortableMath::Exp2(-10.0f * t) *
+               PortableMath::Sin((t - S) * (2.0f * PI) / ELASTIC_PERIOD) +
+           1.0f;
 }
 
 float InOutElastic(float t) {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/tween/Ease.h"
 #include "engine/core/InlineFunction.h"
+#include "engine/tween/Ease.h"
 
 namespace Engine {
 

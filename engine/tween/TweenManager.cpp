@@ -167,7 +167,8 @@ bool TweenManager::Involves(uint32_t index,
                             const std::function<bool(const Object&)>& involved) const {
     const TweenSlot& s = At(index);
     if (s.hasTarget)
-        if (const Object* o = ObjectTable::Resolve(s.targetSlot, s.targetGeneration); o && involved(*o))
+        if (const Object* o = ObjectTable::Resolve(s.targetSlot, s.targetGeneration);
+            o && involved(*o))
             return true;
     if (s.hasLink) {
         const TweenCold& cold = Cold(index);

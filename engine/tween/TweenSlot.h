@@ -104,8 +104,8 @@ struct alignas(64) TweenSlot {
 
     // The second cache line, whatever the size of a pointer.
     alignas(64) glm::vec4 from{0.0f};  // read at start
-    glm::vec4 to{0.0f};    // worked out at start
-    uint32_t serial = 0;   // bumped when an operation repositions the tween from outside the walk
+    glm::vec4 to{0.0f};                // worked out at start
+    uint32_t serial = 0;  // bumped when an operation repositions the tween from outside the walk
     uint32_t targetSlot = 0, targetGeneration = 0;
     uint32_t index = 0;  // of this slot, to reach its cold half
     GameObject* owner =

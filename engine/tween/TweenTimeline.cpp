@@ -252,8 +252,7 @@ void TweenManager::DoSmoothRewind(uint32_t index) {
         s.rewinding = REWIND_RETURN;
     } else {
         // Earlier loops are skipped: the same pose inside the first loop is where to go back from.
-        if (s.loopType == static_cast<uint8_t>(LoopType::Yoyo) && (s.loop & 1))
-            s.pos = d - s.pos;
+        if (s.loopType == static_cast<uint8_t>(LoopType::Yoyo) && (s.loop & 1)) s.pos = d - s.pos;
         s.loop = 0;
         s.rewinding = REWIND_BACKWARDS;
     }

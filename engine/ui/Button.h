@@ -25,7 +25,7 @@ public:
     Color normalColor{1.0f, 1.0f, 1.0f, 1.0f};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
-    Ref<Image> targetGraphic;  // null: the image on the same object
+    Ref<Image> targetGraphic;           // null: the image on the same object
     std::shared_ptr<Sound> clickSound;  // played on every click (optional)
 
     void SetInteractable(bool value) { interactable = value; }

@@ -12,7 +12,8 @@ namespace Engine {
 
 ENGINE_REGISTER(Canvas) {
     // Text is rasterised at its size times the canvas scale: a small reference screen blows every
-    // glyph up (at 1 x 1 a frame of the upgrades panel took half a second). Half the default at least.
+    // glyph up (at 1 x 1 a frame of the upgrades panel took half a second). Half the default at
+    // least.
     t.Field("referenceResolution", &Canvas::referenceResolution).Range(540, 16384);
     t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight).Range(0, 1);
     t.Field("sortOrder", &Canvas::sortOrder).Range(-32768, 32767);

@@ -3,9 +3,9 @@
 #include "engine/data/LoadContext.h"
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -335,7 +335,8 @@ std::shared_ptr<Sprite> Sprite::FromDescription(const nlohmann::json& j, std::st
                           "a roundedRect sprite of radius %g needs a texture of %.0f px a side, "
                           "more than the %d px a texture can have; use a radius of at most %g",
                           static_cast<double>(radius), sideWanted, MAX_TEXTURE_SIDE,
-                          static_cast<double>((MAX_TEXTURE_SIDE - 4) / 2) / static_cast<double>(PROCEDURAL_PPU));
+                          static_cast<double>((MAX_TEXTURE_SIDE - 4) / 2) /
+                              static_cast<double>(PROCEDURAL_PPU));
             why = line;
             return nullptr;
         }

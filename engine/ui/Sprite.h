@@ -50,7 +50,8 @@ public:
     // Null, with the reason in `why`, when the description is wrong.
     static std::shared_ptr<Sprite> FromDescription(const nlohmann::json& j, std::string& why);
     // The texture memory all described sprites may take together (sprites no longer used are
-    // dropped to make room); SceneBudgets::MAX_SPRITE_TEXTURE_BYTES unless set. Returns the old one.
+    // dropped to make room); SceneBudgets::MAX_SPRITE_TEXTURE_BYTES unless set. Returns the old
+    // one.
     static size_t SetTextureBudget(size_t bytes);
     // Forgets the described sprites nothing else holds.
     static void DropUnused();

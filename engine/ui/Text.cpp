@@ -11,7 +11,8 @@ namespace Engine {
 
 ENGINE_REGISTER(Text) {
     t.Field("text", &Text::text);
-    t.Field("fontSize", &Text::fontSize).Range(1, 128);  // 64 glyphs of the largest fill the atlas at a 1:1 canvas
+    t.Field("fontSize", &Text::fontSize)
+        .Range(1, 128);  // 64 glyphs of the largest fill the atlas at a 1:1 canvas
     t.Field("color", &Text::color);
     t.Field("alignment", &Text::alignment);
     t.Field("wrap", &Text::wrap);

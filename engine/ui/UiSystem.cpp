@@ -9,10 +9,10 @@
 #include "engine/core/Log.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/input/Input.h"
-#include "engine/ui/Joystick.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Joystick.h"
 #include "engine/ui/LayoutGroups.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -596,8 +596,8 @@ bool UiSystem::ClickPath(std::string_view path) {
     if (hit != b) {
         RectTransform* top = HitTest(centre);
         refuse("the press at the button's centre lands on \"" +
-                     (top ? top->GetGameObject().Path() : std::string("nothing")) +
-                     "\", which covers it");
+               (top ? top->GetGameObject().Path() : std::string("nothing")) +
+               "\", which covers it");
         if (!hit || !hit->interactable) return false;
         hit->Click();
         return false;

@@ -20,10 +20,10 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
+#include "engine/render/UiDrawList.h"
 #include "engine/render/UiDrawSource.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Sprite.h"
-#include "engine/render/UiDrawList.h"
 
 namespace Engine {
 

@@ -27,12 +27,12 @@ namespace Orvane::CameraSystem {
 class FollowTarget : public Engine::Component {
     ENGINE_TYPE(FollowTarget)
 public:
-    Engine::Ref<Engine::Transform> target;  // may be missing: the follower then stays put
-    float speed = 0.0f;                     // fraction of the remaining distance per second
-    glm::vec3 offset{0.0f};                 // goal minus target position, world axes, metres
+    Engine::Ref<Engine::Transform> target;   // may be missing: the follower then stays put
+    float speed = 0.0f;                      // fraction of the remaining distance per second
+    glm::vec3 offset{0.0f};                  // goal minus target position, world axes, metres
     Engine::Ref<Engine::Transform> areaMin;  // the area's corner of least x and z (optional)
     Engine::Ref<Engine::Transform> areaMax;  // and of greatest x and z
-    float framedWidth = 1.0f;  // share of the screen's width kept over the area
+    float framedWidth = 1.0f;                // share of the screen's width kept over the area
     float framedBelow = 0.9f;  // share of the lower half of the screen kept over the area
     float framedAbove = 0.9f;  // and of the upper half
     float closestZoom = 0.5f;  // the least share of the offset the camera comes in to

@@ -11,7 +11,9 @@ ENGINE_REGISTER(EventManager) {
     t.Property("listenerEvents", &EventManager::DumpedEventCount);
 }
 
-int EventManager::DumpedEventCount() const { return eventDictionary ? static_cast<int>(eventDictionary->size()) : 0; }
+int EventManager::DumpedEventCount() const {
+    return eventDictionary ? static_cast<int>(eventDictionary->size()) : 0;
+}
 
 EventManager* EventManager::Instance() {
     if (!eventManager) {
@@ -25,7 +27,8 @@ EventManager* EventManager::Instance() {
 }
 
 void EventManager::Init() {
-    if (!eventDictionary) eventDictionary = std::make_unique<std::map<GameEvents, std::vector<EventListener>>>();
+    if (!eventDictionary)
+        eventDictionary = std::make_unique<std::map<GameEvents, std::vector<EventListener>>>();
 }
 
 void EventManager::StartListening(GameEvents event, EventListener listener) {

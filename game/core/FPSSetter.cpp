@@ -5,8 +5,12 @@
 
 namespace Orvane {
 
-ENGINE_REGISTER(FPSSetter) { t.Field("targetFrameRate", &FPSSetter::targetFrameRate).Range(-1, 1000); }
+ENGINE_REGISTER(FPSSetter) {
+    t.Field("targetFrameRate", &FPSSetter::targetFrameRate).Range(-1, 1000);
+}
 
-void FPSSetter::Awake() { Engine::Time::SetTargetFrameRate(targetFrameRate); }
+void FPSSetter::Awake() {
+    Engine::Time::SetTargetFrameRate(targetFrameRate);
+}
 
 }  // namespace Orvane

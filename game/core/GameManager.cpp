@@ -35,7 +35,8 @@ void GameManager::AddMoney(int64_t amount) {
 int32_t GameManager::SaleAmount(int32_t draw, float value) {
     if (value == 1.0f) return draw;
     const double amount = std::round(static_cast<double>(draw) * static_cast<double>(value));
-    return static_cast<int32_t>(std::clamp(amount, 0.0, double(std::numeric_limits<int32_t>::max())));
+    return static_cast<int32_t>(
+        std::clamp(amount, 0.0, double(std::numeric_limits<int32_t>::max())));
 }
 
 void GameManager::EarnSale(float value) {
@@ -43,9 +44,13 @@ void GameManager::EarnSale(float value) {
     AddMoney(m_lastSale);
 }
 
-void GameManager::ItemSold() { SellItem(1.0f); }
+void GameManager::ItemSold() {
+    SellItem(1.0f);
+}
 
-void GameManager::SellItem(float value) { SellItem(value, nullptr); }
+void GameManager::SellItem(float value) {
+    SellItem(value, nullptr);
+}
 
 void GameManager::SellItem(float value, std::shared_ptr<const PrintSystem::PrintDesign> design) {
     m_lastSoldDesign = std::move(design);
@@ -70,7 +75,9 @@ int32_t GameManager::SpendOnFloor(int32_t amount) {
     return taken;
 }
 
-void GameManager::GetMoney() { EarnSale(1.0f); }
+void GameManager::GetMoney() {
+    EarnSale(1.0f);
+}
 
 namespace {
 
@@ -110,7 +117,8 @@ void GameManager::GoToPrinting() {
     // A visit designs for the printer chosen in its zone. Once the zone is left the choice is
     // cleared while the panel is still sliding away; a press then would start a visit whose
     // design no printer receives. Scenes without a printers registry open the studio as asked.
-    if (const PrintingHost* host = PrintingHost::Current(); host && !host->HasChosenPrinter()) return;
+    if (const PrintingHost* host = PrintingHost::Current(); host && !host->HasChosenPrinter())
+        return;
     moveToPrintingTransition.StartTransition();
 }
 

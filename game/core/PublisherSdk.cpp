@@ -6,7 +6,11 @@ namespace {
 int s_initializeCount = 0;
 }
 
-void PublisherSdk::Initialize() { ++s_initializeCount; }
-int PublisherSdk::InitializeCount() { return s_initializeCount; }
+void PublisherSdk::Initialize() {
+    ++s_initializeCount;
+}
+int PublisherSdk::InitializeCount() {
+    return s_initializeCount;
+}
 
 }  // namespace Orvane

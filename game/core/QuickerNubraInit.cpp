@@ -6,6 +6,10 @@
 
 ENGINE_REGISTER(QuickerNubraInit) {}
 
-void QuickerNubraInit::Awake() { Orvane::PublisherSdk::Initialize(); }
+void QuickerNubraInit::Awake() {
+    Orvane::PublisherSdk::Initialize();
+}
 
-void QuickerNubraInit::Start() { GetWorld().LoadScene(GAME_SCENE_INDEX); }
+void QuickerNubraInit::Start() {
+    GetWorld().LoadScene(GAME_SCENE_INDEX);
+}

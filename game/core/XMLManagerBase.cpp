@@ -16,14 +16,17 @@ bool XmlSerializer::Serialize(std::ostream& out, const pugi::xml_document& docum
     return static_cast<bool>(out);
 }
 
-bool XmlSerializer::Deserialize(std::istream& in, pugi::xml_document& document, std::string& error) const {
+bool XmlSerializer::Deserialize(std::istream& in, pugi::xml_document& document,
+                                std::string& error) const {
     pugi::xml_parse_result result = document.load(in);
     if (!result) {
-        error = std::string("invalid XML: ") + result.description() + " at byte " + std::to_string(result.offset);
+        error = std::string("invalid XML: ") + result.description() + " at byte " +
+                std::to_string(result.offset);
         return false;
     }
     if (m_dataType != document.document_element().name()) {
-        error = "expected a <" + m_dataType + "> document, found <" + document.document_element().name() + ">";
+        error = "expected a <" + m_dataType + "> document, found <" +
+                document.document_element().name() + ">";
         return false;
     }
     return true;
@@ -43,7 +46,9 @@ bool XMLManagerBase::SerializeToStream() {
 bool XMLManagerBase::SaveToFile() {
     const fs::path target = filePath();
     if (!SerializeToStream()) {
-        Engine::Log::Error("saving " + target.string() + " failed: the data could not be written; the previous file is unchanged");
+        Engine::Log::Error(
+            "saving " + target.string() +
+            " failed: the data could not be written; the previous file is unchanged");
         return false;
     }
     std::string error;

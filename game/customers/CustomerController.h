@@ -35,7 +35,8 @@ class CustomerDeletionController;
 
 // The root controller. It lives in Orvane::CustomerSystem, where the shelf knows it, and is named
 // in Orvane::CustomerSystem::AI too, beside its sub-controllers.
-class CustomerController : public Engine::Component, public StoreSystem::StackSystem::ShirtReceiver {
+class CustomerController : public Engine::Component,
+                           public StoreSystem::StackSystem::ShirtReceiver {
     ENGINE_TYPE(CustomerController)
 public:
     // The printer of the shirt this customer took; written by the shelf when it hands it over.

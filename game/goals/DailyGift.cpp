@@ -54,7 +54,9 @@ int64_t DailyGift::LocalDay(int64_t unixSeconds) {
 
 int32_t DailyGift::RewardFor(int32_t streakDay) const {
     if (rewards.empty()) return 0;
-    const size_t at = static_cast<size_t>(std::clamp<int32_t>(streakDay, 1, static_cast<int32_t>(rewards.size()))) - 1;
+    const size_t at = static_cast<size_t>(
+                          std::clamp<int32_t>(streakDay, 1, static_cast<int32_t>(rewards.size()))) -
+                      1;
     return rewards[at];
 }
 
@@ -124,7 +126,8 @@ void DailyGift::Restore(int64_t lastClaimDay, int32_t streak, int64_t paid) {
 void DailyGift::Show() {
     if (Engine::GameObject* o = offer.Get()) o->SetActive(m_available);
     if (Engine::Text* t = label.Get())
-        t->SetText("DAY " + std::to_string(m_offerDay) + " GIFT +$" + std::to_string(RewardFor(m_offerDay)));
+        t->SetText("DAY " + std::to_string(m_offerDay) + " GIFT +$" +
+                   std::to_string(RewardFor(m_offerDay)));
 }
 
 }  // namespace Orvane::Goals

@@ -73,7 +73,8 @@ void Milestones::Start() {
 
 void Milestones::ShirtSold(int32_t merchandise) {
     if (merchandise < 0 || merchandise > 1000) return;
-    if (m_sold.size() <= static_cast<size_t>(merchandise)) m_sold.resize(static_cast<size_t>(merchandise) + 1, 0);
+    if (m_sold.size() <= static_cast<size_t>(merchandise))
+        m_sold.resize(static_cast<size_t>(merchandise) + 1, 0);
     ++m_sold[static_cast<size_t>(merchandise)];
     Evaluate();
     m_dirty = true;
@@ -96,7 +97,8 @@ void Milestones::Update() {
         if (const auto* printers = StoreSystem::Printers::PrintersManager::Instance.Get())
             for (const auto& p : printers->printerControllers)
                 if (p && p->merchandisePreset)
-                    m_mostPatterns = std::max(m_mostPatterns, static_cast<int32_t>(p->Design().patterns.size()));
+                    m_mostPatterns =
+                        std::max(m_mostPatterns, static_cast<int32_t>(p->Design().patterns.size()));
         Evaluate();
     }
     if (m_dirty) Show();
@@ -122,9 +124,9 @@ void Milestones::Show() {
     std::vector<size_t> next;
     std::vector<std::pair<MilestoneKind, int32_t>> kinds;
     for (size_t i = 0; i < milestones.size(); ++i) {
-        const auto key = std::make_pair(milestones[i].kind, milestones[i].kind == MilestoneKind::SellMerchandise
-                                                                ? milestones[i].merchandise
-                                                                : 0);
+        const auto key = std::make_pair(
+            milestones[i].kind,
+            milestones[i].kind == MilestoneKind::SellMerchandise ? milestones[i].merchandise : 0);
         if (m_reached.size() > i && m_reached[i]) continue;
         if (std::find(kinds.begin(), kinds.end(), key) != kinds.end()) continue;
         kinds.push_back(key);

@@ -35,7 +35,7 @@ public:
 class Milestones : public GloballyAccessibleBase<Milestones> {
     ENGINE_TYPE(Milestones)
 public:
-    std::vector<Milestone> milestones;       // each kind's in the order they are reached
+    std::vector<Milestone> milestones;             // each kind's in the order they are reached
     std::vector<Engine::Ref<Engine::Text>> lines;  // the goals panel: one next milestone each
     Engine::EventList onReached;
 

@@ -92,7 +92,8 @@ Order OrderBoard::Draw() const {
     for (const auto& ref : merchandise)
         if (const auto* m = ref.Get(); m && m->Unlocked()) kinds.push_back(m->index);
     if (kinds.empty()) kinds.push_back(0);
-    o.merchandise = kinds[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(kinds.size())))];
+    o.merchandise =
+        kinds[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(kinds.size())))];
     const GameManager* game = GameManager::Instance.Get();
     const int owned = game ? std::max(1, game->patternsCount) : 1;
     const auto* patterns = patternStage.Get();
@@ -213,9 +214,10 @@ void OrderBoard::Show() {
         if (Engine::WorldText* title = row.title.Get())
             title->SetText(preset && !preset->displayName.empty() ? preset->displayName : "SHIRT");
         if (Engine::WorldText* progress = row.progress.Get())
-            progress->SetText(o->Open() ? std::to_string(o->sold) + "/" + std::to_string(o->shirts) +
-                                              "  +$" + std::to_string(o->bonus)
-                                        : std::string("FILLED! +$") + std::to_string(o->bonus));
+            progress->SetText(o->Open()
+                                  ? std::to_string(o->sold) + "/" + std::to_string(o->shirts) +
+                                        "  +$" + std::to_string(o->bonus)
+                                  : std::string("FILLED! +$") + std::to_string(o->bonus));
         for (size_t s = 0; s < row.swatches.size(); ++s) {
             Engine::SpriteRenderer* swatch = row.swatches[s].Get();
             if (!swatch) continue;

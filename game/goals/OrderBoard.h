@@ -37,9 +37,9 @@ public:
     int32_t merchandise = 0;        // index into the merchandise stage's presets
     std::vector<int32_t> patterns;  // each with the colour of the same place
     std::vector<int32_t> colors;
-    int32_t shirts = 1;     // shirts to sell
-    int32_t sold = 0;       // sold so far
-    int32_t bonus = 0;      // coins paid when the last one sells
+    int32_t shirts = 1;      // shirts to sell
+    int32_t sold = 0;        // sold so far
+    int32_t bonus = 0;       // coins paid when the last one sells
     float filledAt = -1.0f;  // game time it was filled; -1 while open
 
     bool Open() const { return filledAt < 0.0f; }
@@ -51,9 +51,9 @@ public:
 struct OrderRow {
     ENGINE_TYPE_NAMED(OrderRow, "Orvane.Goals.OrderRow")
 public:
-    Engine::Ref<Engine::GameObject> root;     // shown while the row has an order
-    Engine::Ref<Engine::WorldText> title;     // the merchandise
-    Engine::Ref<Engine::WorldText> progress;  // "3/8  +$240", "FILLED!"
+    Engine::Ref<Engine::GameObject> root;                       // shown while the row has an order
+    Engine::Ref<Engine::WorldText> title;                       // the merchandise
+    Engine::Ref<Engine::WorldText> progress;                    // "3/8  +$240", "FILLED!"
     std::vector<Engine::Ref<Engine::SpriteRenderer>> swatches;  // a pattern in its colour each
 };
 
@@ -65,7 +65,7 @@ public:
     std::vector<Engine::Ref<PrintSystem::Selections::SelectableMerch>> merchandise;
     Engine::Ref<PrintSystem::Patterns::PatternSelectionManager> patternStage;
     Engine::Ref<PrintSystem::Patterns::PatternColorSelectionManager> colorStage;
-    std::vector<OrderRow> rows;   // one order each
+    std::vector<OrderRow> rows;    // one order each
     glm::ivec2 shirtsRange{4, 9};  // shirts per order, x inclusive, y exclusive
     int32_t maxPatterns = 3;       // patterns an order asks for at most
     float bonusPerShirt = 25.0f;   // coins per shirt of the order, times the design's value
@@ -100,7 +100,8 @@ private:
     int64_t m_paid = 0;
     bool m_dirty = true;
     int m_soldListener = -1;
-    std::vector<std::shared_ptr<Engine::Sprite>> m_swatchSprites;  // by pattern, made when first shown
+    std::vector<std::shared_ptr<Engine::Sprite>>
+        m_swatchSprites;  // by pattern, made when first shown
 };
 
 }  // namespace Orvane::Goals

@@ -14,8 +14,8 @@
 #include "game/store/printers/PrinterController.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
-#include "game/zones/ActivatePrinterZone.h"
 #include "game/upgrades/UpgradesManager.h"
+#include "game/zones/ActivatePrinterZone.h"
 #include "game/zones/StoreCounterZone.h"
 #include "game/zones/UpgradeZone.h"
 
@@ -85,7 +85,8 @@ bool AnyUpgradeBought() {
 bool SomeUpgradeAffordable() {
     if (const auto* m = UpgradeSystem::UpgradesManager::Instance.Get())
         for (const auto& ref : m->upgrades)
-            if (const UpgradeSystem::UpgradeBase* u = ref.Get(); u && !u->Maxed() && Money() >= u->NextLevelCost())
+            if (const UpgradeSystem::UpgradeBase* u = ref.Get();
+                u && !u->Maxed() && Money() >= u->NextLevelCost())
                 return true;
     return false;
 }
@@ -166,13 +167,15 @@ bool GuideArrow::FindTarget(const glm::vec3& from, glm::vec3& out) const {
         case GuideStep::ActivatePrinter:
         case GuideStep::NextPrinter:
             for (const auto& ref : printerZones)
-                if (const auto* z = ref.Get(); z && z->IsActiveAndEnabled()) consider(z->GetGameObject());
+                if (const auto* z = ref.Get(); z && z->IsActiveAndEnabled())
+                    consider(z->GetGameObject());
             break;
         case GuideStep::BuyUpgrade:
             // Until the money covers an upgrade there is nothing to show there yet.
             if (!SomeUpgradeAffordable()) break;
             for (const auto& ref : upgradeZones)
-                if (const auto* z = ref.Get(); z && z->IsActiveAndEnabled()) consider(z->GetGameObject());
+                if (const auto* z = ref.Get(); z && z->IsActiveAndEnabled())
+                    consider(z->GetGameObject());
             break;
         case GuideStep::PickUpShirts:
             for (const auto& ref : printers) {
@@ -202,7 +205,8 @@ bool GuideArrow::FindTarget(const glm::vec3& from, glm::vec3& out) const {
 
 void GuideArrow::Show(bool markerShown, bool compassShown) {
     const bool hintShown = !m_walked && m_step == GuideStep::ActivatePrinter;
-    if (Engine::GameObject* h = walkHint.Get(); h && h->ActiveSelf() != hintShown) h->SetActive(hintShown);
+    if (Engine::GameObject* h = walkHint.Get(); h && h->ActiveSelf() != hintShown)
+        h->SetActive(hintShown);
     if (Engine::Transform* m = marker.Get(); m && m->GetGameObject().ActiveSelf() != markerShown)
         m->GetGameObject().SetActive(markerShown);
     if (Engine::Transform* c = compass.Get(); c && c->GetGameObject().ActiveSelf() != compassShown)
@@ -212,7 +216,8 @@ void GuideArrow::Show(bool markerShown, bool compassShown) {
 void GuideArrow::LateUpdate() {
     while (m_step != GuideStep::Done && StepDone()) Advance();
     const auto* c = carrier.Get();
-    if (c && !m_walked && FlatDistance(c->GetTransform().Position(), m_walkFrom) > walkHintDistance) m_walked = true;
+    if (c && !m_walked && FlatDistance(c->GetTransform().Position(), m_walkFrom) > walkHintDistance)
+        m_walked = true;
     if (m_step == GuideStep::Done || !c) {
         Show(false, false);
         if (m_step == GuideStep::Done) SetEnabled(false);

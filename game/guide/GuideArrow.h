@@ -37,7 +37,15 @@ class UpgradeZone;
 
 namespace Orvane::UI {
 
-enum class GuideStep { ActivatePrinter, PickUpShirts, StockShelf, SellAtCounter, BuyUpgrade, NextPrinter, Done };
+enum class GuideStep {
+    ActivatePrinter,
+    PickUpShirts,
+    StockShelf,
+    SellAtCounter,
+    BuyUpgrade,
+    NextPrinter,
+    Done
+};
 
 class GuideArrow : public Engine::Component {
     ENGINE_TYPE(GuideArrow)
@@ -51,11 +59,11 @@ public:
     std::vector<Engine::Ref<Zones::StoreCounterZone>> counterZones;
     std::vector<Engine::Ref<Zones::UpgradeZone>> upgradeZones;
     Engine::Ref<Engine::GameObject> walkHint;  // "drag to walk", shown until the player first walks
-    float walkHintDistance = 1.0f;   // metres walked that count as having walked
-    float hoverHeight = 2.2f;        // metres above the target of the arrow's tip, lowest point
-    float bobHeight = 0.35f;         // metres of the bob
-    float bobPeriod = 0.9f;          // seconds of one bob
-    float compassRadius = 1.3f;      // metres from the player's feet
+    float walkHintDistance = 1.0f;             // metres walked that count as having walked
+    float hoverHeight = 2.2f;    // metres above the target of the arrow's tip, lowest point
+    float bobHeight = 0.35f;     // metres of the bob
+    float bobPeriod = 0.9f;      // seconds of one bob
+    float compassRadius = 1.3f;  // metres from the player's feet
     // Extra metres when the target lies away from the camera: there the floor just beyond the
     // feet is drawn behind the player's body, so the compass goes out past the head.
     float compassFarRadius = 0.0f;

@@ -5,10 +5,10 @@
 #include "engine/core/Transform.h"
 #include "engine/data/Codecs.h"
 #include "engine/input/Input.h"
-#include "engine/ui/Joystick.h"
 #include "engine/physics/CharacterBody.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Joystick.h"
 
 namespace Orvane::PlayerSystem {
 

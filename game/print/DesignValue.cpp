@@ -57,10 +57,9 @@ float DesignValues::DesignFactor(int patterns, int colors) const {
 float ValueOfDesign(const MerchandisePreset* preset, const PrintDesign& design) {
     const float tier = preset ? preset->saleValue : 1.0f;
     const DesignValues* values = DesignValues::Instance.Get();
-    const float factor =
-        values ? values->DesignFactor(static_cast<int>(design.patterns.size()),
-                                      design.DistinctColors())
-               : 1.0f;
+    const float factor = values ? values->DesignFactor(static_cast<int>(design.patterns.size()),
+                                                       design.DistinctColors())
+                                : 1.0f;
     return tier * factor;
 }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/core/EventList.h"
 #include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/data/TypeDecl.h"

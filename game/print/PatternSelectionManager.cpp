@@ -133,7 +133,8 @@ void PatternSelectionManager::InstantiateShirt() {
     shirt.GetComponentsInChildren(parts, true);
     const Engine::Color shade{base.r * 0.9f, base.g * 0.9f, base.b * 0.9f, 1.0f};
     for (Engine::MeshRenderer* part : parts)
-        if (&part->GetGameObject() != &shirt && part->SharedMaterial() != material) part->GetMaterial().SetColor(shade);
+        if (&part->GetGameObject() != &shirt && part->SharedMaterial() != material)
+            part->GetMaterial().SetColor(shade);
 }
 
 void PatternSelectionManager::SelectPattern(int index) {
@@ -228,9 +229,11 @@ void PatternSelectionManager::FinishedSelection() {
     SetFinishUsable(false);
     m_finishedTurn = CurrentTurn();
     ++m_finishedSelections;
-    const auto chosen = std::find(patternPresets.begin(), patternPresets.end(), m_selectedPatternPreset);
-    m_visitDesign.patterns.push_back(
-        chosen == patternPresets.end() ? -1 : static_cast<int32_t>(chosen - patternPresets.begin()));
+    const auto chosen =
+        std::find(patternPresets.begin(), patternPresets.end(), m_selectedPatternPreset);
+    m_visitDesign.patterns.push_back(chosen == patternPresets.end()
+                                         ? -1
+                                         : static_cast<int32_t>(chosen - patternPresets.begin()));
     moveToColorSelectionTransition.StartTransition();
     ShowChosen(nullptr);
     m_selectedPatternPreset.reset();

@@ -48,7 +48,8 @@ ENGINE_REGISTER(PrintingMachineTurnManager) {
     t.Field("onTurn", &PrintingMachineTurnManager::onTurn);
     t.Field("wingAnimationDatas", &PrintingMachineTurnManager::wingAnimationDatas);
     t.Field("wingMoveDuration", &PrintingMachineTurnManager::wingMoveDuration).Range(0, 60);
-    t.Field("wingsParentMoveDuration", &PrintingMachineTurnManager::wingsParentMoveDuration).Range(0, 60);
+    t.Field("wingsParentMoveDuration", &PrintingMachineTurnManager::wingsParentMoveDuration)
+        .Range(0, 60);
     t.Field("goToPatternSelection", &PrintingMachineTurnManager::goToPatternSelection);
     t.Field("stowSlots", &PrintingMachineTurnManager::stowSlots);
     t.Field("rack", &PrintingMachineTurnManager::rack);

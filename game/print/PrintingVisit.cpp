@@ -21,14 +21,16 @@ void PrintingVisit::Stop() {
     if (patterns)
         for (const auto& piece : patterns->DisposablePatterns())
             if (Engine::GameObject* p = piece.Get()) world.StopEverythingUnder(*p);
-    if (auto* merch = Selections::MerchandiseSelectionManager::Instance.Get()) merch->AbandonVisit();
+    if (auto* merch = Selections::MerchandiseSelectionManager::Instance.Get())
+        merch->AbandonVisit();
     if (auto* painting = Painting::PaintingManager::Instance.Get()) painting->AbandonVisit();
 }
 
 void PrintingVisit::Abandon() {
     if (Engine::GameObject* shirt = m_shirt.Get()) shirt->GetWorld().Destroy(*shirt);
     m_shirt.Reset();
-    if (auto* patterns = Patterns::PatternSelectionManager::Instance.Get()) patterns->AbandonVisit();
+    if (auto* patterns = Patterns::PatternSelectionManager::Instance.Get())
+        patterns->AbandonVisit();
     if (auto* machine = PrintingMachineTurnManager::Instance.Get()) machine->AbandonVisit();
 }
 

@@ -13,7 +13,8 @@ void Check(const StepsCountManager& m, Engine::ValidationReport& r) {
         r.Error("stepsImages",
                 "list at least two step images: the merchandise step and the pattern step");
     if (m.stageLabel && m.stageTexts.size() != m.stepsImages.size())
-        r.Error("stageTexts", "give one text per step image (" + std::to_string(m.stepsImages.size()) + "), got " +
+        r.Error("stageTexts", "give one text per step image (" +
+                                  std::to_string(m.stepsImages.size()) + "), got " +
                                   std::to_string(m.stageTexts.size()));
 }
 }  // namespace

@@ -6,8 +6,8 @@
 
 namespace Orvane::Save {
 
-OfflineEarnings EstimateOfflineEarnings(const SalesData& sales, int64_t now,
-                                        int32_t shelvedShirts, const StaffRatesData& staff) {
+OfflineEarnings EstimateOfflineEarnings(const SalesData& sales, int64_t now, int32_t shelvedShirts,
+                                        const StaffRatesData& staff) {
     OfflineEarnings e;
     e.awaySeconds = now - sales.savedAt;
     if (e.awaySeconds < MIN_AWAY_SECONDS) return e;  // also a clock that went backwards
@@ -21,8 +21,8 @@ OfflineEarnings EstimateOfflineEarnings(const SalesData& sales, int64_t now,
     const double sellRate =
         cashiers ? std::min(rate(staff.cashierSalesPerMinute), rate(staff.buyersPerMinute))
                  : rate(sales.salesPerMinute);
-    const double brought =
-        std::floor(std::min(rate(staff.stockerShirtsPerMinute), rate(staff.printedPerMinute)) * minutes);
+    const double brought = std::floor(
+        std::min(rate(staff.stockerShirtsPerMinute), rate(staff.printedPerMinute)) * minutes);
     const double stock = static_cast<double>(std::max(0, shelvedShirts)) + brought;
     const double sold = std::floor(std::min(sellRate * minutes, stock));
     constexpr double MOST = static_cast<double>(std::numeric_limits<int32_t>::max());

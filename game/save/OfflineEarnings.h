@@ -18,13 +18,14 @@ inline constexpr int64_t MAX_COUNTED_SECONDS = 2 * 60 * 60;
 inline constexpr int64_t MAX_STAFFED_SECONDS = 8 * 60 * 60;
 
 struct OfflineEarnings {
-    int64_t awaySeconds = 0;     // wall-clock seconds since the save (negative: clock went back)
-    int64_t countedSeconds = 0;  // the part of them that earns
-    int32_t sales = 0;           // shirts sold meanwhile
-    int32_t money = 0;           // what they earned
+    int64_t awaySeconds = 0;       // wall-clock seconds since the save (negative: clock went back)
+    int64_t countedSeconds = 0;    // the part of them that earns
+    int32_t sales = 0;             // shirts sold meanwhile
+    int32_t money = 0;             // what they earned
     int32_t servedByCashiers = 0;  // of the sales, those the cashiers served
-    int32_t shelvedByStockers = 0;  // shirts the stockers brought to the shelves meanwhile (what
-                                    // sold beyond the first stock, and what the shelves had room for)
+    int32_t shelvedByStockers =
+        0;  // shirts the stockers brought to the shelves meanwhile (what
+            // sold beyond the first stock, and what the shelves had room for)
 };
 
 OfflineEarnings EstimateOfflineEarnings(const SalesData& sales, int64_t now, int32_t shelvedShirts,

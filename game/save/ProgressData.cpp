@@ -7,8 +7,8 @@
 
 #include "engine/data/Codecs.h"
 #include "engine/data/Reflect.h"
-#include "game/save/RecordXml.h"
 #include "game/guide/GuideArrow.h"
+#include "game/save/RecordXml.h"
 
 namespace Orvane::Save {
 
@@ -61,8 +61,12 @@ ENGINE_REGISTER(HelperData) {
 }
 
 ENGINE_REGISTER(StaffRatesData) {
-    t.Field("@cashierSalesPerMinute", &StaffRatesData::cashierSalesPerMinute).Required().Range(0, 100000);
-    t.Field("@stockerShirtsPerMinute", &StaffRatesData::stockerShirtsPerMinute).Required().Range(0, 100000);
+    t.Field("@cashierSalesPerMinute", &StaffRatesData::cashierSalesPerMinute)
+        .Required()
+        .Range(0, 100000);
+    t.Field("@stockerShirtsPerMinute", &StaffRatesData::stockerShirtsPerMinute)
+        .Required()
+        .Range(0, 100000);
     t.Field("@printedPerMinute", &StaffRatesData::printedPerMinute).Required().Range(0, 100000);
     t.Field("@buyersPerMinute", &StaffRatesData::buyersPerMinute).Required().Range(0, 100000);
     t.Field("@shelfRoom", &StaffRatesData::shelfRoom).Required().Range(0, 1000000);
@@ -75,7 +79,9 @@ ENGINE_REGISTER(SalesData) {
 }
 
 ENGINE_REGISTER(ProgressData) {
-    t.Field("@version", &ProgressData::version).Required().Range(OLDEST_FORMAT_VERSION, FORMAT_VERSION);
+    t.Field("@version", &ProgressData::version)
+        .Required()
+        .Range(OLDEST_FORMAT_VERSION, FORMAT_VERSION);
     t.Field("Money/@value", &ProgressData::money)
         .Required()
         .Range(0, std::numeric_limits<int32_t>::max());
@@ -201,13 +207,15 @@ bool ReadProgress(const pugi::xml_document& document, ProgressData& d, std::stri
     auto [end, ec] = std::from_chars(version, version + std::strlen(version), v);
     if (ec == std::errc() && *end == '\0' && *version && v > FORMAT_VERSION) {
         error = "format version " + std::to_string(v) + " (this game reads versions " +
-                std::to_string(OLDEST_FORMAT_VERSION) + " to " + std::to_string(FORMAT_VERSION) + ")";
+                std::to_string(OLDEST_FORMAT_VERSION) + " to " + std::to_string(FORMAT_VERSION) +
+                ")";
         return false;
     }
     if (!ReadRecordXml(Engine::TypeOf<ProgressData>(), &d, root, error)) return false;
     // Helpers came with version 2: such a file lists them (an older one has none).
     if (d.version >= 2 && !root.child("Staff").child("Rates")) {
-        error = root.child("Staff") ? "Staff: missing <Rates>" : "missing <Staff> (a file of version 2 lists the helpers)";
+        error = root.child("Staff") ? "Staff: missing <Rates>"
+                                    : "missing <Staff> (a file of version 2 lists the helpers)";
         return false;
     }
     for (size_t i = 0; i < d.designs.size(); ++i) {

@@ -104,11 +104,11 @@ public:
 struct StaffRatesData {
     ENGINE_TYPE_NAMED(StaffRatesData, "SavedStaffRates")
 public:
-    float cashierSalesPerMinute = 0.0f;  // what the hired cashiers serve together
+    float cashierSalesPerMinute = 0.0f;   // what the hired cashiers serve together
     float stockerShirtsPerMinute = 0.0f;  // what the hired stockers carry to the shelves
-    float printedPerMinute = 0.0f;       // what the designed printers print
-    float buyersPerMinute = 0.0f;        // customers who come and buy
-    int32_t shelfRoom = 0;               // shirts the shelves could still take
+    float printedPerMinute = 0.0f;        // what the designed printers print
+    float buyersPerMinute = 0.0f;         // customers who come and buy
+    int32_t shelfRoom = 0;                // shirts the shelves could still take
     bool Any() const { return cashierSalesPerMinute > 0.0f || stockerShirtsPerMinute > 0.0f; }
 };
 
@@ -126,7 +126,7 @@ public:
     SettingsData settings;
     SalesData sales;
     std::vector<PaySpotData> paySpots;
-    std::vector<HelperData> helpers;     // the hired ones
+    std::vector<HelperData> helpers;        // the hired ones
     std::vector<UpgradeData> helperLevels;  // object path of each helper upgrade, its level
     StaffRatesData staffRates;
 };

@@ -224,7 +224,9 @@ SalesData WithinTheShop(SalesData s) {
         if (const auto* printers = StoreSystem::Printers::PrintersManager::Instance.Get())
             for (const auto& p : printers->printerControllers)
                 if (p) value = std::max(value, p->SaleValue());
-        const float best = static_cast<float>(std::max(game->moneyGainRange.x, game->moneyGainRange.y - 1)) * value;
+        const float best =
+            static_cast<float>(std::max(game->moneyGainRange.x, game->moneyGainRange.y - 1)) *
+            value;
         s.averageSale = std::clamp(s.averageSale, 0.0f, std::max(0.0f, best));
     }
     return s;
@@ -261,8 +263,9 @@ void ProgressManager::Resume() {
             ApplyProgress(GetWorld(), data, &m_recorder);
             if (settings) settings->Apply(data.settings);
             m_start = StartKind::Resumed;
-            m_pending = EstimateOfflineEarnings(WithinTheShop(data.sales), session.Now(),
-                                                ShelvedShirts(GetWorld()), WithinTheShop(data.staffRates));
+            m_pending =
+                EstimateOfflineEarnings(WithinTheShop(data.sales), session.Now(),
+                                        ShelvedShirts(GetWorld()), WithinTheShop(data.staffRates));
             if (m_pending.money > 0) {
                 // The shirts sold while away leave the shelves; what the stockers brought
                 // meanwhile fills them up again.

@@ -7,35 +7,35 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/nav/Nav.h"
 #include "engine/core/World.h"
+#include "engine/nav/Nav.h"
 #include "engine/paint/PaintableTexture.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "game/core/GameManager.h"
+#include "game/customers/CustomerBehaviourParameters.h"
+#include "game/customers/CustomersGenerationManager.h"
+#include "game/guide/GuideArrow.h"
 #include "game/player/PlayerMovement.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PatternColorSelectionManager.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/SolidPainter.h"
 #include "game/save/DesignRecorder.h"
-#include "game/customers/CustomerBehaviourParameters.h"
-#include "game/customers/CustomersGenerationManager.h"
 #include "game/staff/Cashier.h"
 #include "game/staff/HelperUpgrade.h"
+#include "game/staff/StaffMember.h"
+#include "game/staff/Stocker.h"
 #include "game/store/StoreCounter.h"
 #include "game/store/StoreCountersManager.h"
 #include "game/store/StoreShelfWanderPoints.h"
-#include "game/staff/StaffMember.h"
-#include "game/staff/Stocker.h"
+#include "game/store/StoreSizeManager.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/ShelfStacker.h"
-#include "game/guide/GuideArrow.h"
 #include "game/ui/MoneyUI.h"
-#include "game/store/StoreSizeManager.h"
 #include "game/upgrades/UpgradeCapacity.h"
 #include "game/upgrades/UpgradeStoreSize.h"
 #include "game/upgrades/UpgradesManager.h"
@@ -156,7 +156,8 @@ std::shared_ptr<Engine::Material> DesignMaterial(const PrintSystem::MerchandiseP
     std::vector<uint8_t> pixels;
     std::string error;
     const TextureData& t = d.texture;
-    DecodePixels(t.runs, static_cast<uint64_t>(t.width) * static_cast<uint64_t>(t.height) * 4, pixels, error);
+    DecodePixels(t.runs, static_cast<uint64_t>(t.width) * static_cast<uint64_t>(t.height) * 4,
+                 pixels, error);
     auto texture = std::make_shared<Engine::Texture2D>(t.width, t.height);
     if (pixels.size() == static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4)
         std::memcpy(texture->Data(), pixels.data(), pixels.size());
@@ -246,7 +247,8 @@ StaffRatesData CaptureStaffRates(const Engine::World& world) {
     float trip = 0.0f;
     for (const glm::vec3& a : zones)
         for (const glm::vec3& b : spots) trip += glm::length(glm::vec2(a.x - b.x, a.z - b.z));
-    if (!zones.empty() && !spots.empty()) trip = 2.0f * trip / static_cast<float>(zones.size() * spots.size());
+    if (!zones.empty() && !spots.empty())
+        trip = 2.0f * trip / static_cast<float>(zones.size() * spots.size());
     for (const Staff::StaffMember* helper : Every<Staff::StaffMember>(world)) {
         if (!helper->Hired()) continue;
         if (const auto* cashier = dynamic_cast<const Staff::Cashier*>(helper)) {
@@ -258,7 +260,8 @@ StaffRatesData CaptureStaffRates(const Engine::World& world) {
             const float seconds = trip / std::max(0.1f, stocker->Speed()) + 1.0f +
                                   static_cast<float>(stocker->Capacity()) / 60.0f;
             if (!zones.empty() && !spots.empty())
-                r.stockerShirtsPerMinute += 60.0f * static_cast<float>(stocker->Capacity()) / seconds;
+                r.stockerShirtsPerMinute +=
+                    60.0f * static_cast<float>(stocker->Capacity()) / seconds;
         }
     }
     const auto* generator = CustomerSystem::CustomersGenerationManager::Instance.Get();
@@ -270,11 +273,13 @@ StaffRatesData CaptureStaffRates(const Engine::World& world) {
     int layers = 0;
     for (const Staff::Stocker* stocker : Every<Staff::Stocker>(world))
         if (stocker->Hired())
-            if (const auto* stacker = stocker->GetComponent<StoreSystem::StackSystem::ShelfStacker>())
+            if (const auto* stacker =
+                    stocker->GetComponent<StoreSystem::StackSystem::ShelfStacker>())
                 layers = std::max(layers, stacker->fillLayers);
     for (const ShelfController* shelf : Every<ShelfController>(world))
         if (shelf->GetGameObject().ActiveInHierarchy())
-            r.shelfRoom += std::max(0, shelf->dimensions.x * shelf->dimensions.y * layers - shelf->Count());
+            r.shelfRoom +=
+                std::max(0, shelf->dimensions.x * shelf->dimensions.y * layers - shelf->Count());
     return r;
 }
 
@@ -329,7 +334,8 @@ ProgressData CaptureProgress(const Engine::World& world, const DesignRecorder* r
         design.texture.width = texture->Width();
         design.texture.height = texture->Height();
         design.texture.runs = EncodePixels(std::vector<uint8_t>(
-            texture->Data(), texture->Data() + static_cast<size_t>(texture->Width()) * texture->Height() * 4));
+            texture->Data(),
+            texture->Data() + static_cast<size_t>(texture->Width()) * texture->Height() * 4));
         d.designs.push_back(std::move(design));
     }
 
@@ -411,7 +417,8 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
                 return fail("the upgrade \"" + ref->GetGameObject().Path() + "\" is not listed");
     int32_t storeSize = 0;
     for (const UpgradeData& u : d.upgrades)
-        if (dynamic_cast<const UpgradeSystem::UpgradeStoreSize*>(UpgradeAt(u.upgrade))) storeSize = u.level;
+        if (dynamic_cast<const UpgradeSystem::UpgradeStoreSize*>(UpgradeAt(u.upgrade)))
+            storeSize = u.level;
     const auto* merch = Find<MerchandiseSelectionManager>(world);
     const auto* patterns = Find<PatternSelectionManager>(world);
     const auto* colors = Find<PatternColorSelectionManager>(world);
@@ -444,8 +451,9 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
                         std::to_string(design.texture.height) + " texture; designs are " +
                         std::to_string(PrintSystem::SolidPainter::TextureSize()) +
                         " pixels square");
-        const int zoneLimit = printer->shirtsZoneData.maxShirts > 0 ? printer->shirtsZoneData.maxShirts
-                                                                     : MAX_SHIRTS_IN_ONE_PLACE;
+        const int zoneLimit = printer->shirtsZoneData.maxShirts > 0
+                                  ? printer->shirtsZoneData.maxShirts
+                                  : MAX_SHIRTS_IN_ONE_PLACE;
         if (design.zoneShirts < 0 || design.zoneShirts > zoneLimit)
             return fail(who + " has " + std::to_string(design.zoneShirts) +
                         " shirts in its zone, which holds " + std::to_string(zoneLimit));
@@ -488,7 +496,8 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
             return fail("the helper upgrade \"" + level.upgrade + "\" is listed twice");
         if (level.level < 0 || level.level > u->maxLevel)
             return fail("the helper upgrade \"" + level.upgrade + "\" is at level " +
-                        std::to_string(level.level) + ", outside 0.." + std::to_string(u->maxLevel));
+                        std::to_string(level.level) + ", outside 0.." +
+                        std::to_string(u->maxLevel));
     }
     seen.clear();
     for (const PaySpotData& spotData : d.paySpots) {
@@ -531,11 +540,12 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
     if (d.settings.frameRate != 30 && d.settings.frameRate != 60)
         return fail("frame rate " + std::to_string(d.settings.frameRate) + " (30 or 60)");
     const StaffRatesData& rates = d.staffRates;
-    for (float v : {rates.cashierSalesPerMinute, rates.stockerShirtsPerMinute, rates.printedPerMinute,
-                    rates.buyersPerMinute})
+    for (float v : {rates.cashierSalesPerMinute, rates.stockerShirtsPerMinute,
+                    rates.printedPerMinute, rates.buyersPerMinute})
         if (!std::isfinite(v) || v < 0.0f || v > 100000.0f)
             return fail("the helpers' rates are out of range");
-    if (rates.shelfRoom < 0 || rates.shelfRoom > 1000000) return fail("the shelves' room is out of range");
+    if (rates.shelfRoom < 0 || rates.shelfRoom > 1000000)
+        return fail("the shelves' room is out of range");
     return true;
 }
 
@@ -593,8 +603,9 @@ void ApplyProgress(Engine::World& world, const ProgressData& d, DesignRecorder* 
         if (OnTheFloor(world, d.playerPosition))
             player->GetTransform().SetPosition(d.playerPosition);
         else
-            Engine::Log::Info("progress: the saved place of the player is off the walkable floor; "
-                              "the player starts at the start");
+            Engine::Log::Info(
+                "progress: the saved place of the player is off the walkable floor; "
+                "the player starts at the start");
     }
     Engine::Physics::SyncTransforms();
     if (carrier)
@@ -624,8 +635,8 @@ void ApplyProgress(Engine::World& world, const ProgressData& d, DesignRecorder* 
         auto* stocker = dynamic_cast<Staff::Stocker*>(helper);
         Carrier* stack = helper->GetComponent<Carrier>();
         if (!stocker || !stack) continue;
-        stack->maxCapacity = std::max<int32_t>(stocker->Capacity(),
-                                               static_cast<int32_t>(h.carried.size()));
+        stack->maxCapacity =
+            std::max<int32_t>(stocker->Capacity(), static_cast<int32_t>(h.carried.size()));
         for (int32_t design : h.carried)
             if (PrinterController* printer = designed[static_cast<size_t>(design)])
                 if (StackableShirt* shirt = printer->MakeShirt()) {

@@ -3,8 +3,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/input/Input.h"
 #include "engine/data/Codecs.h"
+#include "engine/input/Input.h"
 #include "game/core/FPSSetter.h"
 
 namespace Orvane::Save {
@@ -29,7 +29,8 @@ void SettingsManager::Start() {
 
 void SettingsManager::Update() {
     // M flips the sound switch, the same switch the panel shows.
-    if (const auto* input = GetWorld().FindService<Engine::Input>(); input && input->KeyDown(Engine::Key::M)) {
+    if (const auto* input = GetWorld().FindService<Engine::Input>();
+        input && input->KeyDown(Engine::Key::M)) {
         ToggleSound();
         return;
     }

@@ -32,11 +32,12 @@ std::string WelcomeBackPanel::Duration(int64_t seconds) {
 void WelcomeBackPanel::Show(const OfflineEarnings& e) {
     if (Engine::Text* amount = amountLabel.Get()) amount->SetText("+" + std::to_string(e.money));
     if (Engine::Text* away = awayLabel.Get()) {
-        const std::string sold = "Your shop sold " + std::to_string(e.sales) + (e.sales == 1 ? " shirt" : " shirts");
+        const std::string sold =
+            "Your shop sold " + std::to_string(e.sales) + (e.sales == 1 ? " shirt" : " shirts");
         // Past the cap the player hears both how long they were away and how much of it counted.
         if (e.awaySeconds / 60 > e.countedSeconds / 60)
-            away->SetText(sold + " while you were away " + Duration(e.awaySeconds) + " (the first " +
-                          Duration(e.countedSeconds) + " count)");
+            away->SetText(sold + " while you were away " + Duration(e.awaySeconds) +
+                          " (the first " + Duration(e.countedSeconds) + " count)");
         else
             away->SetText(sold + " in " + Duration(e.countedSeconds) + " while you were away");
     }
@@ -47,7 +48,8 @@ void WelcomeBackPanel::Show(const OfflineEarnings& e) {
                    (e.servedByCashiers == 1 ? " customer" : " customers");
         if (e.shelvedByStockers > 0)
             said += (said.empty() ? "Your stockers shelved " : "; your stockers shelved ") +
-                    std::to_string(e.shelvedByStockers) + (e.shelvedByStockers == 1 ? " shirt" : " shirts");
+                    std::to_string(e.shelvedByStockers) +
+                    (e.shelvedByStockers == 1 ? " shirt" : " shirts");
         staff->SetText(said);
         staff->GetGameObject().SetActive(!said.empty());
     }

@@ -13,9 +13,9 @@ namespace Orvane::Save {
 class WelcomeBackPanel : public Engine::Component {
     ENGINE_TYPE(WelcomeBackPanel)
 public:
-    Engine::Ref<Engine::GameObject> panel;  // shown while earnings wait
-    Engine::Ref<Engine::Text> amountLabel;  // "+123"
-    Engine::Ref<Engine::Text> awayLabel;    // how long the shop ran alone
+    Engine::Ref<Engine::GameObject> panel;   // shown while earnings wait
+    Engine::Ref<Engine::Text> amountLabel;   // "+123"
+    Engine::Ref<Engine::Text> awayLabel;     // how long the shop ran alone
     Engine::Ref<Engine::Text> helpersLabel;  // what the hired helpers did (optional)
 
     void Show(const OfflineEarnings& earnings);

@@ -27,7 +27,9 @@ void Cashier::Check(const Cashier& c, Engine::ValidationReport& r) {
     if (c.paceByLevel.empty()) r.Error("paceByLevel", "needs the pace of level 0 at least");
 }
 
-float Cashier::Pace() const { return ForLevel(paceByLevel, paceUpgrade.Get(), 1.0f); }
+float Cashier::Pace() const {
+    return ForLevel(paceByLevel, paceUpgrade.Get(), 1.0f);
+}
 
 void Cashier::OnEnable() {
     m_atPost = false;

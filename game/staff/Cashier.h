@@ -23,7 +23,7 @@ class Cashier : public StaffMember {
     ENGINE_TYPE(Cashier)
 public:
     Engine::Ref<StoreSystem::StoreCounter> counter;
-    Engine::Ref<Engine::Transform> post;   // where it stands, behind the counter
+    Engine::Ref<Engine::Transform> post;     // where it stands, behind the counter
     Engine::Ref<HelperUpgrade> paceUpgrade;  // optional
     // Serving pace per upgrade level, as a multiple of the player's (the last entry past the end).
     std::vector<float> paceByLevel{0.6f};

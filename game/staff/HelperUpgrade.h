@@ -27,9 +27,9 @@ public:
 
     int32_t level = 0;
     int32_t maxLevel = 5;
-    int32_t basePrice = 100;  // coins of the first purchase
-    float priceRate = 1.5f;   // each level costs this many times the one before
-    Engine::Ref<Zones::PaySpot> spot;          // sells the next level
+    int32_t basePrice = 100;                    // coins of the first purchase
+    float priceRate = 1.5f;                     // each level costs this many times the one before
+    Engine::Ref<Zones::PaySpot> spot;           // sells the next level
     Engine::Ref<Engine::WorldText> levelLabel;  // optional
     Engine::EventList onLevelUp;
 

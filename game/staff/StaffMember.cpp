@@ -22,7 +22,9 @@ ENGINE_REGISTER(StaffMember) {
     t.Property("Walking", &StaffMember::Walking);
 }
 
-bool StaffMember::Hired() const { return GetGameObject().ActiveInHierarchy(); }
+bool StaffMember::Hired() const {
+    return GetGameObject().ActiveInHierarchy();
+}
 
 bool StaffMember::Walking() const {
     const Engine::NavAgent* agent = m_agent.Get();
@@ -51,9 +53,12 @@ void StaffMember::WalkTo(const glm::vec3& point) {
 
 bool StaffMember::Arrived() const {
     const Engine::NavAgent* agent = m_agent.Get();
-    return agent && agent->HasDestination() && !agent->PathPending() && agent->HasReachedDestination();
+    return agent && agent->HasDestination() && !agent->PathPending() &&
+           agent->HasReachedDestination();
 }
 
-int StaffMember::LevelOf(const HelperUpgrade* upgrade) { return upgrade ? upgrade->level : 0; }
+int StaffMember::LevelOf(const HelperUpgrade* upgrade) {
+    return upgrade ? upgrade->level : 0;
+}
 
 }  // namespace Orvane::Staff

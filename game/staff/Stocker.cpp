@@ -49,9 +49,13 @@ void Stocker::Check(const Stocker& s, Engine::ValidationReport& r) {
     if (s.speedByLevel.empty()) r.Error("speedByLevel", "needs the speed of level 0");
 }
 
-int32_t Stocker::Capacity() const { return ForLevel(capacityByLevel, capacityUpgrade.Get(), 1); }
+int32_t Stocker::Capacity() const {
+    return ForLevel(capacityByLevel, capacityUpgrade.Get(), 1);
+}
 
-float Stocker::Speed() const { return ForLevel(speedByLevel, speedUpgrade.Get(), 2.0f); }
+float Stocker::Speed() const {
+    return ForLevel(speedByLevel, speedUpgrade.Get(), 2.0f);
+}
 
 void Stocker::Start() {
     m_carrier = GetComponent<Carrier>();
@@ -148,8 +152,10 @@ void Stocker::Plan() {
         m_task = Task::Rest;
         m_printer = {};
         m_shelf = {};
-        if (const Engine::Transform* point = restPoint.Get()) m_target = point->Position();
-        else if (before != Task::Rest) m_target = GetTransform().Position();
+        if (const Engine::Transform* point = restPoint.Get())
+            m_target = point->Position();
+        else if (before != Task::Rest)
+            m_target = GetTransform().Position();
     };
     if (full || (carrier->CurrentCarriage() > 0 && m_task != Task::Fetch)) {
         if (!PickShelf()) rest();
@@ -196,10 +202,10 @@ void Stocker::Update() {
     // Arrived and done here (the stack full at a printer, empty at a shelf, or nothing left to
     // take): look for the next job at once; else every replanSeconds in case the store changed.
     const bool doneHere =
-        Arrived() && ((m_task == Task::Fetch &&
-                       (carrier->CurrentCarriage() >= carrier->maxCapacity ||
-                        !m_printer || m_printer->ShirtsInZone() == 0)) ||
-                      (m_task == Task::Stock && carrier->IsEmpty()));
+        Arrived() &&
+        ((m_task == Task::Fetch && (carrier->CurrentCarriage() >= carrier->maxCapacity ||
+                                    !m_printer || m_printer->ShirtsInZone() == 0)) ||
+         (m_task == Task::Stock && carrier->IsEmpty()));
     if (doneHere || m_replan <= 0.0f || m_sinceProgress > 15.0f) {
         if (m_sinceProgress > 15.0f) m_task = Task::Rest;  // never stuck on one errand
         m_replan = replanSeconds;

@@ -2,9 +2,9 @@
 // A stocker: carries shirts from the printers' shirts zones to the shelves on its own. Its stack
 // is a Carrier on its object, filled and emptied by a Grabber and a ShelfStacker there, the same
 // parts and rules as the player's. It picks up where the most shirts wait, fills the emptiest
-// shelf first (never past the fill its ShelfStacker allows), leaves to the player a shirts zone the player stands at, and stops to let the
-// player pass when the player is right in its way. Capacity and walking speed follow their
-// upgrades.
+// shelf first (never past the fill its ShelfStacker allows), leaves to the player a shirts zone the
+// player stands at, and stops to let the player pass when the player is right in its way. Capacity
+// and walking speed follow their upgrades.
 
 #include <cstdint>
 #include <vector>
@@ -35,16 +35,16 @@ class Stocker : public StaffMember {
 public:
     enum class Task : int32_t { Rest = 0, Fetch = 1, Stock = 2 };
 
-    Engine::Ref<Engine::Transform> player;     // whose way it keeps out of
-    Engine::Ref<Engine::Transform> restPoint;  // where it waits with nothing to do (optional)
+    Engine::Ref<Engine::Transform> player;       // whose way it keeps out of
+    Engine::Ref<Engine::Transform> restPoint;    // where it waits with nothing to do (optional)
     Engine::Ref<HelperUpgrade> capacityUpgrade;  // optional
     Engine::Ref<HelperUpgrade> speedUpgrade;     // optional
     std::vector<int32_t> capacityByLevel{4};
     std::vector<float> speedByLevel{2.4f};
-    float playerRoom = 2.5f;    // metres: a shirts zone the player is this near is left to it
-    float yieldDistance = 1.1f;  // metres: it stops while the player is this near ahead of it
+    float playerRoom = 2.5f;       // metres: a shirts zone the player is this near is left to it
+    float yieldDistance = 1.1f;    // metres: it stops while the player is this near ahead of it
     float maxYieldSeconds = 1.5f;  // then it walks on anyway
-    float replanSeconds = 0.5f;  // how often it looks again for work
+    float replanSeconds = 0.5f;    // how often it looks again for work
 
     Task CurrentTask() const { return m_task; }
     int32_t Capacity() const;

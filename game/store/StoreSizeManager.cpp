@@ -17,8 +17,12 @@ ENGINE_REGISTER(Repositioner) {
 ENGINE_REGISTER(StoreSizeManager) {
     t.Field("fullyReplaceableObjectsPerStoreSizeLevel",
             &StoreSizeManager::fullyReplaceableObjectsPerStoreSizeLevel);
-    t.Field("repositionersPerStoreSizeLevel", &StoreSizeManager::repositionersPerStoreSizeLevel).KeyRange(0, 100).MaxLength(101);
-    t.Field("objectsAddedPerStoreSizeLevel", &StoreSizeManager::objectsAddedPerStoreSizeLevel).KeyRange(0, 100).MaxLength(101);
+    t.Field("repositionersPerStoreSizeLevel", &StoreSizeManager::repositionersPerStoreSizeLevel)
+        .KeyRange(0, 100)
+        .MaxLength(101);
+    t.Field("objectsAddedPerStoreSizeLevel", &StoreSizeManager::objectsAddedPerStoreSizeLevel)
+        .KeyRange(0, 100)
+        .MaxLength(101);
     t.Method("UpgradeStoreSize", &StoreSizeManager::UpgradeStoreSize);
     t.Validate(&StoreSizeManager::Check);
 }
@@ -35,7 +39,8 @@ std::string DescribeLevels(const std::vector<int32_t>& levels) {
         if (j > i) runs += " to " + std::to_string(levels[j]);
         i = j + 1;
     }
-    return (levels.size() == 1 ? "level " : "levels ") + runs + (levels.size() == 1 ? " has" : " have");
+    return (levels.size() == 1 ? "level " : "levels ") + runs +
+           (levels.size() == 1 ? " has" : " have");
 }
 
 }  // namespace
@@ -60,7 +65,8 @@ void StoreSizeManager::Check(const StoreSizeManager& m, Engine::ValidationReport
         if (!m.objectsAddedPerStoreSizeLevel.Contains(level)) noObjectsAdded.push_back(level);
     }
     if (!noStandIn.empty())
-        r.Error("fullyReplaceableObjectsPerStoreSizeLevel", DescribeLevels(noStandIn) + " no stand-in object");
+        r.Error("fullyReplaceableObjectsPerStoreSizeLevel",
+                DescribeLevels(noStandIn) + " no stand-in object");
     if (!noRepositioners.empty())
         r.Error("repositionersPerStoreSizeLevel",
                 DescribeLevels(noRepositioners) + " no entry (an empty list is allowed)");

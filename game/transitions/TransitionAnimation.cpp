@@ -38,7 +38,9 @@ void TransitionAnimation::StartTransition() {
     BeginStart();
 }
 
-void TransitionAnimation::OnComplete() { onComplete.Invoke(); }
+void TransitionAnimation::OnComplete() {
+    onComplete.Invoke();
+}
 
 void FadeScreenTransitionAnimation::StartTransition() {
     if (!BeginStart()) return;
@@ -46,12 +48,14 @@ void FadeScreenTransitionAnimation::StartTransition() {
     if (!target) return;  // the image is a required field; it can only be gone if destroyed
     target->SetColor(startColor);
     std::weak_ptr<int> alive = m_alive;
-    Engine::Tween toCovered = Engine::UiTweens::ColorTo(*target, endColor, duration).OnComplete([this, alive] {
-        if (!alive.expired()) onHalfway.Invoke();
-    });
-    Engine::Tween toClear = Engine::UiTweens::ColorTo(*target, startColor, duration).OnComplete([this, alive] {
-        if (!alive.expired()) OnComplete();
-    });
+    Engine::Tween toCovered =
+        Engine::UiTweens::ColorTo(*target, endColor, duration).OnComplete([this, alive] {
+            if (!alive.expired()) onHalfway.Invoke();
+        });
+    Engine::Tween toClear =
+        Engine::UiTweens::ColorTo(*target, startColor, duration).OnComplete([this, alive] {
+            if (!alive.expired()) OnComplete();
+        });
     Engine::Tweening::Sequence().Append(toCovered).Append(toClear);
 }
 

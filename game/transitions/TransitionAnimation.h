@@ -23,7 +23,8 @@ public:
 
     TransitionAnimation() = default;
     // A copy gets its own liveness token, so a running fade never calls into a copy's events.
-    TransitionAnimation(const TransitionAnimation& o) : onStart(o.onStart), onComplete(o.onComplete) {}
+    TransitionAnimation(const TransitionAnimation& o)
+        : onStart(o.onStart), onComplete(o.onComplete) {}
     TransitionAnimation& operator=(const TransitionAnimation& o) {
         if (this == &o) return *this;
         onStart = o.onStart;
@@ -48,7 +49,8 @@ protected:
 // Fades a screen-covering image from startColor to endColor (onHalfway) and back (onComplete),
 // each half taking `duration` seconds, with the tween library's default ease.
 class FadeScreenTransitionAnimation : public TransitionAnimation {
-    ENGINE_TYPE_NAMED(FadeScreenTransitionAnimation, "Orvane.Transitions.FadeScreenTransitionAnimation")
+    ENGINE_TYPE_NAMED(FadeScreenTransitionAnimation,
+                      "Orvane.Transitions.FadeScreenTransitionAnimation")
 public:
     Engine::EventList onHalfway;
     Engine::Ref<Engine::Image> image;

@@ -137,7 +137,8 @@ bool BackNavigation::ModeFadeShowing() const {
     const Engine::GameObject* root = studio.Get();
     for (const auto& ref : fades)
         if (const Engine::Image* fade = ref.Get(); fade && !Under(fade->GetGameObject(), root) &&
-                                                   fade->IsActiveAndEnabled() && fade->color.a > 0.0f)
+                                                   fade->IsActiveAndEnabled() &&
+                                                   fade->color.a > 0.0f)
             return true;
     return false;
 }

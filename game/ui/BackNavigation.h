@@ -42,15 +42,15 @@ public:
 class BackNavigation : public Engine::Component {
     ENGINE_TYPE(BackNavigation)
 public:
-    Engine::Ref<Engine::GameObject> studio;              // the printing mode's root
+    Engine::Ref<Engine::GameObject> studio;                     // the printing mode's root
     std::vector<Engine::Ref<Engine::GameObject>> studioPanels;  // hidden when a visit is left
-    std::vector<Engine::Ref<LiftingUI>> storePanels;     // closed by Back, the last listed first
-    std::vector<BackClosable> closables;                 // before the studio and the panels, last first
-    std::vector<Engine::Ref<Engine::Image>> fades;       // Back waits while one of them shows
-    Engine::Ref<Engine::GameObject> leaveDialog;         // "Leave the studio?"
+    std::vector<Engine::Ref<LiftingUI>> storePanels;  // closed by Back, the last listed first
+    std::vector<BackClosable> closables;            // before the studio and the panels, last first
+    std::vector<Engine::Ref<Engine::Image>> fades;  // Back waits while one of them shows
+    Engine::Ref<Engine::GameObject> leaveDialog;    // "Leave the studio?"
     Engine::Ref<Engine::Button> leaveYes;
     Engine::Ref<Engine::Button> leaveNo;
-    Engine::Ref<Engine::GameObject> quitDialog;          // desktop only
+    Engine::Ref<Engine::GameObject> quitDialog;  // desktop only
     Engine::Ref<Engine::Button> quitYes;
     Engine::Ref<Engine::Button> quitNo;
 

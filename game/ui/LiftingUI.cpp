@@ -38,7 +38,9 @@ void LiftingUI::Start() {
 void LiftingUI::SlideTo(glm::vec2 position) {
     Engine::RectTransform* rect = m_rectTransform.Get();
     if (!rect) return;
-    m_slide = Engine::UiTweens::AnchorMove(*rect, position, moveDuration).SetEase(loopEase).SetLink(*this);
+    m_slide = Engine::UiTweens::AnchorMove(*rect, position, moveDuration)
+                  .SetEase(loopEase)
+                  .SetLink(*this);
 }
 
 void LiftingUI::Open() {

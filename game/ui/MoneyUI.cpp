@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "engine/data/Codecs.h"
 #include "engine/core/GameObject.h"
+#include "engine/data/Codecs.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -107,7 +107,8 @@ void MoneyUI::ShowGain(int64_t gain) {
                      });
     Engine::Color clear = m_gainColor;
     clear.a = 0.0f;
-    m_gainFade = Engine::UiTweens::TextColorTo(*label, clear, gainDuration).SetEase(Engine::Ease::InQuad);
+    m_gainFade =
+        Engine::UiTweens::TextColorTo(*label, clear, gainDuration).SetEase(Engine::Ease::InQuad);
     m_gainMove.Play();
     m_gainFade.Play();
 }

@@ -8,9 +8,9 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Color.h"
 #include "engine/core/Object.h"
 #include "engine/data/TypeDecl.h"
-#include "engine/core/Color.h"
 #include "engine/tween/Tween.h"
 #include "game/core/GloballyAccessibleBase.h"
 

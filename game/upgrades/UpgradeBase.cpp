@@ -23,11 +23,10 @@ ENGINE_REGISTER(UpgradeBase) {
 
 void UpgradeBase::Check(const UpgradeBase& u, Engine::ValidationReport& r) {
     if (u.maxLevel < 0)
-        r.Error("maxLevel",
-                "maxLevel must be 0 or more, got " + std::to_string(u.maxLevel));
+        r.Error("maxLevel", "maxLevel must be 0 or more, got " + std::to_string(u.maxLevel));
     else if (u.level < 0 || u.level > u.maxLevel)
-        r.Error("level", "level must be from 0 to maxLevel (" +
-                             std::to_string(u.maxLevel) + "), got " + std::to_string(u.level));
+        r.Error("level", "level must be from 0 to maxLevel (" + std::to_string(u.maxLevel) +
+                             "), got " + std::to_string(u.level));
 }
 
 int32_t UpgradeBase::SteppedPrice(int32_t step, int32_t level) {

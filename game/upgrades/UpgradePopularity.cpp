@@ -7,7 +7,9 @@ namespace Orvane::UpgradeSystem {
 
 ENGINE_REGISTER(UpgradePopularity) {
     t.Base<UpgradeBase>();
-    t.Field("cooldownPerLevel", &UpgradePopularity::cooldownPerLevel).MaxLength(101).Range(0.01, 3600);
+    t.Field("cooldownPerLevel", &UpgradePopularity::cooldownPerLevel)
+        .MaxLength(101)
+        .Range(0.01, 3600);
     t.Validate(&UpgradePopularity::Check);
 }
 

@@ -33,8 +33,9 @@ ENGINE_REGISTER(UpgradePrintPace) {
 }
 
 int32_t GeometricUpgrade::GeometricPrice(int32_t base, float rate, int32_t level) {
-    const double price = std::round(static_cast<double>(base) *
-                                    std::pow(static_cast<double>(rate), static_cast<double>(level)));
+    const double price =
+        std::round(static_cast<double>(base) *
+                   std::pow(static_cast<double>(rate), static_cast<double>(level)));
     return static_cast<int32_t>(
         std::clamp(price, 1.0, static_cast<double>(std::numeric_limits<int32_t>::max())));
 }

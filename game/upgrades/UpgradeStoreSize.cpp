@@ -8,7 +8,9 @@ namespace Orvane::UpgradeSystem {
 
 ENGINE_REGISTER(UpgradeStoreSize) {
     t.Base<UpgradeBase>();
-    t.Field("maxCustomersPerShopLevel", &UpgradeStoreSize::maxCustomersPerShopLevel).MaxLength(101).Range(0, 200);
+    t.Field("maxCustomersPerShopLevel", &UpgradeStoreSize::maxCustomersPerShopLevel)
+        .MaxLength(101)
+        .Range(0, 200);
     t.Validate(&UpgradeStoreSize::Check);
 }
 

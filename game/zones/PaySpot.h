@@ -28,21 +28,21 @@ namespace Orvane::Zones {
 class PaySpot : public Engine::Component {
     ENGINE_TYPE(PaySpot)
 public:
-    int32_t price = 0;          // coins
-    int32_t paid = 0;           // coins paid in so far, 0..price
-    float fillSeconds = 1.5f;   // seconds a whole price takes to flow in
-    float startDelay = 0.4f;    // seconds the payer stands on the spot before money flows
-    float radius = 0.9f;        // metres around the spot, on the floor, where the payer pays
-    Engine::Ref<Engine::Transform> payer;       // who pays: the player
-    Engine::Ref<PaySpot> after;                 // offered only once this spot is paid (optional)
-    Engine::Ref<Engine::GameObject> needs;      // offered and payable only while it is shown (optional)
-    bool offerWhenAffordable = true;            // offered only once the money covers the rest
-    Engine::Ref<Engine::GameObject> visual;     // shown while offered and not paid
-    Engine::Ref<Engine::WorldText> label;       // the coins still to pay (optional)
+    int32_t price = 0;         // coins
+    int32_t paid = 0;          // coins paid in so far, 0..price
+    float fillSeconds = 1.5f;  // seconds a whole price takes to flow in
+    float startDelay = 0.4f;   // seconds the payer stands on the spot before money flows
+    float radius = 0.9f;       // metres around the spot, on the floor, where the payer pays
+    Engine::Ref<Engine::Transform> payer;   // who pays: the player
+    Engine::Ref<PaySpot> after;             // offered only once this spot is paid (optional)
+    Engine::Ref<Engine::GameObject> needs;  // offered and payable only while it is shown (optional)
+    bool offerWhenAffordable = true;        // offered only once the money covers the rest
+    Engine::Ref<Engine::GameObject> visual;        // shown while offered and not paid
+    Engine::Ref<Engine::WorldText> label;          // the coins still to pay (optional)
     Engine::Ref<Engine::GameObject> coinTemplate;  // flies from the payer into the spot (optional)
-    float coinInterval = 0.07f;                 // seconds between two coins
-    Engine::EventList onPaid;                   // once, when the last coin is paid in
-    Engine::EventList onPayment;                // each frame money flows in (sound, vibration)
+    float coinInterval = 0.07f;                    // seconds between two coins
+    Engine::EventList onPaid;                      // once, when the last coin is paid in
+    Engine::EventList onPayment;                   // each frame money flows in (sound, vibration)
 
     bool Offered() const { return m_offered; }
     bool IsPaid() const { return price > 0 ? paid >= price : m_paidOut; }
@@ -77,8 +77,8 @@ private:
 
     bool m_offered = false;
     bool m_paying = false;
-    bool m_paidOut = false;       // onPaid ran for the current price
-    float m_owed = 0.0f;          // fraction of a coin carried from frame to frame
+    bool m_paidOut = false;  // onPaid ran for the current price
+    float m_owed = 0.0f;     // fraction of a coin carried from frame to frame
     int64_t m_paidTotal = 0;
     float m_coinTimer = 0.0f;
     float m_standing = 0.0f;      // seconds the payer has stood on the spot this visit

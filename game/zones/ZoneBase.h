@@ -3,8 +3,8 @@
 // seconds. Only a body tagged "Player" starts or resets the count; the action fires once per
 // visit, and leaving before the time is up discards the time spent.
 
-#include "engine/core/EventList.h"
 #include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 #include "engine/data/TypeDecl.h"
 
 namespace Engine {

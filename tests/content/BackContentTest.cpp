@@ -211,8 +211,7 @@ TEST(Back, TheQuitQuestionsYesQuitsAndNoPlaysOn) {
 // The money label shows the scene's starting money on the first drawn frame, not the
 // placeholder until the first sale.
 TEST(MoneyDisplay, ShowsTheStartingMoneyFromTheFirstFrame) {
-    std::string scene =
-        ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json");
+    std::string scene = ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json");
     const std::string field = "\"money\": 0";
     const size_t at = scene.find(field);
     ASSERT_NE(at, std::string::npos);
@@ -240,7 +239,8 @@ TEST(Layout, EveryShownPanelLiesInsideWindowsOfAnyShape) {
         {"print panel", [](Shop& s) { s.StandIn("Store/PrinterZone0"); }},
         {"quit question", [](Shop& s) { s.Back(); }},
         {"studio", [](Shop& s) { s.OpenStudio(); }},
-        {"leave question", [](Shop& s) {
+        {"leave question",
+         [](Shop& s) {
              s.OpenStudio();
              s.Back();
          }},

@@ -53,7 +53,8 @@ protected:
             if (counter->isSupervised) {
                 if (!wasSupervised) calmingSince = 0;
                 ++calmingSince;
-                if (std::abs(s - rest) > 1e-4f) longestCalmDown = std::max(longestCalmDown, calmingSince);
+                if (std::abs(s - rest) > 1e-4f)
+                    longestCalmDown = std::max(longestCalmDown, calmingSince);
             }
             wasSupervised = counter->isSupervised;
         }
@@ -95,9 +96,9 @@ TEST_F(CounterZoneEffectTest, NoRunOfVisitsMovesThePeaksOrTheRest) {
         int in, out;
     };
     const int d = dwellFrames, l = loopFrames;
-    const Visit visits[] = {{d + l / 2, 7},  {d / 2, l / 3},  {d + 3, 2 * l},  {d + 2 * l, 1},
-                            {d - 1, 5},      {d + l / 3, l},  {1, 1},          {d + 1, l / 2},
-                            {d + 5 * l, 13}, {d + l - 2, 3},  {2, 2 * l + 5},  {d + l / 4, 4}};
+    const Visit visits[] = {{d + l / 2, 7},  {d / 2, l / 3}, {d + 3, 2 * l}, {d + 2 * l, 1},
+                            {d - 1, 5},      {d + l / 3, l}, {1, 1},         {d + 1, l / 2},
+                            {d + 5 * l, 13}, {d + l - 2, 3}, {2, 2 * l + 5}, {d + l / 4, 4}};
     for (int round = 0; round < 8; ++round) {
         for (const Visit& v : visits) {
             Enter();

@@ -32,10 +32,10 @@ int64_t At(int day, int hour, int minute = 0, int second = 0) {
 
 struct Step {
     int64_t now;
-    bool claim;          // press the claim button's action
-    bool available;      // a gift waits (after the claim, if any)
-    int streakDay;       // the day of the streak shown or last claimed
-    int paid;            // coins this step earned
+    bool claim;      // press the claim button's action
+    bool available;  // a gift waits (after the claim, if any)
+    int streakDay;   // the day of the streak shown or last claimed
+    int paid;        // coins this step earned
 };
 
 struct Case {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,8 +14,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
-#include "engine/ui/WorldDisplay.h"
 #include "engine/nav/Nav.h"
+#include "engine/ui/WorldDisplay.h"
 #include "game/customers/CustomerAppearance.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"

@@ -15,11 +15,11 @@
 #include "game/core/GameManager.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/player/PlayerMovement.h"
-#include "game/store/printers/PrintersManager.h"
 #include "game/save/ProgressManager.h"
 #include "game/save/ProgressSession.h"
 #include "game/save/ProgressState.h"
 #include "game/save/SaveNotice.h"
+#include "game/store/printers/PrintersManager.h"
 #include "game/upgrades/UpgradesManager.h"
 
 namespace {
@@ -46,7 +46,8 @@ struct Folder {
     std::vector<fs::path> SetAside() const {
         std::vector<fs::path> out;
         for (const auto& e : fs::directory_iterator(path))
-            if (e.path().filename().string().rfind("progress.xml.bad-", 0) == 0) out.push_back(e.path());
+            if (e.path().filename().string().rfind("progress.xml.bad-", 0) == 0)
+                out.push_back(e.path());
         return out;
     }
 };
@@ -55,7 +56,8 @@ struct LogLines {
     std::vector<std::string> lines;
     Engine::Log::Sink previous;
     LogLines() {
-        previous = Engine::Log::SetSink([this](Engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+        previous = Engine::Log::SetSink(
+            [this](Engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
     }
     ~LogLines() { Engine::Log::SetSink(previous); }
     std::string Joined() const {
@@ -80,7 +82,8 @@ public:
 };
 
 const std::string& RealSave() {
-    static const std::string s_text = ReadText(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml");
+    static const std::string s_text =
+        ReadText(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml");
     return s_text;
 }
 
@@ -94,11 +97,15 @@ glm::vec3 StartPosition() {
     Folder none;
     KeptGame game(none.File());
     game.Step(3);
-    return game.world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>()->GetTransform().Position();
+    return game.world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>()
+        ->GetTransform()
+        .Position();
 }
 
 int64_t s_now = 0;
-int64_t Clock() { return s_now; }
+int64_t Clock() {
+    return s_now;
+}
 
 // A file the game must refuse: the reason it gives, and that the refused file is kept as it was.
 struct Refused {
@@ -112,7 +119,8 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
         {"a run count that wraps its size check",
          [] {
              return Replace(RealSave(), "<Texture width=\"256\" height=\"256\">",
-                            "<Texture width=\"1\" height=\"1\">4611686018427387905*ffffffff </Texture><Texture width=\"256\" height=\"256\">");
+                            "<Texture width=\"1\" height=\"1\">4611686018427387905*ffffffff "
+                            "</Texture><Texture width=\"256\" height=\"256\">");
          },
          "<Texture> appears more than once"},
         {"a 1x1 texture whose one run overflows",
@@ -120,7 +128,8 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
              std::string t = RealSave();
              const size_t a = t.find("<Texture width=\"256\" height=\"256\">");
              const size_t b = t.find("</Texture>", a);
-             return t.replace(a, b - a, "<Texture width=\"1\" height=\"1\">4611686018427387905*ffffffff");
+             return t.replace(a, b - a,
+                              "<Texture width=\"1\" height=\"1\">4611686018427387905*ffffffff");
          },
          "more pixels than the texture holds"},
         {"a hundred huge designs",
@@ -128,7 +137,8 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
              std::string designs;
              for (int i = 0; i < 100; ++i)
                  designs += "<Design printer=\"Store/Printer" + std::to_string(i) +
-                            "\" merchandise=\"0\" patterns=\"\" colors=\"\" zoneShirts=\"0\"><Texture width=\"4096\" "
+                            "\" merchandise=\"0\" patterns=\"\" colors=\"\" "
+                            "zoneShirts=\"0\"><Texture width=\"4096\" "
                             "height=\"4096\">16777216*ff0000ff</Texture></Design>";
              std::string t = RealSave();
              const size_t a = t.find("<Designs>") + 9;
@@ -138,30 +148,47 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
         {"huge designs on printers that do not exist",
          [] {
              return Replace(RealSave(), "<Designs>",
-                            "<Designs><Design printer=\"Store/Printer9\" merchandise=\"0\" patterns=\"\" colors=\"\" "
-                            "zoneShirts=\"0\"><Texture width=\"4096\" height=\"4096\">16777216*ff0000ff</Texture></Design>");
+                            "<Designs><Design printer=\"Store/Printer9\" merchandise=\"0\" "
+                            "patterns=\"\" colors=\"\" "
+                            "zoneShirts=\"0\"><Texture width=\"4096\" "
+                            "height=\"4096\">16777216*ff0000ff</Texture></Design>");
          },
          "no printer \"Store/Printer9\""},
-        {"an upgrade line missing", [] { return Replace(RealSave(), "<Upgrade path=\"Upgrades/Patterns\" level=\"1\" />", ""); },
+        {"an upgrade line missing",
+         [] {
+             return Replace(RealSave(), "<Upgrade path=\"Upgrades/Patterns\" level=\"1\" />", "");
+         },
          "the upgrade \"Upgrades/Patterns\" is not listed"},
         {"a file of this version without an upgrade added since the first",
          [] {
              const std::string staff =
-                 "<Staff><Rates cashierSalesPerMinute=\"0\" stockerShirtsPerMinute=\"0\" printedPerMinute=\"0\" "
+                 "<Staff><Rates cashierSalesPerMinute=\"0\" stockerShirtsPerMinute=\"0\" "
+                 "printedPerMinute=\"0\" "
                  "buyersPerMinute=\"0\" shelfRoom=\"0\" /></Staff></PrintShopProgress>";
-             return Replace(Replace(RealSave(), "<PrintShopProgress version=\"1\">", "<PrintShopProgress version=\"2\">"),
+             return Replace(Replace(RealSave(), "<PrintShopProgress version=\"1\">",
+                                    "<PrintShopProgress version=\"2\">"),
                             "</PrintShopProgress>", staff);
          },
          "the upgrade \"Upgrades/WalkSpeed\" is not listed"},
-        {"the capacity line missing", [] { return Replace(RealSave(), "<Upgrade path=\"Upgrades/Capacity\" level=\"1\" />", ""); },
+        {"the capacity line missing",
+         [] {
+             return Replace(RealSave(), "<Upgrade path=\"Upgrades/Capacity\" level=\"1\" />", "");
+         },
          "the upgrade \"Upgrades/Capacity\" is not listed"},
         {"shirts above the capacity",
-         [] { return Replace(RealSave(), "<Carried shirts=\"\" />", "<Carried shirts=\"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" />"); },
+         [] {
+             return Replace(RealSave(), "<Carried shirts=\"\" />",
+                            "<Carried shirts=\"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" />");
+         },
          "above the capacity"},
-        {"ten thousand shirts on a printer's floor", [] { return Replace(RealSave(), "zoneShirts=\"108\"", "zoneShirts=\"10000\""); },
+        {"ten thousand shirts on a printer's floor",
+         [] { return Replace(RealSave(), "zoneShirts=\"108\"", "zoneShirts=\"10000\""); },
          "which holds 108"},
         {"shirts on a shelf of a store size not bought",
-         [] { return Replace(RealSave(), "<Shelf path=\"Store/Shelf8\" shirts=\"\"", "<Shelf path=\"Store/Shelf8\" shirts=\"0 0\""); },
+         [] {
+             return Replace(RealSave(), "<Shelf path=\"Store/Shelf8\" shirts=\"\"",
+                            "<Shelf path=\"Store/Shelf8\" shirts=\"0 0\"");
+         },
          "the shelf \"Store/Shelf8\" holds shirts, but the store of size 0 has no such shelf"},
         {"a hundred thousand patterns",
          [] {
@@ -170,13 +197,25 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
              return Replace(RealSave(), "patterns=\"1\"", "patterns=\"" + many + "\"");
          },
          "lists 100000 values, more than 64"},
-        {"an element twice", [] { return Replace(RealSave(), "<Money value=\"182\" />", "<Money value=\"182\" /><Money value=\"999999\" />"); },
+        {"an element twice",
+         [] {
+             return Replace(RealSave(), "<Money value=\"182\" />",
+                            "<Money value=\"182\" /><Money value=\"999999\" />");
+         },
          "<Money> appears more than once"},
-        {"an attribute twice", [] { return Replace(RealSave(), "<Money value=\"182\"", "<Money value=\"182\" value=\"999999\""); },
+        {"an attribute twice",
+         [] {
+             return Replace(RealSave(), "<Money value=\"182\"",
+                            "<Money value=\"182\" value=\"999999\"");
+         },
          "the attribute value is given 2 times"},
-        {"negative money", [] { return Replace(RealSave(), "<Money value=\"182\"", "<Money value=\"-5\""); },
+        {"negative money",
+         [] { return Replace(RealSave(), "<Money value=\"182\"", "<Money value=\"-5\""); },
          "Money/@value: expected a value from 0"},
-        {"a sales rate past any shop", [] { return Replace(RealSave(), "salesPerMinute=\"11.3564663\"", "salesPerMinute=\"1e9\""); },
+        {"a sales rate past any shop",
+         [] {
+             return Replace(RealSave(), "salesPerMinute=\"11.3564663\"", "salesPerMinute=\"1e9\"");
+         },
          "Sales/@salesPerMinute: expected a value from 0 to 10000"},
     };
     for (const Refused& c : cases) {
@@ -200,15 +239,14 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
 // A file far over the size of any save is refused by its size, before a byte of it is read.
 TEST(HostileSave, AHugeFileIsRefusedUnread) {
     Folder folder;
-    {
-        std::ofstream(folder.File()) << "<PrintShopProgress";
-    }
+    { std::ofstream(folder.File()) << "<PrintShopProgress"; }
     ASSERT_EQ(::truncate(folder.File().c_str(), off_t{200} << 20), 0);  // 200 MB, sparse
     LogLines log;
     KeptGame game(folder.File());
     game.Step(3);
     EXPECT_EQ(game.Progress().StartState(), "set aside");
-    EXPECT_NE(log.Joined().find("209715200 bytes, over the limit of 16777216"), std::string::npos) << log.Joined();
+    EXPECT_NE(log.Joined().find("209715200 bytes, over the limit of 16777216"), std::string::npos)
+        << log.Joined();
     const auto aside = folder.SetAside();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(fs::file_size(aside[0]), uintmax_t{200} << 20);
@@ -234,15 +272,19 @@ TEST(HostileSave, AnOutOfPlacePlayerStartsAtTheStartAndTakingsStayWithinTheShop)
             KeptGame probe((folder.path / "probe.xml"));
             probe.Step(1);
             const glm::vec3 at = probe.Find("Store/Printer0")->GetTransform().Position();
-            player = "<Player x=\"" + std::to_string(at.x) + "\" y=\"0.02\" z=\"" + std::to_string(at.z) + "\" />";
+            player = "<Player x=\"" + std::to_string(at.x) + "\" y=\"0.02\" z=\"" +
+                     std::to_string(at.z) + "\" />";
         }
-        const std::string text = Replace(RealSave(), "<Player x=\"7.48779869\" y=\"0.0200001001\" z=\"-11.9906683\" />", player);
+        const std::string text = Replace(
+            RealSave(), "<Player x=\"7.48779869\" y=\"0.0200001001\" z=\"-11.9906683\" />", player);
         ASSERT_EQ(text.rfind("(test set-up", 0), std::string::npos);
         { std::ofstream(folder.File(), std::ios::binary) << text; }
         KeptGame game(folder.File());
         game.Step(3);
         EXPECT_EQ(game.Progress().StartState(), "resumed");
-        const glm::vec3 now = game.world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>()->GetTransform().Position();
+        const glm::vec3 now = game.world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>()
+                                  ->GetTransform()
+                                  .Position();
         EXPECT_LT(glm::length(now - start), 0.5f) << now.x << " " << now.y << " " << now.z;
     }
     {
@@ -251,14 +293,19 @@ TEST(HostileSave, AnOutOfPlacePlayerStartsAtTheStartAndTakingsStayWithinTheShop)
         { std::ofstream(folder.File(), std::ios::binary) << RealSave(); }
         KeptGame game(folder.File());
         game.Step(1);
-        const glm::vec3 now = game.world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>()->GetTransform().Position();
+        const glm::vec3 now = game.world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>()
+                                  ->GetTransform()
+                                  .Position();
         EXPECT_LT(glm::length(now - glm::vec3(7.48779869f, 0.02f, -11.9906683f)), 0.2f);
     }
     {
         SCOPED_TRACE("a sale of a million coins a minute since 1970");
         Folder folder;
-        std::string text = Replace(RealSave(), "<Sales savedAt=\"1798966666\" salesPerMinute=\"11.3564663\" averageSale=\"10.9333334\" />",
-                                   "<Sales savedAt=\"0\" salesPerMinute=\"10000\" averageSale=\"1000000\" />");
+        std::string text =
+            Replace(RealSave(),
+                    "<Sales savedAt=\"1798966666\" salesPerMinute=\"11.3564663\" "
+                    "averageSale=\"10.9333334\" />",
+                    "<Sales savedAt=\"0\" salesPerMinute=\"10000\" averageSale=\"1000000\" />");
         { std::ofstream(folder.File(), std::ios::binary) << text; }
         s_now = 1800000000;
         KeptGame game(folder.File(), &Clock);
@@ -266,13 +313,16 @@ TEST(HostileSave, AnOutOfPlacePlayerStartsAtTheStartAndTakingsStayWithinTheShop)
         EXPECT_EQ(game.Progress().StartState(), "resumed");
         const auto pending = game.Progress().PendingEarnings();
         const auto& gain = Orvane::GameManager::Instance->moneyGainRange;
-        const float cooldown = Orvane::CustomerSystem::CustomersGenerationManager::Instance->generationCooldown;
-        const double mostSales = std::floor(60.0 / cooldown * Orvane::Save::MAX_COUNTED_SECONDS / 60.0);
+        const float cooldown =
+            Orvane::CustomerSystem::CustomersGenerationManager::Instance->generationCooldown;
+        const double mostSales =
+            std::floor(60.0 / cooldown * Orvane::Save::MAX_COUNTED_SECONDS / 60.0);
         EXPECT_GT(pending.sales, 0);
         EXPECT_LE(pending.sales, mostSales);
         // The best draw on the most valuable design the store prints.
         float value = 1.0f;
-        for (const auto& p : Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers)
+        for (const auto& p :
+             Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers)
             value = std::max(value, p->SaleValue());
         EXPECT_LE(pending.money, std::ceil(pending.sales * std::max(gain.x, gain.y - 1) * value));
         EXPECT_GE(pending.money, static_cast<int64_t>(pending.sales) * gain.x);
@@ -314,7 +364,8 @@ TEST(HostileSave, ASavePathThatIsNotAPlainFileIsLeftAlone) {
         ASSERT_EQ(::lstat(folder.File().c_str(), &after), 0);
         EXPECT_EQ(before.st_ino, after.st_ino) << "the thing at the save path was replaced";
         if (fs::exists(folder.path / "elsewhere.xml")) {
-            EXPECT_TRUE(ReadText(folder.path / "elsewhere.xml") == RealSave()) << "the link's target was changed";
+            EXPECT_TRUE(ReadText(folder.path / "elsewhere.xml") == RealSave())
+                << "the link's target was changed";
         }
         EXPECT_TRUE(folder.SetAside().empty());
     }
@@ -327,13 +378,17 @@ TEST(HostileSave, ThingsBesideTheFileDoNotStopOrRedirectASave) {
         const char* name;
         std::function<void(const Folder&)> make;
     } cases[] = {
-        {"a fifo", [](const Folder& f) { ASSERT_EQ(::mkfifo((f.File().string() + ".saving").c_str(), 0644), 0); }},
+        {"a fifo",
+         [](const Folder& f) {
+             ASSERT_EQ(::mkfifo((f.File().string() + ".saving").c_str(), 0644), 0);
+         }},
         {"a link to another file",
          [](const Folder& f) {
              std::ofstream(f.path / "victim.txt") << "keep me";
              fs::create_symlink(f.path / "victim.txt", f.File().string() + ".saving");
          }},
-        {"a directory", [](const Folder& f) { fs::create_directory(f.File().string() + ".saving"); }},
+        {"a directory",
+         [](const Folder& f) { fs::create_directory(f.File().string() + ".saving"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,7 +433,8 @@ TEST(HostileSave, AFullDiskKeepsTheOldFileAndThePlayerIsTold) {
     EXPECT_EQ(game.Notice(), "Progress cannot be saved right now");
     EXPECT_NE(log.Joined().find("progress: cannot save"), std::string::npos) << log.Joined();
     int tempFiles = 0;
-    for (const auto& e : fs::directory_iterator(folder.path)) tempFiles += e.path().string().find(".saving-") != std::string::npos;
+    for (const auto& e : fs::directory_iterator(folder.path))
+        tempFiles += e.path().string().find(".saving-") != std::string::npos;
     EXPECT_EQ(tempFiles, 0) << "a failed save leaves no temporary file";
     ASSERT_TRUE(game.Progress().Save());
     game.Progress().WaitForWrites();

@@ -283,7 +283,8 @@ std::vector<HudButtonCase> HudButtonCases() {
     gear.zone = "Store/UpgradeZone";
     gear.read = [](ShippedGame& g) {
         GameObject* panel = g.Find("Canvas/Settings/Panel");
-        return std::string(panel && panel->ActiveInHierarchy() ? "settings shown" : "settings hidden");
+        return std::string(panel && panel->ActiveInHierarchy() ? "settings shown"
+                                                               : "settings hidden");
     };
     gear.changed = [](const std::string& before, const std::string& after) {
         return before == "settings hidden" && after == "settings shown";
@@ -300,9 +301,15 @@ std::vector<HudButtonCase> HudButtonCases() {
         return before.rfind("gift waits ", 0) == 0 && after.rfind("no gift ", 0) == 0 &&
                std::stoi(after.substr(8)) > std::stoi(before.substr(11));
     };
-    return {print, gear, gift, upgrade("Capacity", "Capacity"), upgrade("Patterns", "Patterns"),
-            upgrade("Popularity", "Popularity"), upgrade("StoreSize", "StoreSize"),
-            upgrade("WalkSpeed", "WalkSpeed"), upgrade("PrintPace", "PrintPace")};
+    return {print,
+            gear,
+            gift,
+            upgrade("Capacity", "Capacity"),
+            upgrade("Patterns", "Patterns"),
+            upgrade("Popularity", "Popularity"),
+            upgrade("StoreSize", "StoreSize"),
+            upgrade("WalkSpeed", "WalkSpeed"),
+            upgrade("PrintPace", "PrintPace")};
 }
 
 // The player stands in the zone until its panel is up; returns the buttons then shown.

@@ -23,18 +23,18 @@
 #include "app/monkey/Shrinker.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
-#include "engine/ui/Joystick.h"
 #include "engine/nav/Nav.h"
 #include "engine/render/Camera.h"
 #include "engine/timer/Timer.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Joystick.h"
 #include "game/core/GameManager.h"
-#include "game/save/ProgressManager.h"
-#include "game/save/ProgressSession.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/PrintingMachineTurnManager.h"
+#include "game/save/ProgressManager.h"
+#include "game/save/ProgressSession.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/StackableShirt.h"
@@ -216,8 +216,8 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
          },
          90},
         {"a printing visit that never ends", Invariant::PRINTING_VISIT,
-         [](InvariantLimits& l) { l.visitSeconds = 1.0; },
-         [](ShippedGame& g) { StartVisit(g); }, 150},
+         [](InvariantLimits& l) { l.visitSeconds = 1.0; }, [](ShippedGame& g) { StartVisit(g); },
+         150},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.situation);
@@ -241,7 +241,9 @@ TEST(MonkeyInvariants, EachBrokenSituationIsCaughtByItsName) {
 }
 
 int64_t s_afterThreeHours = 0;
-int64_t AfterThreeHours() { return s_afterThreeHours; }
+int64_t AfterThreeHours() {
+    return s_afterThreeHours;
+}
 
 // Money the player is owed is no breach: the takings of an absence collected from the
 // welcome-back panel, with money far from and right at the largest count it holds.
@@ -250,10 +252,13 @@ TEST(MonkeyInvariants, CollectedTakingsAreNoMoneyBreach) {
         SCOPED_TRACE(start);
         TestSupport::TempDir dir;
         ShippedGame game;
-        std::filesystem::create_directories(dir.Path());  // a test world clears the temporary folders
+        std::filesystem::create_directories(
+            dir.Path());  // a test world clears the temporary folders
         const auto file = dir.Path() / "progress.xml";
-        std::string text = ContentTest::ReadText(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml");
-        text.replace(text.find("<Money value=\"182\""), 19, "<Money value=\"" + std::to_string(start) + "\"");
+        std::string text =
+            ContentTest::ReadText(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml");
+        text.replace(text.find("<Money value=\"182\""), 19,
+                     "<Money value=\"" + std::to_string(start) + "\"");
         { std::ofstream(file, std::ios::binary) << text; }
         auto& session = game.world.GetService<Orvane::Save::ProgressSession>();
         s_afterThreeHours = 1798966666 + 3 * 3600;
@@ -556,8 +561,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyPass, testing::Values(101, 202, 303, 404))
 // and the monkey plays there.
 TEST(MonkeyLateGame, FindsNoBreachInTheLargestStoreWithEveryPattern) {
     TestSupport::TempDir dir;
-    nlohmann::json scene =
-        nlohmann::json::parse(ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json"));
+    nlohmann::json scene = nlohmann::json::parse(
+        ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json"));
     int raised = 0;
     std::function<void(nlohmann::json&)> raise = [&](nlohmann::json& o) {
         if (o.contains("components"))
@@ -580,7 +585,8 @@ TEST(MonkeyLateGame, FindsNoBreachInTheLargestStoreWithEveryPattern) {
     if (std::filesystem::exists(script)) written = ContentTest::ReadText(script);
     EXPECT_EQ(r.exitCode, 0) << r.output << written;
     EXPECT_TRUE(std::regex_search(
-        r.output, std::regex("levels=capacity:6,patterns:6,popularity:6,storesize:6 .* breaches=0")))
+        r.output,
+        std::regex("levels=capacity:6,patterns:6,popularity:6,storesize:6 .* breaches=0")))
         << r.output;
 }
 

@@ -86,7 +86,8 @@ TEST(OrderBoard, TheLastShirtPaysTheBonusAndANewOrderTakesTheRow) {
         EXPECT_GE(o.shirts, board->shirtsRange.x);
         EXPECT_LT(o.shirts, board->shirtsRange.y);
         EXPECT_GE(static_cast<int>(o.patterns.size()), 1);
-        EXPECT_LE(static_cast<int>(o.patterns.size()), gm->patternsCount) << "asks for more patterns than owned";
+        EXPECT_LE(static_cast<int>(o.patterns.size()), gm->patternsCount)
+            << "asks for more patterns than owned";
         EXPECT_EQ(o.merchandise, 0) << "asks for merchandise still locked";
         EXPECT_GT(o.bonus, 0);
     }

@@ -33,8 +33,10 @@ protected:
     // Stands in the zone until it has chosen its printer and the panel is up.
     void ChoosePrinter() {
         player->GetTransform().SetPosition(zone->GetTransform().Position());
-        for (int f = 0; f < 600 && !PrintersManager::Instance->currentPrinter; ++f) game.Step(1, DT);
-        ASSERT_TRUE(PrintersManager::Instance->currentPrinter) << "the zone never chose its printer";
+        for (int f = 0; f < 600 && !PrintersManager::Instance->currentPrinter; ++f)
+            game.Step(1, DT);
+        ASSERT_TRUE(PrintersManager::Instance->currentPrinter)
+            << "the zone never chose its printer";
         game.Step(60, DT);  // the panel slides all the way up
     }
     bool ClickPrint() { return game.world.GetService<Engine::UiSystem>().ClickPath(PRINT_BUTTON); }

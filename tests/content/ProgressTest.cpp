@@ -20,7 +20,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
-#include "game/ui/MoneyUI.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/save/ProgressData.h"
 #include "game/save/ProgressManager.h"
@@ -30,6 +29,7 @@
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
+#include "game/ui/MoneyUI.h"
 #include "game/upgrades/UpgradesManager.h"
 #include "game/zones/ActivatePrinterZone.h"
 
@@ -258,7 +258,8 @@ TEST(Progress, AnEarlierGamesFileResumes) {
     EXPECT_EQ(Orvane::GameManager::Instance->money, 182);
     for (const auto& u : Orvane::UpgradeSystem::UpgradesManager::Instance->upgrades)
         // Upgrades that came after the file start at 0.
-        EXPECT_EQ(u->level, u->GetGameObject().Path() == "Upgrades/StoreSize" || u->savedSince > 1 ? 0 : 1)
+        EXPECT_EQ(u->level,
+                  u->GetGameObject().Path() == "Upgrades/StoreSize" || u->savedSince > 1 ? 0 : 1)
             << u->GetGameObject().Path();
     const auto* printer =
         Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[0].Get();
@@ -322,7 +323,10 @@ TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
          },
          "<PrintShopProgress>"},
         {"newer version",
-         [](const std::string& t) { return Replace(t, "PrintShopProgress version=\"2\"", "PrintShopProgress version=\"3\""); },
+         [](const std::string& t) {
+             return Replace(t, "PrintShopProgress version=\"2\"",
+                            "PrintShopProgress version=\"3\"");
+         },
          "format version 3"},
         {"missing part",
          [](const std::string& t) { return Replace(t, "<Guide step=", "<Guidance step="); },
@@ -544,7 +548,8 @@ TEST(Progress, ALongAbsenceEarnsAndTheTakingsAreCollected) {
         EXPECT_EQ(game.Find("Canvas/WelcomeBack/Panel/Amount")->GetComponent<Engine::Text>()->text,
                   "+" + std::to_string(pending.money));
         // Three hours away, two of them counted: the text says both.
-        const std::string away = game.Find("Canvas/WelcomeBack/Panel/Away")->GetComponent<Engine::Text>()->text;
+        const std::string away =
+            game.Find("Canvas/WelcomeBack/Panel/Away")->GetComponent<Engine::Text>()->text;
         EXPECT_NE(away.find("away 3 h"), std::string::npos) << away;
         EXPECT_NE(away.find("first 2 h count"), std::string::npos) << away;
         bool clicked = false;  // a click as a script makes it, through the UI's own path

@@ -24,7 +24,8 @@ using Orvane::CustomerSystem::CustomerController;
 using Orvane::StoreSystem::StoreCounter;
 
 std::string Str(const glm::vec3& v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
+           ")";
 }
 
 class ShippedQueue : public testing::Test {
@@ -41,8 +42,8 @@ protected:
     }
     // A customer standing at `at` who has just decided to buy: it joins the queue from there.
     CustomerController& Join(const glm::vec3& at) {
-        Engine::GameObject& c = Engine::Instantiate(*generator->maleCustomerTemplate.Get(), at,
-                                                    glm::quat(1, 0, 0, 0));
+        Engine::GameObject& c =
+            Engine::Instantiate(*generator->maleCustomerTemplate.Get(), at, glm::quat(1, 0, 0, 0));
         game.Step(1, DT);  // its start
         auto* controller = c.GetComponent<CustomerController>();
         EXPECT_NE(controller, nullptr);
@@ -87,8 +88,8 @@ TEST_F(ShippedQueue, ACustomerWhoJoinedFirstFromFarAwayIsServedWithThoseWhoStood
         EXPECT_EQ(counter->CustomersCount(), 0)
             << joined - counter->CustomersCount() << " of " << joined
             << " were served in three minutes; the front one stands at "
-            << Str(counter->customersInQueue.front()->GetTransform().Position()) << ", its place at "
-            << Str(counter->QueueSpot(0));
+            << Str(counter->customersInQueue.front()->GetTransform().Position())
+            << ", its place at " << Str(counter->QueueSpot(0));
         for (const auto& c : queue)
             if (c) game.world.Destroy(c->GetGameObject());
         game.Step(2, DT);
@@ -110,7 +111,8 @@ TEST_F(ShippedQueue, AFrontCustomerStuckBehindTheNextOneDoesNotHoldUpTheCounter)
         game.Step(1, DT);
     }
     EXPECT_EQ(counter->CustomersCount(), 0)
-        << "served " << 3 - counter->CustomersCount() << " of 3 in a minute; the front one stands at "
+        << "served " << 3 - counter->CustomersCount()
+        << " of 3 in a minute; the front one stands at "
         << Str(counter->customersInQueue.front()->GetTransform().Position()) << ", its place at "
         << Str(counter->QueueSpot(0));
     for (const auto& c : queue)  // served ones leave and are deleted

@@ -17,8 +17,8 @@
 #include "game/print/DesignValue.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PatternColorSelectionManager.h"
-#include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PriceTag.h"
+#include "game/store/printers/PrinterController.h"
 #include "game/store/stack/ShelfController.h"
 
 namespace {
@@ -28,8 +28,8 @@ using Orvane::GameManager;
 using Orvane::CustomerSystem::CustomerController;
 using Orvane::PrintSystem::DesignValues;
 using Orvane::PrintSystem::PrintDesign;
-using Orvane::StoreSystem::Printers::PrinterController;
 using Orvane::StoreSystem::Printers::PriceTag;
+using Orvane::StoreSystem::Printers::PrinterController;
 using Orvane::StoreSystem::StackSystem::ShelfController;
 
 PrintDesign Design(int merch, int patterns, int colors) {
@@ -103,11 +103,12 @@ TEST(SaleValue, ASaleEarnsTheDrawTimesTheTierAndTheDesignForEveryTierAndDesign) 
             for (int colors = 1; colors <= std::min(patterns, colorsOffered); ++colors) {
                 const PrintDesign design = Design(static_cast<int>(m), patterns, colors);
                 ASSERT_EQ(design.DistinctColors(), colors);
-                const float expected = shop.presets[m]->saleValue *
-                                       values->patternsValues.at(static_cast<size_t>(
-                                           std::min<size_t>(patterns, values->patternsValues.size()) - 1)) *
-                                       values->colorsValues.at(static_cast<size_t>(
-                                           std::min<size_t>(colors, values->colorsValues.size()) - 1));
+                const float expected =
+                    shop.presets[m]->saleValue *
+                    values->patternsValues.at(static_cast<size_t>(
+                        std::min<size_t>(patterns, values->patternsValues.size()) - 1)) *
+                    values->colorsValues.at(static_cast<size_t>(
+                        std::min<size_t>(colors, values->colorsValues.size()) - 1));
                 int draw = 0;
                 const int earned = shop.Sell(design, draw, ++seed);
                 EXPECT_FLOAT_EQ(shop.printer->SaleValue(), expected);
@@ -130,7 +131,8 @@ TEST(SaleValue, DearerMerchandiseAndFullerDesignsEarnMoreAndThePlainestEarnsTheD
             EXPECT_NE(shop.presets[a]->saleValue, shop.presets[b]->saleValue)
                 << "two merchandise kinds of one tier";
     const DesignValues* values = DesignValues::Instance.Get();
-    for (int n = 2; n <= 7; ++n) EXPECT_GT(values->DesignFactor(n, 1), values->DesignFactor(n - 1, 1));
+    for (int n = 2; n <= 7; ++n)
+        EXPECT_GT(values->DesignFactor(n, 1), values->DesignFactor(n - 1, 1));
     EXPECT_GT(values->DesignFactor(3, 3), values->DesignFactor(3, 1));
     int draw = 0;
     const int earned = shop.Sell(Design(0, 1, 1), draw, 5);

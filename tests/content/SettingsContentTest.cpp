@@ -58,7 +58,9 @@ TEST(Settings, TheSwitchesDriveTheSoundAndTheVibration) {
 
     // OFF and ON read apart by colour too, not only by their letters.
     auto colour = [&](const std::string& row) {
-        return game.Find("Canvas/Settings/Panel/" + row + "/Value")->GetComponent<Engine::Text>()->color;
+        return game.Find("Canvas/Settings/Panel/" + row + "/Value")
+            ->GetComponent<Engine::Text>()
+            ->color;
     };
     const Engine::Color off = colour("Sound");
     EXPECT_EQ(colour("Vibration").r, off.r);
@@ -98,7 +100,8 @@ TEST(Settings, AnOpenPanelIsOpaqueAndKeepsDragsFromTheWorld) {
     input.At(0, [](Engine::Input& in) { in.FeedClick("Canvas/Settings/Gear"); });
     game.Step(3, DT);
     ASSERT_TRUE(game.Find("Canvas/Settings/Panel")->ActiveInHierarchy());
-    EXPECT_EQ(game.Find("Canvas/Settings/Panel")->GetComponent<Engine::Image>()->color.a, 1.0f) << "see-through";
+    EXPECT_EQ(game.Find("Canvas/Settings/Panel")->GetComponent<Engine::Image>()->color.a, 1.0f)
+        << "see-through";
 
     Engine::GameObject* player = game.Find("Player");
     for (const glm::vec2 from : {glm::vec2(270, 920), glm::vec2(40, 150), glm::vec2(270, 480)}) {
@@ -112,6 +115,7 @@ TEST(Settings, AnOpenPanelIsOpaqueAndKeepsDragsFromTheWorld) {
         input.At(0, [from](Engine::Input& in) { in.FeedPointer(false, from); });
         game.Step(2, DT);
         const glm::vec3 after = player->GetTransform().Position();
-        EXPECT_LT(glm::length(glm::vec2(after.x - before.x, after.z - before.z)), 0.05f) << "the player walked";
+        EXPECT_LT(glm::length(glm::vec2(after.x - before.x, after.z - before.z)), 0.05f)
+            << "the player walked";
     }
 }

@@ -20,10 +20,10 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "game/core/GameManager.h"
+#include "game/customers/CustomerAppearance.h"
 #include "game/goals/DailyGift.h"
 #include "game/goals/Milestones.h"
 #include "game/goals/OrderBoard.h"
-#include "game/customers/CustomerAppearance.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PainterMovementController.h"
 #include "game/print/PaintingManager.h"
@@ -69,7 +69,8 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
         ++plays[sound];
         if (sound == "sounds/pickup.json") {
             // The shirt just joined: the pitch rises a semitone for each shirt below it.
-            const float expected = std::exp2(std::min(carrier->CurrentCarriage() - 1.0f, 12.0f) / 12.0f);
+            const float expected =
+                std::exp2(std::min(carrier->CurrentCarriage() - 1.0f, 12.0f) / 12.0f);
             if (std::abs(pitch - expected) > 1e-4f) ++pickUpPitchFaults;
         }
     });
@@ -80,16 +81,21 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
     events.Listen(manager.onItemSold, "sale");
     events.Listen(manager.moveToPrintingTransition.onStart, "fade");
     events.Listen(manager.moveToIdleTransition.onStart, "fade");
-    for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradesManager>(game.world)) events.Listen(u->onUpgradeBought, "upgrade");
-    for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world)) events.Listen(p->onShirtLanded, "land");
-    for (auto* z : AllOf<Orvane::Zones::ZoneBase>(game.world)) events.Listen(z->onZoneFilled, "zone");
+    for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradesManager>(game.world))
+        events.Listen(u->onUpgradeBought, "upgrade");
+    for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world))
+        events.Listen(p->onShirtLanded, "land");
+    for (auto* z : AllOf<Orvane::Zones::ZoneBase>(game.world))
+        events.Listen(z->onZoneFilled, "zone");
     for (auto* s : AllOf<Orvane::Zones::PaySpot>(game.world)) events.Listen(s->onPaid, "paid");
     for (auto* b : AllOf<Orvane::Goals::OrderBoard>(game.world)) {
         events.Listen(b->onOrderFilled, "order");
         events.Listen(b->onOrderFilled, "filled");  // the one that also vibrates
     }
-    for (auto* b : AllOf<Orvane::Goals::DailyGift>(game.world)) events.Listen(b->onClaimed, "order");
-    for (auto* b : AllOf<Orvane::Goals::Milestones>(game.world)) events.Listen(b->onReached, "order");
+    for (auto* b : AllOf<Orvane::Goals::DailyGift>(game.world))
+        events.Listen(b->onClaimed, "order");
+    for (auto* b : AllOf<Orvane::Goals::Milestones>(game.world))
+        events.Listen(b->onReached, "order");
     events.Listen(carrier->onShirtPickedUp, "pickup");
     events.Listen(carrier->onShirtShelved, "shelve");
     events.Listen(carrier->onStackFull, "full");
@@ -97,14 +103,16 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
         events.Listen(m->onTurn, "turn");
         events.Listen(m->goToPatternSelection.onStart, "fade");
     }
-    for (auto* m : AllOf<Orvane::PrintSystem::Painting::PainterMovementController>(game.world)) events.Listen(m->onSweep, "sweep");
+    for (auto* m : AllOf<Orvane::PrintSystem::Painting::PainterMovementController>(game.world))
+        events.Listen(m->onSweep, "sweep");
     for (auto* m : AllOf<Orvane::PrintSystem::Patterns::PatternSelectionManager>(game.world)) {
         events.Listen(m->onPieceSlideIn, "piece");
         events.Listen(m->moveToColorSelectionTransition.onStart, "fade");
     }
     for (auto* m : AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world))
         events.Listen(m->moveToPrintingTransition.onStart, "fade");
-    for (auto* m : AllOf<Orvane::PrintSystem::Painting::PaintingManager>(game.world)) events.Listen(m->goToMachineTurning.onStart, "fade");
+    for (auto* m : AllOf<Orvane::PrintSystem::Painting::PaintingManager>(game.world))
+        events.Listen(m->goToMachineTurning.onStart, "fade");
     for (auto* m : AllOf<Orvane::PrintSystem::Patterns::PatternColorSelectionManager>(game.world))
         events.Listen(m->fadeToPainting.onStart, "fade");
 
@@ -137,26 +145,35 @@ TEST(ShippedSounds, EachWiredSoundPlaysOnceForEachTimeItsEventHappens) {
     }
 
     const std::pair<const char*, const char*> wiring[] = {
-        {"sounds/sale.json", "sale"},          {"sounds/upgrade.json", "upgrade"},
-        {"sounds/land.json", "land"},          {"sounds/pickup.json", "pickup"},
-        {"sounds/shelve.json", "shelve"},      {"sounds/stack_full.json", "full"},
-        {"sounds/zone_filled.json", "zone"},   {"sounds/whoosh.json", "fade"},
-        {"sounds/machine_turn.json", "turn"},  {"sounds/painter_sweep.json", "sweep"},
-        {"sounds/piece_slide.json", "piece"},  {"sounds/button.json", "click"},
-        {"sounds/customer_happy.json", "happy"}, {"sounds/customer_angry.json", "angry"},
-        {"sounds/hire.json", "paid"},          {"sounds/order_filled.json", "order"},
+        {"sounds/sale.json", "sale"},
+        {"sounds/upgrade.json", "upgrade"},
+        {"sounds/land.json", "land"},
+        {"sounds/pickup.json", "pickup"},
+        {"sounds/shelve.json", "shelve"},
+        {"sounds/stack_full.json", "full"},
+        {"sounds/zone_filled.json", "zone"},
+        {"sounds/whoosh.json", "fade"},
+        {"sounds/machine_turn.json", "turn"},
+        {"sounds/painter_sweep.json", "sweep"},
+        {"sounds/piece_slide.json", "piece"},
+        {"sounds/button.json", "click"},
+        {"sounds/customer_happy.json", "happy"},
+        {"sounds/customer_angry.json", "angry"},
+        {"sounds/hire.json", "paid"},
+        {"sounds/order_filled.json", "order"},
     };
     for (const auto& [sound, event] : wiring) {
         EXPECT_EQ(plays[sound], events.n[event]) << sound << " against the " << event << " events";
         plays.erase(sound);
     }
     // Every event but an angry customer comes up in four minutes of the bot's play.
-    for (const char* event : {"sale", "upgrade", "land", "pickup", "shelve", "full", "zone", "fade", "turn", "sweep",
-                              "piece", "click", "happy"})
+    for (const char* event : {"sale", "upgrade", "land", "pickup", "shelve", "full", "zone", "fade",
+                              "turn", "sweep", "piece", "click", "happy"})
         EXPECT_GT(events.n[event], 0) << event;
     EXPECT_EQ(pickUpPitchFaults, 0);
     EXPECT_TRUE(plays.empty()) << "an unexpected sound: " << plays.begin()->first;
-    EXPECT_EQ(vibrations, events.n["sale"] + events.n["upgrade"] + events.n["zone"] + events.n["paid"] + events.n["filled"]);
+    EXPECT_EQ(vibrations, events.n["sale"] + events.n["upgrade"] + events.n["zone"] +
+                              events.n["paid"] + events.n["filled"]);
     EXPECT_GT(audio.GetMixer().PlayingVoices(), 0) << "the tune loops on";
 }
 
@@ -192,11 +209,13 @@ std::vector<int16_t> ReadWavSamples(const std::filesystem::path& path, int& rate
     const std::string bytes = ReadText(path);
     auto u32 = [&](size_t at) {
         uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
         return v;
     };
     std::vector<int16_t> out;
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return out;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return out;
     for (size_t at = 12; at + 8 <= bytes.size();) {
         const uint32_t size = u32(at + 4);
         if (bytes.compare(at, 4, "fmt ") == 0) rate = static_cast<int>(u32(at + 12));
@@ -204,8 +223,9 @@ std::vector<int16_t> ReadWavSamples(const std::filesystem::path& path, int& rate
             const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
             out.resize(n);
             for (size_t i = 0; i < n; ++i)
-                out[i] = static_cast<int16_t>(static_cast<unsigned char>(bytes[at + 8 + 2 * i]) |
-                                              (static_cast<unsigned char>(bytes[at + 9 + 2 * i]) << 8));
+                out[i] =
+                    static_cast<int16_t>(static_cast<unsigned char>(bytes[at + 8 + 2 * i]) |
+                                         (static_cast<unsigned char>(bytes[at + 9 + 2 * i]) << 8));
             break;
         }
         at += 8 + size + (size & 1);
@@ -225,7 +245,8 @@ TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
     auto& audio = game.world.GetService<Engine::AudioSystem>();
     std::string why;
     ASSERT_TRUE(audio.StartRecording(wav.string(), 22050, why)) << why;
-    AllOf<Orvane::GameManager>(game.world).at(0)->money = 700000;  // every level of every upgrade, the geometric ones too
+    AllOf<Orvane::GameManager>(game.world).at(0)->money =
+        700000;  // every level of every upgrade, the geometric ones too
     int landings = 0;
     for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world))
         p->onShirtLanded.AddListener([&] { ++landings; });
@@ -238,7 +259,8 @@ TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
     ASSERT_TRUE(audio.StopRecording());
 
     for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradesManager>(game.world))
-        for (const auto& ref : u->upgrades) EXPECT_TRUE(ref.Get() && ref.Get()->Maxed()) << "an upgrade left to buy";
+        for (const auto& ref : u->upgrades)
+            EXPECT_TRUE(ref.Get() && ref.Get()->Maxed()) << "an upgrade left to buy";
     for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world))
         EXPECT_TRUE(p->merchandisePreset) << "a printer never printed";
     EXPECT_GT(landings, 400) << "the printers were not busy enough to test the mix";
@@ -267,12 +289,14 @@ TEST(ShippedSounds, TheTuneHasAnAPartThatReturnsVariedAndABPart) {
         nlohmann::json::parse(ReadText(TestSupport::AssetsDir() / "sounds" / "music.json"));
     ASSERT_TRUE(tune.value("loop", false));
     const auto notes = tune.at("notes").get<std::vector<float>>();
-    const auto perPhrase = static_cast<size_t>(std::lround(8.0 / tune.at("noteLength").get<double>()));
+    const auto perPhrase =
+        static_cast<size_t>(std::lround(8.0 / tune.at("noteLength").get<double>()));
     ASSERT_GT(perPhrase, 0u);
     ASSERT_EQ(notes.size() % perPhrase, 0u) << "the tune ends in the middle of a phrase";
     std::vector<std::vector<float>> phrases;
     for (size_t at = 0; at < notes.size(); at += perPhrase)
-        phrases.emplace_back(notes.begin() + static_cast<long>(at), notes.begin() + static_cast<long>(at + perPhrase));
+        phrases.emplace_back(notes.begin() + static_cast<long>(at),
+                             notes.begin() + static_cast<long>(at + perPhrase));
     ASSERT_GE(phrases.size(), 4u);
     auto alike = [&](const std::vector<float>& a, const std::vector<float>& b) {
         size_t same = 0;

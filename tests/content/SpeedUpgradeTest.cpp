@@ -59,8 +59,9 @@ TEST(SpeedUpgrades, EachLevelCostsTheGeometricPriceAndPutsItsEntryInForce) {
         while (!c.upgrade->Maxed()) {
             const int level = c.upgrade->level;
             const int price = c.upgrade->NextLevelCost();
-            EXPECT_EQ(price, static_cast<int>(std::lround(c.upgrade->basePrice *
-                                                          std::pow(double(c.upgrade->priceRate), level))))
+            EXPECT_EQ(price,
+                      static_cast<int>(std::lround(c.upgrade->basePrice *
+                                                   std::pow(double(c.upgrade->priceRate), level))))
                 << "level " << level;
             EXPECT_GT(price, previous);
             previous = price;
@@ -75,7 +76,8 @@ TEST(SpeedUpgrades, EachLevelCostsTheGeometricPriceAndPutsItsEntryInForce) {
             EXPECT_GT(c.effect(), c.perLevel->at(static_cast<size_t>(level)));
         }
     }
-    for (auto* p : printers) EXPECT_FLOAT_EQ(p->Pace(), pace->pacePerLevel.back()) << p->GetGameObject().Path();
+    for (auto* p : printers)
+        EXPECT_FLOAT_EQ(p->Pace(), pace->pacePerLevel.back()) << p->GetGameObject().Path();
     // The stepped four as they always were.
     EXPECT_EQ(Only<UpgradeCapacity>(g)->NextLevelCost(), 34);
     EXPECT_EQ(Only<UpgradePatterns>(g)->NextLevelCost(), 100);
@@ -90,8 +92,9 @@ TEST(SpeedUpgrades, APrinterAtTwiceThePacePrintsTwiceAsManyShirts) {
         ShippedGame g;
         g.Step(3);
         auto* printer = AllOf<Orvane::StoreSystem::Printers::PrinterController>(g.world).at(0);
-        auto presets =
-            AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(g.world).at(0)->merchandisePresets;
+        auto presets = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(g.world)
+                           .at(0)
+                           ->merchandisePresets;
         printer->ActivatePrinter(presets.at(0), nullptr);
         g.Step(7, DT);  // into the first cycle's turn
         printer->SetPace(pace);

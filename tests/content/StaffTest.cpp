@@ -23,11 +23,11 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
-#include "game/save/ProgressManager.h"
-#include "game/save/ProgressSession.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
 #include "game/print/MerchandiseSelectionManager.h"
+#include "game/save/ProgressManager.h"
+#include "game/save/ProgressSession.h"
 #include "game/staff/Cashier.h"
 #include "game/staff/HelperUpgrade.h"
 #include "game/staff/Stocker.h"
@@ -84,8 +84,8 @@ protected:
         game.Step(1, DT);
     }
     CustomerController& Join(const glm::vec3& at) {
-        Engine::GameObject& c = Engine::Instantiate(*generator->maleCustomerTemplate.Get(), at,
-                                                    glm::quat(1, 0, 0, 0));
+        Engine::GameObject& c =
+            Engine::Instantiate(*generator->maleCustomerTemplate.Get(), at, glm::quat(1, 0, 0, 0));
         game.Step(1, DT);
         auto* controller = c.GetComponent<CustomerController>();
         EXPECT_NE(controller, nullptr);
@@ -186,12 +186,15 @@ TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEverySto
         GameManager::Instance->money = 0;
         Orvane::CustomerSystem::CustomersGenerationManager::Instance->SetEnabled(false);
         game.Find("Player")->GetTransform().SetPosition({0.0f, 0.0f, -8.0f});
-        auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+        auto merch =
+            AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
         ASSERT_EQ(merch.size(), 1u);
-        const auto& printers = Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers;
+        const auto& printers =
+            Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers;
         for (size_t i = 0; i < printers.size(); ++i) {
             const auto& presets = merch[0]->merchandisePresets;
-            printers[i]->ActivatePrinter(presets[i % presets.size()], std::make_shared<Engine::Material>());
+            printers[i]->ActivatePrinter(presets[i % presets.size()],
+                                         std::make_shared<Engine::Material>());
             for (auto* zone : AllOf<Orvane::Zones::ActivatePrinterZone>(game.world))
                 if (zone->printerController.Get() == printers[i].Get())
                     game.world.Destroy(zone->GetGameObject());
@@ -236,7 +239,8 @@ TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEverySto
                 if (placed.count(s)) continue;
                 const auto* printer = s->parentPrinter.Get();
                 ASSERT_NE(printer, nullptr);
-                const glm::vec3 d = s->GetTransform().Position() - printer->GetTransform().Position();
+                const glm::vec3 d =
+                    s->GetTransform().Position() - printer->GetTransform().Position();
                 ASSERT_LT(glm::length(glm::vec2(d.x, d.z)), 3.5f)
                     << "a shirt neither shelved, carried nor at its printer at " << second << " s";
                 ++atPrinters;
@@ -268,7 +272,8 @@ TEST(ShippedStocker, FillsTheEmptiestShelfFirstAndNoShelfPastItsRoom) {
     game.Find("Player")->GetTransform().SetPosition({0.0f, 0.0f, -8.0f});
     auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
     ASSERT_EQ(merch.size(), 1u);
-    for (const auto& p : Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers)
+    for (const auto& p :
+         Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers)
         p->ActivatePrinter(merch[0]->merchandisePresets[0], std::make_shared<Engine::Material>());
     for (const char* path : {"Staff/StockerCapacity", "Staff/StockerSpeed"}) {
         auto* upgrade = game.Find(path)->GetComponent<Orvane::Staff::HelperUpgrade>();
@@ -295,12 +300,14 @@ TEST(ShippedStocker, FillsTheEmptiestShelfFirstAndNoShelfPastItsRoom) {
             if (target->Count() > fewest + stocker->Capacity()) ++wrongShelf;
         }
         for (const ShelfController* shelf : shelves)
-            ASSERT_LE(shelf->Count(), shelf->dimensions.x * shelf->dimensions.y * stacker->fillLayers)
+            ASSERT_LE(shelf->Count(),
+                      shelf->dimensions.x * shelf->dimensions.y * stacker->fillLayers)
                 << shelf->GetGameObject().Path() << " at frame " << f;
     }
     EXPECT_EQ(wrongShelf, 0) << "frames the stocker filled a shelf far fuller than another";
     for (const ShelfController* shelf : shelves)
-        EXPECT_FALSE(stacker->HasRoom(*shelf)) << shelf->GetGameObject().Path() << " four minutes on";
+        EXPECT_FALSE(stacker->HasRoom(*shelf))
+            << shelf->GetGameObject().Path() << " four minutes on";
 }
 
 // The player and a stocker reach the same pile in the same frame: each shirt goes to one stack.
@@ -312,7 +319,8 @@ TEST(ShippedStocker, NeverTakesAShirtThePlayersStackTakesInTheSameFrame) {
     player->GetTransform().SetPosition({0.0f, 0.0f, -8.0f});
     auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
     ASSERT_EQ(merch.size(), 1u);
-    auto* printer = Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[1].Get();
+    auto* printer =
+        Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[1].Get();
     printer->ActivatePrinter(merch[0]->merchandisePresets[0], std::make_shared<Engine::Material>());
     for (int f = 0; f < 60 * 60 && printer->ShirtsInZone() < 12; ++f) game.Step(1, DT);
     game.Step(60, DT);  // the last throw lands
@@ -327,7 +335,8 @@ TEST(ShippedStocker, NeverTakesAShirtThePlayersStackTakesInTheSameFrame) {
     Engine::Physics::SyncTransforms();
     auto* mine = player->GetComponent<Carrier>();
     auto* theirs = helper->GetComponent<Carrier>();
-    const int before = printer->ShirtsInZone() + mine->CurrentCarriage() + theirs->CurrentCarriage();
+    const int before =
+        printer->ShirtsInZone() + mine->CurrentCarriage() + theirs->CurrentCarriage();
     for (int f = 0; f < 30; ++f) {
         game.Step(1, DT);
         std::set<const StackableShirt*> carried;
@@ -350,8 +359,10 @@ TEST(ShippedStocker, StopsForThePlayerInItsWayAndThenWalksOn) {
     Engine::GameObject* player = game.Find("Player");
     player->GetTransform().SetPosition({-8.0f, 0.0f, -2.0f});
     auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
-    auto* printer = Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[2].Get();
-    printer->ActivatePrinter(merch.at(0)->merchandisePresets[0], std::make_shared<Engine::Material>());
+    auto* printer =
+        Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[2].Get();
+    printer->ActivatePrinter(merch.at(0)->merchandisePresets[0],
+                             std::make_shared<Engine::Material>());
     for (int f = 0; f < 60 * 30 && printer->ShirtsInZone() < 3; ++f) game.Step(1, DT);
     Engine::GameObject* helper = game.Find("Staff/Stocker1");
     helper->SetActive(true);
@@ -359,7 +370,8 @@ TEST(ShippedStocker, StopsForThePlayerInItsWayAndThenWalksOn) {
     for (int f = 0; f < 60 * 5 && !stocker->Walking(); ++f) game.Step(1, DT);
     ASSERT_TRUE(stocker->Walking()) << "on its way to the pile";
     const auto* agent = helper->GetComponent<Engine::NavAgent>();
-    const glm::vec3 heading = glm::normalize(glm::vec3(agent->Velocity().x, 0.0f, agent->Velocity().z));
+    const glm::vec3 heading =
+        glm::normalize(glm::vec3(agent->Velocity().x, 0.0f, agent->Velocity().z));
     player->GetTransform().SetPosition(helper->GetTransform().Position() + 0.8f * heading);
     Engine::Physics::SyncTransforms();
     game.Step(3, DT);
@@ -383,7 +395,9 @@ std::shared_ptr<Engine::Material> PaintedMaterial() {
 }
 
 int64_t s_now = 1800000000;
-int64_t FakeClock() { return s_now; }
+int64_t FakeClock() {
+    return s_now;
+}
 
 // Hired helpers, their levels, a half-paid spot and the stocker's stack are saved and resumed;
 // the shop they kept running twelve hours earns for eight, and the welcome back says so.
@@ -438,16 +452,19 @@ TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
         ASSERT_GT(speedSpot->paid, 0);
         ASSERT_FALSE(speedSpot->IsPaid());
         // A printer at work, until the stocker carries some of its shirts.
-        auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
+        auto merch =
+            AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
         ASSERT_EQ(merch.size(), 1u);
-        auto& printers = Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers;
+        auto& printers =
+            Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers;
         printers[0]->ActivatePrinter(merch[0]->merchandisePresets[0], PaintedMaterial());
         auto* carrier = game.Find("Staff/Stocker1")->GetComponent<Carrier>();
         ASSERT_NE(carrier, nullptr);
         for (int f = 0; f < 60 * 120 && carrier->CurrentCarriage() < 2; ++f) game.Step(1, DT);
         ASSERT_GE(carrier->CurrentCarriage(), 2);
         saved.carried = carrier->CurrentCarriage();
-        saved.capacityLevel = game.Find("Staff/StockerCapacity")->GetComponent<Orvane::Staff::HelperUpgrade>()->level;
+        saved.capacityLevel =
+            game.Find("Staff/StockerCapacity")->GetComponent<Orvane::Staff::HelperUpgrade>()->level;
         saved.speedPaid = speedSpot->paid;
         saved.money = gm->money;
         ASSERT_EQ(saved.capacityLevel, 1);
@@ -477,8 +494,12 @@ TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
     ASSERT_NE(said, nullptr);
     EXPECT_TRUE(said->ActiveSelf());
     const std::string line = said->GetComponent<Engine::Text>()->text;
-    EXPECT_NE(line.find("cashiers served " + std::to_string(away.servedByCashiers)), std::string::npos) << line;
-    EXPECT_NE(line.find("stockers shelved " + std::to_string(away.shelvedByStockers)), std::string::npos) << line;
+    EXPECT_NE(line.find("cashiers served " + std::to_string(away.servedByCashiers)),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("stockers shelved " + std::to_string(away.shelvedByStockers)),
+              std::string::npos)
+        << line;
     EXPECT_TRUE(game.Find("Staff/CashierA")->ActiveSelf());
     EXPECT_TRUE(game.Find("Staff/Stocker1")->ActiveSelf());
     EXPECT_FALSE(game.Find("Staff/CashierB")->ActiveSelf()) << "not hired, not back";
@@ -486,17 +507,21 @@ TEST(ShippedStaffProgress, HelpersComeBackAsTheyWereSaved) {
     auto* hire = game.Find("Staff/HireCashierA")->GetComponent<PaySpot>();
     EXPECT_TRUE(hire->IsPaid());
     EXPECT_FALSE(hire->Shown()) << "a helper is hired once";
-    EXPECT_EQ(game.Find("Staff/StockerCapacity")->GetComponent<Orvane::Staff::HelperUpgrade>()->level,
-              saved.capacityLevel);
+    EXPECT_EQ(
+        game.Find("Staff/StockerCapacity")->GetComponent<Orvane::Staff::HelperUpgrade>()->level,
+        saved.capacityLevel);
     auto* speedSpot = game.Find("Staff/StockerSpeedSpot")->GetComponent<PaySpot>();
     EXPECT_EQ(speedSpot->paid, saved.speedPaid);
     EXPECT_TRUE(speedSpot->Shown());
     auto* capacitySpot = game.Find("Staff/StockerCapacitySpot")->GetComponent<PaySpot>();
-    EXPECT_EQ(capacitySpot->price,
-              game.Find("Staff/StockerCapacity")->GetComponent<Orvane::Staff::HelperUpgrade>()->PriceAt(1))
+    EXPECT_EQ(capacitySpot->price, game.Find("Staff/StockerCapacity")
+                                       ->GetComponent<Orvane::Staff::HelperUpgrade>()
+                                       ->PriceAt(1))
         << "the next level's price";
-    EXPECT_EQ(GameManager::Instance->money, saved.money) << "the takings wait for the collect button";
-    EXPECT_EQ(game.Find("Staff/Stocker1")->GetComponent<Carrier>()->CurrentCarriage(), saved.carried);
+    EXPECT_EQ(GameManager::Instance->money, saved.money)
+        << "the takings wait for the collect button";
+    EXPECT_EQ(game.Find("Staff/Stocker1")->GetComponent<Carrier>()->CurrentCarriage(),
+              saved.carried);
     auto* cashier = game.Find("Staff/CashierA")->GetComponent<Cashier>();
     for (int f = 0; f < 60 * 30 && !cashier->AtPost(); ++f) game.Step(1, DT);
     EXPECT_TRUE(cashier->AtPost()) << "the resumed cashier walks back to its post";

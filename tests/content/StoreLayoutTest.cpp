@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,11 +22,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Instantiate.h"
+#include "engine/input/Input.h"
 #include "engine/nav/Nav.h"
 #include "engine/physics/CharacterBody.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "game/core/GameManager.h"
@@ -78,8 +78,9 @@ Extent WorldBox(const Engine::BoxCollider& box) {
     const glm::mat4& m = box.GetTransform().LocalToWorld();
     glm::vec3 lo(1e9f), hi(-1e9f);
     for (int i = 0; i < 8; ++i) {
-        glm::vec3 corner = box.center + box.size * 0.5f *
-                                            glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        glm::vec3 corner =
+            box.center +
+            box.size * 0.5f * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
         glm::vec3 w(m * glm::vec4(corner, 1.0f));
         lo = glm::min(lo, w);
         hi = glm::max(hi, w);
@@ -96,7 +97,8 @@ public:
         for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradeStoreSize>(game.world)) storeSize = u;
         manager = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
         if (!storeSize || !manager || !Orvane::GameManager::Instance.Get()) {
-            ADD_FAILURE() << "the game scene has no store-size upgrade, upgrades manager or game manager";
+            ADD_FAILURE()
+                << "the game scene has no store-size upgrade, upgrades manager or game manager";
             return;
         }
         for (int i = 0; i < level; ++i) {
@@ -167,7 +169,8 @@ testing::AssertionResult WalkEndsAt(Engine::NavigationWorld& nav, const glm::vec
                                     const glm::vec3& to) {
     std::vector<glm::vec3> corners;
     if (!nav.FindPath(from, to, corners))
-        return testing::AssertionFailure() << "no walk at all from " << Str(from) << " to " << Str(to);
+        return testing::AssertionFailure()
+               << "no walk at all from " << Str(from) << " to " << Str(to);
     const glm::vec3 end = corners.back();
     if (Flat(end, to) > ARRIVAL)
         return testing::AssertionFailure()
@@ -351,8 +354,8 @@ TEST_P(StoreAtEverySize, TheLongestQueueStandsInsideTheRoomOnItsMarkers) {
         int i = 0;
         for (Engine::Transform* marker : markers->GetTransform().Children()) {
             EXPECT_LT(Flat(marker->Position(), counter->QueueSpot(i)), 0.01f)
-                << name << ": marker " << i << " at " << Str(marker->Position()) << ", its place at "
-                << Str(counter->QueueSpot(i));
+                << name << ": marker " << i << " at " << Str(marker->Position())
+                << ", its place at " << Str(counter->QueueSpot(i));
             ++i;
         }
         EXPECT_GT(i, 0) << name;
@@ -366,7 +369,9 @@ TEST_P(StoreAtEverySize, TheLongestQueueStandsInsideTheRoomOnItsMarkers) {
 TEST_P(StoreAtEverySize, TheCameraKeepsTheStoreOnTheScreen) {
     GrownStore store(GetParam());
     ASSERT_NE(store.storeSize, nullptr);
-    auto wall = [&](const char* name) { return store.game.Find(std::string("Store/Room/") + name)->GetTransform().Position(); };
+    auto wall = [&](const char* name) {
+        return store.game.Find(std::string("Store/Room/") + name)->GetTransform().Position();
+    };
     // The room's inner faces (the walls are 0.4 m thick).
     const float left = wall("LeftWall").x + 0.2f, right = wall("RightWall").x - 0.2f;
     const float front = wall("FrontWallLeft").z + 0.2f, back = wall("BackWall").z - 0.2f;
@@ -391,7 +396,8 @@ TEST_P(StoreAtEverySize, TheCameraKeepsTheStoreOnTheScreen) {
                 int outside = 0;
                 for (int r = 0; r < ROWS; ++r)
                     for (int c = 0; c < COLS; ++c) {
-                        const glm::vec2 px((c + 0.5f) * screen.x / COLS, (r + 0.5f) * screen.y / ROWS);
+                        const glm::vec2 px((c + 0.5f) * screen.x / COLS,
+                                           (r + 0.5f) * screen.y / ROWS);
                         const Engine::Ray ray = camera->ScreenPointToRay(px);
                         bool in = false;
                         if (ray.direction.y < -1e-4f) {
@@ -401,16 +407,20 @@ TEST_P(StoreAtEverySize, TheCameraKeepsTheStoreOnTheScreen) {
                         outside += !in;
                     }
                 // The player stays in view, whole, clear of the screen's edges.
-                for (const glm::vec3 part : {glm::vec3(0), glm::vec3(0, 1.8f, 0), glm::vec3(0.4f, 0.9f, 0), glm::vec3(-0.4f, 0.9f, 0)}) {
-                    const glm::vec3 at = camera->WorldToScreenPoint(player->GetTransform().Position() + part);
-                    EXPECT_TRUE(at.x > 0.03f * screen.x && at.x < 0.97f * screen.x && at.y > 0.03f * screen.y &&
-                                at.y < 0.97f * screen.y)
-                        << "store size " << GetParam() << ", screen " << screen.x << "x" << screen.y << ": the player at "
-                        << x << ", " << z << " is drawn at " << at.x << ", " << at.y;
+                for (const glm::vec3 part : {glm::vec3(0), glm::vec3(0, 1.8f, 0),
+                                             glm::vec3(0.4f, 0.9f, 0), glm::vec3(-0.4f, 0.9f, 0)}) {
+                    const glm::vec3 at =
+                        camera->WorldToScreenPoint(player->GetTransform().Position() + part);
+                    EXPECT_TRUE(at.x > 0.03f * screen.x && at.x < 0.97f * screen.x &&
+                                at.y > 0.03f * screen.y && at.y < 0.97f * screen.y)
+                        << "store size " << GetParam() << ", screen " << screen.x << "x" << screen.y
+                        << ": the player at " << x << ", " << z << " is drawn at " << at.x << ", "
+                        << at.y;
                 }
                 const float share = static_cast<float>(outside) / (COLS * ROWS);
-                EXPECT_LE(share, 0.2f) << "store size " << GetParam() << ", screen " << screen.x << "x" << screen.y
-                                       << ", player at " << x << ", " << z << ": " << share * 100 << " % outside";
+                EXPECT_LE(share, 0.2f)
+                    << "store size " << GetParam() << ", screen " << screen.x << "x" << screen.y
+                    << ", player at " << x << ", " << z << ": " << share * 100 << " % outside";
             }
     }
 }
@@ -428,10 +438,12 @@ TEST_P(StoreAtEverySize, TheFloorIsOneShadeAndItsStripesRunWallToWall) {
         const Engine::GameObject& go = r->GetGameObject();
         const glm::vec3 p = go.GetTransform().Position();
         if (go.Path().find("Store/") != 0 || r->mesh.shape != Engine::MeshShape::Plane) continue;
-        if (go.GetComponent<Engine::NavSurface>() && p.z > -13.0f && p.z < 13.0f && r->SharedMaterial())
+        if (go.GetComponent<Engine::NavSurface>() && p.z > -13.0f && p.z < 13.0f &&
+            r->SharedMaterial())
             shades.push_back(r->SharedMaterial()->color);
         if (go.Name().rfind("Inlay", 0) == 0)
-            stripes[static_cast<int>(std::lround(p.z * 100))].push_back({p.x - 0.5f * r->mesh.size.x, p.x + 0.5f * r->mesh.size.x});
+            stripes[static_cast<int>(std::lround(p.z * 100))].push_back(
+                {p.x - 0.5f * r->mesh.size.x, p.x + 0.5f * r->mesh.size.x});
     }
     ASSERT_GE(shades.size(), 1u);
     for (const Engine::Color& c : shades)
@@ -441,13 +453,15 @@ TEST_P(StoreAtEverySize, TheFloorIsOneShadeAndItsStripesRunWallToWall) {
     for (auto& [row, spans] : stripes) {
         std::sort(spans.begin(), spans.end());
         float reach = spans.front().first;
-        EXPECT_LE(reach, left + 0.05f) << "store size " << GetParam() << ", stripe at z " << row / 100.0f;
+        EXPECT_LE(reach, left + 0.05f)
+            << "store size " << GetParam() << ", stripe at z " << row / 100.0f;
         for (const auto& [from, to] : spans) {
-            EXPECT_LE(from, reach + 0.01f) << "store size " << GetParam() << ": a gap in the stripe at z " << row / 100.0f;
+            EXPECT_LE(from, reach + 0.01f)
+                << "store size " << GetParam() << ": a gap in the stripe at z " << row / 100.0f;
             reach = std::max(reach, to);
         }
-        EXPECT_GE(reach, right - 0.05f) << "store size " << GetParam() << ": the stripe at z " << row / 100.0f
-                                        << " stops short of the right wall";
+        EXPECT_GE(reach, right - 0.05f) << "store size " << GetParam() << ": the stripe at z "
+                                        << row / 100.0f << " stops short of the right wall";
     }
 }
 
@@ -464,7 +478,8 @@ TEST(ShippedCustomers, StandOnTheFloorAndLookLevelWhileBrowsing) {
     auto* shelf = game.Find("Store/Shelf0")->GetComponent<ShelfController>();
     ASSERT_NE(shelf, nullptr);
     std::vector<Engine::LoadError> errors;
-    Engine::GameObject* shirtTemplate = game.assets.Template("templates/store/folded_tshirt.json", errors);
+    Engine::GameObject* shirtTemplate =
+        game.assets.Template("templates/store/folded_tshirt.json", errors);
     ASSERT_NE(shirtTemplate, nullptr) << (errors.empty() ? "" : errors[0].ToString());
     for (int i = 0; i < 6; ++i) {
         auto* shirt = Engine::Instantiate(*shirtTemplate)
@@ -491,7 +506,8 @@ TEST(ShippedCustomers, StandOnTheFloorAndLookLevelWhileBrowsing) {
     ASSERT_NE(shopper, nullptr) << "no customer came";
     ASSERT_GE(turned, 0.6f) << "the customer never stood at the shelf";
     const Engine::Transform& t = shopper->GetTransform();
-    EXPECT_NEAR(t.Position().y, FLOOR_Y, ON_FLOOR) << "the customer's feet at " << Str(t.Position());
+    EXPECT_NEAR(t.Position().y, FLOOR_Y, ON_FLOOR)
+        << "the customer's feet at " << Str(t.Position());
     const float pitch = glm::degrees(std::asin(glm::clamp(t.Forward().y, -1.0f, 1.0f)));
     EXPECT_NEAR(pitch, 0.0f, 0.5f) << "degrees the customer leans while looking at the shelf";
 }
@@ -510,8 +526,9 @@ TEST(ShippedCustomers, KeepTheirWaysWhenTheStoreGrowsAndItsMeshIsBuiltOnTheWorke
     ASSERT_NE(shirtTemplate, nullptr) << (errors.empty() ? "" : errors[0].ToString());
     for (ShelfController* shelf : store.Active<ShelfController>())
         for (int i = 0; i < 6; ++i)
-            shelf->AddToShelf(*Engine::Instantiate(*shirtTemplate)
-                                   .GetComponent<Orvane::StoreSystem::StackSystem::StackableShirt>());
+            shelf->AddToShelf(
+                *Engine::Instantiate(*shirtTemplate)
+                     .GetComponent<Orvane::StoreSystem::StackSystem::StackableShirt>());
     auto walking = [&] {
         std::vector<Engine::NavAgent*> out;
         for (Engine::NavAgent* a : store.Active<Engine::NavAgent>())
@@ -578,11 +595,12 @@ TEST_P(StoreAtEverySize, ThePlayerCannotLeaveTheStoreAndTheStreet) {
     auto& nav = store.Nav();
     constexpr float SPEED = 5.0f;
     constexpr float OFF_MESH = 0.5f;  // more than a body's radius from the mesh is off the floor
-    const glm::vec3 directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1},
+    const glm::vec3 directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1},  {0, 0, -1},
                                     {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}};
     std::vector<glm::vec3> starts;
-    for (float x = -11.0f; x <= 17.0f; x += 2.0f) starts.push_back({x, 0.0f, -16.0f});  // the street
-    starts.push_back({0.0f, 0.0f, -7.0f});                                              // the store
+    for (float x = -11.0f; x <= 17.0f; x += 2.0f)
+        starts.push_back({x, 0.0f, -16.0f});  // the street
+    starts.push_back({0.0f, 0.0f, -7.0f});    // the store
     starts.push_back({6.0f, 0.0f, 6.0f});
     for (const glm::vec3& start : starts)
         for (const glm::vec3& d : directions) {
@@ -615,8 +633,8 @@ TEST_P(StoreAtEverySize, TheWalkableSurfaceLiesOnTheFloor) {
         glm::vec3 on;
         ASSERT_TRUE(nav.NearestPoint(spot->GetTransform().Position(), on))
             << spot->GetGameObject().Path();
-        EXPECT_NEAR(on.y, FLOOR_Y, ON_FLOOR) << "store size " << GetParam() << ": "
-                                             << spot->GetGameObject().Path();
+        EXPECT_NEAR(on.y, FLOOR_Y, ON_FLOOR)
+            << "store size " << GetParam() << ": " << spot->GetGameObject().Path();
     }
 }
 

@@ -22,16 +22,19 @@
 #include "engine/paint/PaintableTexture.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UiSystem.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+#include "game/camera/PrintCameraController.h"
 #include "game/core/GameManager.h"
+#include "game/player/PlayerTestSupport.h"
+#include "game/print/ButtonUI.h"
 #include "game/print/MerchandiseSelectionManager.h"
 #include "game/print/PainterMovementController.h"
 #include "game/print/PatternColorSelectionManager.h"
-#include "game/print/ButtonUI.h"
 #include "game/print/PatternMask.h"
 #include "game/print/PatternPreset.h"
 #include "game/print/PatternSelectionManager.h"
@@ -40,17 +43,12 @@
 #include "game/print/StepsCountManager.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
-#include "game/upgrades/UpgradePatterns.h"
-#include "engine/tween/Tween.h"
-#include "game/player/PlayerTestSupport.h"
-#include "game/camera/PrintCameraController.h"
 #include "game/ui/LiftingUI.h"
+#include "game/upgrades/UpgradePatterns.h"
 
 namespace {
 
 using Orvane::GameManager;
-using Orvane::StoreSystem::Printers::PrinterController;
-using Orvane::StoreSystem::Printers::PrintersManager;
 using Orvane::PrintSystem::PrintingMachineTurnManager;
 using Orvane::PrintSystem::StepsCountManager;
 using Orvane::PrintSystem::Painting::PainterMovementController;
@@ -58,6 +56,8 @@ using Orvane::PrintSystem::Patterns::PatternColorSelectionManager;
 using Orvane::PrintSystem::Patterns::PatternSelectionManager;
 using Orvane::PrintSystem::Selections::MerchandiseSelectionManager;
 using Orvane::PrintSystem::Selections::SelectableMerch;
+using Orvane::StoreSystem::Printers::PrinterController;
+using Orvane::StoreSystem::Printers::PrintersManager;
 
 const std::string CANVAS = "PrintStudio/Canvas/";
 const std::string CONTINUE = CANVAS + "MerchPanel/Continue";
@@ -118,7 +118,8 @@ public:
     }
     // Nothing fades on screen: every transition of the game is over.
     bool Clear() {
-        for (Engine::Image* image : {FadeImage("FadeCanvas/Fade"), FadeImage("PrintStudio/FadeCanvas/Fade")})
+        for (Engine::Image* image :
+             {FadeImage("FadeCanvas/Fade"), FadeImage("PrintStudio/FadeCanvas/Fade")})
             if (image && image->IsActiveAndEnabled() && image->color.a > 0.0f) return false;
         return true;
     }
@@ -621,24 +622,28 @@ TEST(Studio, BackLeavesAVisitAtAnyStageAndTheNextVisitRunsToItsEnd) {
         std::function<void(Studio&)> whileAsked = [](Studio&) {};  // before YES
     };
     const Case cases[] = {
-        {"merchandise chosen", [](Studio& s) {
+        {"merchandise chosen",
+         [](Studio& s) {
              s.Tap(s.MerchPixel(1));
              Require(s.Obj(CONTINUE).ActiveSelf(), "no selection");
          }},
-        {"a pattern piece on its way", [](Studio& s) {
+        {"a pattern piece on its way",
+         [](Studio& s) {
              s.ChooseMerch(0);
              s.Press(PatternButton(0));
              s.Step(5);
              Require(s.patterns->PatternsCurrentlyAnimated(), "the piece is not moving");
          }},
-        {"choosing a colour", [](Studio& s) {
+        {"choosing a colour",
+         [](Studio& s) {
              s.ChooseMerch(2);
              s.ChoosePattern(1);
              Require(s.Until([&] { return s.Clear() && s.Pressable(ColorButton(1)); }),
                      "no colour stage");
              s.Tap(s.Centre(ColorButton(1)));
          }},
-        {"mid-sweep", [](Studio& s) {
+        {"mid-sweep",
+         [](Studio& s) {
              s.ChooseMerch(0);
              s.ChoosePattern(2);
              s.ChooseColor(0);
@@ -834,18 +839,32 @@ TEST(Studio, ADesignOfSeveralPatternsCountsItsRoundsAndFillsOneBar) {
         s.ChoosePattern(turn);
         s.Until(watch, 0.5f);
         s.ChooseColor(turn);
-        s.Until([&] { watch(); return s.Painting(); });
-        s.Until([&] { watch(); return !s.painter->GetGameObject().ActiveInHierarchy(); });
+        s.Until([&] {
+            watch();
+            return s.Painting();
+        });
+        s.Until([&] {
+            watch();
+            return !s.painter->GetGameObject().ActiveInHierarchy();
+        });
     }
     // The last painting ends in the wings rising and the fade to the store.
-    s.Until([&] { watch(); return !s.InStudio() || s.steps->currentStep == static_cast<int>(s.steps->stepsImages.size()); }, 40.0f);
+    s.Until(
+        [&] {
+            watch();
+            return !s.InStudio() ||
+                   s.steps->currentStep == static_cast<int>(s.steps->stepsImages.size());
+        },
+        40.0f);
     watch();
     EXPECT_EQ(shrinks, 0) << "the bar went back";
     EXPECT_FLOAT_EQ(widest, s.steps->progressWidth) << "the bar never filled";
     const std::vector<std::string> expected = {
-        "Pattern 1 of 3 / Pick a pattern", "Pattern 1 of 3 / Pick a colour", "Pattern 1 of 3 / Painting...",
-        "Pattern 2 of 3 / Pick a pattern", "Pattern 2 of 3 / Pick a colour", "Pattern 2 of 3 / Painting...",
-        "Pattern 3 of 3 / Pick a pattern", "Pattern 3 of 3 / Pick a colour", "Pattern 3 of 3 / Painting..."};
+        "Pattern 1 of 3 / Pick a pattern", "Pattern 1 of 3 / Pick a colour",
+        "Pattern 1 of 3 / Painting...",    "Pattern 2 of 3 / Pick a pattern",
+        "Pattern 2 of 3 / Pick a colour",  "Pattern 2 of 3 / Painting...",
+        "Pattern 3 of 3 / Pick a pattern", "Pattern 3 of 3 / Pick a colour",
+        "Pattern 3 of 3 / Painting..."};
     std::vector<std::string> rounds;
     for (const std::string& one : seen)
         if (one.rfind("Pattern", 0) == 0) rounds.push_back(one);
@@ -869,7 +888,8 @@ TEST(StudioLocks, LockedMerchandiseIsShownLockedAndIgnoresTapsUntilItsStorePartA
         ASSERT_NE(m->lockedSign.Get(), nullptr) << m->GetGameObject().Path();
         EXPECT_TRUE(m->lockedSign->ActiveInHierarchy()) << m->GetGameObject().Path();
         s.Tap(s.MerchPixel(m->index));
-        EXPECT_FALSE(s.Highlighted(m->index)) << "locked " << m->GetGameObject().Path() << " was chosen";
+        EXPECT_FALSE(s.Highlighted(m->index))
+            << "locked " << m->GetGameObject().Path() << " was chosen";
         EXPECT_FALSE(s.Obj(CONTINUE).ActiveSelf());
     }
     // The store part arrives; the studio shows its merchandise again at the next visit.
@@ -927,7 +947,10 @@ TEST(Studio, TheRackShowsOnlyOnceAPieceIsStowedOnIt) {
         s.ChoosePattern(turn);
         s.ChooseColor(turn);
         s.WaitForPainting();
-        s.Until([&] { shown |= rack.ActiveInHierarchy(); return !s.painter->GetGameObject().ActiveInHierarchy(); });
+        s.Until([&] {
+            shown |= rack.ActiveInHierarchy();
+            return !s.painter->GetGameObject().ActiveInHierarchy();
+        });
     }
     s.WaitForIdle();
     EXPECT_FALSE(shown) << "two patterns fit the wings: nothing to stow";
@@ -964,7 +987,8 @@ TEST(Studio, TheDesignGarmentsPartsTakeTheShirtsColour) {
         ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(PatternButton(0)); }));
         const Engine::Color base = s.patterns->BaseColor();
         int parts = 0;
-        for (Engine::PaintableTexture* paintable : ContentTest::AllOf<Engine::PaintableTexture>(s.world)) {
+        for (Engine::PaintableTexture* paintable :
+             ContentTest::AllOf<Engine::PaintableTexture>(s.world)) {
             Engine::GameObject& garment = paintable->GetGameObject();
             if (!garment.ActiveInHierarchy()) continue;
             std::vector<Engine::MeshRenderer*> renderers;

@@ -17,12 +17,17 @@ TEST(FadeTrace, ClickedFadeFiresHalfwayAfterOneDurationAndCompletesAfterTwo) {
     TestSupport::TempDir dir;
     auto trace = dir.Path() / "fade.jsonl";
     auto fixtures = TestSupport::FixturesDir() / "scenes";
-    std::string cmd = std::string(PRINTSHOP_BINARY) + " --headless --seconds 2.5 --seed 1 --scene " +
-                      (fixtures / "fade.json").string() + " --input-script " + (fixtures / "fade-click.json").string() +
-                      " --watch Started:GameObject.activeSelf,Halfway:GameObject.activeSelf,Done:GameObject.activeSelf"
-                      " --trace " + trace.string() + " > " + (dir.Path() / "out.txt").string() + " 2>&1";
+    std::string cmd =
+        std::string(PRINTSHOP_BINARY) + " --headless --seconds 2.5 --seed 1 --scene " +
+        (fixtures / "fade.json").string() + " --input-script " +
+        (fixtures / "fade-click.json").string() +
+        " --watch "
+        "Started:GameObject.activeSelf,Halfway:GameObject.activeSelf,Done:GameObject.activeSelf"
+        " --trace " +
+        trace.string() + " > " + (dir.Path() / "out.txt").string() + " 2>&1";
     int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::ifstream(dir.Path() / "out.txt").rdbuf();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << std::ifstream(dir.Path() / "out.txt").rdbuf();
     std::ifstream in(trace);
     std::string line;
     double started = -1, halfway = -1, done = -1;

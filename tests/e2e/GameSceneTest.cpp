@@ -40,7 +40,8 @@ TEST(GameScene, WalkingIntoAPrintersZoneOpensThePanelAndChoosesThePrinter) {
     TestSupport::TempDir dir;
     auto dump = dir.Path() / "dump.json";
     auto script = TestSupport::FixturesDir() / "e2e" / "walk-to-printer-1.json";
-    Result r = RunPrintshop("--headless --seconds 6 --seed 1 --input-script " + script.string() + " --dump " + dump.string());
+    Result r = RunPrintshop("--headless --seconds 6 --seed 1 --input-script " + script.string() +
+                            " --dump " + dump.string());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::ifstream in(dump);
     Json d = Json::parse(in);
@@ -61,7 +62,8 @@ TEST(GameScene, AutoplayRunsTheStoreWithinItsLimitsAndTheSameSeedGivesTheSameGam
         "Managers/CustomersGenerationManager:CustomersGenerationManager.customerControllers,"
         "Managers/CustomersGenerationManager:CustomersGenerationManager.maxCustomers";
     const std::string args = "--headless --autoplay --seconds 240 --seed 1";
-    Result r = RunPrintshop(args + " --watch " + watch + " --trace " + trace.string() + " --dump " + dump.string());
+    Result r = RunPrintshop(args + " --watch " + watch + " --trace " + trace.string() + " --dump " +
+                            dump.string());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto summary = r.output.find("autoplay: ");
     ASSERT_NE(summary, std::string::npos) << r.output;
@@ -74,8 +76,12 @@ TEST(GameScene, AutoplayRunsTheStoreWithinItsLimitsAndTheSameSeedGivesTheSameGam
         if (money.is_null()) continue;  // the boot frame
         EXPECT_GE(money.get<int>(), 0);
         lastMoney = money.get<int>();
-        size_t customers = j["Managers/CustomersGenerationManager:CustomersGenerationManager.customerControllers"].size();
-        EXPECT_LE(customers, j["Managers/CustomersGenerationManager:CustomersGenerationManager.maxCustomers"].get<size_t>());
+        size_t customers =
+            j["Managers/CustomersGenerationManager:CustomersGenerationManager.customerControllers"]
+                .size();
+        EXPECT_LE(customers,
+                  j["Managers/CustomersGenerationManager:CustomersGenerationManager.maxCustomers"]
+                      .get<size_t>());
         mostCustomers = std::max(mostCustomers, customers);
     }
     EXPECT_GT(mostCustomers, 0u) << "no customer ever came";
@@ -88,13 +94,16 @@ TEST(GameScene, AutoplayRunsTheStoreWithinItsLimitsAndTheSameSeedGivesTheSameGam
     int printing = 0;
     for (auto& o : d["objects"])
         for (auto& c : o["components"])
-            if (c["type"] == "PrinterController" && !c["fields"]["merchandisePreset"].is_null()) ++printing;
+            if (c["type"] == "PrinterController" && !c["fields"]["merchandisePreset"].is_null())
+                ++printing;
     EXPECT_GE(printing, 1);
-    EXPECT_NE(line.find("money=" + std::to_string(lastMoney) + " "), std::string::npos) << "the summary's money is the last frame's";
+    EXPECT_NE(line.find("money=" + std::to_string(lastMoney) + " "), std::string::npos)
+        << "the summary's money is the last frame's";
 
     Result again = RunPrintshop(args);
     ASSERT_EQ(again.exitCode, 0) << again.output;
-    EXPECT_NE(again.output.find(line), std::string::npos) << "first: " << line << "\nsecond: " << again.output;
+    EXPECT_NE(again.output.find(line), std::string::npos)
+        << "first: " << line << "\nsecond: " << again.output;
 }
 
 // The boot scene hands over to the game scene at the end of the first frame, and that frame

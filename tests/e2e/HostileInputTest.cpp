@@ -31,11 +31,14 @@ TEST(HostileInput, OutOfRangeTimesAndEmptyNamesPrintUsageAndExit2) {
         const char* args;
         const char* message;
     } cases[] = {
-        {"--headless --seconds 1e19", "--seconds needs a number of seconds from 0 to 10000000, got \"1e19\""},
+        {"--headless --seconds 1e19",
+         "--seconds needs a number of seconds from 0 to 10000000, got \"1e19\""},
         {"--headless --seconds 1e308", "--seconds needs a number of seconds from 0 to 10000000"},
-        {"--headless --frames 2 --dt 1e-300", "--dt needs a number of seconds from 0.0001 to 1, got \"1e-300\""},
+        {"--headless --frames 2 --dt 1e-300",
+         "--dt needs a number of seconds from 0.0001 to 1, got \"1e-300\""},
         {"--headless --frames 2 --scene ''", "--scene needs a value, got an empty one"},
-        {"--headless --frames 2 --input-script ''", "--input-script needs a value, got an empty one"},
+        {"--headless --frames 2 --input-script ''",
+         "--input-script needs a value, got an empty one"},
         {"--headless --frames 2 --save ''", "--save needs a value, got an empty one"},
     };
     for (const Case& c : cases) {
@@ -60,7 +63,8 @@ TEST(HostileInput, FilesThatCannotBeReadWholeAreRefusedUnread) {
     } cases[] = {
         {"--input-script " + folder.string(), folder.string() + ": is a directory"},
         {"--input-script /dev/zero", "/dev/zero: is not a regular file"},
-        {"--input-script " + big.string(), big.string() + ": 1073741824 bytes, over the limit of 33554432"},
+        {"--input-script " + big.string(),
+         big.string() + ": 1073741824 bytes, over the limit of 33554432"},
         {"--scene " + big.string(), "1073741824 bytes, over the limit of 33554432"},
         {"--scene " + folder.string(), folder.string() + ": cannot open the scene file"},
     };
@@ -72,7 +76,9 @@ TEST(HostileInput, FilesThatCannotBeReadWholeAreRefusedUnread) {
     }
 }
 
-const fs::path RealSave() { return TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml"; }
+const fs::path RealSave() {
+    return TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml";
+}
 
 // A save path that is a link is not resumed from and not replaced, and its target stays as it was.
 TEST(HostileInput, ASymlinkedSavePathIsNeitherReadNorReplaced) {
@@ -81,7 +87,8 @@ TEST(HostileInput, ASymlinkedSavePathIsNeitherReadNorReplaced) {
     fs::copy_file(RealSave(), target);
     fs::create_symlink(target, link);
     const fs::path dump = dir.Path() / "dump.json";
-    const auto r = RunPrintshop("--headless --frames 30 --seed 1 --save " + link.string() + " --dump " + dump.string());
+    const auto r = RunPrintshop("--headless --frames 30 --seed 1 --save " + link.string() +
+                                " --dump " + dump.string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("is not a regular file (a link)"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << "the link was replaced";
@@ -100,18 +107,22 @@ TEST(HostileInput, ASecondGameOnTheSameFileReadsButDoesNotWrite) {
     ASSERT_TRUE(otherGame.Acquire(file, error)) << error;
     const fs::path dump = dir.Path() / "dump.json";
     // A short run: the notice is still on the screen at its end.
-    const auto r = RunPrintshop("--headless --frames 60 --seed 1 --save " + file.string() + " --dump " + dump.string());
+    const auto r = RunPrintshop("--headless --frames 60 --seed 1 --save " + file.string() +
+                                " --dump " + dump.string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("is in use by another game; this game is not saved"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("is in use by another game; this game is not saved"), std::string::npos)
+        << r.output;
     EXPECT_TRUE(ReadText(file) == ReadText(RealSave())) << "the second game wrote the file";
     const std::string d = ReadText(dump);
     EXPECT_NE(d.find("\"StartState\": \"resumed\""), std::string::npos);
-    EXPECT_NE(d.find("\"Shown\": \"Open in another game: progress here is not saved\""), std::string::npos);
+    EXPECT_NE(d.find("\"Shown\": \"Open in another game: progress here is not saved\""),
+              std::string::npos);
     otherGame.Release();
     // Once the other game is gone, the file is this game's again.
     const auto again = RunPrintshop("--headless --seconds 40 --seed 1 --save " + file.string());
     EXPECT_EQ(again.exitCode, 0) << again.output;
-    EXPECT_FALSE(ReadText(file) == ReadText(RealSave())) << "a game that holds the file saves into it";
+    EXPECT_FALSE(ReadText(file) == ReadText(RealSave()))
+        << "a game that holds the file saves into it";
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(PrintedDesign, ThePrintedShirtsCarryTheColourInsideTheMaskAndTheBaseColourO
     Engine::PaintableTexture* piece = nullptr;
     for (auto& o : w.world.Objects())
         if (auto* p = o->GetComponent<Engine::PaintableTexture>())
-            if (auto* r = o->GetComponent<Engine::Renderer>(); r && r->SharedMaterial() == design) piece = p;
+            if (auto* r = o->GetComponent<Engine::Renderer>(); r && r->SharedMaterial() == design)
+                piece = p;
     ASSERT_NE(piece, nullptr);
     ASSERT_NE(piece->localMask, nullptr) << "the pattern's mask was never set";
     const Engine::DecalPainter* decal = nullptr;
@@ -74,7 +75,8 @@ TEST(PrintedDesign, ThePrintedShirtsCarryTheColourInsideTheMaskAndTheBaseColourO
     ASSERT_NE(texture, nullptr);
     const Engine::Texture2D& mask = *piece->localMask;
     auto maskAt = [&](int x, int y) {
-        Engine::Color m = mask.GetPixel(x * mask.Width() / texture->Width(), y * mask.Height() / texture->Height());
+        Engine::Color m = mask.GetPixel(x * mask.Width() / texture->Width(),
+                                        y * mask.Height() / texture->Height());
         return m.r * m.a;
     };
     // Outside the mask every pixel keeps one base colour; inside it the colour was painted.
@@ -86,7 +88,8 @@ TEST(PrintedDesign, ThePrintedShirtsCarryTheColourInsideTheMaskAndTheBaseColourO
             Engine::Color c = texture->GetPixel(x, y);
             float m = maskAt(x, y);
             if (m < 0.01f) {
-                uint32_t key = static_cast<uint32_t>(c.r * 255 + 0.5f) << 16 | static_cast<uint32_t>(c.g * 255 + 0.5f) << 8 |
+                uint32_t key = static_cast<uint32_t>(c.r * 255 + 0.5f) << 16 |
+                               static_cast<uint32_t>(c.g * 255 + 0.5f) << 8 |
                                static_cast<uint32_t>(c.b * 255 + 0.5f);
                 if (++outside[key] == 1 && outside.size() == 1) base = c;
             } else if (m > 0.99f) {
@@ -96,9 +99,11 @@ TEST(PrintedDesign, ThePrintedShirtsCarryTheColourInsideTheMaskAndTheBaseColourO
         }
     ASSERT_FALSE(outside.empty());
     EXPECT_EQ(outside.size(), 1u) << "paint leaked outside the pattern's mask";
-    EXPECT_FALSE(Near(base, colour)) << "base and paint colours happen to match; choose another seed";
+    EXPECT_FALSE(Near(base, colour))
+        << "base and paint colours happen to match; choose another seed";
     EXPECT_GT(insideCount, 0);
-    EXPECT_GT(painted, insideCount / 10) << painted << " of " << insideCount << " pixels inside the mask carry the colour";
+    EXPECT_GT(painted, insideCount / 10)
+        << painted << " of " << insideCount << " pixels inside the mask carry the colour";
 }
 
 }  // namespace

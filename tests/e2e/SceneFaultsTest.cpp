@@ -38,7 +38,8 @@ TEST(SceneFaults, RefusedOrReportedOnceThroughTheProgram) {
             {"name": "Patterns", "components": [{"type": "UpgradePatterns", "maxLevel": 30000000,
                 "upgradeButton": "#panel/Patterns:UpgradeButton"}]}]})",
          2,
-         {"/objects/1/components/0/maxLevel: expected a value from 0 to 100 for \"maxLevel\", got 30000000"}},
+         {"/objects/1/components/0/maxLevel: expected a value from 0 to 100 for \"maxLevel\", got "
+          "30000000"}},
         {"a navigation surface too large to build a mesh of",
          R"({"objects": [{"name": "Floor", "components": [{"type": "NavSurface", "size": [1000, 0.1, 1000]}]}]})",
          2,
@@ -94,7 +95,9 @@ TEST(SceneFaults, ABrokenSceneStopsAWindowedRunBeforeItsFirstFrame) {
                                 shot.string());
     EXPECT_EQ(r.exitCode, 2) << r.output;
     EXPECT_NE(r.output.find("scene.json"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("/objects/0/components/0/size: expected an array of 3 numbers"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("/objects/0/components/0/size: expected an array of 3 numbers"),
+              std::string::npos)
+        << r.output;
     EXPECT_FALSE(std::filesystem::exists(shot)) << "a frame was drawn";
 }
 

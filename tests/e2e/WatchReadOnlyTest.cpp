@@ -24,10 +24,9 @@ TEST(WatchReadOnly, WatchingThePrintersShirtCountsChangesNothingInAnAutoplayRun)
                  ":PrinterController.ShirtsInZone";
     const std::string run = "--headless --autoplay --seconds 150 --seed 1";
     auto plain = TestSupport::RunPrintshop(run + " --dump " + (dir.Path() / "plain.json").string());
-    auto watched = TestSupport::RunPrintshop(run + " --dump " +
-                                             (dir.Path() / "watched.json").string() + " --watch " +
-                                             watch + " --trace " +
-                                             (dir.Path() / "trace.jsonl").string());
+    auto watched = TestSupport::RunPrintshop(
+        run + " --dump " + (dir.Path() / "watched.json").string() + " --watch " + watch +
+        " --trace " + (dir.Path() / "trace.jsonl").string());
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
     ASSERT_EQ(watched.exitCode, 0) << watched.output;
     EXPECT_EQ(plain.output, watched.output) << "the summary line";
@@ -50,8 +49,8 @@ TEST(WatchReadOnly, WatchingThePrintersShirtCountsChangesNothingInAnAutoplayRun)
                                 it.key() + " " + it.value().dump() + " vs " +
                                 y["components"][c]["fields"].value(it.key(), Json()).dump();
         }
-        ADD_FAILURE() << x["path"].get<std::string>() << " differs:"
-                      << (what.empty() ? " (pose or components)" : what);
+        ADD_FAILURE() << x["path"].get<std::string>()
+                      << " differs:" << (what.empty() ? " (pose or components)" : what);
     }
     // The watch saw the printers that got a design at work.
     std::ifstream trace(dir.Path() / "trace.jsonl");

@@ -51,11 +51,12 @@ TEST_F(LifecycleTest, LoadedBatchWakesEverythingBeforeAnyStart) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.Awake", "b.Awake", "a.OnEnable", "b.OnEnable"}));
     g_log.clear();
     world.Step(0.1f);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update", "a.LateUpdate",
-                                               "b.LateUpdate"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update",
+                                               "a.LateUpdate", "b.LateUpdate"}));
     g_log.clear();
     world.Step(0.1f);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DisabledComponentWakesButNeitherEnablesNorStarts) {
@@ -69,7 +70,8 @@ TEST_F(LifecycleTest, DisabledComponentWakesButNeitherEnablesNorStarts) {
     g_log.clear();
     p.SetEnabled(true);
     world.Step(0.1f);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, InactiveParentKeepsChildAsleepUntilActivated) {
@@ -93,7 +95,8 @@ TEST_F(LifecycleTest, InactiveParentKeepsChildAsleepUntilActivated) {
     parent.SetActive(true);
     world.Step(0.1f);
     // Awake and Start happen once in a lifetime; OnEnable each time.
-    EXPECT_EQ(g_log, (std::vector<std::string>{"c.OnEnable", "c.Start", "c.Update", "c.LateUpdate"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"c.OnEnable", "c.Start", "c.Update", "c.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ReparentingUnderInactiveObjectDisables) {
@@ -143,7 +146,8 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
     EXPECT_TRUE(rootRef);
     EXPECT_TRUE(root.IsDestroying());
     world.Step(0.1f);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"r.OnDisable", "c.OnDisable", "r.OnDestroy", "c.OnDestroy"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"r.OnDisable", "c.OnDisable", "r.OnDestroy",
+                                               "c.OnDestroy"}));
     EXPECT_FALSE(rootRef);
     EXPECT_FALSE(childRef);
     EXPECT_FALSE(probeRef);

@@ -27,8 +27,11 @@ int64_t UlpsApart(float a, float b) {
 // Near a zero of the function the ulp shrinks without end; there the error is judged absolutely.
 void ExpectClose(float ours, double exact, const char* what, float at) {
     const float want = static_cast<float>(exact);
-    if (std::fabs(exact) < 1e-6) EXPECT_NEAR(ours, exact, 1e-7) << what << '(' << at << ')';
-    else EXPECT_LE(UlpsApart(ours, want), 2) << what << '(' << at << ") = " << ours << " vs " << want;
+    if (std::fabs(exact) < 1e-6)
+        EXPECT_NEAR(ours, exact, 1e-7) << what << '(' << at << ')';
+    else
+        EXPECT_LE(UlpsApart(ours, want), 2)
+            << what << '(' << at << ") = " << ours << " vs " << want;
 }
 
 TEST(PortableMath, SineAndCosineFollowTheLibraryWithinTwoUlps) {
@@ -50,11 +53,14 @@ TEST(PortableMath, ArcFunctionsFollowTheLibraryWithinTwoUlps) {
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     for (int i = 0; i < 20000; ++i) {
         const float y = coordinate(rng), x = coordinate(rng), u = unit(rng);
-        ExpectClose(PM::Atan2(y, x), std::atan2(static_cast<double>(y), static_cast<double>(x)), "Atan2", y);
+        ExpectClose(PM::Atan2(y, x), std::atan2(static_cast<double>(y), static_cast<double>(x)),
+                    "Atan2", y);
         ExpectClose(PM::Asin(u), std::asin(static_cast<double>(u)), "Asin", u);
         ExpectClose(PM::Acos(u), std::acos(static_cast<double>(u)), "Acos", u);
     }
-    struct Case { float y, x, want; };
+    struct Case {
+        float y, x, want;
+    };
     const float pi = 3.14159265358979f;
     for (const Case& c : {Case{0, 1, 0}, Case{1, 0, pi / 2}, Case{0, -1, pi}, Case{-1, 0, -pi / 2},
                           Case{1, 1, pi / 4}, Case{-1, -1, -3 * pi / 4}, Case{0, 0, 0}})

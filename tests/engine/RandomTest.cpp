@@ -57,7 +57,7 @@ TEST(Random, HsvColoursStayInsideTheirRanges) {
     for (int i = 0; i < 500; ++i) {
         Engine::Color c = r.ColorHSV(0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f);
         float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
-        EXPECT_NEAR(mx, 1.0f, 1e-5f);           // value 1
+        EXPECT_NEAR(mx, 1.0f, 1e-5f);              // value 1
         EXPECT_NEAR((mx - mn) / mx, 0.5f, 1e-4f);  // saturation 0.5
         EXPECT_FLOAT_EQ(c.a, 1.0f);
     }

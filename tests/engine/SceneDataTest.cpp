@@ -152,9 +152,10 @@ TEST(SceneData, LoadErrorsNameTheFileThePointerAndWhatWasExpected) {
         const char* says;
     };
     const Case cases[] = {
-        {"unknown type", R"([{"type": "NoSuchThing"}])", "/objects/0/components/0/type", "unknown component type"},
-        {"unknown field", R"([{"type": "TestSpeaker", "required": "#b", "nope": 1}])", "/objects/0/components/0/nope",
-         "unknown field \"nope\""},
+        {"unknown type", R"([{"type": "NoSuchThing"}])", "/objects/0/components/0/type",
+         "unknown component type"},
+        {"unknown field", R"([{"type": "TestSpeaker", "required": "#b", "nope": 1}])",
+         "/objects/0/components/0/nope", "unknown field \"nope\""},
         {"wrong value type", R"([{"type": "TestSpeaker", "required": "#b", "count": "three"}])",
          "/objects/0/components/0/count", "expected a whole number"},
         {"fraction for an integer", R"([{"type": "TestSpeaker", "required": "#b", "count": 1.5}])",
@@ -165,25 +166,32 @@ TEST(SceneData, LoadErrorsNameTheFileThePointerAndWhatWasExpected) {
          "/objects/0/components/0/required", "no object with the id \"missing\""},
         {"missing required reference", R"([{"type": "TestSpeaker"}])", "/objects/0/components/0",
          "missing required field \"required\""},
-        {"component of another type", R"([{"type": "TestSpeaker", "required": "#b", "partner": "#b:TestBase"}])",
+        {"component of another type",
+         R"([{"type": "TestSpeaker", "required": "#b", "partner": "#b:TestBase"}])",
          "/objects/0/components/0/partner", "is not of the type this field needs"},
-        {"component not on target", R"([{"type": "TestSpeaker", "required": "#b", "partner": "#b:TestDerived"}])",
+        {"component not on target",
+         R"([{"type": "TestSpeaker", "required": "#b", "partner": "#b:TestDerived"}])",
          "/objects/0/components/0/partner", "has no TestDerived"},
         {"working state in a file", R"([{"type": "TestSpeaker", "required": "#b", "m_heard": 2}])",
          "/objects/0/components/0/m_heard", "working state"},
-        {"unknown method", R"([{"type": "TestSpeaker", "required": "#b", "onSpeak": [{"target": "#a:TestSpeaker", "call": "Shout"}]}])",
+        {"unknown method",
+         R"([{"type": "TestSpeaker", "required": "#b", "onSpeak": [{"target": "#a:TestSpeaker", "call": "Shout"}]}])",
          "/objects/0/components/0/onSpeak/0/call", "no method \"Shout\""},
-        {"wrong argument", R"([{"type": "TestSpeaker", "required": "#b", "onSpeak": [{"target": "#a:TestSpeaker", "call": "HearMany", "args": ["x"]}]}])",
+        {"wrong argument",
+         R"([{"type": "TestSpeaker", "required": "#b", "onSpeak": [{"target": "#a:TestSpeaker", "call": "HearMany", "args": ["x"]}]}])",
          "/objects/0/components/0/onSpeak/0/args", "whole-number argument"},
-        {"nested record field", R"([{"type": "TestSpeaker", "required": "#b", "record": {"duration": true}}])",
+        {"nested record field",
+         R"([{"type": "TestSpeaker", "required": "#b", "record": {"duration": true}}])",
          "/objects/0/components/0/record/duration", "expected a number"},
-        {"abstract-free Transform", R"([{"type": "Transform"}])", "/objects/0/components/0/type", "every object has its Transform"},
+        {"abstract-free Transform", R"([{"type": "Transform"}])", "/objects/0/components/0/type",
+         "every object has its Transform"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestWorld t;
-        std::string scene = std::string(R"({"objects": [{"id": "a", "name": "A", "components": )") + c.components +
-                            R"(}, {"id": "b", "name": "B", "components": [{"type": "TestBase"}]}]})";
+        std::string scene =
+            std::string(R"({"objects": [{"id": "a", "name": "A", "components": )") + c.components +
+            R"(}, {"id": "b", "name": "B", "components": [{"type": "TestBase"}]}]})";
         auto errors = t.Load(scene, "broken.json");
         ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0].ToString());
         EXPECT_EQ(errors[0].file, "broken.json");
@@ -204,8 +212,9 @@ TEST(SceneData, ObjectLevelErrorsAreCollectedTogether) {
     ]})");
     std::vector<std::string> pointers;
     for (auto& e : errors) pointers.push_back(e.pointer);
-    EXPECT_EQ(pointers, (std::vector<std::string>{"/objects/0/tag", "/objects/1/colour", "/objects/1/layer",
-                                                  "/objects/2", "/objects/4/id"}));
+    EXPECT_EQ(pointers,
+              (std::vector<std::string>{"/objects/0/tag", "/objects/1/colour", "/objects/1/layer",
+                                        "/objects/2", "/objects/4/id"}));
 }
 
 TEST(SceneData, InvalidJsonNamesLineAndColumn) {
@@ -218,7 +227,8 @@ TEST(SceneData, InvalidJsonNamesLineAndColumn) {
 
 TEST(SceneData, TemplateInstancesCopyTheTemplateAndApplyOverrides) {
     TestWorld t;
-    t.temp.Write("templates/speaker.json", R"({"object": {"id": "root", "name": "Speaker", "components": [
+    t.temp.Write("templates/speaker.json",
+                 R"({"object": {"id": "root", "name": "Speaker", "components": [
         {"type": "TestSpeaker", "count": 1, "required": "#root/Head", "partner": "#root:TestSpeaker",
          "onSpeak": [{"target": "#root/Head", "call": "SetActive", "args": [false]}]}],
       "children": [{"name": "Head", "components": [{"type": "TestBase", "baseValue": 1}]}]}})");
@@ -250,22 +260,28 @@ TEST(SceneData, TemplateInstancesCopyTheTemplateAndApplyOverrides) {
 
 TEST(SceneData, BrokenTemplateAndOverrideErrorsPointAtTheirFiles) {
     TestWorld t;
-    t.temp.Write("templates/bad.json", R"({"object": {"name": "Bad", "components": [{"type": "TestBase", "baseValue": "x"}]}})");
-    t.temp.Write("templates/good.json", R"({"object": {"name": "Good", "components": [{"type": "TestBase"}]}})");
+    t.temp.Write(
+        "templates/bad.json",
+        R"({"object": {"name": "Bad", "components": [{"type": "TestBase", "baseValue": "x"}]}})");
+    t.temp.Write("templates/good.json",
+                 R"({"object": {"name": "Good", "components": [{"type": "TestBase"}]}})");
     auto errors = t.Load(R"({"objects": [
         {"template": "templates/bad.json"},
         {"template": "templates/good.json", "overrides": {"TestBase.nothing": 1, "Nope/TestBase.baseValue": 1}},
         {"template": "templates/missing.json"},
         {"template": "../outside.json"}
-    ]})", "main.json");
+    ]})",
+                         "main.json");
     ASSERT_GE(errors.size(), 5u);
     EXPECT_EQ(errors[0].file, "templates/bad.json");
     EXPECT_EQ(errors[0].pointer, "/object/components/0/baseValue");
     bool sawOverride = false, sawMissing = false, sawOutside = false;
     for (auto& e : errors) {
-        if (e.file == "main.json" && e.pointer == "/objects/1/overrides/TestBase.nothing") sawOverride = true;
+        if (e.file == "main.json" && e.pointer == "/objects/1/overrides/TestBase.nothing")
+            sawOverride = true;
         if (e.file == "templates/missing.json") sawMissing = true;
-        if (e.file == "../outside.json" && e.message.find("..") != std::string::npos) sawOutside = true;
+        if (e.file == "../outside.json" && e.message.find("..") != std::string::npos)
+            sawOutside = true;
     }
     EXPECT_TRUE(sawOverride);
     EXPECT_TRUE(sawMissing);
@@ -274,7 +290,9 @@ TEST(SceneData, BrokenTemplateAndOverrideErrorsPointAtTheirFiles) {
 
 TEST(SceneData, TemplateCyclesAreReported) {
     TestWorld t;
-    t.temp.Write("templates/loop.json", R"({"object": {"name": "Loop", "children": [{"template": "templates/loop.json"}]}})");
+    t.temp.Write(
+        "templates/loop.json",
+        R"({"object": {"name": "Loop", "children": [{"template": "templates/loop.json"}]}})");
     auto errors = t.Load(R"({"objects": [{"template": "templates/loop.json"}]})");
     ASSERT_FALSE(errors.empty());
     bool sawCycle = false;
@@ -350,7 +368,10 @@ TEST(Dump, WatcherSamplesFieldsAndTransformValues) {
     t.LoadOk(GOOD_SCENE);
     Watcher w;
     std::string error;
-    ASSERT_TRUE(w.Parse("A:TestSpeaker.count,A:Transform.position,A/Child:GameObject.activeSelf,Nobody:TestBase.baseValue", error))
+    ASSERT_TRUE(
+        w.Parse("A:TestSpeaker.count,A:Transform.position,A/"
+                "Child:GameObject.activeSelf,Nobody:TestBase.baseValue",
+                error))
         << error;
     t.Step();
     auto line = w.Sample(t.world);
@@ -374,7 +395,8 @@ class TestGrid : public Engine::Component {
 public:
     glm::ivec3 dimensions{1, 1, 1};
     static void Check(const TestGrid& g, Engine::ValidationReport& r) {
-        if (g.dimensions.x < 1 || g.dimensions.y < 1) r.Error("dimensions", "x and y must be at least 1");
+        if (g.dimensions.x < 1 || g.dimensions.y < 1)
+            r.Error("dimensions", "x and y must be at least 1");
     }
 };
 
@@ -385,12 +407,14 @@ ENGINE_REGISTER(TestGrid) {
 
 TEST(SceneData, SetUpChecksReportTheirFieldAndStopTheLoad) {
     TestSupport::TestWorld t;
-    t.temp.Write("templates/grid.json", R"({"object": {"name": "Grid", "components": [{"type": "TestGrid"}]}})");
+    t.temp.Write("templates/grid.json",
+                 R"({"object": {"name": "Grid", "components": [{"type": "TestGrid"}]}})");
     auto errors = t.Load(R"({"objects": [
         {"name": "Good", "components": [{"type": "TestGrid", "dimensions": [3, 2, 1]}]},
         {"name": "Bad", "components": [{"type": "TestGrid", "dimensions": [0, 2, 1]}]},
         {"template": "templates/grid.json", "overrides": {"TestGrid.dimensions": [2, 0, 1]}}
-    ]})", "grid.json");
+    ]})",
+                         "grid.json");
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].pointer, "/objects/1/components/0/dimensions");
     EXPECT_NE(errors[0].message.find("TestGrid: x and y must be at least 1"), std::string::npos);

@@ -65,16 +65,21 @@ struct Mutation {
     Json value;
     std::string Describe() const {
         std::string v = value.dump();
-        if (v.size() > 80) v = v.substr(0, 60) + "... (" + std::to_string(v.size()) + " characters)";
+        if (v.size() > 80)
+            v = v.substr(0, 60) + "... (" + std::to_string(v.size()) + " characters)";
         return pointer + " = " + v;
     }
 };
 
-std::string Escape(const std::string& key) { return Engine::PointerKey(key); }
+std::string Escape(const std::string& key) {
+    return Engine::PointerKey(key);
+}
 
-void CollectRecord(const Json& value, const TypeInfo& type, const std::string& ptr, std::vector<Site>& sites);
+void CollectRecord(const Json& value, const TypeInfo& type, const std::string& ptr,
+                   std::vector<Site>& sites);
 
-void CollectFields(const Json& object, const TypeInfo& type, const std::string& ptr, std::vector<Site>& sites) {
+void CollectFields(const Json& object, const TypeInfo& type, const std::string& ptr,
+                   std::vector<Site>& sites) {
     type.ForEachField([&](const FieldInfo& f) {
         if (f.dumpOnly) return;
         const std::string p = ptr + "/" + Escape(f.name);
@@ -83,23 +88,28 @@ void CollectFields(const Json& object, const TypeInfo& type, const std::string& 
         const Json& v = object[f.name];
         if (f.kind == ValueKind::Record) CollectRecord(v, *f.record(), p, sites);
         if (f.kind == ValueKind::List && v.is_array())
-            for (size_t i = 0; i < v.size(); ++i) CollectRecord(v[i], *f.record(), p + "/" + std::to_string(i), sites);
+            for (size_t i = 0; i < v.size(); ++i)
+                CollectRecord(v[i], *f.record(), p + "/" + std::to_string(i), sites);
     });
 }
 
-void CollectRecord(const Json& value, const TypeInfo& type, const std::string& ptr, std::vector<Site>& sites) {
+void CollectRecord(const Json& value, const TypeInfo& type, const std::string& ptr,
+                   std::vector<Site>& sites) {
     if (value.is_object()) CollectFields(value, type, ptr, sites);
 }
 
 void CollectObject(const Json& o, const std::string& ptr, std::vector<Site>& sites) {
     if (!o.is_object()) return;
-    for (const char* key : {"name", "position", "scale"}) sites.push_back({ptr + "/" + key, nullptr, key});
+    for (const char* key : {"name", "position", "scale"})
+        sites.push_back({ptr + "/" + key, nullptr, key});
     if (o.contains("overrides") && o["overrides"].is_object())
         for (auto& [key, value] : o["overrides"].items()) {
             const size_t dot = key.rfind('.');
             const size_t slash = key.rfind('/', dot);
             if (dot == std::string::npos) continue;
-            const std::string typeName = key.substr(slash == std::string::npos ? 0 : slash + 1, dot - (slash == std::string::npos ? 0 : slash + 1));
+            const std::string typeName =
+                key.substr(slash == std::string::npos ? 0 : slash + 1,
+                           dot - (slash == std::string::npos ? 0 : slash + 1));
             const TypeInfo* type = Engine::Registry::Instance().Find(typeName);
             if (!type) continue;
             if (const FieldInfo* f = type->FindField(key.substr(dot + 1)); f && !f->dumpOnly)
@@ -125,7 +135,8 @@ public:
 
     // A boundary or extreme number for component `c` of the field.
     double Number(const FieldInfo* f, size_t c, bool integer) {
-        double lo = -Engine::FieldLimits::DEFAULT_MAGNITUDE, hi = Engine::FieldLimits::DEFAULT_MAGNITUDE;
+        double lo = -Engine::FieldLimits::DEFAULT_MAGNITUDE,
+               hi = Engine::FieldLimits::DEFAULT_MAGNITUDE;
         if (f && f->limits.hasRange) {
             lo = f->limits.Min(c);
             hi = f->limits.Max(c);
@@ -135,8 +146,24 @@ public:
             lo = -2147483648.0, hi = 2147483647.0;
         }
         const double step = integer ? 1.0 : std::max((hi - lo) * 1e-3, 1e-6);
-        const double choices[] = {lo, hi, lo - step, hi + step, (lo + hi) / 2, 0, -1, 1, 1e9, -1e9, 3e38, 1e39, 2147483647.0,
-                                  -2147483648.0, 4294967296.0, 1e-30, lo + step, hi - step};
+        const double choices[] = {lo,
+                                  hi,
+                                  lo - step,
+                                  hi + step,
+                                  (lo + hi) / 2,
+                                  0,
+                                  -1,
+                                  1,
+                                  1e9,
+                                  -1e9,
+                                  3e38,
+                                  1e39,
+                                  2147483647.0,
+                                  -2147483648.0,
+                                  4294967296.0,
+                                  1e-30,
+                                  lo + step,
+                                  hi - step};
         double v = choices[Pick(std::size(choices))];
         if (integer) v = std::round(v);
         return v;
@@ -158,10 +185,14 @@ public:
         const Json current = present ? doc.at(ptr) : Json();
         if (!site.field) {
             if (site.key == "name") {
-                const Json names[] = {Json("A/B"), Json("/"), LongString(5000), Json(""), Json(current.is_string() ? current.get<std::string>() + "/x" : "x/")};
+                const Json names[] = {
+                    Json("A/B"), Json("/"), LongString(5000), Json(""),
+                    Json(current.is_string() ? current.get<std::string>() + "/x" : "x/")};
                 m.value = names[Pick(std::size(names))];
             } else {
-                Json v = present && current.is_array() && current.size() == 3 ? current : Json::array({1, 1, 1});
+                Json v = present && current.is_array() && current.size() == 3
+                             ? current
+                             : Json::array({1, 1, 1});
                 v[Pick(3)] = NumberJson(nullptr, 0, false);
                 m.value = v;
             }
@@ -169,24 +200,36 @@ public:
         }
         const FieldInfo& f = *site.field;
         const size_t maxLength = f.limits.maxLength ? f.limits.maxLength
-                                 : f.kind == ValueKind::String ? Engine::FieldLimits::DEFAULT_MAX_STRING
-                                                               : Engine::FieldLimits::DEFAULT_MAX_LIST;
+                                 : f.kind == ValueKind::String
+                                     ? Engine::FieldLimits::DEFAULT_MAX_STRING
+                                     : Engine::FieldLimits::DEFAULT_MAX_LIST;
         switch (f.kind) {
-            case ValueKind::Bool: m.value = present && current.is_boolean() ? !current.get<bool>() : true; return true;
-            case ValueKind::Integer: m.value = NumberJson(&f, 0, true); return true;
-            case ValueKind::Number: m.value = NumberJson(&f, 0, false); return true;
-            case ValueKind::Enum: m.value = Pick(2) ? Json(99) : Json(-1); return true;
+            case ValueKind::Bool:
+                m.value = present && current.is_boolean() ? !current.get<bool>() : true;
+                return true;
+            case ValueKind::Integer:
+                m.value = NumberJson(&f, 0, true);
+                return true;
+            case ValueKind::Number:
+                m.value = NumberJson(&f, 0, false);
+                return true;
+            case ValueKind::Enum:
+                m.value = Pick(2) ? Json(99) : Json(-1);
+                return true;
             case ValueKind::String: {
-                const Json strings[] = {LongString(maxLength), LongString(maxLength + 1), Json("a/b"), Json(""), LongString(100000)};
+                const Json strings[] = {LongString(maxLength), LongString(maxLength + 1),
+                                        Json("a/b"), Json(""), LongString(100000)};
                 m.value = strings[Pick(std::size(strings))];
                 return true;
             }
             case ValueKind::Vector:
             case ValueKind::Color: {
                 const size_t n = f.components;
-                Json v = present && current.is_array() && current.size() == n ? current : Json::array();
+                Json v =
+                    present && current.is_array() && current.size() == n ? current : Json::array();
                 if (v.empty())
-                    for (size_t i = 0; i < n; ++i) v.push_back(f.kind == ValueKind::Color ? 1.0 : 1.0);
+                    for (size_t i = 0; i < n; ++i)
+                        v.push_back(f.kind == ValueKind::Color ? 1.0 : 1.0);
                 const bool integer = f.element == ValueKind::Integer;
                 if (Pick(3) == 0)
                     for (size_t i = 0; i < n; ++i) v[i] = NumberJson(&f, i, integer);
@@ -205,19 +248,22 @@ public:
                 const size_t choice = Pick(4);
                 if (choice == 0 || v.empty()) {
                     v = Json::array();
-                } else if (choice == 1) {  // just inside, just outside or far beyond the length limit
+                } else if (choice ==
+                           1) {  // just inside, just outside or far beyond the length limit
                     const size_t lengths[] = {maxLength, maxLength + 1, 10000};
                     const size_t n = lengths[Pick(3)];
                     const Json first = v[0];
                     while (v.size() < n) v.push_back(first);
-                } else if (choice == 2 && f.kind == ValueKind::Dictionary && v[0].is_array() && v[0].size() == 2 &&
-                           v[0][0].is_number()) {
-                    const double keys[] = {f.limits.hasKeyRange ? f.limits.keyMax : 100, f.limits.hasKeyRange ? f.limits.keyMax + 1 : 101,
+                } else if (choice == 2 && f.kind == ValueKind::Dictionary && v[0].is_array() &&
+                           v[0].size() == 2 && v[0][0].is_number()) {
+                    const double keys[] = {f.limits.hasKeyRange ? f.limits.keyMax : 100,
+                                           f.limits.hasKeyRange ? f.limits.keyMax + 1 : 101,
                                            2147483647.0, -1, 1000000};
                     v[0][0] = static_cast<int64_t>(keys[Pick(std::size(keys))]);
                 } else {  // one element changed in place
                     Json& e = v[Pick(v.size())];
-                    Json& target = f.kind == ValueKind::Dictionary && e.is_array() && e.size() == 2 ? e[1] : e;
+                    Json& target =
+                        f.kind == ValueKind::Dictionary && e.is_array() && e.size() == 2 ? e[1] : e;
                     if (target.is_number())
                         target = NumberJson(&f, 0, target.is_number_integer());
                     else if (target.is_array() && !target.empty() && target[0].is_number())
@@ -231,7 +277,9 @@ public:
                 return true;
             }
             case ValueKind::Reference:
-            case ValueKind::Asset: m.value = nullptr; return true;
+            case ValueKind::Asset:
+                m.value = nullptr;
+                return true;
             case ValueKind::Events: {
                 if (!present || !current.is_array() || current.empty()) return false;
                 Json v = current;
@@ -239,7 +287,8 @@ public:
                 m.value = v;
                 return true;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -277,15 +326,17 @@ Outcome Play(const Options& o, const fs::path& scene, const fs::path& work) {
         dup2(devnull, 1);
         dup2(errFd, 2);
         const std::string sceneArg = scene.string(), dumpArg = dump.string();
-        execl(o.binary.c_str(), o.binary.c_str(), "--headless", "--scene", sceneArg.c_str(), "--frames", frames.c_str(),
-              "--seed", "1", "--dump", dumpArg.c_str(), static_cast<char*>(nullptr));
+        execl(o.binary.c_str(), o.binary.c_str(), "--headless", "--scene", sceneArg.c_str(),
+              "--frames", frames.c_str(), "--seed", "1", "--dump", dumpArg.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
     bool timedOut = false;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(o.runSeconds)) {
+        if (std::chrono::steady_clock::now() - start >
+            std::chrono::duration<double>(o.runSeconds)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             timedOut = true;
@@ -293,13 +344,14 @@ Outcome Play(const Options& o, const fs::path& scene, const fs::path& work) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string errors = ReadText(err);
     if (errors.size() > 400) errors = errors.substr(0, 400) + "...";
     if (timedOut) return {Verdict::Failed, "no end within " + std::to_string(o.runSeconds) + " s"};
     if (WIFSIGNALED(status))
-        return {Verdict::Failed, std::string("ended by signal ") + strsignal(WTERMSIG(status)) + " after " + std::to_string(took) +
-                                     " s; " + errors};
+        return {Verdict::Failed, std::string("ended by signal ") + strsignal(WTERMSIG(status)) +
+                                     " after " + std::to_string(took) + " s; " + errors};
     const int code = WEXITSTATUS(status);
     if (code == 2) {
         if (errors.find("error") == std::string::npos && errors.find(": ") == std::string::npos)
@@ -320,7 +372,8 @@ Outcome Play(const Options& o, const fs::path& scene, const fs::path& work) {
             if (!obj.contains(key)) continue;
             for (const Json& n : obj[key])
                 if (!n.is_number())
-                    return {Verdict::Failed, "non-finite " + std::string(key) + " of " + obj.value("path", std::string("?"))};
+                    return {Verdict::Failed, "non-finite " + std::string(key) + " of " +
+                                                 obj.value("path", std::string("?"))};
         }
     return {Verdict::Ran, "played " + frames + " frames in " + std::to_string(took) + " s"};
 }
@@ -336,17 +389,28 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (a == "--binary" && (v = next())) o.binary = v;
-        else if (a == "--out" && (v = next())) o.out = v;
-        else if (a == "--fixtures" && (v = next())) o.fixtures = v;
-        else if (a == "--seconds" && (v = next())) o.seconds = std::atof(v);
-        else if (a == "--runs" && (v = next())) o.runs = std::atol(v);
-        else if (a == "--seed" && (v = next())) o.seed = std::strtoull(v, nullptr, 10);
-        else if (a == "--frames" && (v = next())) o.frames = std::atoi(v);
-        else if (a == "--run-seconds" && (v = next())) o.runSeconds = std::atof(v);
-        else if (a == "--memory-mb" && (v = next())) o.memoryMb = std::atol(v);
-        else if (!a.empty() && a[0] != '-') o.scenes.push_back(a);
-        else return false;
+        if (a == "--binary" && (v = next()))
+            o.binary = v;
+        else if (a == "--out" && (v = next()))
+            o.out = v;
+        else if (a == "--fixtures" && (v = next()))
+            o.fixtures = v;
+        else if (a == "--seconds" && (v = next()))
+            o.seconds = std::atof(v);
+        else if (a == "--runs" && (v = next()))
+            o.runs = std::atol(v);
+        else if (a == "--seed" && (v = next()))
+            o.seed = std::strtoull(v, nullptr, 10);
+        else if (a == "--frames" && (v = next()))
+            o.frames = std::atoi(v);
+        else if (a == "--run-seconds" && (v = next()))
+            o.runSeconds = std::atof(v);
+        else if (a == "--memory-mb" && (v = next()))
+            o.memoryMb = std::atol(v);
+        else if (!a.empty() && a[0] != '-')
+            o.scenes.push_back(a);
+        else
+            return false;
     }
     return !o.binary.empty() && !o.scenes.empty();
 }
@@ -356,8 +420,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) {
-        std::cerr << "usage: field_fuzz --binary PRINTSHOP [--out DIR] [--seconds S] [--runs N] [--seed K] [--frames F]\n"
-                     "                  [--run-seconds T] [--memory-mb M] [--fixtures DIR] SCENE...\n";
+        std::cerr
+            << "usage: field_fuzz --binary PRINTSHOP [--out DIR] [--seconds S] [--runs N] [--seed "
+               "K] [--frames F]\n"
+               "                  [--run-seconds T] [--memory-mb M] [--fixtures DIR] SCENE...\n";
         return 2;
     }
     // The mutated scene is written into a folder that also shows the fixtures' templates and data,
@@ -367,7 +433,8 @@ int main(int argc, char** argv) {
     if (!o.fixtures.empty())
         for (auto& entry : fs::directory_iterator(o.fixtures)) {
             std::error_code ec;
-            fs::create_directory_symlink(fs::absolute(entry.path()), work / entry.path().filename(), ec);
+            fs::create_directory_symlink(fs::absolute(entry.path()), work / entry.path().filename(),
+                                         ec);
         }
     fs::create_directories(o.out);
 
@@ -386,8 +453,10 @@ int main(int argc, char** argv) {
         } catch (...) {
             continue;
         }
-        if (!s.doc.is_object() || !s.doc.contains("objects") || !s.doc["objects"].is_array()) continue;
-        for (size_t i = 0; i < s.doc["objects"].size(); ++i) CollectObject(s.doc["objects"][i], "/objects/" + std::to_string(i), s.sites);
+        if (!s.doc.is_object() || !s.doc.contains("objects") || !s.doc["objects"].is_array())
+            continue;
+        for (size_t i = 0; i < s.doc["objects"].size(); ++i)
+            CollectObject(s.doc["objects"][i], "/objects/" + std::to_string(i), s.sites);
         if (!s.sites.empty()) seeds.push_back(std::move(s));
     }
     if (seeds.empty()) {
@@ -399,7 +468,9 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     long runs = 0, refused = 0, ran = 0, findings = 0;
     const fs::path scene = work / "fuzz_scene.json";
-    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     while (elapsed() < o.seconds && (o.runs < 0 || runs < o.runs)) {
         Seed& s = seeds[mut.Pick(seeds.size())];
         if (!s.checked) {  // the scene as it is must play, or its mutations say nothing
@@ -407,7 +478,9 @@ int main(int argc, char** argv) {
             std::ofstream(scene) << s.doc.dump();
             const Outcome base = Play(o, scene, work);
             s.usable = base.verdict == Verdict::Ran;
-            if (!s.usable) std::cout << "field_fuzz: skipping " << s.file.string() << ": " << base.detail << "\n";
+            if (!s.usable)
+                std::cout << "field_fuzz: skipping " << s.file.string() << ": " << base.detail
+                          << "\n";
         }
         if (!s.usable) {
             bool any = false;
@@ -451,7 +524,8 @@ int main(int argc, char** argv) {
                 }
             }
         ++findings;
-        const fs::path saved = o.out / ("finding-" + std::to_string(o.seed) + "-" + std::to_string(runs) + ".json");
+        const fs::path saved =
+            o.out / ("finding-" + std::to_string(o.seed) + "-" + std::to_string(runs) + ".json");
         std::ofstream(saved) << Apply(s.doc, minimal).dump(1);
         std::ofstream note(saved.string() + ".txt");
         note << "from " << s.file.string() << "\n";
@@ -461,8 +535,9 @@ int main(int argc, char** argv) {
         for (const Mutation& m : minimal) std::cout << "  " << m.Describe() << "\n";
         std::cout.flush();
     }
-    std::cout << "field_fuzz: " << runs << " runs in " << static_cast<int>(elapsed()) << " s: " << refused << " refused with a message, "
-              << ran << " played within the limits, " << findings << " findings\n";
+    std::cout << "field_fuzz: " << runs << " runs in " << static_cast<int>(elapsed())
+              << " s: " << refused << " refused with a message, " << ran
+              << " played within the limits, " << findings << " findings\n";
     fs::remove_all(work);
     return findings ? 1 : 0;
 }

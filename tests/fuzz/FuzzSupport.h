@@ -20,7 +20,8 @@ namespace Fuzz {
 
 inline const std::filesystem::path& ScratchDir() {
     static const std::filesystem::path dir = [] {
-        auto p = std::filesystem::temp_directory_path() / ("printshop-fuzz-" + std::to_string(::getpid()));
+        auto p = std::filesystem::temp_directory_path() /
+                 ("printshop-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(p / "templates");
         std::filesystem::create_directories(p / "data");
         std::filesystem::create_directories(p / "scenes");
@@ -33,7 +34,8 @@ inline const std::filesystem::path& ScratchDir() {
     return dir;
 }
 
-inline std::filesystem::path WriteScratch(const std::string& name, const uint8_t* data, size_t size) {
+inline std::filesystem::path WriteScratch(const std::string& name, const uint8_t* data,
+                                          size_t size) {
     auto p = ScratchDir() / name;
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -72,7 +74,8 @@ struct FuzzWorld {
 // A load either succeeds without errors or fails with at least one error, each with a message.
 inline void CheckOutcome(bool ok, const std::vector<Engine::LoadError>& errors, const char* what) {
     if (ok && !errors.empty()) {
-        std::fprintf(stderr, "fuzz: %s accepted the input but reported: %s\n", what, errors[0].ToString().c_str());
+        std::fprintf(stderr, "fuzz: %s accepted the input but reported: %s\n", what,
+                     errors[0].ToString().c_str());
         std::abort();
     }
     if (!ok && errors.empty()) {
@@ -81,7 +84,8 @@ inline void CheckOutcome(bool ok, const std::vector<Engine::LoadError>& errors, 
     }
     for (auto& e : errors)
         if (e.message.empty()) {
-            std::fprintf(stderr, "fuzz: %s reported an error without a message at %s\n", what, e.pointer.c_str());
+            std::fprintf(stderr, "fuzz: %s reported an error without a message at %s\n", what,
+                         e.pointer.c_str());
             std::abort();
         }
 }

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          "overrides": {"GameObject.active": false}}]})";
     Fuzz::FuzzWorld w;
     Fuzz::WriteScratch("templates/fuzz.json", data, size);
-    auto scene = Fuzz::WriteScratch("scenes/uses_template.json", reinterpret_cast<const uint8_t*>(SCENE), std::strlen(SCENE));
+    auto scene = Fuzz::WriteScratch("scenes/uses_template.json",
+                                    reinterpret_cast<const uint8_t*>(SCENE), std::strlen(SCENE));
     std::vector<Engine::GameObject*> roots;
     std::vector<Engine::LoadError> errors;
     bool ok = w.assets.BuildScene(scene, "scenes/uses_template.json", roots, errors);

@@ -87,15 +87,16 @@ Outcome Play(const Options& o, const std::string& save, const fs::path& work) {
         dup2(devnull, 1);
         dup2(errFd, 2);
         const std::string fileArg = file.string();
-        execl(o.binary.c_str(), o.binary.c_str(), "--headless", "--frames", frames.c_str(), "--seed", "1", "--save",
-              fileArg.c_str(), static_cast<char*>(nullptr));
+        execl(o.binary.c_str(), o.binary.c_str(), "--headless", "--frames", frames.c_str(),
+              "--seed", "1", "--save", fileArg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
     bool timedOut = false;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(o.runSeconds)) {
+        if (std::chrono::steady_clock::now() - start >
+            std::chrono::duration<double>(o.runSeconds)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             timedOut = true;
@@ -105,22 +106,30 @@ Outcome Play(const Options& o, const std::string& save, const fs::path& work) {
     }
     std::string errors = ReadText(err);
     if (errors.size() > 600) errors = errors.substr(0, 600) + "...";
-    if (timedOut) return {Verdict::Failed, "hang: no end within " + std::to_string(o.runSeconds) + " s"};
+    if (timedOut)
+        return {Verdict::Failed, "hang: no end within " + std::to_string(o.runSeconds) + " s"};
     if (WIFSIGNALED(status))
-        return {Verdict::Failed, std::string("signal: ") + strsignal(WTERMSIG(status)) + "; " + errors};
+        return {Verdict::Failed,
+                std::string("signal: ") + strsignal(WTERMSIG(status)) + "; " + errors};
     if (WEXITSTATUS(status) != 0)
-        return {Verdict::Failed, "exit: code " + std::to_string(WEXITSTATUS(status)) + "; " + errors};
+        return {Verdict::Failed,
+                "exit: code " + std::to_string(WEXITSTATUS(status)) + "; " + errors};
     std::vector<fs::path> aside;
     for (const auto& e : fs::directory_iterator(work))
-        if (e.path().filename().string().rfind("progress.xml.bad-", 0) == 0) aside.push_back(e.path());
+        if (e.path().filename().string().rfind("progress.xml.bad-", 0) == 0)
+            aside.push_back(e.path());
     const size_t notUsed = errors.find("was not used (");
     if (notUsed == std::string::npos) {
         if (!aside.empty()) return {Verdict::Failed, "silent: set aside without a line saying why"};
         return {Verdict::Resumed, "resumed"};
     }
-    if (aside.size() != 1) return {Verdict::Failed, "lost: refused, but " + std::to_string(aside.size()) + " files set aside; " + errors};
-    if (ReadText(aside[0]) != save) return {Verdict::Failed, "changed: the set-aside file differs from the file refused"};
-    if (errors.compare(notUsed + 14, 1, ")") == 0) return {Verdict::Failed, "silent: refused with an empty reason"};
+    if (aside.size() != 1)
+        return {Verdict::Failed, "lost: refused, but " + std::to_string(aside.size()) +
+                                     " files set aside; " + errors};
+    if (ReadText(aside[0]) != save)
+        return {Verdict::Failed, "changed: the set-aside file differs from the file refused"};
+    if (errors.compare(notUsed + 14, 1, ")") == 0)
+        return {Verdict::Failed, "silent: refused with an empty reason"};
     return {Verdict::SetAside, errors.substr(0, errors.find('\n'))};
 }
 
@@ -144,9 +153,11 @@ std::string Join(const std::vector<std::string>& lines) {
 std::vector<std::pair<size_t, size_t>> Numbers(const std::string& t) {
     std::vector<std::pair<size_t, size_t>> out;
     for (size_t i = 0; i < t.size();) {
-        if (std::isdigit(static_cast<unsigned char>(t[i])) && (i == 0 || !std::isalnum(static_cast<unsigned char>(t[i - 1])))) {
+        if (std::isdigit(static_cast<unsigned char>(t[i])) &&
+            (i == 0 || !std::isalnum(static_cast<unsigned char>(t[i - 1])))) {
             size_t j = i;
-            while (j < t.size() && (std::isdigit(static_cast<unsigned char>(t[j])) || t[j] == '.')) ++j;
+            while (j < t.size() && (std::isdigit(static_cast<unsigned char>(t[j])) || t[j] == '.'))
+                ++j;
             const size_t from = i > 0 && t[i - 1] == '-' ? i - 1 : i;
             out.emplace_back(from, j - from);
             i = j;
@@ -161,7 +172,8 @@ std::vector<std::pair<size_t, size_t>> Numbers(const std::string& t) {
 // Attribute spans name="value".
 std::vector<std::pair<size_t, size_t>> Attributes(const std::string& t) {
     std::vector<std::pair<size_t, size_t>> out;
-    for (size_t at = t.find("=\""); at != std::string::npos && out.size() < 5000; at = t.find("=\"", at + 2)) {
+    for (size_t at = t.find("=\""); at != std::string::npos && out.size() < 5000;
+         at = t.find("=\"", at + 2)) {
         size_t from = at;
         while (from > 0 && std::isalpha(static_cast<unsigned char>(t[from - 1]))) --from;
         const size_t end = t.find('"', at + 2);
@@ -171,11 +183,34 @@ std::vector<std::pair<size_t, size_t>> Attributes(const std::string& t) {
     return out;
 }
 
-const char* EXTREMES[] = {"0",          "-1",       "1",          "2147483647", "2147483648", "-2147483648",
-                          "4294967296", "9223372036854775807",   "18446744073709551616",      "4611686018427387905",
-                          "1e308",      "-1e308",   "1e-300",     "nan",        "inf",        "-0",
-                          "99999",      "4096",     "4097",       "65536",      "0x10",       "1.5",
-                          "",           " 7",       "7 ",         "+7",         "1e19",       "3.4028236e38"};
+const char* EXTREMES[] = {"0",
+                          "-1",
+                          "1",
+                          "2147483647",
+                          "2147483648",
+                          "-2147483648",
+                          "4294967296",
+                          "9223372036854775807",
+                          "18446744073709551616",
+                          "4611686018427387905",
+                          "1e308",
+                          "-1e308",
+                          "1e-300",
+                          "nan",
+                          "inf",
+                          "-0",
+                          "99999",
+                          "4096",
+                          "4097",
+                          "65536",
+                          "0x10",
+                          "1.5",
+                          "",
+                          " 7",
+                          "7 ",
+                          "+7",
+                          "1e19",
+                          "3.4028236e38"};
 
 std::string Mutate(const std::string& original, std::mt19937_64& rng, std::string& how) {
     std::string t = original;
@@ -283,7 +318,8 @@ std::string Mutate(const std::string& original, std::mt19937_64& rng, std::strin
 // --- Reduction ----------------------------------------------------------------------------------
 
 // Fewer lines, then fewer words on each line, while the run fails the same way.
-std::string Reduce(const Options& o, std::string text, const std::string& kind, const fs::path& work, int& trials) {
+std::string Reduce(const Options& o, std::string text, const std::string& kind,
+                   const fs::path& work, int& trials) {
     auto stillFails = [&](const std::string& candidate) {
         if (trials >= o.reduceTrials) return false;
         ++trials;
@@ -294,7 +330,8 @@ std::string Reduce(const Options& o, std::string text, const std::string& kind, 
     for (size_t chunk = std::max<size_t>(1, lines.size() / 2); chunk >= 1; chunk /= 2) {
         for (size_t at = 0; at < lines.size();) {
             auto fewer = lines;
-            fewer.erase(fewer.begin() + static_cast<long>(at), fewer.begin() + static_cast<long>(std::min(lines.size(), at + chunk)));
+            fewer.erase(fewer.begin() + static_cast<long>(at),
+                        fewer.begin() + static_cast<long>(std::min(lines.size(), at + chunk)));
             if (!fewer.empty() && stillFails(Join(fewer)))
                 lines = std::move(fewer);
             else
@@ -310,7 +347,8 @@ std::string Reduce(const Options& o, std::string text, const std::string& kind, 
         for (size_t chunk = words.size() / 2; chunk >= 4; chunk /= 2)
             for (size_t at = 1; at + chunk < words.size();) {
                 auto fewer = words;
-                fewer.erase(fewer.begin() + static_cast<long>(at), fewer.begin() + static_cast<long>(at + chunk));
+                fewer.erase(fewer.begin() + static_cast<long>(at),
+                            fewer.begin() + static_cast<long>(at + chunk));
                 std::string joined;
                 for (const auto& w : fewer) joined += (joined.empty() ? "" : " ") + w;
                 const std::string saved = line;
@@ -330,17 +368,28 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--binary") o.binary = next();
-        else if (a == "--out") o.out = next();
-        else if (a == "--seconds") o.seconds = std::atof(next().c_str());
-        else if (a == "--runs") o.runs = std::atol(next().c_str());
-        else if (a == "--seed") o.seed = std::strtoull(next().c_str(), nullptr, 10);
-        else if (a == "--frames") o.frames = std::atoi(next().c_str());
-        else if (a == "--run-seconds") o.runSeconds = std::atof(next().c_str());
-        else if (a == "--memory-mb") o.memoryMb = std::atol(next().c_str());
-        else if (a == "--reduce-trials") o.reduceTrials = std::atoi(next().c_str());
-        else if (!a.empty() && a[0] == '-') return false;
-        else o.saves.push_back(a);
+        if (a == "--binary")
+            o.binary = next();
+        else if (a == "--out")
+            o.out = next();
+        else if (a == "--seconds")
+            o.seconds = std::atof(next().c_str());
+        else if (a == "--runs")
+            o.runs = std::atol(next().c_str());
+        else if (a == "--seed")
+            o.seed = std::strtoull(next().c_str(), nullptr, 10);
+        else if (a == "--frames")
+            o.frames = std::atoi(next().c_str());
+        else if (a == "--run-seconds")
+            o.runSeconds = std::atof(next().c_str());
+        else if (a == "--memory-mb")
+            o.memoryMb = std::atol(next().c_str());
+        else if (a == "--reduce-trials")
+            o.reduceTrials = std::atoi(next().c_str());
+        else if (!a.empty() && a[0] == '-')
+            return false;
+        else
+            o.saves.push_back(a);
     }
     return !o.binary.empty() && !o.saves.empty() && o.seconds > 0 && o.frames > 0;
 }
@@ -350,7 +399,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseArgs(argc, argv, o)) {
-        std::cerr << "usage: save_fuzz --binary PRINTSHOP --out DIR [--seconds S] [--runs N] [--seed K] [--frames F] "
+        std::cerr << "usage: save_fuzz --binary PRINTSHOP --out DIR [--seconds S] [--runs N] "
+                     "[--seed K] [--frames F] "
                      "[--run-seconds T] [--memory-mb M] [--reduce-trials N] SAVE...\n";
         return 2;
     }
@@ -362,7 +412,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < originals.size(); ++i) {
         const Outcome r = Play(o, originals[i], work);
         if (r.verdict != Verdict::Resumed) {
-            std::cerr << "save_fuzz: " << o.saves[i].string() << " does not resume as it is: " << r.what << "\n";
+            std::cerr << "save_fuzz: " << o.saves[i].string()
+                      << " does not resume as it is: " << r.what << "\n";
             return 1;
         }
     }
@@ -371,7 +422,8 @@ int main(int argc, char** argv) {
     long runs = 0, resumed = 0, refused = 0, findings = 0;
     std::set<std::string> kinds;
     while ((o.runs < 0 || runs < o.runs) &&
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < o.seconds) {
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+               o.seconds) {
         const size_t which = static_cast<size_t>(rng() % originals.size());
         std::string how;
         const std::string mutant = Mutate(originals[which], rng, how);
@@ -389,16 +441,20 @@ int main(int argc, char** argv) {
         const std::string name = "finding-" + std::to_string(o.seed) + "-" + std::to_string(runs);
         WriteText(o.out / (name + ".xml"), mutant);
         WriteText(o.out / (name + ".reduced.xml"), reduced);
-        WriteText(o.out / (name + ".txt"), "mutations: " + how + "\noutcome: " + r.what + "\nreduced in " +
-                                               std::to_string(trials) + " runs (" + std::to_string(reduced.size()) +
-                                               " bytes)\nreplay: " + o.binary + " --headless --frames " +
-                                               std::to_string(o.frames) + " --save COPY_OF_THE_FILE\n");
+        WriteText(o.out / (name + ".txt"),
+                  "mutations: " + how + "\noutcome: " + r.what + "\nreduced in " +
+                      std::to_string(trials) + " runs (" + std::to_string(reduced.size()) +
+                      " bytes)\nreplay: " + o.binary + " --headless --frames " +
+                      std::to_string(o.frames) + " --save COPY_OF_THE_FILE\n");
     }
     std::error_code ec;
     fs::remove_all(work, ec);
-    std::cout << "save_fuzz: " << runs << " runs in "
-              << static_cast<long>(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
-              << " s (seed " << o.seed << "): " << resumed << " resumed, " << refused << " set aside, " << findings
-              << " findings" << (findings ? " (saved in " + o.out.string() + ")" : "") << std::endl;
+    std::cout
+        << "save_fuzz: " << runs << " runs in "
+        << static_cast<long>(
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
+        << " s (seed " << o.seed << "): " << resumed << " resumed, " << refused << " set aside, "
+        << findings << " findings" << (findings ? " (saved in " + o.out.string() + ")" : "")
+        << std::endl;
     return findings ? 1 : 0;
 }

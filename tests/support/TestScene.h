@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include <fstream>
 #include <string>
@@ -15,8 +15,12 @@
 
 namespace TestSupport {
 
-inline std::filesystem::path FixturesDir() { return PRINTSHOP_FIXTURES_DIR; }
-inline std::filesystem::path AssetsDir() { return PRINTSHOP_ASSETS_DIR; }
+inline std::filesystem::path FixturesDir() {
+    return PRINTSHOP_FIXTURES_DIR;
+}
+inline std::filesystem::path AssetsDir() {
+    return PRINTSHOP_ASSETS_DIR;
+}
 
 // A scratch folder per test, removed afterwards.
 class TempDir {
@@ -24,7 +28,8 @@ public:
     TempDir() {
         auto* info = testing::UnitTest::GetInstance()->current_test_info();
         m_path = std::filesystem::temp_directory_path() /
-                 ("printshop-" + std::string(info ? info->name() : "test") + "-" + std::to_string(::getpid()));
+                 ("printshop-" + std::string(info ? info->name() : "test") + "-" +
+                  std::to_string(::getpid()));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
@@ -46,7 +51,8 @@ private:
 
 class TestWorld {
 public:
-    explicit TestWorld(uint64_t seed = 1) : world(seed), assets(world.GetService<Engine::AssetDatabase>()) {
+    explicit TestWorld(uint64_t seed = 1)
+        : world(seed), assets(world.GetService<Engine::AssetDatabase>()) {
         assets.SetRoots({temp.Path(), FixturesDir(), AssetsDir()});
         std::vector<Engine::LoadError> errors;
         if (!assets.LoadProject("project.json", errors))
@@ -54,7 +60,8 @@ public:
     }
 
     // Builds and adopts a scene written as text; returns the errors (empty when it loaded).
-    std::vector<Engine::LoadError> Load(const std::string& sceneText, const std::string& name = "scene.json") {
+    std::vector<Engine::LoadError> Load(const std::string& sceneText,
+                                        const std::string& name = "scene.json") {
         auto file = temp.Write(name, sceneText);
         std::vector<Engine::LoadError> errors;
         std::vector<Engine::GameObject*> roots;

@@ -46,8 +46,7 @@ std::string PriceTag::Describe(float value) {
     const glm::ivec2 range = game ? game->moneyGainRange : glm::ivec2(1, 1);
     // The draw is x..y-1 (x alone when they are equal).
     const int32_t low = GameManager::SaleAmount(std::min(range.x, range.y), value);
-    const int32_t high =
-        GameManager::SaleAmount(range.y > range.x ? range.y - 1 : range.x, value);
+    const int32_t high = GameManager::SaleAmount(range.y > range.x ? range.y - 1 : range.x, value);
     std::string out = "$" + std::to_string(low);
     if (high != low) out += "-" + std::to_string(high);
     return out;

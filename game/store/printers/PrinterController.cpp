@@ -75,9 +75,8 @@ std::string Vec(const glm::ivec3& v) {
 void PrinterController::Check(const PrinterController& p, ValidationReport& report) {
     const ShirtsZoneData& zone = p.shirtsZoneData;
     if (zone.maxShirts < 0)
-        report.Error("shirtsZoneData/maxShirts",
-                     "must be 0 (no limit) or a positive count, got " +
-                         std::to_string(zone.maxShirts));
+        report.Error("shirtsZoneData/maxShirts", "must be 0 (no limit) or a positive count, got " +
+                                                     std::to_string(zone.maxShirts));
     if (zone.dimensions.x < 1 || zone.dimensions.y < 1)
         report.Error(
             "shirtsZoneData/dimensions",
@@ -131,9 +130,8 @@ void PrinterController::StartPrintingAnimation() {
     Tween raising = Tweening::Sequence();
     for (const WingAnimationData& w : wingAnimationDatas) {
         if (!w.wing) continue;
-        lowering.Join(
-            Tweening::LocalRotate(*w.wing, w.downEuler, wingSeconds, RotateMode::Fast)
-                .SetEase(Ease::InOutSine));
+        lowering.Join(Tweening::LocalRotate(*w.wing, w.downEuler, wingSeconds, RotateMode::Fast)
+                          .SetEase(Ease::InOutSine));
         raising.Join(Tweening::LocalRotate(*w.wing, w.upEuler, wingSeconds, RotateMode::Fast)
                          .SetEase(Ease::InOutSine));
     }
@@ -285,7 +283,8 @@ void PrinterController::SetDesign(const PrintSystem::PrintDesign& design) {
 
 void PrinterController::SetDesignSource(GameObject* shirt) {
     GameObject* previous = m_designSource.Get();
-    if (previous && previous != shirt && !previous->ActiveInHierarchy()) GetWorld().Destroy(*previous);
+    if (previous && previous != shirt && !previous->ActiveInHierarchy())
+        GetWorld().Destroy(*previous);
     m_designSource = shirt;
 }
 

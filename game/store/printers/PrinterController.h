@@ -7,8 +7,8 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/EventList.h"
 #include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 #include "engine/core/GameObject.h"
 #include "engine/data/TypeDecl.h"
 #include "engine/render/Material.h"

@@ -52,8 +52,10 @@ void Carrier::AddShirtToStack(StackableShirt& shirt) {
     AnimateBlockToStack(shirt);
     UpdateBlockPositions();
     if (pickUpSound) {
-        const float semitones = std::min(pickUpPitchStep * static_cast<float>(CurrentCarriage() - 1), pickUpMaxSemitones);
-        GetWorld().GetService<Engine::AudioSystem>().Play(*pickUpSound, pickUpVolume, std::exp2(semitones / 12.0f));
+        const float semitones = std::min(
+            pickUpPitchStep * static_cast<float>(CurrentCarriage() - 1), pickUpMaxSemitones);
+        GetWorld().GetService<Engine::AudioSystem>().Play(*pickUpSound, pickUpVolume,
+                                                          std::exp2(semitones / 12.0f));
     }
     onShirtPickedUp.Invoke();
     if (IsFull()) onStackFull.Invoke();

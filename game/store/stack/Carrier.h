@@ -8,8 +8,8 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/EventList.h"
 #include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/data/TypeDecl.h"

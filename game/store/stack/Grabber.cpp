@@ -17,8 +17,7 @@ void Grabber::Update() {
         if (!shirt) continue;
         carrier->AddShirtToStack(*shirt);
         // Even a shirt the full stack could not take resets the printer's zone slots.
-        if (ShirtSource* printer = shirt->parentPrinter.Get())
-            printer->ThrownShirtPickedUp();
+        if (ShirtSource* printer = shirt->parentPrinter.Get()) printer->ThrownShirtPickedUp();
     }
 }
 

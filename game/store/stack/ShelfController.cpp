@@ -84,7 +84,8 @@ glm::vec3 ShelfController::GetPositionOnShelf(const StackableShirt& shirt) const
 
 void ShelfController::GiveToCustomer(ShirtReceiver& customer) {
     Ref<ShirtSource> from;
-    if (const StackableShirt* shirt = TakeNewestShirt(from)) customer.ReceivedShirt(*shirt, from.Get());
+    if (const StackableShirt* shirt = TakeNewestShirt(from))
+        customer.ReceivedShirt(*shirt, from.Get());
 }
 
 StackableShirt* ShelfController::TakeNewestShirt(Ref<ShirtSource>& parentPrinter) {

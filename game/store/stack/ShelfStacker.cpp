@@ -12,8 +12,7 @@ ENGINE_REGISTER(ShelfStacker) {
 }
 
 bool ShelfStacker::HasRoom(const ShelfController& shelf) const {
-    return fillLayers <= 0 ||
-           shelf.Count() < shelf.dimensions.x * shelf.dimensions.y * fillLayers;
+    return fillLayers <= 0 || shelf.Count() < shelf.dimensions.x * shelf.dimensions.y * fillLayers;
 }
 
 void ShelfStacker::Update() {

@@ -23,8 +23,8 @@
 #include "game/store/printers/PrinterController.h"
 #include "game/store/printers/PrintersManager.h"
 #include "game/store/stack/Carrier.h"
-#include "game/store/stack/StackableShirt.h"
 #include "game/store/stack/ShelfController.h"
+#include "game/store/stack/StackableShirt.h"
 #include "game/upgrades/UpgradeBase.h"
 #include "game/zones/ActivatePrinterZone.h"
 #include "game/zones/StoreCounterZone.h"
@@ -438,7 +438,8 @@ TEST(AutoplayGame, AnHourOfPlayDesignsEveryPrinterBuysEveryUpgradeAndStaysBounde
             bool shirt = false, customer = false;
             for (const Engine::Transform* t = &o->GetTransform(); t; t = t->Parent()) {
                 shirt = shirt || t->GetComponent<StackableShirt>();
-                customer = customer || t->GetComponent<Orvane::CustomerSystem::CustomerController>();
+                customer =
+                    customer || t->GetComponent<Orvane::CustomerSystem::CustomerController>();
             }
             if (o->GetComponent<StackableShirt>()) ++c.shirts;
             if (shirt) continue;

@@ -18,7 +18,8 @@ namespace {
 
 constexpr int RATE = 48000;
 
-SoundBuffer Constant(float value, size_t length, int rate = RATE, AudioBus bus = AudioBus::Effects, bool loop = false) {
+SoundBuffer Constant(float value, size_t length, int rate = RATE, AudioBus bus = AudioBus::Effects,
+                     bool loop = false) {
     SoundBuffer b;
     b.samples.assign(length, value);
     b.sampleRate = rate;
@@ -44,7 +45,8 @@ int FramesUntilSilent(Mixer& m, int limit) {
 }
 
 // `count` sounds that differ (so none merges with another), each a constant `value`.
-std::vector<SoundBuffer> Distinct(int count, float value, size_t length, AudioBus bus = AudioBus::Effects) {
+std::vector<SoundBuffer> Distinct(int count, float value, size_t length,
+                                  AudioBus bus = AudioBus::Effects) {
     std::vector<SoundBuffer> out;
     out.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) out.push_back(Constant(value, length, RATE, bus));
@@ -96,9 +98,11 @@ TEST(Limiter, HoldsEveryPeakUnderTheCeilingAndRecoversAfterIt) {
         EXPECT_GT(peak, Limiter::CEILING - 0.01f);
         EXPECT_LT(l.Gain(), 0.2f) << "about the ceiling over the burst's peak of 6";
         // Silence after it: the gain comes back up over the release time, not at once.
-        for (int i = 0; i < static_cast<int>(Limiter::RELEASE_SECONDS * R * 0.5f); ++i) l.Process(0.0f);
+        for (int i = 0; i < static_cast<int>(Limiter::RELEASE_SECONDS * R * 0.5f); ++i)
+            l.Process(0.0f);
         EXPECT_LT(l.Gain(), 0.7f) << "recovered too fast: the mix would pump";
-        for (int i = 0; i < static_cast<int>(Limiter::RELEASE_SECONDS * R * 5.0f); ++i) l.Process(0.0f);
+        for (int i = 0; i < static_cast<int>(Limiter::RELEASE_SECONDS * R * 5.0f); ++i)
+            l.Process(0.0f);
         EXPECT_GT(l.Gain(), 0.99f) << "never recovered";
     }
     // Random input over a huge range, with NaN and infinities among it.
@@ -122,15 +126,16 @@ TEST(Limiter, HoldsEveryPeakUnderTheCeilingAndRecoversAfterIt) {
 TEST(Mixer, CopiesOfOneSoundThatStartTogetherMergeIntoAFullerOne) {
     struct Case {
         const char* name;
-        int plays;           // of one sound in the same mix
-        int expectedVoices;  // voices sounding
-        float expectedLevel; // of the mix, before headroom, for a sound of 0.1 at volume 0.5
+        int plays;            // of one sound in the same mix
+        int expectedVoices;   // voices sounding
+        float expectedLevel;  // of the mix, before headroom, for a sound of 0.1 at volume 0.5
     };
     const float v = 0.5f, x = 0.1f;
     const Case cases[] = {
         {"one copy", 1, 1, x * v},
         {"two copies play as two", Mixer::MAX_TOGETHER, 2, 2 * x * v},
-        {"a third joins the youngest, a little louder", 3, 2, x * v + x * v * (1 + Mixer::MERGE_STEP)},
+        {"a third joins the youngest, a little louder", 3, 2,
+         x * v + x * v * (1 + Mixer::MERGE_STEP)},
         {"many join, up to the cap", 30, 2, x * v + x * v * Mixer::MERGE_CAP},
     };
     for (const Case& c : cases) {
@@ -161,13 +166,17 @@ TEST(Mixer, PitchAndTheBuffersRateSetHowLongASoundPlays) {
         int bufferRate;
         int expectedFrames;  // output frames for a 4800-sample buffer at 48 kHz output
     };
-    const Case cases[] = {{1.0f, RATE, 4800}, {2.0f, RATE, 2400}, {0.5f, RATE, 9600},
-                          {1.0f, RATE / 2, 9600}, {1.5f, RATE, 3200}};
+    const Case cases[] = {{1.0f, RATE, 4800},
+                          {2.0f, RATE, 2400},
+                          {0.5f, RATE, 9600},
+                          {1.0f, RATE / 2, 9600},
+                          {1.5f, RATE, 3200}};
     for (const Case& c : cases) {
         Mixer m(RATE);
         SoundBuffer b = Constant(0.1f, 4800, c.bufferRate);
         m.Play(b, 1.0f, c.pitch);
-        EXPECT_EQ(FramesUntilSilent(m, 20000) - 1, c.expectedFrames) << "pitch " << c.pitch << " rate " << c.bufferRate;
+        EXPECT_EQ(FramesUntilSilent(m, 20000) - 1, c.expectedFrames)
+            << "pitch " << c.pitch << " rate " << c.bufferRate;
     }
 }
 
@@ -203,7 +212,8 @@ TEST(Mixer, AFullPoolStealsTheQuietestVoiceAndTheOldestAmongEquals) {
         MixFrames(m, 4);
         EXPECT_EQ(m.StolenVoices(), 1u) << c.name;
         EXPECT_TRUE(m.IsPlaying(newcomer)) << c.name;
-        for (int i = 0; i < Mixer::VOICES; ++i) EXPECT_EQ(m.IsPlaying(ids[i]), i != c.stolen) << c.name << ": voice " << i;
+        for (int i = 0; i < Mixer::VOICES; ++i)
+            EXPECT_EQ(m.IsPlaying(ids[i]), i != c.stolen) << c.name << ": voice " << i;
     }
 }
 
@@ -220,7 +230,8 @@ TEST(Mixer, LoopingMusicIsStolenOnlyWhenNothingElseCanGo) {
 }
 
 TEST(Mixer, NothingSoundsWhileMutedAndVolumesScaleTheirBus) {
-    SoundBuffer effect = Constant(0.4f, 1000), music = Constant(0.2f, 1000, RATE, AudioBus::Music, true);
+    SoundBuffer effect = Constant(0.4f, 1000),
+                music = Constant(0.2f, 1000, RATE, AudioBus::Music, true);
     Mixer m(RATE);
     m.SetMuted(true);
     m.Play(effect);

@@ -36,7 +36,9 @@ public:
 
 }  // namespace
 
-ENGINE_REGISTER(TestBell) { t.Field("onRing", &TestBell::onRing); }
+ENGINE_REGISTER(TestBell) {
+    t.Field("onRing", &TestBell::onRing);
+}
 
 namespace {
 
@@ -53,14 +55,16 @@ Sound Recipe(const std::string& wave, float noise = 0.0f, int seed = 1) {
     return s;
 }
 
-std::shared_ptr<Sound> LoadSound(TestWorld& w, const std::string& path, std::vector<LoadError>& errors) {
+std::shared_ptr<Sound> LoadSound(TestWorld& w, const std::string& path,
+                                 std::vector<LoadError>& errors) {
     return std::dynamic_pointer_cast<Sound>(w.assets.LoadAsset(path, errors));
 }
 
 std::vector<std::string> ShippedSounds() {
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(TestSupport::AssetsDir() / "sounds"))
-        if (e.path().extension() == ".json") names.push_back("sounds/" + e.path().filename().string());
+        if (e.path().extension() == ".json")
+            names.push_back("sounds/" + e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -85,7 +89,8 @@ TEST(Sound, RendersTheSameSamplesEveryTimeAndNeverDrawsTheGamesRandomNumbers) {
     EXPECT_EQ(Recipe("sine", 0.0f, 1).Render().Hash(), Recipe("sine", 0.0f, 2).Render().Hash());
     // Different shapes are different sounds.
     std::set<uint64_t> hashes;
-    for (const char* wave : {"sine", "square", "triangle", "saw", "noise"}) hashes.insert(Recipe(wave).Render().Hash());
+    for (const char* wave : {"sine", "square", "triangle", "saw", "noise"})
+        hashes.insert(Recipe(wave).Render().Hash());
     EXPECT_EQ(hashes.size(), 5u);
 }
 
@@ -94,7 +99,9 @@ TEST(Sound, EnvelopesStartAndEndInSilenceAndPeakAtTheVolume) {
         const char* name;
         float attack, sustain, decay;
     };
-    const Case cases[] = {{"plain", 0.01f, 0.02f, 0.05f}, {"no attack", 0.0f, 0.02f, 0.05f}, {"no decay", 0.01f, 0.02f, 0.0f}};
+    const Case cases[] = {{"plain", 0.01f, 0.02f, 0.05f},
+                          {"no attack", 0.0f, 0.02f, 0.05f},
+                          {"no decay", 0.01f, 0.02f, 0.0f}};
     for (const Case& c : cases)
         for (const char* wave : {"sine", "square", "saw", "noise"}) {
             Sound s = Recipe(wave);
@@ -107,7 +114,8 @@ TEST(Sound, EnvelopesStartAndEndInSilenceAndPeakAtTheVolume) {
             EXPECT_LT(std::abs(b.samples.front()), 0.01f) << c.name << " " << wave;
             EXPECT_LT(std::abs(b.samples.back()), 0.01f) << c.name << " " << wave;
             // No jump between neighbours bigger than the wave itself makes (no clicks at the ends).
-            for (size_t i = 0; i < 20; ++i) EXPECT_LT(std::abs(b.samples[i]), 0.5f * (i + 1) / 20.0f + 0.05f);
+            for (size_t i = 0; i < 20; ++i)
+                EXPECT_LT(std::abs(b.samples[i]), 0.5f * (i + 1) / 20.0f + 0.05f);
         }
 }
 
@@ -122,10 +130,11 @@ TEST(Sound, LengthFollowsTheEnvelopeTheNotesAndTheRepeats) {
         double seconds;
     };
     // The envelope lasts 0.08 s.
-    const Case cases[] = {{"one note", {}, 0.0f, 1, 0.0f, false, 0.08},
-                          {"three notes", {0, 4, 7}, 0.05f, 1, 0.0f, false, 0.05 * 2 + 0.08},
-                          {"repeated with a gap", {}, 0.0f, 3, 0.1f, false, 2 * 0.18 + 0.08},
-                          {"a loop keeps its whole cycle", {0, Sound::REST}, 0.25f, 2, 0.0f, true, 1.0}};
+    const Case cases[] = {
+        {"one note", {}, 0.0f, 1, 0.0f, false, 0.08},
+        {"three notes", {0, 4, 7}, 0.05f, 1, 0.0f, false, 0.05 * 2 + 0.08},
+        {"repeated with a gap", {}, 0.0f, 3, 0.1f, false, 2 * 0.18 + 0.08},
+        {"a loop keeps its whole cycle", {0, Sound::REST}, 0.25f, 2, 0.0f, true, 1.0}};
     for (const Case& c : cases) {
         Sound s = Recipe("sine");
         s.notes = c.notes;
@@ -138,7 +147,8 @@ TEST(Sound, LengthFollowsTheEnvelopeTheNotesAndTheRepeats) {
     // A higher note is a higher frequency: count zero crossings.
     auto crossings = [](const SoundBuffer& b) {
         int n = 0;
-        for (size_t i = 1; i < b.samples.size(); ++i) n += (b.samples[i - 1] < 0) != (b.samples[i] < 0);
+        for (size_t i = 1; i < b.samples.size(); ++i)
+            n += (b.samples[i - 1] < 0) != (b.samples[i] < 0);
         return n;
     };
     Sound low = Recipe("sine"), octave = Recipe("sine");
@@ -168,7 +178,8 @@ TEST(Sound, BadFieldsNameTheFileAndThePointer) {
         {R"("pitch": 2)", "/pitch", "unknown field"},
         {R"("sustain": 9, "repeat": 10)", "", "at most 60 s"},
         // Short notes that each render a long envelope: under a minute to hear, hours to render.
-        {R"("noteLength": 0.0035, "attack": 10, "sustain": 10, "decay": 10, "repeat": 64, "notes": [)" NOTES256 "]",
+        {R"("noteLength": 0.0035, "attack": 10, "sustain": 10, "decay": 10, "repeat": 64, "notes": [)" NOTES256
+         "]",
          "", "s of notes to render; at most 120 s"},
     };
     for (const Case& c : cases) {
@@ -179,7 +190,8 @@ TEST(Sound, BadFieldsNameTheFileAndThePointer) {
         ASSERT_FALSE(errors.empty()) << c.fields;
         EXPECT_EQ(errors[0].file, "sounds/bad.json");
         EXPECT_EQ(errors[0].pointer, c.pointer) << c.fields;
-        EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << c.fields << ": " << errors[0].message;
+        EXPECT_NE(errors[0].message.find(c.says), std::string::npos)
+            << c.fields << ": " << errors[0].message;
     }
 }
 
@@ -204,7 +216,8 @@ TEST(Sound, EveryShippedRecipeLoadsAndSoundsCleanly) {
         }
         // Loaded samples are the recipe's: rendering again gives the same hash.
         EXPECT_EQ(sound->Render().Hash(), b.Hash()) << name;
-        EXPECT_TRUE(seen.emplace(b.Hash(), name).second) << name << " sounds the same as " << seen[b.Hash()];
+        EXPECT_TRUE(seen.emplace(b.Hash(), name).second)
+            << name << " sounds the same as " << seen[b.Hash()];
     }
 }
 
@@ -246,11 +259,15 @@ TEST(AudioComponent, EventListsPlaySoundAssetsAndCheckTheirType) {
                           {R"(["asset:sounds/none.json"])", "could not be loaded"}};
     for (const Case& c : cases) {
         TestWorld bad;
-        auto errors = bad.Load(std::string(R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Audio"},
-            {"type": "TestBell", "onRing": [{"target": "#a:Audio", "call": "Play", "args": )") + c.args + "}]}]}]}");
+        auto errors = bad.Load(
+            std::string(R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Audio"},
+            {"type": "TestBell", "onRing": [{"target": "#a:Audio", "call": "Play", "args": )") +
+            c.args + "}]}]}]}");
         ASSERT_FALSE(errors.empty()) << c.args;
         bool found = false;
-        for (auto& e : errors) found |= e.message.find(c.says) != std::string::npos && e.pointer.rfind("/objects/0/components/1/onRing/0/args", 0) == 0;
+        for (auto& e : errors)
+            found |= e.message.find(c.says) != std::string::npos &&
+                     e.pointer.rfind("/objects/0/components/1/onRing/0/args", 0) == 0;
         EXPECT_TRUE(found) << c.args << ": " << errors[0].ToString();
     }
 }
@@ -261,7 +278,8 @@ TEST(AudioSystem, RecordsTheMixFromGameTimeIntoAWavFile) {
     const auto file = w.temp.Path() / "run.wav";
     std::string why;
     ASSERT_TRUE(audio.StartRecording(file.string(), 22050, why)) << why;
-    w.LoadOk(R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Audio", "music": "asset:sounds/music.json"}]}]})");
+    w.LoadOk(
+        R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Audio", "music": "asset:sounds/music.json"}]}]})");
     std::vector<LoadError> errors;
     auto sale = LoadSound(w, "sounds/sale.json", errors);
     ASSERT_TRUE(sale);
@@ -273,7 +291,9 @@ TEST(AudioSystem, RecordsTheMixFromGameTimeIntoAWavFile) {
     std::ifstream in(file, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GE(bytes.size(), 44u);
-    auto u32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24; };
+    auto u32 = [&](size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+    };
     auto u16 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8; };
     EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
@@ -287,7 +307,8 @@ TEST(AudioSystem, RecordsTheMixFromGameTimeIntoAWavFile) {
     // The music plays in the first half; the coin joins it in the second, louder.
     auto peak = [&](uint32_t from, uint32_t to) {
         int p = 0;
-        for (uint32_t i = from; i < to; ++i) p = std::max(p, std::abs(int(int16_t(u16(44 + 2 * i)))));
+        for (uint32_t i = from; i < to; ++i)
+            p = std::max(p, std::abs(int(int16_t(u16(44 + 2 * i)))));
         return p;
     };
     EXPECT_GT(peak(0, samples / 2), 1000);
@@ -299,7 +320,8 @@ TEST(AudioSystem, RecordsTheMixFromGameTimeIntoAWavFile) {
     const auto silentFile = quiet.temp.Path() / "muted.wav";
     ASSERT_TRUE(muted.StartRecording(silentFile.string(), 22050, why));
     muted.SetMuted(true);
-    quiet.LoadOk(R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Audio", "music": "asset:sounds/music.json"}]}]})");
+    quiet.LoadOk(
+        R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Audio", "music": "asset:sounds/music.json"}]}]})");
     quiet.Step(30);
     ASSERT_TRUE(muted.StopRecording());
     std::ifstream in2(silentFile, std::ios::binary);
@@ -347,4 +369,3 @@ TEST(AudioSystem, AMissingDeviceIsOneNoticeAndASilentGameThatStillRuns) {
         ::unsetenv("SDL_AUDIODRIVER");
     }
 }
-

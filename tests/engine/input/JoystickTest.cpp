@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "engine/ui/Joystick.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Joystick.h"
 
 using namespace Engine;
 using UiTest::UiWorld;
@@ -143,9 +143,12 @@ TEST(Joystick, AnOutlineDrawsARimBehindTheBaseAndTheKnob) {
     EXPECT_EQ(knobRim.color, stick.outlineColor);
     EXPECT_EQ(base.color, stick.baseColor);
     EXPECT_EQ(knob.color, stick.knobColor);
-    const float scale = (base.max.x - base.min.x) / (2.0f * stick.radius);  // canvas units to pixels
-    EXPECT_NEAR((baseRim.max.x - baseRim.min.x) - (base.max.x - base.min.x), 2 * 5.0f * scale, 1e-3f);
-    EXPECT_NEAR((knobRim.max.x - knobRim.min.x) - (knob.max.x - knob.min.x), 2 * 5.0f * scale, 1e-3f);
+    const float scale =
+        (base.max.x - base.min.x) / (2.0f * stick.radius);  // canvas units to pixels
+    EXPECT_NEAR((baseRim.max.x - baseRim.min.x) - (base.max.x - base.min.x), 2 * 5.0f * scale,
+                1e-3f);
+    EXPECT_NEAR((knobRim.max.x - knobRim.min.x) - (knob.max.x - knob.min.x), 2 * 5.0f * scale,
+                1e-3f);
     EXPECT_EQ((knobRim.min + knobRim.max) * 0.5f, (knob.min + knob.max) * 0.5f);
 }
 

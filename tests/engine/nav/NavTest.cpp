@@ -386,8 +386,9 @@ TEST_F(NavTest, ARescanOnTheWorkerThatCannotBuildStopsTheScene) {
     EXPECT_TRUE(world.SceneLoadFailed());
     EXPECT_FALSE(nav.HasMesh());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("navigation mesh: the walkable and obstacle volumes span 1000 x 1000 m"),
-              std::string::npos)
+    EXPECT_NE(
+        errors[0].find("navigation mesh: the walkable and obstacle volumes span 1000 x 1000 m"),
+        std::string::npos)
         << errors[0];
 }
 

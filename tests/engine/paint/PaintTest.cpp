@@ -75,7 +75,8 @@ TEST_F(PaintTest, TheToolPaintsOnlyWithinReachOfTheSurface) {
         glm::vec3 at;
         bool paints;
     };
-    const Case cases[] = {{{0, 0.2f, 0}, true}, {{0, -0.2f, 0}, true}, {{0, 0.3f, 0}, false}, {{1.2f, 0, 0}, false}};
+    const Case cases[] = {
+        {{0, 0.2f, 0}, true}, {{0, -0.2f, 0}, true}, {{0, 0.3f, 0}, false}, {{1.2f, 0, 0}, false}};
     for (const Case& c : cases) {
         texture->Resize(64, 64, WHITE);
         MoveTool({-5, 0, 0});
@@ -192,7 +193,9 @@ TEST(PaintLoad, ARadiusOfZeroOrLessOrANegativeLengthIsALoadErrorNamingItsPointer
         EXPECT_NE(text.find("scene.json"), std::string::npos) << text;
         EXPECT_NE(text.find(c.pointer), std::string::npos) << text;
         // Zero is refused by the set-up check, a negative value by the declared range.
-        EXPECT_TRUE(text.find("must be") != std::string::npos || text.find("expected a value from") != std::string::npos) << text;
+        EXPECT_TRUE(text.find("must be") != std::string::npos ||
+                    text.find("expected a value from") != std::string::npos)
+            << text;
     }
 }
 
@@ -225,7 +228,8 @@ TEST(PaintOnRenderer, PaintsTheTextureOfTheRenderersOwnMaterial) {
     auto shared = std::make_shared<Material>();
     renderer.SetSharedMaterial(shared);
     auto texture = std::make_shared<Texture2D>(32, 32, WHITE);
-    renderer.GetMaterial().SetTexture("_MainTex", texture);  // as a game would after making the shirt
+    renderer.GetMaterial().SetTexture("_MainTex",
+                                      texture);  // as a game would after making the shirt
     shirt.AddComponent<PaintableTexture>();
     GameObject& tool = world.CreateObject("Tool");
     tool.AddComponent<DecalPainter>().color = RED;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <SDL2/SDL.h>
@@ -35,16 +35,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/ui/Joystick.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
-#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/RectTransform.h"
 #include "support/TestScene.h"
 
 namespace {
@@ -110,7 +110,8 @@ TEST_F(WindowedLoop, RecordsAnAnimatedPngOfTheRun) {
     run.record = (t.temp.Path() / "run.png").string();
     ASSERT_EQ(Engine::RunWindowed(t.world, run), 0);
     std::ifstream in(run.record, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     ASSERT_GT(file.size(), 8u);
     auto u32 = [&](size_t at) {
         return (uint32_t{file[at]} << 24) | (uint32_t{file[at + 1]} << 16) |
@@ -127,7 +128,9 @@ TEST_F(WindowedLoop, RecordsAnAnimatedPngOfTheRun) {
         if (type == "fcTL" || type == "fdAT") sequence.push_back(u32(at + 8));
         at += n + 12;
     }
-    const auto count = [&](const char* type) { return std::count(types.begin(), types.end(), type); };
+    const auto count = [&](const char* type) {
+        return std::count(types.begin(), types.end(), type);
+    };
     // Frames from the first one on, then each 0.1 s of game time: four or five in 0.4 s, as the
     // variable deltas fall.
     EXPECT_GE(declaredFrames, 4u);
@@ -319,7 +322,8 @@ TEST_F(WindowedLoop, F3ShowsColliderOutlines) {
         int w = 0, h = 0, n = 0;
         unsigned char* px = stbi_load(r.screenshot.c_str(), &w, &h, &n, 4);
         int lit = 0;
-        for (int i = 0; px && i < w * h; ++i) lit += px[i * 4] > 100;  // the trigger colour is orange
+        for (int i = 0; px && i < w * h; ++i)
+            lit += px[i * 4] > 100;  // the trigger colour is orange
         stbi_image_free(px);
         return lit;
     };
@@ -394,7 +398,8 @@ TEST_F(WindowedLoop, AHiddenWindowPausesTheGameAndResumesWithoutATimeJump) {
         size_t deltasWhenHidden = 0;
         double cpuStart = 0, wallStart = 0, cpu = 0, wall = 0;
         auto now = [] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            return std::chrono::duration<double>(
+                       std::chrono::steady_clock::now().time_since_epoch())
                 .count();
         };
         run.whileHidden = [&] {
@@ -405,7 +410,8 @@ TEST_F(WindowedLoop, AHiddenWindowPausesTheGameAndResumesWithoutATimeJump) {
                 cpuStart = ProcessCpuSeconds();
                 wallStart = now();
             }
-            EXPECT_EQ(t.world.GetTime().frameCount, framesAtFirstWait) << "a frame ran while hidden";
+            EXPECT_EQ(t.world.GetTime().frameCount, framesAtFirstWait)
+                << "a frame ran while hidden";
             if (++waits == WAITS) {
                 cpu = ProcessCpuSeconds() - cpuStart;
                 wall = now() - wallStart;

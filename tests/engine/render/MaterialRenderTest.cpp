@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "GpuFixture.h"
+#include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
@@ -152,7 +152,9 @@ struct ShadowCase {
     int frames;
     float darkening;  // of a full-strength shadow's
 };
-void PrintTo(const ShadowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShadowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LightShadows : public MaterialRender, public ::testing::WithParamInterface<ShadowCase> {};
 
@@ -167,7 +169,8 @@ TEST_P(LightShadows, DarkenTheFloorUnderAnObjectAsTheLightSays) {
     // The light travels towards +Z and down at 60 degrees: the shadow of the box (0.9 to 1.1 m
     // up) falls from z = 0.22 to 0.93, past what the box hides from the camera.
     auto darkening = [&] {
-        return Brightness(Pixel(ScreenOf({1.5f, 0, 1.5f}))) - Brightness(Pixel(ScreenOf({0, 0, 0.7f})));
+        return Brightness(Pixel(ScreenOf({1.5f, 0, 1.5f}))) -
+               Brightness(Pixel(ScreenOf({0, 0, 0.7f})));
     };
     for (int i = 0; i < c.frames; ++i) Frame();
     const float full = darkening();
@@ -183,7 +186,8 @@ TEST_P(LightShadows, DarkenTheFloorUnderAnObjectAsTheLightSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, LightShadows,
-    ::testing::Values(ShadowCase{"Off", false, 1, 30, 1, 0}, ShadowCase{"NoStrength", true, 0, 30, 1, 0},
+    ::testing::Values(ShadowCase{"Off", false, 1, 30, 1, 0},
+                      ShadowCase{"NoStrength", true, 0, 30, 1, 0},
                       ShadowCase{"QuarterStrength", true, 0.25f, 30, 1, 0.25f},
                       ShadowCase{"HalfStrength", true, 0.5f, 30, 1, 0.5f},
                       ShadowCase{"HalfStrengthFromTheStillMap", true, 0.5f, 30, 40, 0.5f},
@@ -251,8 +255,8 @@ TEST_F(MaterialRender, SmallRoundMeshesAreDrawnWithFewerFacets) {
         return Renderer().Stats().triangles;
     };
     for (int i = 0; i < 40; ++i) Frame();  // the ball stands still: its shadow is in the still map
-    const int far = trianglesAt(10.0f);     // 22 px
-    const int near = trianglesAt(4.0f);     // 56 px
+    const int far = trianglesAt(10.0f);    // 22 px
+    const int near = trianglesAt(4.0f);    // 56 px
     EXPECT_GT(far, 0);
     EXPECT_LT(far, near * 3 / 4) << "far " << far << ", near " << near;
     EXPECT_EQ(trianglesAt(6.5f), near) << "34 px, coming from nearer: still the full mesh";
@@ -373,12 +377,14 @@ TEST_F(MaterialRender, ATextureTheGpuCannotHoldStopsTheScene) {
     auto previous = Engine::Log::SetSink([&](Engine::LogLevel level, std::string_view line) {
         if (level == Engine::LogLevel::Error) errors.emplace_back(line);
     });
-    RendererOf("Quad").GetMaterial().SetTexture("_MainTex", std::make_shared<Engine::Texture2D>(65536, 1));
+    RendererOf("Quad").GetMaterial().SetTexture("_MainTex",
+                                                std::make_shared<Engine::Texture2D>(65536, 1));
     Frame();
     Engine::Log::SetSink(previous);
     EXPECT_TRUE(World().SceneLoadFailed());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("renderer: a texture of 65536 x 1 px is larger than the"), std::string::npos)
+    EXPECT_NE(errors[0].find("renderer: a texture of 65536 x 1 px is larger than the"),
+              std::string::npos)
         << errors[0];
 }
 

@@ -29,7 +29,7 @@ struct ShapeCase {
 };
 
 MeshSpec Shape(MeshShape shape, glm::vec3 size = glm::vec3(1), float radius = 0.5f,
-              float height = 1.0f) {
+               float height = 1.0f) {
     MeshSpec s;
     s.shape = shape;
     s.size = size;
@@ -190,7 +190,8 @@ TEST(Cameras, KeepingTheWidthOnTallerScreensWidensOnlyTheVerticalField) {
     struct Case {
         glm::ivec2 screen;
         bool widened;
-    } cases[] = {{{540, 960}, false}, {{900, 500}, false}, {{1080, 2400}, true}, {{300, 700}, true}};
+    } cases[] = {
+        {{540, 960}, false}, {{900, 500}, false}, {{1080, 2400}, true}, {{300, 700}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
         input.SetScreenSize(c.screen);
@@ -321,8 +322,9 @@ TEST(Particles, HugeRatesEmitWhatFitsAndTheFrameEnds) {
         SCOPED_TRACE(c.rate);
         TestSupport::TestWorld t;
         // Scene files cannot ask for such rates; code (or a tween on the field) still can.
-        t.LoadOk(R"({"objects": [{"name": "Fx", "components": [{"type": "ParticleSystem", "rate": 10, "lifetime": 0.5, "maxParticles": )" +
-                 std::to_string(c.maxParticles) + "}]}]}");
+        t.LoadOk(
+            R"({"objects": [{"name": "Fx", "components": [{"type": "ParticleSystem", "rate": 10, "lifetime": 0.5, "maxParticles": )" +
+            std::to_string(c.maxParticles) + "}]}]}");
         auto* ps = t.Find("Fx")->GetComponent<Engine::ParticleSystem>();
         ps->rate = std::stof(c.rate);
         t.Step(3);

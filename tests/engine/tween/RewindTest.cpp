@@ -198,8 +198,7 @@ TEST_F(RewindTest, NewPulsesStartFromTheTrueStartWhateverTheVisits) {
         SCOPED_TRACE(p.name);
         t.SetLocalScale(glm::vec3(rest));
         auto pulse = [&] {
-            return tweens
-                .LocalScale(t, glm::vec3(p.relative ? amount : rest + amount), 0.6f)
+            return tweens.LocalScale(t, glm::vec3(p.relative ? amount : rest + amount), 0.6f)
                 .SetLoops(-1, p.type)
                 .SetEase(Ease::InOutSine)
                 .SetRelative(p.relative);
@@ -245,9 +244,7 @@ TEST_F(RewindTest, AFiniteTweenOnAPulsingPropertyKeepsItsCallbacksAndTheOldPulse
                       .SetEase(Ease::Linear);
     Step(7);  // mid-pulse: 1.35
     int completions = 0;
-    tweens.LocalScale(t, {2, 2, 2}, 0.5f).SetEase(Ease::Linear).OnComplete([&] {
-        ++completions;
-    });
+    tweens.LocalScale(t, {2, 2, 2}, 0.5f).SetEase(Ease::Linear).OnComplete([&] { ++completions; });
     Step();
     // The pulse let go of the scale at its start, and went; the punch reads that as its start.
     EXPECT_FALSE(pulse.IsValid());
@@ -278,14 +275,13 @@ TEST_F(RewindTest, AFiniteTweenOnAPulsingPropertyKeepsItsCallbacksAndTheOldPulse
 
 TEST_F(RewindTest, AFiniteTweenBeingRewoundHandsItsStartToTheNextAndStaysPaused) {
     t.SetLocalScale({1, 1, 1});
-    Tween grow = tweens.LocalScale(t, {2, 2, 2}, 1.0f).SetEase(Ease::Linear).SetLoops(
-        3, LoopType::Restart);
+    Tween grow =
+        tweens.LocalScale(t, {2, 2, 2}, 1.0f).SetEase(Ease::Linear).SetLoops(3, LoopType::Restart);
     Step(30);  // 1.5 in the second loop
     grow.SmoothRewind();
     Step(4);  // on the way back: 1.3
     EXPECT_NEAR(t.LocalScale().x, 1.3f, 1e-4f);
-    Tween next = tweens.LocalScale(t, {0.5f, 0.5f, 0.5f}, 1.0f).SetRelative().SetEase(
-        Ease::Linear);
+    Tween next = tweens.LocalScale(t, {0.5f, 0.5f, 0.5f}, 1.0f).SetRelative().SetEase(Ease::Linear);
     Step();
     EXPECT_NEAR(t.LocalScale().x, 1.025f, 1e-4f);  // from 1, not from 1.3
     EXPECT_TRUE(grow.IsValid());

@@ -195,9 +195,10 @@ TEST(Sprites, DifferentDescriptionsBeyondTheTextureBudgetAreRefused) {
         std::string images;
         for (int i = 0; i < count; ++i) {
             char image[200];
-            std::snprintf(image, sizeof image,
-                          R"(%s{"name": "I%d", "components": [{"type": "RectTransform"}, {"type": "Image", "sprite": {"shape": "roundedRect", "radius": %.2f}}]})",
-                          i ? ", " : "", i, base + i * 0.5);
+            std::snprintf(
+                image, sizeof image,
+                R"(%s{"name": "I%d", "components": [{"type": "RectTransform"}, {"type": "Image", "sprite": {"shape": "roundedRect", "radius": %.2f}}]})",
+                i ? ", " : "", i, base + i * 0.5);
             images += image;
         }
         return R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +

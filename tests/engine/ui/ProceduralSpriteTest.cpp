@@ -58,8 +58,8 @@ TEST(ProceduralSprite, RoundedRectanglesAreTheirSampledCoverage) {
         const float h = size * 0.5f;
         int partial = ExpectCoverage(*s, [&](float x, float y) {
             glm::vec2 q = glm::abs(glm::vec2(x, y) - glm::vec2(h)) - glm::vec2(h - r);
-            float d = glm::length(glm::max(q, glm::vec2(0.0f))) +
-                      std::min(std::max(q.x, q.y), 0.0f) - r;
+            float d =
+                glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - r;
             return d <= 0.0f;
         });
         if (radius >= 4.0f) {

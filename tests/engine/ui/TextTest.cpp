@@ -178,9 +178,9 @@ TEST(Text, DecodesUtf8AndReplacesBrokenBytes) {
 
 }  // namespace
 
-// A text whose glyphs at its size on screen do not fit the atlas together is drawn as nothing, never with
-// glyphs drawn over by its own later letters, and the scene stops with the text named. The same
-// letters at a size that fits draw one quad each, and a few huge letters fit as well.
+// A text whose glyphs at its size on screen do not fit the atlas together is drawn as nothing,
+// never with glyphs drawn over by its own later letters, and the scene stops with the text named.
+// The same letters at a size that fits draw one quad each, and a few huge letters fit as well.
 TEST(Text, GlyphsThatDoNotFitTheAtlasTogetherStopTheSceneInsteadOfDrawingWrongLetters) {
     const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const struct {

@@ -47,7 +47,8 @@ TEST(GameManager, DefaultsWithoutSceneValues) {
 
 TEST(GameManager, MoneySaturatesInsteadOfOverflowing) {
     TestWorld t;
-    t.LoadOk(R"({"objects": [{"name": "GM", "components": [{"type": "GameManager", "money": 2147483640,
+    t.LoadOk(
+        R"({"objects": [{"name": "GM", "components": [{"type": "GameManager", "money": 2147483640,
                  "moneyGainRange": [100, 101]}]}]})");
     GameManager& gm = *GameManager::Instance;
     gm.ItemSold();
@@ -75,11 +76,13 @@ TEST(GlobalAccess, SecondInstanceIsRemovedAndTheFirstStays) {
 
 TEST(GlobalAccess, DestroyedInstanceReadsEmptySoANewOneRegisters) {
     TestWorld t;
-    t.LoadOk(R"({"objects": [{"name": "Old", "components": [{"type": "GameManager", "money": 1}]}]})");
+    t.LoadOk(
+        R"({"objects": [{"name": "Old", "components": [{"type": "GameManager", "money": 1}]}]})");
     t.world.Destroy(*t.Find("Old"));
     t.Step();
     EXPECT_FALSE(GameManager::Instance);
-    t.LoadOk(R"({"objects": [{"name": "New", "components": [{"type": "GameManager", "money": 2}]}]})");
+    t.LoadOk(
+        R"({"objects": [{"name": "New", "components": [{"type": "GameManager", "money": 2}]}]})");
     ASSERT_TRUE(GameManager::Instance);
     EXPECT_EQ(GameManager::Instance->money, 2);
 }
@@ -88,7 +91,8 @@ TEST(FPSSetter, AppliesItsRateWhenCreated) {
     TestWorld t;
     t.LoadOk(R"({"objects": [{"name": "A", "components": [{"type": "FPSSetter"}]}]})");
     EXPECT_EQ(Engine::Time::TargetFrameRate(), 60);
-    t.LoadOk(R"({"objects": [{"name": "B", "components": [{"type": "FPSSetter", "targetFrameRate": 30}]}]})");
+    t.LoadOk(
+        R"({"objects": [{"name": "B", "components": [{"type": "FPSSetter", "targetFrameRate": 30}]}]})");
     EXPECT_EQ(Engine::Time::TargetFrameRate(), 30);
 }
 

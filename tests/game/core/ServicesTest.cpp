@@ -133,7 +133,8 @@ protected:
     void SetUp() override {
         file = &t.world.CreateObject("Save").AddComponent<ScoreFile>();
         file->path = t.temp.Path() / "scores.xml";
-        previousSink = Engine::Log::SetSink([this](Engine::LogLevel, std::string_view l) { logged.emplace_back(l); });
+        previousSink = Engine::Log::SetSink(
+            [this](Engine::LogLevel, std::string_view l) { logged.emplace_back(l); });
     }
     void TearDown() override { Engine::Log::SetSink(previousSink); }
     TestWorld t;

@@ -14,8 +14,8 @@
 #include "game/customers/CustomerBehaviourParameters.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
-#include "game/store/StoreCounter.h"
 #include "game/customers/StoreTestSupport.h"
+#include "game/store/StoreCounter.h"
 
 namespace {
 

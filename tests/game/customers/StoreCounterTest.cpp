@@ -11,9 +11,9 @@
 #include "engine/ui/WorldDisplay.h"
 #include "game/core/GameManager.h"
 #include "game/customers/CustomerController.h"
+#include "game/customers/StoreTestSupport.h"
 #include "game/store/StoreCounter.h"
 #include "game/store/StoreCountersManager.h"
-#include "game/customers/StoreTestSupport.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/nav/Nav.h"
 #include "game/customers/CustomerController.h"
+#include "game/customers/StoreTestSupport.h"
 #include "game/store/StoreAccesswaysManager.h"
 #include "game/store/StoreCountersManager.h"
 #include "game/store/StoreShelfWanderPoints.h"
 #include "game/store/StoreSizeManager.h"
-#include "game/customers/StoreTestSupport.h"
 
 namespace {
 

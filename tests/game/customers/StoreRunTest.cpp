@@ -8,8 +8,8 @@
 #include "game/core/GameManager.h"
 #include "game/customers/CustomerController.h"
 #include "game/customers/CustomersGenerationManager.h"
-#include "game/store/StoreCounter.h"
 #include "game/customers/StoreTestSupport.h"
+#include "game/store/StoreCounter.h"
 
 namespace {
 

@@ -94,7 +94,8 @@ TEST(RingSetUp, ABandWidthOutsideZeroToOneStopsTheLoad) {
         // Below 0 the declared range refuses it, at 0 the set-up check.
         const std::string text = errors[0].ToString();
         EXPECT_TRUE(text.find("ringThickness is a fraction") != std::string::npos ||
-                    text.find("expected a value from 0 to 1 for \"ringThickness\"") != std::string::npos)
+                    text.find("expected a value from 0 to 1 for \"ringThickness\"") !=
+                        std::string::npos)
             << text;
     }
 }

@@ -403,7 +403,8 @@ TEST(PrinterSetUp, ZoneGridAndMissingPartsStopTheLoad) {
             EXPECT_EQ(errors[i].pointer, c.pointers[i]);
             // The set-up check, or the declared range for a value no printer can have.
             EXPECT_TRUE(errors[i].message.find("PrinterController: ") != std::string::npos ||
-                        errors[i].message.find("expected a value from 0 to 4096") != std::string::npos)
+                        errors[i].message.find("expected a value from 0 to 4096") !=
+                            std::string::npos)
                 << errors[i].message;
         }
         if (!errors.empty()) {

@@ -21,17 +21,17 @@
 
 namespace {
 
-const int ITEMS = 4000;        // about 190 KB of XML, 47 chunks
-const size_t CHUNK = 4096;     // bytes written between pauses
-const int LAST_CHUNK = -1;     // reported once the data is written, before the file is renamed
-const int SAVED = -2;          // reported once SaveToFile returned true
+const int ITEMS = 4000;     // about 190 KB of XML, 47 chunks
+const size_t CHUNK = 4096;  // bytes written between pauses
+const int LAST_CHUNK = -1;  // reported once the data is written, before the file is renamed
+const int SAVED = -2;       // reported once SaveToFile returned true
 
 class InventoryFile : public Orvane::XMLManagerBase {
 public:
     std::filesystem::path path;
     int generation = 0;
-    int reportFd = -1;  // the pipe to the parent; -1 writes at full speed without reports
-    int goFd = -1;      // the parent's go-ahead after each report
+    int reportFd = -1;   // the pipe to the parent; -1 writes at full speed without reports
+    int goFd = -1;       // the parent's go-ahead after each report
     std::string loaded;  // text of the latest loaded document
 
     std::filesystem::path filePath() const override { return path; }
@@ -39,7 +39,8 @@ public:
     bool SerializeData() override {
         std::string text = Text(generation);
         for (size_t at = 0, n = 0; at < text.size(); at += CHUNK, ++n) {
-            fileStream.write(text.data() + at, static_cast<std::streamsize>(std::min(CHUNK, text.size() - at)));
+            fileStream.write(text.data() + at,
+                             static_cast<std::streamsize>(std::min(CHUNK, text.size() - at)));
             fileStream.flush();
             if (reportFd >= 0) Report(static_cast<int>(n), true);
         }
@@ -91,7 +92,9 @@ struct KillPoint {
     bool expectNew;     // the new file must be there (else the old one must)
     bool eitherIsFine;  // the kill lands where either file is right
 };
-void PrintTo(const KillPoint& kill, std::ostream* os) { *os << kill.name; }
+void PrintTo(const KillPoint& kill, std::ostream* os) {
+    *os << kill.name;
+}
 
 class SaveCrash : public testing::TestWithParam<KillPoint> {};
 
@@ -126,14 +129,16 @@ TEST_P(SaveCrash, LeavesTheOldOrTheNewFileWhole) {
     ::close(go[0]);
     int value = 0;
     bool reached = false;
-    while (!reached && ::read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {
+    while (!reached &&
+           ::read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {
         reached = value == kill.afterChunk;
         // At a chunk the child is held where it stands; past the last one it runs on.
         if (!reached || kill.afterChunk == LAST_CHUNK) {
             [[maybe_unused]] auto n = ::write(go[1], "g", 1);
         }
     }
-    if (kill.delayMicros > 0) std::this_thread::sleep_for(std::chrono::microseconds(kill.delayMicros));
+    if (kill.delayMicros > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(kill.delayMicros));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -145,8 +150,8 @@ TEST_P(SaveCrash, LeavesTheOldOrTheNewFileWhole) {
     const std::string onDisk = ReadAll(file.path);
     const bool isOld = onDisk == oldText;
     const bool isNew = onDisk == newText;
-    ASSERT_TRUE(isOld || isNew) << "torn file of " << onDisk.size() << " bytes (old " << oldText.size()
-                                << ", new " << newText.size() << ")";
+    ASSERT_TRUE(isOld || isNew) << "torn file of " << onDisk.size() << " bytes (old "
+                                << oldText.size() << ", new " << newText.size() << ")";
     if (!kill.eitherIsFine) {
         EXPECT_EQ(isNew, kill.expectNew);
     }
@@ -174,6 +179,8 @@ const KillPoint KILL_POINTS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kills, SaveCrash, testing::ValuesIn(KILL_POINTS),
-                         [](const testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<KillPoint>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

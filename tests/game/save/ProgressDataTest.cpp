@@ -25,8 +25,8 @@ ProgressData Sample() {
     design.colors = {1, -1, 3};
     design.texture.width = 3;
     design.texture.height = 2;
-    design.texture.runs = EncodePixels({1, 2, 3, 255, 1, 2, 3, 255, 9,   9,   9,   9,
-                                        0, 0, 0, 0,   0, 0, 0, 0,   255, 255, 255, 1});
+    design.texture.runs = EncodePixels(
+        {1, 2, 3, 255, 1, 2, 3, 255, 9, 9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 1});
     design.zoneShirts = 5;
     d.designs = {design};
     d.shelves = {{"Store/Shelf0", {0, 0}}, {"Store/Shelf1", {}}};
@@ -146,9 +146,11 @@ TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
         const char* error;
     } cases[] = {
         {"a newer version", "version=\"2\"", "version=\"3\"", "format version 3"},
-        {"a version before the first", "version=\"2\"", "version=\"0\"", "@version: expected a value from 1 to 2"},
+        {"a version before the first", "version=\"2\"", "version=\"0\"",
+         "@version: expected a value from 1 to 2"},
         {"no version", "version=\"2\"", "", "missing required field \"@version\""},
-        {"coins in words", "paid=\"37\"", "paid=\"some\"", "Staff/Spot[2]/@paid: expected a whole number"},
+        {"coins in words", "paid=\"37\"", "paid=\"some\"",
+         "Staff/Spot[2]/@paid: expected a whole number"},
         {"a helper's stack with a comma", "carried=\"0 0 0\"", "carried=\"0,0\"",
          "Staff/Helper[2]/@carried: expected a whole number"},
         {"money as words", "<Money value=\"1234\"", "<Money value=\"lots\"",
@@ -162,7 +164,8 @@ TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
          "the attribute level is given 2 times"},
         {"an unknown attribute", "<Money value=\"1234\"", "<Money value=\"1234\" bonus=\"7\"",
          "Money: unknown attribute bonus"},
-        {"an unknown element", "<Upgrades>", "<Upgrades><Gift/>", "Upgrades: unknown element <Gift>"},
+        {"an unknown element", "<Upgrades>", "<Upgrades><Gift/>",
+         "Upgrades: unknown element <Gift>"},
         {"stray text", "<Upgrades>", "<Upgrades>free money", "Upgrades: unexpected text"},
         {"a level with a tail", "level=\"3\"", "level=\"3x\"",
          "Upgrades/Upgrade[1]/@level: expected a whole number"},
@@ -188,8 +191,8 @@ TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
          "Settings/@frameRate: expected a value from 30 to 60"},
         {"a clock in words", "savedAt=\"1766650000\"", "savedAt=\"today\"",
          "Sales/@savedAt: expected a whole number"},
-        {"a sales rate that is not finite", "salesPerMinute=\"1.70000005\"", "salesPerMinute=\"inf\"",
-         "Sales/@salesPerMinute: expected a finite number"},
+        {"a sales rate that is not finite", "salesPerMinute=\"1.70000005\"",
+         "salesPerMinute=\"inf\"", "Sales/@salesPerMinute: expected a finite number"},
         {"a player far away", "<Player x=\"1.25\"", "<Player x=\"5000\"",
          "Player[1]: expected a value from -1000 to 1000"},
     };
@@ -236,7 +239,8 @@ TEST(ProgressData, AnEarlierGamesFileReadsAndWritesBackTheSame) {
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
     std::string expected = text;
-    expected.replace(expected.find("version=\"1\""), 11, "version=\"" + std::to_string(FORMAT_VERSION) + "\"");
+    expected.replace(expected.find("version=\"1\""), 11,
+                     "version=\"" + std::to_string(FORMAT_VERSION) + "\"");
     std::string written = out.str();
     const size_t staff = written.find("  <Staff>");
     ASSERT_NE(staff, std::string::npos);

@@ -242,7 +242,8 @@ TEST(ShelfSetUp, GridBelowOneSlotPerRowOrOneRowStopsTheLoad) {
         if (c.dimensions[1] == '-') {  // below the declared range: refused where it is written
             ASSERT_EQ(errors.size(), 2u) << c.dimensions;
             EXPECT_EQ(errors[0].pointer, "/objects/0/overrides/ShelfController.dimensions/0");
-            EXPECT_NE(errors[0].message.find("expected a value from 0 to 64"), std::string::npos) << errors[0].message;
+            EXPECT_NE(errors[0].message.find("expected a value from 0 to 64"), std::string::npos)
+                << errors[0].message;
             continue;
         }
         ASSERT_EQ(errors.size(), 1u) << c.dimensions;

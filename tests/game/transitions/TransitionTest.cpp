@@ -52,7 +52,7 @@ TEST(FadeTransition, EventsFireAtStartHalfwayAndEndWithTheImageCoveredBetween) {
     f.t.Step(1, 0.01f);
     double start = f.t.world.GetTime().elapsed;
     GameManager::Instance->GoToPrinting();
-    EXPECT_TRUE(f.On("Started"));  // at once
+    EXPECT_TRUE(f.On("Started"));                         // at once
     EXPECT_EQ(f.fade->color, Engine::Color(0, 0, 0, 0));  // the leftover colour is replaced first
     double halfway = f.TimeUntil("Halfway");
     EXPECT_NEAR(halfway - start, 0.5, 0.011);

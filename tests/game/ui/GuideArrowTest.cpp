@@ -12,16 +12,16 @@
 
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
-#include "engine/render/Camera.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "game/core/GameManager.h"
+#include "game/guide/GuideArrow.h"
 #include "game/print/MerchandisePreset.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/stack/Carrier.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
-#include "game/guide/GuideArrow.h"
 #include "game/upgrades/UpgradesManager.h"
 #include "support/TestScene.h"
 
@@ -72,8 +72,8 @@ TEST(GuideArrow, LeadsThroughTheFirstLoopOfTheStoreAndThenGoes) {
     const glm::vec3 start = g.player->GetTransform().Position();
     glm::vec3 nearest{0.0f};
     float best = 1e9f;
-    for (const char* name : {"Store/PrinterZone0", "Store/PrinterZone1", "Store/PrinterZone2",
-                             "Store/PrinterZone3"}) {
+    for (const char* name :
+         {"Store/PrinterZone0", "Store/PrinterZone1", "Store/PrinterZone2", "Store/PrinterZone3"}) {
         const glm::vec3 p = g.w.Find(name)->GetComponent<Engine::Collider>()->WorldCenter();
         if (Flat(p, start) < best) best = Flat(p, start), nearest = p;
     }
@@ -87,7 +87,9 @@ TEST(GuideArrow, LeadsThroughTheFirstLoopOfTheStoreAndThenGoes) {
     EXPECT_GT(glm::dot(glm::normalize(glm::vec2(toTarget.x, toTarget.z)),
                        glm::normalize(glm::vec2(toCompass.x, toCompass.z))),
               0.99f);
-    EXPECT_GT(glm::dot(g.compass->GetTransform().Forward(), glm::normalize(glm::vec3(toTarget.x, 0, toTarget.z))), 0.99f)
+    EXPECT_GT(glm::dot(g.compass->GetTransform().Forward(),
+                       glm::normalize(glm::vec3(toTarget.x, 0, toTarget.z))),
+              0.99f)
         << "the compass points at the target";
 
     // Printer 3 gets a design: next, its shirts.
@@ -144,17 +146,25 @@ TEST(GuideArrow, LeadsThroughTheFirstLoopOfTheStoreAndThenGoes) {
     GameManager::Instance.Get()->money = first->NextLevelCost();
     g.Step();
     ASSERT_TRUE(g.marker->ActiveSelf());
-    EXPECT_LT(Flat(g.guide->Target(), g.w.Find("Store/UpgradeZone")->GetComponent<Engine::Collider>()->WorldCenter()),
+    EXPECT_LT(Flat(g.guide->Target(),
+                   g.w.Find("Store/UpgradeZone")->GetComponent<Engine::Collider>()->WorldCenter()),
               1e-3f);
     upgrades->TryUpgrade(*first);
     g.Step();
     ASSERT_EQ(g.guide->Step(), GuideStep::NextPrinter);
     EXPECT_TRUE(g.marker->ActiveSelf());
-    EXPECT_EQ(g.w.Find("Store/PrinterZone3")->ActiveSelf() && Flat(g.guide->Target(), g.w.Find("Store/PrinterZone3")->GetComponent<Engine::Collider>()->WorldCenter()) < 1e-3f, false)
+    EXPECT_EQ(
+        g.w.Find("Store/PrinterZone3")->ActiveSelf() &&
+            Flat(g.guide->Target(),
+                 g.w.Find("Store/PrinterZone3")->GetComponent<Engine::Collider>()->WorldCenter()) <
+                1e-3f,
+        false)
         << "a printing printer's zone is no target";
 
     // A second printer printing ends the guide.
-    g.w.Find("Store/Printer0")->GetComponent<PrinterController>()->ActivatePrinter(preset, std::make_shared<Engine::Material>());
+    g.w.Find("Store/Printer0")
+        ->GetComponent<PrinterController>()
+        ->ActivatePrinter(preset, std::make_shared<Engine::Material>());
     g.Step();
     EXPECT_EQ(g.guide->Step(), GuideStep::Done);
     EXPECT_FALSE(g.marker->ActiveSelf());
@@ -173,26 +183,32 @@ TEST(GuideArrow, OnTheScreenTheMarkerIsOnItsRingAndTheCompassClearOfThePlayer) {
     ASSERT_NE(camera, nullptr);
     auto screen = [&](glm::vec3 p) { return glm::vec2(camera->WorldToScreenPoint(p)); };
 
-    for (const char* name : {"Store/PrinterZone0", "Store/PrinterZone1", "Store/PrinterZone2", "Store/PrinterZone3"}) {
+    for (const char* name :
+         {"Store/PrinterZone0", "Store/PrinterZone1", "Store/PrinterZone2", "Store/PrinterZone3"}) {
         SCOPED_TRACE(name);
         const glm::vec3 ring = g.w.Find(name)->GetTransform().Position();
-        const std::string printerName = std::string("Store/Printer") + name[std::string(name).size() - 1];
-        const glm::vec3 printer = g.w.Find(printerName)->GetTransform().Position() + glm::vec3(0, 0.7f, 0);
+        const std::string printerName =
+            std::string("Store/Printer") + name[std::string(name).size() - 1];
+        const glm::vec3 printer =
+            g.w.Find(printerName)->GetTransform().Position() + glm::vec3(0, 0.7f, 0);
         g.PlaceTheBodyAt(ring + glm::vec3(0.3f, 0, -3.2f));
         g.Step(90);  // the camera settles behind the player
         ASSERT_LT(Flat(g.guide->Target(), ring), 1e-3f);
         // The tip at the lowest point of the bob, and at its highest.
         for (float lift : {0.0f, g.guide->bobHeight}) {
-            const glm::vec2 at = screen(g.guide->Target() + glm::vec3(0, g.guide->hoverHeight + lift, 0));
+            const glm::vec2 at =
+                screen(g.guide->Target() + glm::vec3(0, g.guide->hoverHeight + lift, 0));
             const float toRing = glm::length(at - screen(ring));
             const float toPrinter = glm::length(at - screen(printer));
-            EXPECT_LT(toRing, toPrinter) << "the marker reads as over the printer, not its ring (bob " << lift << ")";
+            EXPECT_LT(toRing, toPrinter)
+                << "the marker reads as over the printer, not its ring (bob " << lift << ")";
         }
     }
 
     // The compass from each side of a target: never over the body, head to feet.
     const glm::vec3 target = g.w.Find("Store/PrinterZone1")->GetTransform().Position();
-    const glm::vec3 offsets[] = {{0, 0, -6}, {0, 0, -4}, {5, 0, -3}, {-3.5f, 0, -4.5f}, {4.5f, 0, -1}};
+    const glm::vec3 offsets[] = {
+        {0, 0, -6}, {0, 0, -4}, {5, 0, -3}, {-3.5f, 0, -4.5f}, {4.5f, 0, -1}};
     int shown = 0;
     for (const glm::vec3& off : offsets) {
         SCOPED_TRACE(testing::Message() << "player " << off.x << ", " << off.z << " from the zone");
@@ -202,14 +218,17 @@ TEST(GuideArrow, OnTheScreenTheMarkerIsOnItsRingAndTheCompassClearOfThePlayer) {
         ++shown;
         const glm::vec3 feet = g.player->GetTransform().Position();
         const glm::vec2 top = screen(feet + glm::vec3(0, 2.0f, 0)), bottom = screen(feet);
-        const float halfWidth = glm::length(screen(feet + glm::vec3(0.45f, 1.0f, 0)) - screen(feet + glm::vec3(0, 1.0f, 0)));
+        const float halfWidth = glm::length(screen(feet + glm::vec3(0.45f, 1.0f, 0)) -
+                                            screen(feet + glm::vec3(0, 1.0f, 0)));
         // The compass's flat triangle: its two back corners and its tip.
         const Engine::Transform& k = g.compass->GetTransform();
-        for (const glm::vec3 local : {glm::vec3(-0.5f, 0, -0.25f), glm::vec3(0.5f, 0, -0.25f), glm::vec3(0, 0, 0.55f)}) {
+        for (const glm::vec3 local :
+             {glm::vec3(-0.5f, 0, -0.25f), glm::vec3(0.5f, 0, -0.25f), glm::vec3(0, 0, 0.55f)}) {
             const glm::vec2 c = screen(k.Position() + k.Right() * local.x + k.Forward() * local.z);
-            const bool overBody = c.y > top.y && c.y < bottom.y && std::abs(c.x - bottom.x) < halfWidth;
-            EXPECT_FALSE(overBody) << "compass corner at " << c.x << ", " << c.y << "; body from " << top.y << " to "
-                                   << bottom.y;
+            const bool overBody =
+                c.y > top.y && c.y < bottom.y && std::abs(c.x - bottom.x) < halfWidth;
+            EXPECT_FALSE(overBody) << "compass corner at " << c.x << ", " << c.y << "; body from "
+                                   << top.y << " to " << bottom.y;
         }
     }
     EXPECT_GE(shown, 3) << "the compass hardly showed: the check says little";
@@ -221,7 +240,8 @@ TEST(GuideArrow, SetUpNeedsItsMarkerAndSomethingToPointAt) {
     // Missing references are named in the message at the component.
     {
         TestSupport::TestWorld w;
-        auto errors = w.Load(R"({"objects": [{"name": "G", "components": [{"type": "GuideArrow"}]}]})");
+        auto errors =
+            w.Load(R"({"objects": [{"name": "G", "components": [{"type": "GuideArrow"}]}]})");
         ASSERT_EQ(errors.size(), 2u);
         for (size_t i = 0; i < errors.size(); ++i) {
             EXPECT_EQ(errors[i].pointer, at);

@@ -581,7 +581,8 @@ TEST(UpgradeSetUp, PerLevelListsNeedAnEntryForEveryLevel) {
                  R"(["#cap:UpgradeCapacity", "#pop:UpgradePopularity", "#cap:UpgradeCapacity"])";
          }),
          "/upgrades/2", "already listed at index 0"},
-        // One error per repeated upgrade, however often it repeats (one per pair grew quadratically).
+        // One error per repeated upgrade, however often it repeats (one per pair grew
+        // quadratically).
         {"upgrade listed forty times", with([](Store& s) {
              s.managerList = "[\"#pop:UpgradePopularity\"";
              for (int i = 0; i < 40; ++i) s.managerList += ", \"#cap:UpgradeCapacity\"";
