@@ -118,9 +118,14 @@ void RenderSystem::GatherPass(Frame& f) {
             }
         }
         if (shadows && r->castShadows && !s_states[state].transparent && rec.stillCaster) {
-            it.key = mesh->Id();
-            g.lists.stillCasters.push_back(it);
-            stillSignature += (reinterpret_cast<uintptr_t>(r) | 1u) * 0x9E3779B97F4A7C15ull;
+            // Casters at rest far beyond the shadowed range are left out of the cached map:
+            // fitted round a distant part of the world too (another room, a studio far off),
+            // its texels would grow to steps on the screen.
+            if (glm::length(centre - f.camPos) - radius <= STILL_REACH * light->shadowDistance) {
+                it.key = mesh->Id();
+                g.lists.stillCasters.push_back(it);
+                stillSignature += (reinterpret_cast<uintptr_t>(r) | 1u) * 0x9E3779B97F4A7C15ull;
+            }
         } else if (shadows && r->castShadows && !s_states[state].transparent) {
             // An object out of view still counts when its shadow, thrown along the light
             // down to the floor height, may reach into view.

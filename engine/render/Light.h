@@ -17,7 +17,9 @@ public:
     Color ambient{0.55f, 0.55f, 0.62f, 1.0f};  // light from every direction, added to the key
     bool shadows = true;
     float shadowStrength = 0.55f;  // 0: no darkening, 1: full shadow
-    float shadowDistance = 30.0f;  // metres from the camera that receive shadows
+    // Metres from the camera that receive shadows; casters at rest farther than twice this are
+    // left out of the cached map of still casters.
+    float shadowDistance = 30.0f;
 
     glm::vec3 Direction() const;  // world, unit
 

@@ -80,6 +80,8 @@ std::string ProgramCacheKey(const std::string& vs, const std::string& fs);
 constexpr int INSTANCE_FLOATS = 20;  // model matrix (16) and colour (4)
 // Frames a shadow caster must keep its pose and mesh before it joins the cached still map.
 constexpr uint16_t STILL_FRAMES = 30;
+// Casters at rest join the cached map only within this many shadow distances of the camera.
+constexpr float STILL_REACH = 2.0f;
 // A round mesh whose bounding sphere is less than this many pixels in radius is drawn with fewer
 // facets (Mesh::Distant); it goes back to the full mesh only above the second figure, so one at
 // the border does not switch every frame.

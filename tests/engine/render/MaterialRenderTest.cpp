@@ -294,6 +294,37 @@ TEST_F(MaterialRender, OffScreenCastersCountOnlyWhenTheirShadowReachesTheView) {
         << "shadow of the pole " << shaded << ", floor beside it " << lit;
 }
 
+// Casters at rest far off (another room, a studio elsewhere in the world) leave the cached map
+// as fine as it is without them, so shadows in view keep their edges: the picture is the same
+// with the far group there or gone.
+TEST_F(MaterialRender, FarStillCastersDoNotCoarsenTheShadowsInView) {
+    // The box's shadow edge runs across the light's texel grid (the light turned 30 degrees), so
+    // coarser texels show as steps along it.
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [60, 30, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
+          "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+        {"name": "Box", "position": [0, 1, 0], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [1.2, 0.2, 1.2]}, "material": {"type": "Material"}}]},
+        {"name": "Far", "position": [300, 0, 0], "children": [
+          {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
+            "material": {"type": "Material"}}]},
+          {"name": "Box", "position": [0, 1, 0], "components": [{"type": "MeshRenderer",
+            "mesh": {"shape": "box", "size": [1.2, 0.2, 1.2]}, "material": {"type": "Material"}}]}]}]})");
+    for (int i = 0; i < 40; ++i) Frame();
+    ASSERT_EQ(Renderer().Stats().shadowCasters, 0) << "everything is in the cached map";
+    const std::vector<uint8_t> withFar = m_pixels;
+    Test().Find("Far")->SetActive(false);
+    for (int i = 0; i < 40; ++i) Frame();
+    const float shadow = Brightness(Pixel(ScreenOf({1.5f, 0, -1.5f}))) -
+                         Brightness(Pixel(ScreenOf({0.3f, 0, 0.9f})));
+    ASSERT_GT(shadow, 0.2f) << "the box throws a shadow on the floor";
+    int differing = 0;
+    for (size_t i = 0; i < m_pixels.size(); ++i)
+        differing += std::abs(int(m_pixels[i]) - int(withFar[i])) > 12;
+    EXPECT_EQ(differing, 0) << "channels changed by the far group's going";
+}
+
 // Only surfaces a moving caster's shadow can reach read the moving casters' map; the test of
 // which ones follows the light, so a long evening shadow still reaches a tile far from its pole.
 TEST_F(MaterialRender, MovingShadowsReachEverySurfaceUnderThemAndOnlyThose) {
