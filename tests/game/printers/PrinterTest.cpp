@@ -470,3 +470,35 @@ TEST(StoreTemplates, PrinterAndShelfWorkWithTheTShirtPreset) {
 }
 
 }  // namespace
+
+// The printers registry is the mode switches' printing host from its waking until it is
+// destroyed; a second registry is no host, and a scene loaded later finds its own.
+TEST(PrintersRegistry, IsThePrintingHostWhileItLives) {
+    using Orvane::PrintingHost;
+    TestWorld w;
+    w.LoadOk(R"({"objects": [{"name": "Printers", "components": [{"type": "PrintersManager"}]},
+                             {"name": "Second", "components": [{"type": "PrintersManager"}]}]})");
+    auto* first = w.Find("Printers")->GetComponent<PrintersManager>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(PrintingHost::Current(), static_cast<PrintingHost*>(first));
+    w.Step();
+    EXPECT_EQ(w.Find("Second"), nullptr) << "the second registry goes";
+    EXPECT_EQ(PrintingHost::Current(), static_cast<PrintingHost*>(first));
+
+    EXPECT_FALSE(PrintingHost::Current()->HasChosenPrinter());
+    Engine::GameObject& printer = w.world.CreateObject("Printer");
+    printer.SetActive(false);
+    first->currentPrinter = &printer.AddComponent<PrinterController>();
+    EXPECT_TRUE(PrintingHost::Current()->HasChosenPrinter());
+
+    w.world.Destroy(first->GetGameObject());
+    EXPECT_NE(PrintingHost::Current(), nullptr) << "a destroy takes effect at the frame's end";
+    w.Step();
+    EXPECT_EQ(PrintingHost::Current(), nullptr);
+
+    TestWorld later;
+    later.LoadOk(
+        R"({"objects": [{"name": "Printers", "components": [{"type": "PrintersManager"}]}]})");
+    EXPECT_EQ(PrintingHost::Current(),
+              static_cast<PrintingHost*>(later.Find("Printers")->GetComponent<PrintersManager>()));
+}
