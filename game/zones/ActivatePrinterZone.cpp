@@ -22,21 +22,14 @@ void ActivatePrinterZone::Start() {
 
 void ActivatePrinterZone::OnZoneLoaded() {
     if (UI::LiftingUI* panel = activatePrinterLiftingUI.Get()) panel->Open();
-    if (PrintersManager* printers = PrintersManager::Instance.Get()) {
-        printers->currentPrinter = printerController;
-        printers->currentPrinterZone = this;
-        printers->currentPrinterZoneStays = keepAfterDesign;
-    }
+    if (PrintersManager* printers = PrintersManager::Instance.Get())
+        printers->ChooseInZone(printerController, *this);
 }
 
 void ActivatePrinterZone::OnTriggerExit(Engine::Collider& other) {
     ZoneBase::OnTriggerExit(other);
     if (UI::LiftingUI* panel = activatePrinterLiftingUI.Get()) panel->Close();
-    if (PrintersManager* printers = PrintersManager::Instance.Get()) {
-        printers->currentPrinter.Reset();
-        printers->currentPrinterZone.Reset();
-        printers->currentPrinterZoneStays = false;
-    }
+    if (PrintersManager* printers = PrintersManager::Instance.Get()) printers->ForgetChoice();
 }
 
 }  // namespace Orvane::Zones

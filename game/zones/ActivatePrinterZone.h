@@ -4,6 +4,7 @@
 // clears the choice.
 
 #include "engine/core/Object.h"
+#include "game/store/printers/PrinterChoiceZone.h"
 #include "game/zones/ZoneBase.h"
 
 namespace Orvane::UI {
@@ -15,7 +16,7 @@ class PrinterController;
 
 namespace Orvane::Zones {
 
-class ActivatePrinterZone : public ZoneBase {
+class ActivatePrinterZone : public ZoneBase, public StoreSystem::Printers::PrinterChoiceZone {
     ENGINE_TYPE(ActivatePrinterZone)
 public:
     Engine::Ref<UI::LiftingUI> activatePrinterLiftingUI;
@@ -23,6 +24,8 @@ public:
     // False: the zone goes once its printer has a design. True: it stays, so the printer can be
     // given a new design later (its shirts already printed keep the old one).
     bool keepAfterDesign = false;
+
+    bool StaysAfterDesign() const override { return keepAfterDesign; }
 
     void Start() override;
     void OnTriggerExit(Engine::Collider& other) override;

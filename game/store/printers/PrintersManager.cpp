@@ -30,11 +30,15 @@ void PrintersManager::HandOverDesign() {
             printer->SetDesignSource(patterns->DesignShirt());
         }
     }
-    currentPrinter.Reset();
-    if (Engine::Component* zone = currentPrinterZone.Get(); zone && !currentPrinterZoneStays)
+    if (Engine::Component* zone = m_zoneComponent.Get(); zone && !m_zone->StaysAfterDesign())
         GetWorld().Destroy(zone->GetGameObject());
-    currentPrinterZone.Reset();
-    currentPrinterZoneStays = false;
+    ForgetChoice();
+}
+
+void PrintersManager::ForgetChoice() {
+    currentPrinter.Reset();
+    m_zoneComponent.Reset();
+    m_zone = nullptr;
 }
 
 void PrintersManager::TogglePrinterWings() {

@@ -115,7 +115,7 @@ TEST(Templates, PlayerWalkedIntoThePrinterZoneOpensThePanelAndRecordsThePrinter)
     w.Step(90, DT);  // the rest of the 1 s dwell and the 0.35 s slide
     EXPECT_EQ(PrintersManager::Instance->currentPrinter.Get(),
               w.Find("Printer")->GetComponent<Orvane::StoreSystem::Printers::PrinterController>());
-    EXPECT_EQ(PrintersManager::Instance->currentPrinterZone.Get(), zone);
+    EXPECT_EQ(PrintersManager::Instance->CurrentPrinterZone().Get(), zone);
     EXPECT_EQ(ring->ShownDegrees(), 0);
     ExpectVec2(panel->anchoredPosition, {0, 260});
     // Walking out slides the panel back down and forgets the choice.

@@ -207,7 +207,7 @@ TEST_F(ZoneTest, PrinterZoneOpensThePanelAndRecordsItsChoiceUntilAnyBodyLeaves) 
     EXPECT_FALSE(store.manager->currentPrinter) << "nothing before the dwell completes";
     Step(1);
     EXPECT_EQ(store.manager->currentPrinter.Get(), store.printer);
-    EXPECT_EQ(store.manager->currentPrinterZone.Get(), &zone);
+    EXPECT_EQ(store.manager->CurrentPrinterZone().Get(), &zone);
     Step(3);  // 0.375 s > moveDuration
     ExpectVec2(PanelPosition(), {0, 300});
 
@@ -218,7 +218,7 @@ TEST_F(ZoneTest, PrinterZoneOpensThePanelAndRecordsItsChoiceUntilAnyBodyLeaves) 
     Step(3);
     ExpectVec2(PanelPosition(), {0, -300});
     EXPECT_FALSE(store.manager->currentPrinter);
-    EXPECT_FALSE(store.manager->currentPrinterZone);
+    EXPECT_FALSE(store.manager->CurrentPrinterZone());
     EXPECT_FALSE(zone.ZoneEntered()) << "still done while the player stands inside";
     Step(16);
     EXPECT_FALSE(store.manager->currentPrinter) << "no second action on the same visit";
@@ -229,6 +229,29 @@ TEST_F(ZoneTest, PrinterZoneOpensThePanelAndRecordsItsChoiceUntilAnyBodyLeaves) 
     Put("Player", INSIDE);
     Step(8);
     EXPECT_EQ(store.manager->currentPrinter.Get(), store.printer);
+}
+
+// The design handed over: the chosen printer's zone goes, unless it is one that lets the player
+// design again; either way the choice is forgotten.
+TEST(PrinterZone, GoesOnceItsPrinterHasTheDesignUnlessItStays) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "a zone that stays" : "a zone that goes");
+        TestWorld t;
+        PrinterSide store(t.world);
+        GameObject& zoneObject = t.world.CreateObject("PrinterZone");
+        zoneObject.SetActive(false);  // only its choice matters here
+        auto& zone = zoneObject.AddComponent<ActivatePrinterZone>();
+        zone.keepAfterDesign = keep;
+        zone.printerController = store.printer;
+        Ref<GameObject> kept = &zoneObject;
+        store.manager->ChooseInZone(zone.printerController, zone);
+        EXPECT_EQ(store.manager->CurrentPrinterZone().Get(), &zone);
+        store.manager->HandOverDesign();
+        t.Step();
+        EXPECT_EQ(static_cast<bool>(kept), keep);
+        EXPECT_FALSE(store.manager->currentPrinter);
+        EXPECT_FALSE(store.manager->CurrentPrinterZone());
+    }
 }
 
 TEST_F(ZoneTest, UpgradeZoneOpensAndClosesItsPanel) {

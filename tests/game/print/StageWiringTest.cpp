@@ -130,9 +130,8 @@ TEST(StageWiring, AWholeVisitRunsTheStagesInOrderAndHandsTheDesignToThePrinter) 
     auto* printers = PrintersManager::Instance.Get();
     ASSERT_NE(printers, nullptr);
     auto* printer = v.t.Find("Printer")->GetComponent<StoreSystem::Printers::PrinterController>();
-    printers->currentPrinter = printer;
     Engine::GameObject& zoneObject = v.t.world.CreateObject("PrinterZone");
-    printers->currentPrinterZone = &zoneObject.AddComponent<Zones::ActivatePrinterZone>();
+    printers->ChooseInZone(printer, zoneObject.AddComponent<Zones::ActivatePrinterZone>());
     Engine::Ref<Engine::GameObject> zone = &zoneObject;
 
     // Into the printing mode: studio shown, first step current, camera at the start station.
@@ -194,7 +193,7 @@ TEST(StageWiring, AWholeVisitRunsTheStagesInOrderAndHandsTheDesignToThePrinter) 
     EXPECT_EQ(printer->merchandisePreset, merch->merchandisePresets[1]);
     EXPECT_EQ(printer->shirtMaterial, material);
     EXPECT_EQ(printers->currentPrinter.Get(), nullptr);
-    EXPECT_EQ(printers->currentPrinterZone.Get(), nullptr);
+    EXPECT_EQ(printers->CurrentPrinterZone().Get(), nullptr);
     EXPECT_EQ(steps->currentStep, 4);
     ASSERT_TRUE(v.RunUntil([&] { return !v.Active("PrintStudio"); }, 1.0f));
     EXPECT_FALSE(zone);
