@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ShippedCustomers.h"
 #include "ShippedGame.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -28,34 +29,19 @@ std::string Str(const glm::vec3& v) {
            ")";
 }
 
-class ShippedQueue : public testing::Test {
+class ShippedQueue : public ShippedCustomers {
 protected:
+    ShippedQueue() : ShippedCustomers(7) {}
     void SetUp() override {
-        game.Step(2, DT);
-        generator = Orvane::CustomerSystem::CustomersGenerationManager::Instance.Get();
-        ASSERT_NE(generator, nullptr);
+        ShippedCustomers::SetUp();
+        if (HasFatalFailure()) return;
         const auto& counters = Orvane::StoreSystem::StoreCountersManager::Instance->storeCounters;
         ASSERT_FALSE(counters.empty());
         counter = counters[0].Get();
         ASSERT_NE(counter, nullptr);
         generator->SetEnabled(false);  // only the customers of the test
     }
-    // A customer standing at `at` who has just decided to buy: it joins the queue from there.
-    CustomerController& Join(const glm::vec3& at) {
-        Engine::GameObject& c =
-            Engine::Instantiate(*generator->maleCustomerTemplate.Get(), at, glm::quat(1, 0, 0, 0));
-        game.Step(1, DT);  // its start
-        auto* controller = c.GetComponent<CustomerController>();
-        EXPECT_NE(controller, nullptr);
-        controller->Accessway()->SetEnabled(false);
-        controller->Shopping()->SetEnabled(false);
-        controller->Counter()->SetEnabled(true);
-        controller->Counter()->GetStoreCounter();
-        return *controller;
-    }
 
-    ShippedGame game{7};
-    Orvane::CustomerSystem::CustomersGenerationManager* generator = nullptr;
     StoreCounter* counter = nullptr;
 };
 

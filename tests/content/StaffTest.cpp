@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ShippedCustomers.h"
 #include "ShippedGame.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -55,14 +56,15 @@ using Orvane::StoreSystem::StackSystem::ShelfController;
 using Orvane::StoreSystem::StackSystem::StackableShirt;
 using Orvane::Zones::PaySpot;
 
-class ShippedStaff : public testing::Test {
+class ShippedStaff : public ShippedCustomers {
 protected:
+    ShippedStaff() : ShippedCustomers(11) {}
     void SetUp() override {
-        game.Step(2, DT);
+        ShippedCustomers::SetUp();
+        if (HasFatalFailure()) return;
         gm = GameManager::Instance.Get();
-        generator = Orvane::CustomerSystem::CustomersGenerationManager::Instance.Get();
         player = game.Find("Player");
-        ASSERT_TRUE(gm && generator && player);
+        ASSERT_TRUE(gm && player);
     }
     template <class T>
     T* On(const std::string& path) {
@@ -83,22 +85,8 @@ protected:
         Away();
         game.Step(1, DT);
     }
-    CustomerController& Join(const glm::vec3& at) {
-        Engine::GameObject& c =
-            Engine::Instantiate(*generator->maleCustomerTemplate.Get(), at, glm::quat(1, 0, 0, 0));
-        game.Step(1, DT);
-        auto* controller = c.GetComponent<CustomerController>();
-        EXPECT_NE(controller, nullptr);
-        controller->Accessway()->SetEnabled(false);
-        controller->Shopping()->SetEnabled(false);
-        controller->Counter()->SetEnabled(true);
-        controller->Counter()->GetStoreCounter();
-        return *controller;
-    }
 
-    ShippedGame game{11};
     GameManager* gm = nullptr;
-    Orvane::CustomerSystem::CustomersGenerationManager* generator = nullptr;
     Engine::GameObject* player = nullptr;
 };
 
