@@ -9,10 +9,6 @@
 //   field_fuzz --binary build/default/app/printshop --out DIR [--seconds S] [--runs N] [--seed K]
 //              [--frames F] [--run-seconds T] [--memory-mb M] [--fixtures DIR] SCENE...
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,16 +22,18 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/data/Codecs.h"
+#include "support/CappedChild.h"
 
 namespace fs = std::filesystem;
 using Engine::FieldInfo;
 using Engine::Json;
 using Engine::TypeInfo;
 using Engine::ValueKind;
+using TestSupport::CappedRun;
+using TestSupport::RunCapped;
 
 namespace {
 
@@ -315,44 +313,20 @@ Outcome Play(const Options& o, const fs::path& scene, const fs::path& work) {
     const fs::path dump = work / "dump.json", err = work / "stderr.txt";
     fs::remove(dump);
     const std::string frames = std::to_string(o.frames);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        rlimit mem{static_cast<rlim_t>(o.memoryMb) << 20, static_cast<rlim_t>(o.memoryMb) << 20};
-        setrlimit(RLIMIT_AS, &mem);
-        rlimit core{0, 0};
-        setrlimit(RLIMIT_CORE, &core);
-        const int devnull = open("/dev/null", O_WRONLY);
-        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(devnull, 1);
-        dup2(errFd, 2);
-        const std::string sceneArg = scene.string(), dumpArg = dump.string();
-        execl(o.binary.c_str(), o.binary.c_str(), "--headless", "--scene", sceneArg.c_str(),
-              "--frames", frames.c_str(), "--seed", "1", "--dump", dumpArg.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    bool timedOut = false;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() - start >
-            std::chrono::duration<double>(o.runSeconds)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const CappedRun run = RunCapped(o.binary,
+                                    {"--headless", "--scene", scene.string(), "--frames", frames,
+                                     "--seed", "1", "--dump", dump.string()},
+                                    err, {o.memoryMb, o.runSeconds});
+    const double took = run.seconds;
     std::string errors = ReadText(err);
     if (errors.size() > 400) errors = errors.substr(0, 400) + "...";
-    if (timedOut) return {Verdict::Failed, "no end within " + std::to_string(o.runSeconds) + " s"};
-    if (WIFSIGNALED(status))
-        return {Verdict::Failed, std::string("ended by signal ") + strsignal(WTERMSIG(status)) +
+    if (!run.started) return {Verdict::Failed, "no child could be made"};
+    if (run.timedOut)
+        return {Verdict::Failed, "no end within " + std::to_string(o.runSeconds) + " s"};
+    if (run.signal)
+        return {Verdict::Failed, std::string("ended by signal ") + strsignal(run.signal) +
                                      " after " + std::to_string(took) + " s; " + errors};
-    const int code = WEXITSTATUS(status);
+    const int code = run.exitCode;
     if (code == 2) {
         if (errors.find("error") == std::string::npos && errors.find(": ") == std::string::npos)
             return {Verdict::Failed, "refused without a message"};

@@ -10,10 +10,6 @@
 //   save_fuzz --binary build/default/app/printshop --out DIR [--seconds S] [--runs N] [--seed K]
 //             [--frames F] [--run-seconds T] [--memory-mb M] SAVE...
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,10 +25,13 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/CappedChild.h"
+
 namespace fs = std::filesystem;
+using TestSupport::CappedRun;
+using TestSupport::RunCapped;
 
 namespace {
 
@@ -75,45 +74,19 @@ Outcome Play(const Options& o, const std::string& save, const fs::path& work) {
     fs::create_directories(work);
     const fs::path file = work / "progress.xml", err = work / "stderr.txt";
     WriteText(file, save);
-    const std::string frames = std::to_string(o.frames);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        rlimit mem{static_cast<rlim_t>(o.memoryMb) << 20, static_cast<rlim_t>(o.memoryMb) << 20};
-        setrlimit(RLIMIT_AS, &mem);
-        rlimit core{0, 0};
-        setrlimit(RLIMIT_CORE, &core);
-        const int devnull = open("/dev/null", O_WRONLY);
-        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(devnull, 1);
-        dup2(errFd, 2);
-        const std::string fileArg = file.string();
-        execl(o.binary.c_str(), o.binary.c_str(), "--headless", "--frames", frames.c_str(),
-              "--seed", "1", "--save", fileArg.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    bool timedOut = false;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() - start >
-            std::chrono::duration<double>(o.runSeconds)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const CappedRun run = RunCapped(o.binary,
+                                    {"--headless", "--frames", std::to_string(o.frames), "--seed",
+                                     "1", "--save", file.string()},
+                                    err, {o.memoryMb, o.runSeconds});
     std::string errors = ReadText(err);
     if (errors.size() > 600) errors = errors.substr(0, 600) + "...";
-    if (timedOut)
+    if (!run.started) return {Verdict::Failed, "fork: no child could be made"};
+    if (run.timedOut)
         return {Verdict::Failed, "hang: no end within " + std::to_string(o.runSeconds) + " s"};
-    if (WIFSIGNALED(status))
-        return {Verdict::Failed,
-                std::string("signal: ") + strsignal(WTERMSIG(status)) + "; " + errors};
-    if (WEXITSTATUS(status) != 0)
-        return {Verdict::Failed,
-                "exit: code " + std::to_string(WEXITSTATUS(status)) + "; " + errors};
+    if (run.signal)
+        return {Verdict::Failed, std::string("signal: ") + strsignal(run.signal) + "; " + errors};
+    if (run.exitCode != 0)
+        return {Verdict::Failed, "exit: code " + std::to_string(run.exitCode) + "; " + errors};
     std::vector<fs::path> aside;
     for (const auto& e : fs::directory_iterator(work))
         if (e.path().filename().string().rfind("progress.xml.bad-", 0) == 0)
