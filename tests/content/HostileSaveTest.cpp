@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "ShippedGame.h"
+#include "SaveFixtures.h"
 #include "engine/core/Log.h"
 #include "game/core/GameManager.h"
 #include "game/customers/CustomersGenerationManager.h"
@@ -29,72 +29,14 @@ using Orvane::Save::ProgressManager;
 using Orvane::Save::ProgressSession;
 namespace fs = std::filesystem;
 
-struct Folder {
-    fs::path path;
-    Folder() {
-        static int count = 0;
-        path = fs::temp_directory_path() /
-               ("printshop-hostile-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path File() const { return path / "progress.xml"; }
-    std::vector<fs::path> SetAside() const {
-        std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(path))
-            if (e.path().filename().string().rfind("progress.xml.bad-", 0) == 0)
-                out.push_back(e.path());
-        return out;
-    }
-};
-
-struct LogLines {
-    std::vector<std::string> lines;
-    Engine::Log::Sink previous;
-    LogLines() {
-        previous = Engine::Log::SetSink(
-            [this](Engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogLines() { Engine::Log::SetSink(previous); }
-    std::string Joined() const {
-        std::string all;
-        for (const auto& l : lines) all += l + "\n";
-        return all;
-    }
-};
-
-class KeptGame : public ShippedGame {
-public:
-    explicit KeptGame(const fs::path& file, int64_t (*clock)() = nullptr) {
-        auto& session = world.GetService<ProgressSession>();
-        session.SetClock(clock);
-        session.Configure(file, false);
-    }
-    ProgressManager& Progress() { return *ProgressManager::Instance; }
-    std::string Notice() {
-        auto* n = Find("Canvas/SaveNotice")->GetComponent<Orvane::Save::SaveNotice>();
-        return n ? n->Shown() : "(no notice)";
-    }
-};
-
 const std::string& RealSave() {
     static const std::string s_text =
         ReadText(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml");
     return s_text;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    if (at == std::string::npos) return "(test set-up: \"" + from + "\" not in the file)";
-    return text.replace(at, from.size(), to);
-}
-
 glm::vec3 StartPosition() {
-    Folder none;
+    SaveFolder none;
     KeptGame game(none.File());
     game.Step(3);
     return game.world.FindObjectOfType<Orvane::PlayerSystem::PlayerMovement>()
@@ -220,7 +162,7 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);
-        Folder folder;
+        SaveFolder folder;
         const std::string text = c.make();
         ASSERT_EQ(text.rfind("(test set-up", 0), std::string::npos) << text;
         { std::ofstream(folder.File(), std::ios::binary) << text; }
@@ -238,7 +180,7 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
 
 // A file far over the size of any save is refused by its size, before a byte of it is read.
 TEST(HostileSave, AHugeFileIsRefusedUnread) {
-    Folder folder;
+    SaveFolder folder;
     { std::ofstream(folder.File()) << "<PrintShopProgress"; }
     ASSERT_EQ(::truncate(folder.File().c_str(), off_t{200} << 20), 0);  // 200 MB, sparse
     LogLines log;
@@ -265,7 +207,7 @@ TEST(HostileSave, AnOutOfPlacePlayerStartsAtTheStartAndTakingsStayWithinTheShop)
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
-        Folder folder;
+        SaveFolder folder;
         std::string player = p.player ? p.player : "";
         if (!p.player) {
             // Where the first printer stands, at floor height.
@@ -289,7 +231,7 @@ TEST(HostileSave, AnOutOfPlacePlayerStartsAtTheStartAndTakingsStayWithinTheShop)
     }
     {
         SCOPED_TRACE("the saved place on the floor is kept");
-        Folder folder;
+        SaveFolder folder;
         { std::ofstream(folder.File(), std::ios::binary) << RealSave(); }
         KeptGame game(folder.File());
         game.Step(1);
@@ -300,7 +242,7 @@ TEST(HostileSave, AnOutOfPlacePlayerStartsAtTheStartAndTakingsStayWithinTheShop)
     }
     {
         SCOPED_TRACE("a sale of a million coins a minute since 1970");
-        Folder folder;
+        SaveFolder folder;
         std::string text =
             Replace(RealSave(),
                     "<Sales savedAt=\"1798966666\" salesPerMinute=\"11.3564663\" "
@@ -308,7 +250,7 @@ TEST(HostileSave, AnOutOfPlacePlayerStartsAtTheStartAndTakingsStayWithinTheShop)
                     "<Sales savedAt=\"0\" salesPerMinute=\"10000\" averageSale=\"1000000\" />");
         { std::ofstream(folder.File(), std::ios::binary) << text; }
         s_now = 1800000000;
-        KeptGame game(folder.File(), &Clock);
+        KeptGame game(folder.File(), 1, &Clock);
         game.Step(3);
         EXPECT_EQ(game.Progress().StartState(), "resumed");
         const auto pending = game.Progress().PendingEarnings();
@@ -336,19 +278,19 @@ TEST(HostileSave, AnOutOfPlacePlayerStartsAtTheStartAndTakingsStayWithinTheShop)
 TEST(HostileSave, ASavePathThatIsNotAPlainFileIsLeftAlone) {
     struct Case {
         const char* name;
-        std::function<void(const Folder&)> make;
+        std::function<void(const SaveFolder&)> make;
     } cases[] = {
         {"a link to another file",
-         [](const Folder& f) {
+         [](const SaveFolder& f) {
              std::ofstream(f.path / "elsewhere.xml") << RealSave();
              fs::create_symlink(f.path / "elsewhere.xml", f.File());
          }},
-        {"a directory", [](const Folder& f) { fs::create_directory(f.File()); }},
-        {"a fifo", [](const Folder& f) { ASSERT_EQ(::mkfifo(f.File().c_str(), 0644), 0); }},
+        {"a directory", [](const SaveFolder& f) { fs::create_directory(f.File()); }},
+        {"a fifo", [](const SaveFolder& f) { ASSERT_EQ(::mkfifo(f.File().c_str(), 0644), 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Folder folder;
+        SaveFolder folder;
         c.make(folder);
         struct stat before {};
         ASSERT_EQ(::lstat(folder.File().c_str(), &before), 0);
@@ -376,23 +318,23 @@ TEST(HostileSave, ASavePathThatIsNotAPlainFileIsLeftAlone) {
 TEST(HostileSave, ThingsBesideTheFileDoNotStopOrRedirectASave) {
     struct Case {
         const char* name;
-        std::function<void(const Folder&)> make;
+        std::function<void(const SaveFolder&)> make;
     } cases[] = {
         {"a fifo",
-         [](const Folder& f) {
+         [](const SaveFolder& f) {
              ASSERT_EQ(::mkfifo((f.File().string() + ".saving").c_str(), 0644), 0);
          }},
         {"a link to another file",
-         [](const Folder& f) {
+         [](const SaveFolder& f) {
              std::ofstream(f.path / "victim.txt") << "keep me";
              fs::create_symlink(f.path / "victim.txt", f.File().string() + ".saving");
          }},
         {"a directory",
-         [](const Folder& f) { fs::create_directory(f.File().string() + ".saving"); }},
+         [](const SaveFolder& f) { fs::create_directory(f.File().string() + ".saving"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Folder folder;
+        SaveFolder folder;
         { std::ofstream(folder.File(), std::ios::binary) << RealSave(); }
         c.make(folder);
         KeptGame game(folder.File());
@@ -412,7 +354,7 @@ TEST(HostileSave, ThingsBesideTheFileDoNotStopOrRedirectASave) {
 // A full disk (here: a file-size limit the writes run into) keeps the old file, tells the player,
 // and once saving works again says so.
 TEST(HostileSave, AFullDiskKeepsTheOldFileAndThePlayerIsTold) {
-    Folder folder;
+    SaveFolder folder;
     { std::ofstream(folder.File(), std::ios::binary) << RealSave(); }
     KeptGame game(folder.File());
     game.Step(3);

@@ -12,7 +12,7 @@
 #include <map>
 #include <thread>
 
-#include "ShippedGame.h"
+#include "SaveFixtures.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/nav/Nav.h"
@@ -42,65 +42,6 @@ using Orvane::StoreSystem::Printers::PrinterController;
 using Orvane::StoreSystem::StackSystem::Carrier;
 using Orvane::StoreSystem::StackSystem::ShelfController;
 using Orvane::StoreSystem::StackSystem::StackableShirt;
-
-// A folder of its own (the test worlds clear theirs when made).
-struct SaveFolder {
-    fs::path path;
-    SaveFolder() {
-        static int count = 0;
-        path = fs::temp_directory_path() /
-               ("printshop-progress-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~SaveFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path File() const { return path / "progress.xml"; }
-    std::vector<fs::path> SetAside() const {
-        std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(path))
-            if (e.path().filename().string().rfind("progress.xml.bad-", 0) == 0)
-                out.push_back(e.path());
-        return out;
-    }
-};
-
-// The shipped game keeping its progress in `file`, as the program configures it.
-class KeptGame : public ShippedGame {
-public:
-    explicit KeptGame(const fs::path& file, uint64_t seed = 1, int64_t (*clock)() = nullptr)
-        : ShippedGame(seed) {
-        auto& session = world.GetService<Orvane::Save::ProgressSession>();
-        session.SetClock(clock);
-        session.Configure(file, false);
-    }
-};
-
-// Saves the running game and waits until it is on disk.
-bool SavedToDisk() {
-    ProgressManager* progress = ProgressManager::Instance.Get();
-    if (!progress || !progress->Save()) return false;
-    progress->WaitForWrites();
-    return !progress->SaveFailing();
-}
-
-// Collects the log's lines while it lives.
-struct LogLines {
-    std::vector<std::string> lines;
-    Engine::Log::Sink previous;
-    LogLines() {
-        previous = Engine::Log::SetSink(
-            [this](Engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogLines() { Engine::Log::SetSink(previous); }
-    std::string Joined() const {
-        std::string all;
-        for (const auto& l : lines) all += l + "\n";
-        return all;
-    }
-};
 
 bool IsCustomerOrShirt(const Engine::GameObject& o) {
     for (const Engine::GameObject* p = &o; p;
@@ -295,12 +236,6 @@ struct BadFile {
     std::function<std::string(const std::string&)> spoil;
     const char* reason;  // part of the reported line
 };
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    if (at == std::string::npos) return "(test set-up: \"" + from + "\" not in the file)";
-    return text.replace(at, from.size(), to);
-}
 
 TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
     SaveFolder folder;
