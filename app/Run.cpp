@@ -74,8 +74,9 @@ int RunWindowedFrames(Engine::World& world, const Options& o,
                       std::unique_ptr<Engine::Window> opened,
                       const std::function<void(Engine::Input&)>& feed,
                       const std::function<bool()>& afterFrame,
-                      const std::function<int(int)>& finished) {
+                      const std::function<int(int)>& finished, std::shared_ptr<void> keepAlive) {
     Engine::WindowedRun run = WindowedRunOf(world, o);
+    run.keepAlive = std::move(keepAlive);
     run.feeder = feed;
     run.afterFrame = afterFrame;
     run.finished = finished;
@@ -329,7 +330,8 @@ int Run(const Options& o) {
             "--record needs pictures: run without --headless (SDL_VIDEODRIVER=offscreen draws "
             "without a screen)");
 
-    auto state = std::make_unique<RunState>(o);
+    // Shared with a windowed run's loop, which outlives this call in a browser.
+    auto state = std::make_shared<RunState>(o);
     RunState* s = state.get();
     s->seed = SeedOf(o);
     s->worldOwner = std::make_unique<Engine::World>(s->seed);
@@ -350,8 +352,10 @@ int Run(const Options& o) {
     // The world may be gone by then (a monkey's breach hands the process to its replays).
     struct ReleaseGpuFirst {
         RunState& state;
+        bool armed = true;
         ~ReleaseGpuFirst() {
-            if (state.worldOwner) state.World().GetService<Engine::RenderSystem>().ReleaseGpu();
+            if (armed && state.worldOwner)
+                state.World().GetService<Engine::RenderSystem>().ReleaseGpu();
         }
     } releaseGpuFirst{*s};
 
@@ -395,9 +399,13 @@ int Run(const Options& o) {
 
     if (!world.LoadSceneNow(0)) return 2;
 
-    if (!o.headless)
-        return RunWindowedFrames(world, o, std::move(window), feed, afterFrame,
-                                 [s](int code) { return s->Finish(code); });
+    if (!o.headless) {
+        // From here the loop lets go of the GPU when its frames end.
+        releaseGpuFirst.armed = false;
+        return RunWindowedFrames(
+            world, o, std::move(window), feed, afterFrame,
+            [s](int code) { return s->Finish(code); }, state);
+    }
     const float dt = static_cast<float>(o.dt);
     const int64_t frames =
         o.frames ? *o.frames : static_cast<int64_t>(std::llround(*o.seconds / o.dt));

@@ -103,9 +103,12 @@ if(NOT EXISTS "${WEB_EM_CACHE}/sysroot/include/SDL2/SDL.h")
 endif()
 
 # Exceptions are caught as in the native build: a broken scene reports its faults, it does not
-# abort the page.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# abort the page. WebAssembly's own exceptions (every browser with WebGL 2 and wasm has had them
+# since 2021-22) rather than emscripten's JavaScript ones, whose every call that may throw goes
+# out to JavaScript and back: a smaller program, and its scenes built in about two thirds of the
+# time. They unwind through the page's main loop differently, see RunWindowed.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 
 # --- The libraries ----------------------------------------------------------------------------------

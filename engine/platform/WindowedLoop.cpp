@@ -334,8 +334,12 @@ int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> op
     });
     emscripten_set_visibilitychange_callback(loop, EM_FALSE, PageVisibility);
     emscripten_set_beforeunload_callback(loop, PageUnload);
-    emscripten_set_main_loop_arg(PageFrame, loop, 0, EM_TRUE);
-    return 0;  // not reached: the page runs the frames
+    // Not "simulate an infinite loop": that unwinds this stack by a JavaScript throw, which
+    // WebAssembly's own exceptions catch to run the destructors on the way, so the callers'
+    // locals would be gone while their frames still run. The loop keeps what it needs instead
+    // (run.keepAlive), and this returns as the page takes over.
+    emscripten_set_main_loop_arg(PageFrame, loop, 0, EM_FALSE);
+    return 0;
 #else
     FrameLoop loop(world, run, std::move(window));
     for (;;) {

@@ -41,9 +41,12 @@ struct WindowedRun {
     // Called before each of those waits (tests).
     std::function<void()> whileHidden;
     // Called once the loop has ended, with its exit code; what it returns is the run's exit code.
-    // In a browser the page drives the frames and RunWindowed does not return: what the program
-    // does after its frames belongs here.
+    // In a browser the page drives the frames long after RunWindowed has returned: what the
+    // program does after its frames belongs here.
     std::function<int(int code)> finished;
+    // What the callbacks above work on, held by the loop until the run has ended. In a browser
+    // the caller's stack is gone by the first frame, so nothing the frames use may live there.
+    std::shared_ptr<void> keepAlive;
     // The most device pixels a page's canvas gives each of its points (a desktop window keeps
     // the pixels its window manager gives it).
     float maxPixelRatio = 1.5f;
@@ -56,7 +59,8 @@ constexpr float MAX_FRAME_DELTA = 1.0f / 3.0f;  // seconds
 // window or the game's own quit end it normally), passed through `run.finished` when set.
 // `opened` is a window from OpenWindow for this run; without one the run opens its own.
 // In a browser each frame is one call from the page's animation loop (paced to the target
-// frame rate), a hidden page gets no frames, and this call does not return.
+// frame rate) and a hidden page gets no frames: this call schedules them and returns 0 at once,
+// and the run's exit code reaches the page when the frames end (through `run.finished`).
 int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> opened = nullptr);
 
 // The start of a windowed run on its own: the window (hidden until the run's first frame), its
