@@ -43,6 +43,8 @@ public:
     int32_t RewardFor(int32_t streakDay) const;
     int64_t PaidTotal() const { return m_paid; }
     int64_t LastClaimDay() const { return m_lastClaimDay; }
+    // Days in a row, counting the last claim; 0 before the first.
+    int32_t Streak() const { return m_streak; }
 
     // Pays the waiting gift; nothing when none waits.
     void Claim();

@@ -16,6 +16,10 @@ namespace Orvane::Save {
 namespace {
 constexpr double MAX_DESIGNS = 64;
 constexpr double MAX_PATH = 512;
+// Coins a reward has paid over a whole game: many lifetimes of play.
+constexpr double MAX_COINS_PAID = 1e15;
+// A streak of every day for a few centuries.
+constexpr double MAX_STREAK = 100000;
 }  // namespace
 
 ENGINE_REGISTER(SettingsData) {
@@ -78,6 +82,42 @@ ENGINE_REGISTER(SalesData) {
     t.Field("@averageSale", &SalesData::averageSale).Required().Range(0, 1e6);
 }
 
+ENGINE_REGISTER(OrderData) {
+    t.Field("@merchandise", &OrderData::merchandise).Required().Range(0, 1023);
+    t.Field("@patterns", &OrderData::patterns).Required().MaxLength(16).Range(0, 1023);
+    t.Field("@colors", &OrderData::colors).Required().MaxLength(16).Range(0, 1023);
+    t.Field("@shirts", &OrderData::shirts).Required().Range(1, 100000);
+    t.Field("@sold", &OrderData::sold).Required().Range(0, 100000);
+    t.Field("@bonus", &OrderData::bonus).Required().Range(0, std::numeric_limits<int32_t>::max());
+}
+
+ENGINE_REGISTER(MilestonesData) {
+    t.Field("@sold", &MilestonesData::sold)
+        .Required()
+        .MaxLength(1024)
+        .Range(0, std::numeric_limits<int32_t>::max());
+    t.Field("@mostPatterns", &MilestonesData::mostPatterns).Required().Range(0, 64);
+    t.Field("@reached", &MilestonesData::reached).Required().MaxLength(256).Range(0, 255);
+    t.Field("@paid", &MilestonesData::paid).Required().Range(0, MAX_COINS_PAID);
+}
+
+ENGINE_REGISTER(GiftData) {
+    // Days from 1970 up to the year 4700 or so; -1 for a gift never claimed.
+    t.Field("@lastClaimDay", &GiftData::lastClaimDay).Required().Range(-1, 1000000);
+    t.Field("@streak", &GiftData::streak).Required().Range(0, MAX_STREAK);
+    t.Field("@paid", &GiftData::paid).Required().Range(0, MAX_COINS_PAID);
+}
+
+ENGINE_REGISTER(GoalsData) {
+    t.Field("@ordersFilled", &GoalsData::ordersFilled)
+        .Required()
+        .Range(0, std::numeric_limits<int32_t>::max());
+    t.Field("@ordersPaid", &GoalsData::ordersPaid).Required().Range(0, MAX_COINS_PAID);
+    t.Field("Order", &GoalsData::orders).MaxLength(8);
+    t.Field("Milestones", &GoalsData::milestones).Required();
+    t.Field("Gift", &GoalsData::gift).Required();
+}
+
 ENGINE_REGISTER(ProgressData) {
     t.Field("@version", &ProgressData::version)
         .Required()
@@ -103,6 +143,8 @@ ENGINE_REGISTER(ProgressData) {
     t.Field("Staff/Spot", &ProgressData::paySpots).MaxLength(256);
     t.Field("Staff/Helper", &ProgressData::helpers).MaxLength(256);
     t.Field("Staff/Level", &ProgressData::helperLevels).MaxLength(64);
+    // The goals, since version 3 (ReadProgress asks for them in such a file).
+    t.Field("Goals", &ProgressData::goals);
 }
 
 std::string EncodePixels(const std::vector<uint8_t>& rgba) {
@@ -216,6 +258,11 @@ bool ReadProgress(const pugi::xml_document& document, ProgressData& d, std::stri
     if (d.version >= 2 && !root.child("Staff").child("Rates")) {
         error = root.child("Staff") ? "Staff: missing <Rates>"
                                     : "missing <Staff> (a file of version 2 lists the helpers)";
+        return false;
+    }
+    // The goals came with version 3: such a file has them (an older one starts them fresh).
+    if (d.version >= 3 && !root.child("Goals")) {
+        error = "missing <Goals> (a file of version 3 lists the orders, milestones and gift)";
         return false;
     }
     for (size_t i = 0; i < d.designs.size(); ++i) {

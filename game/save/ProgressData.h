@@ -22,8 +22,9 @@ namespace Orvane::Save {
 inline constexpr const char* PROGRESS_TYPE = "PrintShopProgress";
 // Raised whenever the meaning of the file changes; files of a newer version are refused.
 // Version 2 adds the hired helpers and lists the walk-speed and print-pace upgrades (files of
-// version 1 load with no helpers and those upgrades at 0).
-inline constexpr int32_t FORMAT_VERSION = 2;
+// version 1 load with no helpers and those upgrades at 0). Version 3 adds the goals: the order
+// board, the milestones and the daily gift (older files start them as a new game does).
+inline constexpr int32_t FORMAT_VERSION = 3;
 inline constexpr int32_t OLDEST_FORMAT_VERSION = 1;
 // Larger files are not read at all: a real save of the whole store is a few hundred kilobytes.
 inline constexpr size_t MAX_FILE_BYTES = size_t{16} << 20;
@@ -112,6 +113,48 @@ public:
     bool Any() const { return cashierSalesPerMinute > 0.0f || stockerShirtsPerMinute > 0.0f; }
 };
 
+// An order on the board, in its row: the design it asks for (a pattern in the colour of the same
+// place each) and how far it has come. All its shirts sold: it was filled and waits for the next.
+struct OrderData {
+    ENGINE_TYPE_NAMED(OrderData, "SavedOrder")
+public:
+    int32_t merchandise = 0;        // index into the merchandise stage's presets
+    std::vector<int32_t> patterns;  // index into the pattern stage's presets
+    std::vector<int32_t> colors;    // index into the colour stage's colours
+    int32_t shirts = 1;             // shirts it asks for
+    int32_t sold = 0;               // of them sold
+    int32_t bonus = 0;              // coins it pays when filled
+};
+
+// The milestones: what they count and which of them have paid their reward.
+struct MilestonesData {
+    ENGINE_TYPE_NAMED(MilestonesData, "SavedMilestones")
+public:
+    std::vector<int32_t> sold;     // shirts sold, by merchandise (index into the presets)
+    int32_t mostPatterns = 0;      // the most patterns a design has held
+    std::vector<int32_t> reached;  // the milestones paid: index into the scene's list
+    int64_t paid = 0;              // every coin they paid
+};
+
+// The daily gift's streak.
+struct GiftData {
+    ENGINE_TYPE_NAMED(GiftData, "SavedGift")
+public:
+    int64_t lastClaimDay = -1;  // local calendar day (days since 1970) of the last claim; -1 never
+    int32_t streak = 0;         // days in a row, counting the last claim
+    int64_t paid = 0;           // every coin it paid
+};
+
+struct GoalsData {
+    ENGINE_TYPE_NAMED(GoalsData, "SavedGoals")
+public:
+    std::vector<OrderData> orders;  // by row of the board
+    int32_t ordersFilled = 0;
+    int64_t ordersPaid = 0;  // every coin the board paid
+    MilestonesData milestones;
+    GiftData gift;
+};
+
 struct ProgressData {
     ENGINE_TYPE_NAMED(ProgressData, "SavedProgress")
 public:
@@ -129,6 +172,7 @@ public:
     std::vector<HelperData> helpers;        // the hired ones
     std::vector<UpgradeData> helperLevels;  // object path of each helper upgrade, its level
     StaffRatesData staffRates;
+    GoalsData goals;  // since version 3
 };
 
 // Writes `data` as the document's root element.

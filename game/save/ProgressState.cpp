@@ -23,6 +23,7 @@
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/SolidPainter.h"
 #include "game/save/DesignRecorder.h"
+#include "game/save/GoalsState.h"
 #include "game/staff/Cashier.h"
 #include "game/staff/HelperUpgrade.h"
 #include "game/staff/StaffMember.h"
@@ -386,6 +387,7 @@ ProgressData CaptureProgress(const Engine::World& world, const DesignRecorder* r
     }
     if (const auto* guide = Find<UI::GuideArrow>(world))
         d.guideStep = static_cast<int32_t>(guide->Step());
+    d.goals = CaptureGoals(world);
     return d;
 }
 
@@ -546,7 +548,7 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
             return fail("the helpers' rates are out of range");
     if (rates.shelfRoom < 0 || rates.shelfRoom > 1000000)
         return fail("the shelves' room is out of range");
-    return true;
+    return CheckGoals(world, d.goals, error);
 }
 
 void ApplyProgress(Engine::World& world, const ProgressData& d, DesignRecorder* recorder) {
@@ -644,6 +646,9 @@ void ApplyProgress(Engine::World& world, const ProgressData& d, DesignRecorder* 
                     stack->AddShirtToStack(*shirt);
                 }
     }
+    // The goals last: an order drawn anew draws from the merchandise and patterns now owned. A file
+    // older than the goals leaves them as a new game starts them.
+    if (d.version >= 3) ApplyGoals(world, d.goals);
     if (auto* guide = Find<UI::GuideArrow>(world))
         guide->ResumeAt(static_cast<UI::GuideStep>(d.guideStep));
 }

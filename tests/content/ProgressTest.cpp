@@ -234,7 +234,7 @@ std::map<std::string, std::string> FreshDigest(const fs::path& folder) {
 struct BadFile {
     const char* name;
     std::function<std::string(const std::string&)> spoil;
-    const char* reason;  // part of the reported line
+    std::string reason;  // part of the reported line
 };
 
 TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
@@ -259,10 +259,12 @@ TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
          "<PrintShopProgress>"},
         {"newer version",
          [](const std::string& t) {
-             return Replace(t, "PrintShopProgress version=\"2\"",
-                            "PrintShopProgress version=\"3\"");
+             using Orvane::Save::FORMAT_VERSION;
+             return Replace(
+                 t, "PrintShopProgress version=\"" + std::to_string(FORMAT_VERSION) + "\"",
+                 "PrintShopProgress version=\"" + std::to_string(FORMAT_VERSION + 1) + "\"");
          },
-         "format version 3"},
+         "format version " + std::to_string(Orvane::Save::FORMAT_VERSION + 1)},
         {"missing part",
          [](const std::string& t) { return Replace(t, "<Guide step=", "<Guidance step="); },
          "unknown element <Guidance>"},

@@ -38,7 +38,17 @@ ProgressData Sample() {
     d.paySpots = {{"Staff/HireCashierA", true, 0}, {"Staff/StockerSpeedSpot", true, 37}};
     d.helpers = {{"Staff/CashierA", {}}, {"Staff/Stocker1", {0, 0, 0}}};
     d.helperLevels = {{"Staff/StockerSpeed", 2}};
+    d.goals.orders = {{1, {2, 5}, {1, 0}, 6, 2, 150}, {0, {3}, {4}, 4, 4, 100}};
+    d.goals.ordersFilled = 7;
+    d.goals.ordersPaid = 900;
+    d.goals.milestones = {{12, 0, 3}, 3, {0, 2}, 450};
+    d.goals.gift = {20500, 4, 600};
     return d;
+}
+
+// `version="N"` as the file writes it.
+std::string VersionText(int version) {
+    return "version=\"" + std::to_string(version) + "\"";
 }
 
 std::string Text(const ProgressData& d) {
@@ -96,30 +106,79 @@ TEST(ProgressData, ReadsBackWhatItWrote) {
     EXPECT_EQ(b.helpers[1].carried, (std::vector<int32_t>{0, 0, 0}));
     ASSERT_EQ(b.helperLevels.size(), 1u);
     EXPECT_EQ(b.helperLevels[0].level, 2);
+    ASSERT_EQ(b.goals.orders.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const OrderData &was = a.goals.orders[i], &is = b.goals.orders[i];
+        EXPECT_EQ(is.merchandise, was.merchandise);
+        EXPECT_EQ(is.patterns, was.patterns);
+        EXPECT_EQ(is.colors, was.colors);
+        EXPECT_EQ(is.shirts, was.shirts);
+        EXPECT_EQ(is.sold, was.sold);
+        EXPECT_EQ(is.bonus, was.bonus);
+    }
+    EXPECT_EQ(b.goals.ordersFilled, 7);
+    EXPECT_EQ(b.goals.ordersPaid, 900);
+    EXPECT_EQ(b.goals.milestones.sold, a.goals.milestones.sold);
+    EXPECT_EQ(b.goals.milestones.mostPatterns, 3);
+    EXPECT_EQ(b.goals.milestones.reached, a.goals.milestones.reached);
+    EXPECT_EQ(b.goals.milestones.paid, 450);
+    EXPECT_EQ(b.goals.gift.lastClaimDay, 20500);
+    EXPECT_EQ(b.goals.gift.streak, 4);
+    EXPECT_EQ(b.goals.gift.paid, 600);
 }
 
-// A file of the first version, from before helpers, is the same file without its staff.
-TEST(ProgressData, AFileOfTheFirstVersionLoadsWithNoHelpers) {
-    std::string text = Text(Sample());
-    const size_t version = text.find("version=\"2\"");
-    ASSERT_NE(version, std::string::npos);
-    text.replace(version, 11, "version=\"1\"");
-    const size_t staff = text.find("<Staff>");
-    const size_t end = text.find("</Staff>");
-    ASSERT_TRUE(staff != std::string::npos && end != std::string::npos);
-    text.erase(staff, end + 8 - staff);
-    ProgressData d;
-    std::string error;
-    std::string second = text;
-    second.replace(version, 11, "version=\"2\"");
-    EXPECT_FALSE(Read(second, d, error)) << "a second-version file has its staff";
-    EXPECT_NE(error.find("missing <Staff>"), std::string::npos) << error;
-    ASSERT_TRUE(Read(text, d, error)) << error;
-    EXPECT_EQ(d.money, 1234);
-    EXPECT_EQ(d.carried, (std::vector<int32_t>{0}));
-    EXPECT_TRUE(d.paySpots.empty());
-    EXPECT_TRUE(d.helpers.empty());
-    EXPECT_TRUE(d.helperLevels.empty());
+// `text` without the element that starts with `open` and ends with `close`.
+std::string Without(std::string text, const std::string& open, const std::string& close) {
+    const size_t from = text.find(open);
+    const size_t to = text.find(close);
+    if (from == std::string::npos || to == std::string::npos) return "(no " + open + ")";
+    return text.erase(from, to + close.size() - from);
+}
+
+// A file of an earlier version is the same file without the parts that came later: the helpers
+// with version 2, the goals with version 3. Each version's file must hold its own parts.
+TEST(ProgressData, EachVersionsFileLoadsWithoutThePartsThatCameLater) {
+    const std::string now = Text(Sample());
+    ASSERT_NE(now.find(VersionText(FORMAT_VERSION)), std::string::npos);
+    auto as = [&now](int version, bool staff, bool goals) {
+        std::string text = now;
+        text.replace(text.find(VersionText(FORMAT_VERSION)), VersionText(FORMAT_VERSION).size(),
+                     VersionText(version));
+        if (!staff) text = Without(text, "<Staff>", "</Staff>");
+        if (!goals) text = Without(text, "<Goals ", "</Goals>");
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;  // null: it loads
+        bool helpers, goals;
+    } cases[] = {
+        {"the first version", as(1, false, false), nullptr, false, false},
+        {"the second version", as(2, true, false), nullptr, true, false},
+        {"this version", as(3, true, true), nullptr, true, true},
+        {"the second version without its helpers", as(2, false, false), "missing <Staff>"},
+        {"the third version without its goals", as(3, true, false), "missing <Goals>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.text.rfind("(no ", 0), std::string::npos) << c.text;
+        ProgressData d;
+        std::string error;
+        if (c.error) {
+            EXPECT_FALSE(Read(c.text, d, error));
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(Read(c.text, d, error)) << error;
+        EXPECT_EQ(d.money, 1234);
+        EXPECT_EQ(d.carried, (std::vector<int32_t>{0}));
+        EXPECT_EQ(d.helpers.size(), c.helpers ? 2u : 0u);
+        EXPECT_EQ(d.paySpots.size(), c.helpers ? 2u : 0u);
+        EXPECT_EQ(d.goals.orders.size(), c.goals ? 2u : 0u);
+        EXPECT_EQ(d.goals.gift.streak, c.goals ? 4 : 0);
+        EXPECT_EQ(d.goals.gift.lastClaimDay, c.goals ? 20500 : -1);
+    }
 }
 
 TEST(ProgressData, PixelRunsKeepEveryPixel) {
@@ -140,15 +199,17 @@ TEST(ProgressData, PixelRunsKeepEveryPixel) {
 
 TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
     const std::string good = Text(Sample());
+    const std::string version = VersionText(FORMAT_VERSION);
     struct Case {
         const char* what;
         std::string from, to;
-        const char* error;
+        std::string error;
     } cases[] = {
-        {"a newer version", "version=\"2\"", "version=\"3\"", "format version 3"},
-        {"a version before the first", "version=\"2\"", "version=\"0\"",
-         "@version: expected a value from 1 to 2"},
-        {"no version", "version=\"2\"", "", "missing required field \"@version\""},
+        {"a newer version", version, VersionText(FORMAT_VERSION + 1),
+         "format version " + std::to_string(FORMAT_VERSION + 1)},
+        {"a version before the first", version, "version=\"0\"",
+         "@version: expected a value from 1 to " + std::to_string(FORMAT_VERSION)},
+        {"no version", version, "", "missing required field \"@version\""},
         {"coins in words", "paid=\"37\"", "paid=\"some\"",
          "Staff/Spot[2]/@paid: expected a whole number"},
         {"a helper's stack with a comma", "carried=\"0 0 0\"", "carried=\"0,0\"",
@@ -195,6 +256,26 @@ TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
          "salesPerMinute=\"inf\"", "Sales/@salesPerMinute: expected a finite number"},
         {"a player far away", "<Player x=\"1.25\"", "<Player x=\"5000\"",
          "Player[1]: expected a value from -1000 to 1000"},
+        {"an order's merchandise in words", "merchandise=\"1\" patterns=\"2 5\"",
+         "merchandise=\"tote\" patterns=\"2 5\"",
+         "Goals/Order[1]/@merchandise: expected a whole number"},
+        {"an order without its bonus", " bonus=\"150\"", "",
+         "missing required field \"@bonus\" of SavedOrder"},
+        {"an order of no shirts", "shirts=\"6\"", "shirts=\"0\"",
+         "Goals/Order[1]/@shirts: expected a value from 1"},
+        {"an order of many patterns", "patterns=\"2 5\"",
+         "patterns=\"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\"", "lists 17 values, more than 16"},
+        {"a negative sale count", "sold=\"12 0 3\"", "sold=\"12 -1 3\"",
+         "Goals/Milestones/@sold[2]: expected a value from 0"},
+        {"a milestone past any list", "reached=\"0 2\"", "reached=\"0 256\"",
+         "Goals/Milestones/@reached[2]: expected a value from 0 to 255"},
+        {"a negative streak", "streak=\"4\"", "streak=\"-4\"",
+         "Goals/Gift/@streak: expected a value from 0"},
+        {"a streak of centuries", "streak=\"4\"", "streak=\"100001\"",
+         "Goals/Gift/@streak: expected a value from 0 to 100000"},
+        {"no gift", "<Gift ", "<Present ", "Goals: unknown element <Present>"},
+        {"two gifts", "<Gift ", "<Gift lastClaimDay=\"1\" streak=\"1\" paid=\"0\" /><Gift ",
+         "<Gift> appears more than once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,7 +300,7 @@ namespace {
 
 // A file the game wrote before its records were described through the registry (four minutes of
 // the bot's play, format version 1): it reads, and writes back byte for byte in this version, which
-// only adds the helpers' part.
+// only adds the helpers' and the goals' parts.
 TEST(ProgressData, AnEarlierGamesFileReadsAndWritesBackTheSame) {
     std::ifstream in(TestSupport::FixturesDir() / "saves" / "autoplay-240s.xml", std::ios::binary);
     ASSERT_TRUE(in);
@@ -242,9 +323,9 @@ TEST(ProgressData, AnEarlierGamesFileReadsAndWritesBackTheSame) {
     expected.replace(expected.find("version=\"1\""), 11,
                      "version=\"" + std::to_string(FORMAT_VERSION) + "\"");
     std::string written = out.str();
-    const size_t staff = written.find("  <Staff>");
-    ASSERT_NE(staff, std::string::npos);
-    written.erase(staff, written.find("</Staff>\n") + 9 - staff);
+    // The parts that came after the file's version, as a new game has them.
+    written = Without(written, "  <Staff>", "</Staff>\n");
+    written = Without(written, "  <Goals ", "</Goals>\n");
     EXPECT_TRUE(written == expected) << "the file written differs from the file read";
 }
 
