@@ -1,6 +1,7 @@
 // The goals of the shipped game across a save: the orders on the board with their progress, the
-// milestones' counters and rewards, and the daily gift's streak come back as they were saved;
-// goals that do not fit the store set the file aside and the game starts new.
+// milestones' counters and rewards, and the daily gift's streak come back as they were saved; a
+// milestone pays once, not again after a resume; goals that do not fit the store set the file
+// aside and the game starts new.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "SaveFixtures.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/WorldDisplay.h"
 #include "game/core/GameManager.h"
@@ -19,7 +21,10 @@
 #include "game/goals/Milestones.h"
 #include "game/goals/OrderBoard.h"
 #include "game/print/DesignValue.h"
+#include "game/print/MerchandiseSelectionManager.h"
+#include "game/print/SolidPainter.h"
 #include "game/save/ProgressData.h"
+#include "game/store/printers/PrintersManager.h"
 
 namespace {
 
@@ -200,6 +205,119 @@ TEST(GoalsProgress, AFileFromBeforeTheGoalsStartsThemNew) {
     EXPECT_TRUE(game.Gift().Available());
     EXPECT_EQ(game.Gift().StreakDay(), 1);
     EXPECT_EQ(game.Gift().LastClaimDay(), -1);
+}
+
+// A texture of the size a saved design has.
+std::shared_ptr<Engine::Material> DesignMaterial() {
+    const int size = Orvane::PrintSystem::SolidPainter::TextureSize();
+    auto material = std::make_shared<Engine::Material>();
+    auto tex = std::make_shared<Engine::Texture2D>(size, size);
+    for (int i = 0; i < size * size * 4; ++i) tex->Data()[i] = static_cast<uint8_t>(i * 7);
+    tex->MarkChanged();
+    material->SetTexture("_MainTex", tex);
+    return material;
+}
+
+// Gives the first printer a T-shirt design of `patterns` patterns.
+void DesignWith(GoalsGame& g, int patterns) {
+    auto* printer =
+        Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[0].Get();
+    const auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(g.world);
+    ASSERT_EQ(merch.size(), 1u);
+    if (!printer->merchandisePreset)
+        printer->ActivatePrinter(merch[0]->merchandisePresets[0], DesignMaterial());
+    PrintDesign design;
+    design.merchandise = 0;
+    for (int i = 0; i < patterns; ++i) {
+        design.patterns.push_back(i);
+        design.colors.push_back(0);
+    }
+    printer->SetDesign(design);
+}
+
+// A milestone of each kind of the shipped list, reached the way play reaches it: it pays its
+// reward the moment it is reached and never again, neither when play goes on past it nor after a
+// resume.
+TEST(Milestones, AMilestonePaysItsRewardOnceAndNotAgainAfterAResume) {
+    struct Case {
+        const char* what;
+        Orvane::Goals::MilestoneKind kind;
+        int32_t target;
+        std::function<void(GoalsGame&)> approach;  // up to just before the milestone
+        std::function<void(GoalsGame&)> reach;     // the step that reaches it
+        std::function<void(GoalsGame&)> more;      // play on, past it
+    };
+    using Kind = Orvane::Goals::MilestoneKind;
+    auto sell = [](int n) {
+        return [n](GoalsGame& g) {
+            for (int i = 0; i < n; ++i) g.Game().SellItem(1.0f, PlainShirt());
+        };
+    };
+    auto fillOrder = [](size_t row) {
+        return [row](GoalsGame& g) {
+            const Order o = g.Board().Orders()[row];
+            ASSERT_TRUE(o.Open());
+            for (int i = 0; i < o.shirts; ++i) g.Game().SellItem(1.0f, DesignFor(o));
+        };
+    };
+    const Case cases[] = {
+        {"sell 25 T-shirts", Kind::SellMerchandise, 25, sell(24), sell(1), sell(10)},
+        {"fill an order", Kind::FillOrders, 1, [](GoalsGame&) {}, fillOrder(1), fillOrder(2)},
+        {"a design of two patterns", Kind::DesignPatterns, 2,
+         [](GoalsGame& g) { DesignWith(g, 1); }, [](GoalsGame& g) { DesignWith(g, 2); },
+         [](GoalsGame& g) { DesignWith(g, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveFolder folder;
+        s_giftNow = Noon(0);
+        int64_t paid = 0;
+        int32_t money = 0;
+        size_t index = 0;
+        {
+            GoalsGame game(folder.File());
+            const auto& list = game.Goals().milestones;
+            while (index < list.size() &&
+                   !(list[index].kind == c.kind && list[index].target == c.target))
+                ++index;
+            ASSERT_LT(index, list.size()) << "the shipped list has no such milestone";
+            const int32_t reward = list[index].reward;
+            ASSERT_GT(reward, 0);
+            // Money beside the sales: the milestones' rewards and an order's bonus.
+            auto rewards = [&game] { return game.Goals().PaidTotal() + game.Board().PaidTotal(); };
+            auto step = [&](const std::function<void(GoalsGame&)>& act) {
+                const int64_t before = game.Game().money - rewards();
+                int64_t sales = 0;
+                const int listener = game.Game().onItemSold.AddListener(
+                    [&sales, &game] { sales += game.Game().LastSale(); });
+                act(game);
+                game.Step(40);  // the milestones look at designs and orders twice a second
+                game.Game().onItemSold.RemoveListener(listener);
+                EXPECT_EQ(game.Game().money - rewards() - before, sales)
+                    << "money came from something other than sales and rewards";
+            };
+            step(c.approach);
+            EXPECT_FALSE(game.Goals().Reached(index)) << "reached before its target";
+            const int64_t before = game.Goals().PaidTotal();
+            step(c.reach);
+            EXPECT_TRUE(game.Goals().Reached(index));
+            EXPECT_EQ(game.Goals().PaidTotal() - before, reward);
+            step(c.more);
+            EXPECT_EQ(game.Goals().PaidTotal() - before, reward) << "paid again";
+            paid = game.Goals().PaidTotal();
+            ASSERT_TRUE(SavedToDisk());
+            money = game.Game().money;
+        }
+        GoalsGame game(folder.File(), 7);
+        ASSERT_EQ(game.Progress().StartState(), "resumed");
+        EXPECT_TRUE(game.Goals().Reached(index));
+        game.Step(120);  // four looks
+        EXPECT_EQ(game.Goals().PaidTotal(), paid) << "paid again after the resume";
+        EXPECT_EQ(game.Game().money, money);
+        c.more(game);
+        game.Step(40);
+        EXPECT_EQ(game.Goals().PaidTotal(), paid) << "paid again after the resume";
+    }
 }
 
 // Goals that do not fit the store, written as the game writes a file: each file is set aside
