@@ -18,6 +18,7 @@ ENGINE_REGISTER(Canvas) {
     t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight).Range(0, 1);
     t.Field("sortOrder", &Canvas::sortOrder).Range(-32768, 32767);
     t.Field("fitReference", &Canvas::fitReference);
+    t.Field("spanWidth", &Canvas::spanWidth);
     t.Property("ScaleFactor", &Canvas::ScaleFactor);
 }
 
@@ -39,7 +40,7 @@ float Canvas::ScaleOn(glm::ivec2 screen) const {
 
 glm::vec4 Canvas::AreaOn(glm::ivec2 screen) const {
     const glm::vec2 s(screen);
-    if (!fitReference) return {0.0f, 0.0f, s.x, s.y};
+    if (!fitReference || spanWidth) return {0.0f, 0.0f, s.x, s.y};
     const float width = std::min(s.x, referenceResolution.x * ScaleOn(screen));
     const float left = (s.x - width) * 0.5f;
     return {left, 0.0f, left + width, s.y};

@@ -23,6 +23,10 @@ public:
     // screen taller than the reference the canvas gains height, on a wider one it keeps the
     // reference width, centred, and what lies beside it is the 3D view's.
     bool fitReference = false;
+    // With fitReference, on a screen wider than the reference the canvas spans the whole width
+    // (at the same scale), so what is anchored to its sides sits at the screen's sides: a HUD
+    // whose corners would otherwise crowd the middle of a landscape view.
+    bool spanWidth = false;
 
     // Screen pixels per canvas unit, as of the latest layout.
     float ScaleFactor() const { return m_scaleFactor; }
@@ -31,7 +35,8 @@ public:
     // The scale of this canvas on a screen of this size, either way.
     float ScaleOn(glm::ivec2 screen) const;
     // The canvas's rectangle on such a screen, pixels from the top left, y down: the whole
-    // screen, or the centred column of a fitted canvas on a screen wider than the reference.
+    // screen, or the centred column of a fitted canvas on a screen wider than the reference
+    // (unless it spans the width).
     glm::vec4 AreaOn(glm::ivec2 screen) const;  // min x, min y, max x, max y
 
     void Awake() override;

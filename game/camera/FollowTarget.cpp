@@ -24,6 +24,7 @@ ENGINE_REGISTER(FollowTarget) {
     t.Field("framedBelow", &FollowTarget::framedBelow).Range(0, 1);
     t.Field("framedAbove", &FollowTarget::framedAbove).Range(0, 1);
     t.Field("closestZoom", &FollowTarget::closestZoom).Range(0.05, 1);
+    t.Field("targetAbove", &FollowTarget::targetAbove).Range(0, 1);
 }
 
 glm::vec3 FollowTarget::Goal(const glm::vec3& followed) const {
@@ -84,9 +85,11 @@ glm::vec3 FollowTarget::Goal(const glm::vec3& followed) const {
     }
     // The target itself stays well inside the view (a player by a side wall, or out in the
     // street, is followed): along, between a quarter of the height from the bottom and near the
-    // top; across, within the middle 70 % of the width at the target's own distance.
+    // top (`targetAbove`); across, within the middle 70 % of the width at the target's own
+    // distance.
     glm::vec2 keepLo, keepHi;
-    if (!ground({0.0f, -0.75f}, keepLo) || !ground({0.0f, std::max(above, 0.85f)}, keepHi))
+    if (!ground({0.0f, -0.75f}, keepLo) ||
+        !ground({0.0f, std::clamp(targetAbove, 0.0f, 1.0f)}, keepHi))
         return goal;
     const float relZ = followed.z - goal.z;
     goal.z += relZ - std::clamp(relZ, keepLo.y * zoom, keepHi.y * zoom);

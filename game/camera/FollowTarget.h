@@ -36,6 +36,9 @@ public:
     float framedBelow = 0.9f;  // share of the lower half of the screen kept over the area
     float framedAbove = 0.9f;  // and of the upper half
     float closestZoom = 0.5f;  // the least share of the offset the camera comes in to
+    // The target is kept under this share of the upper half of the screen, so what stands over
+    // it (its stack, the marker of a full stack) stays clear of a HUD along the top.
+    float targetAbove = 0.85f;
 
     void LateUpdate() override;
     // Where the camera goes for a target at `followed`: the offset's end, held over the area.

@@ -166,3 +166,33 @@ TEST(RectTransform, TransformFollowsTheElementAndMovingItMovesTheElement) {
 }
 
 }  // namespace
+
+// A fitted canvas on a landscape screen keeps the reference's scale (the height decides); it
+// lays out in a centred column of the reference's width, or across the whole screen when it
+// spans the width, so what is anchored to a corner sits in the screen's corner.
+TEST(RectTransform, AFittedCanvasOnAWideScreenSpansItsWidthOnlyWhenAsked) {
+    struct WideCase {
+        bool span;
+        glm::vec4 topLeft, topRight;  // screen rects of a 100 x 100 corner element at 960x540
+    };
+    // Scale 540 / 1920 = 0.28125: the element is 28.125 px; the column is 303.75 px wide.
+    const float k = 0.28125f, column = 1080 * k, left = (960 - column) * 0.5f;
+    const WideCase cases[] = {{false,
+                               {left, 0, left + 100 * k, 100 * k},
+                               {left + column - 100 * k, 0, left + column, 100 * k}},
+                              {true, {0, 0, 100 * k, 100 * k}, {960 - 100 * k, 0, 960, 100 * k}}};
+    for (const WideCase& c : cases) {
+        UiWorld w({960, 540});
+        w.LoadOk(std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas",
+            "fitReference": true, "spanWidth": )") +
+                 (c.span ? "true" : "false") + R"(}], "children": [
+            {"name": "TopLeft", "components": [{"type": "RectTransform", "anchorMin": [0, 1],
+              "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [100, 100]}]},
+            {"name": "TopRight", "components": [{"type": "RectTransform", "anchorMin": [1, 1],
+              "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [100, 100]}]}]}]})");
+        w.ui.Layout({960, 540});
+        const std::string what = c.span ? "spanning the width" : "in the column";
+        ExpectRect(w.Get<RectTransform>("Canvas/TopLeft").ScreenRect(), c.topLeft, what);
+        ExpectRect(w.Get<RectTransform>("Canvas/TopRight").ScreenRect(), c.topRight, what);
+    }
+}
