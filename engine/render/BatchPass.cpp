@@ -1,10 +1,9 @@
 // Batches: items with equal keys become runs of one draw call each. Their instances (model
-// matrix and colour) go to one buffer: the visible items, then the moving casters, then the still
-// casters when their map is redrawn. Runs of two or more copies go to the frame's batch builder:
-// GPU instances, or on software rasterisers copies baked on the CPU (BakedBatches.cpp).
-// Reads: the draw lists (Gpu::lists); Frame::rebuildStill. Writes: the instance buffer,
-// Gpu::mainRuns (opaque front to back, then see-through back to front), shadowRuns, stillRuns,
-// and what the builder makes of them.
+// matrix and colour) go to one buffer: the visible items, then the moving casters. Runs of two or
+// more copies go to the frame's batch builder: GPU instances, or on software rasterisers copies
+// baked on the CPU (BakedBatches.cpp). The still casters are the shadow pass's own affair.
+// Reads: the draw lists (Gpu::lists). Writes: the instance buffer, Gpu::mainRuns (opaque front
+// to back, then see-through back to front), shadowRuns, and what the builder makes of them.
 
 #include <algorithm>
 #include <cstring>
@@ -61,13 +60,11 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, Ba
     });
 }
 
-void RenderSystem::BatchPass(Frame& f) {
+void RenderSystem::BatchPass(Frame&) {
     Gpu& g = *m_gpu;
     g.instanceData.clear();
     for (auto& it : g.lists.items) PushInstance(g.instanceData, it);
     for (auto& it : g.lists.casters) PushInstance(g.instanceData, it);
-    if (f.rebuildStill)
-        for (auto& it : g.lists.stillCasters) PushInstance(g.instanceData, it);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
     size_t bytes = g.instanceData.size() * sizeof(float);
     if (bytes > g.instanceCapacity) {
@@ -84,8 +81,6 @@ void RenderSystem::BatchPass(Frame& f) {
     builder.BeginFrame(g.frameNumber);
     g.BuildRuns(g.lists.items, false, builder, g.mainRuns);
     g.BuildRuns(g.lists.casters, true, builder, g.shadowRuns);
-    g.stillRuns.clear();
-    if (f.rebuildStill) g.BuildRuns(g.lists.stillCasters, true, builder, g.stillRuns);
     builder.EndFrame();
     m_stats.batchesReused = builder.Reused();
 }

@@ -1,11 +1,11 @@
 // Gather and cull: walks the renderers once and sorts them into what this frame draws.
 // Reads: the renderers and their records (each one's still-caster count and distant flag, which
 // it updates), the main camera's view (Frame::viewProj, camPos, camForward), the key light and
-// whether the shadow pass's still map is stale. Writes: the draw lists (Gpu::lists): items
-// (visible, sorted by batch key and depth; the moving shadows bit set where a moving caster's
-// shadow may fall), casters (moving shadow casters that can reach the view) and stillCasters
-// (casters at rest, sorted only when their map must be redrawn); and in the Frame the light,
-// its view and whether the still map is redrawn.
+// which still map the shadow pass shows and what its latest was drawn for. Writes: the draw
+// lists (Gpu::lists): items (visible, sorted by batch key and depth; the moving shadows bit set
+// where a moving caster's shadow may fall), casters (moving shadow casters that can reach the
+// view, with those at rest that the shown still map does not hold yet) and stillCasters (casters
+// at rest); and in the Frame the light, its view and whether the still map must be drawn anew.
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +101,10 @@ void RenderSystem::GatherPass(Frame& f) {
         float radius = mesh->boundsRadius * scale;
         it.version = r->GetTransform().Version();
         it.owner = (static_cast<uint64_t>(r->SlotIndex()) << 32) | r->Generation();
+        it.record = static_cast<uint32_t>(&rec - m_records.data());
         bool visible = SphereVisible(planes, centre, radius);
-        if (shadows && r->castShadows && !s_states[state].transparent) {
+        const bool caster = shadows && r->castShadows && !s_states[state].transparent;
+        if (caster) {
             // A caster that has not moved for a while goes into the cached still map; a
             // still one that moves comes out of it again (and the map is drawn anew).
             const uint32_t version = r->GetTransform().Version();
@@ -112,21 +114,29 @@ void RenderSystem::GatherPass(Frame& f) {
                 rec.stillFrames = 0;
                 if (rec.stillCaster) stillChanged = true;
                 rec.stillCaster = false;
+                rec.stillSince = 0;
             } else if (!rec.stillCaster && ++rec.stillFrames >= STILL_FRAMES) {
                 rec.stillCaster = true;
                 stillChanged = true;
             }
         }
-        if (shadows && r->castShadows && !s_states[state].transparent && rec.stillCaster) {
-            // Casters at rest far beyond the shadowed range are left out of the cached map:
-            // fitted round a distant part of the world too (another room, a studio far off),
-            // its texels would grow to steps on the screen.
-            if (glm::length(centre - f.camPos) - radius <= STILL_REACH * light->shadowDistance) {
-                it.key = mesh->Id();
-                g.lists.stillCasters.push_back(it);
-                stillSignature += (reinterpret_cast<uintptr_t>(r) | 1u) * 0x9E3779B97F4A7C15ull;
-            }
-        } else if (shadows && r->castShadows && !s_states[state].transparent) {
+        // Casters at rest far beyond the shadowed range are left out of the cached map:
+        // fitted round a distant part of the world too (another room, a studio far off),
+        // its texels would grow to steps on the screen.
+        const bool farAtRest =
+            caster && rec.stillCaster &&
+            glm::length(centre - f.camPos) - radius > STILL_REACH * light->shadowDistance;
+        if (farAtRest) {
+            rec.stillSince = 0;  // out of the maps drawn from now on
+        } else if (caster && rec.stillCaster) {
+            it.key = mesh->Id();
+            g.lists.stillCasters.push_back(it);
+            stillSignature += (reinterpret_cast<uintptr_t>(r) | 1u) * 0x9E3779B97F4A7C15ull;
+        }
+        // Until the still map shown holds it, a caster at rest is drawn with the moving ones.
+        const bool inShownMap =
+            rec.stillCaster && rec.stillSince != 0 && rec.stillSince <= g.shadowMaps.shownRedraw;
+        if (caster && !farAtRest && !inShownMap) {
             // An object out of view still counts when its shadow, thrown along the light
             // down to the floor height, may reach into view.
             bool casts = visible;
@@ -173,11 +183,9 @@ void RenderSystem::GatherPass(Frame& f) {
     });
     std::sort(g.lists.casters.begin(), g.lists.casters.end(), byKey);
     const int shadowSize = f.shadowSize = std::clamp(shadowMapSize, 256, 4096);
-    const bool rebuildStill = f.rebuildStill =
-        shadows &&
-        (stillChanged || g.shadowMaps.StillMapStale(stillSignature, g.lists.stillCasters.size(),
-                                                    lightDir, shadowSize));
-    if (rebuildStill) std::sort(g.lists.stillCasters.begin(), g.lists.stillCasters.end(), byKey);
+    f.rebuildStill = shadows && (stillChanged || g.shadowMaps.StillMapStale(
+                                                     stillSignature, g.lists.stillCasters.size(),
+                                                     lightDir, shadowSize));
     f.stillSignature = stillSignature;
 }
 

@@ -105,6 +105,7 @@ struct Item {
     float depth = 0.0f;    // of the bounds centre along the view, metres
     uint32_t version = 0;  // of the transform
     uint64_t owner = 0;    // the renderer's slot and generation: never the same for two
+    uint32_t record = 0;   // the renderer system's record of it (RenderSystem::m_records)
 };
 
 // Bit of an item's batch key: the shadow of a moving caster may fall on it. Such items are
@@ -188,7 +189,7 @@ private:
 struct DrawLists {
     std::vector<Item> items;         // visible, sorted by batch key and depth
     std::vector<Item> casters;       // moving shadow casters whose shadow can reach the view
-    std::vector<Item> stillCasters;  // casters at rest (sorted only when their map is redrawn)
+    std::vector<Item> stillCasters;  // casters at rest, in the still map or on their way to it
     // Where moving casters stand seen along the light: a coarse grid of cells over their
     // footprints, so each visible item can tell cheaply whether their shadows may reach it.
     static constexpr int SHADE_GRID = 48;
@@ -198,25 +199,50 @@ struct DrawLists {
     void MarkMovingShadowReceivers(const glm::mat4& lightView);
 };
 
-// The shadow pass's own state: the moving casters' map, drawn every frame, and the cached map
-// of still casters with what it was last drawn for. Other passes learn of them through the Frame.
+// The shadow pass's own state: the moving casters' map, drawn every frame, and the cached maps
+// of still casters with what they were drawn for. Other passes learn of them through the Frame.
 struct ShadowMaps {
     GLuint shadowFbo = 0, shadowDepth = 0;
     int shadowSize = 0;
-    // The cached map of still casters: drawn again only when one of them moves, goes or comes,
-    // or the light turns; its box holds every still caster, wherever the camera is.
-    GLuint stillFbo = 0, stillDepth = 0;
-    int stillSize = 0;         // the size asked for when the still map was last drawn
-    int stillTextureSize = 0;  // the size of its texture, once made
-    GLint stillFilter = 0;     // how it is read now (see ShadowPass)
-    float stillTexelMetres = 0.0f;
+    // A cached map of still casters; its box holds every still caster, wherever the camera is.
+    struct StillMap {
+        GLuint fbo = 0, depth = 0;
+        int textureSize = 0;  // of its texture, once made
+        GLint filter = 0;     // how it is read now (see ShadowPass)
+        float texelMetres = 0.0f;
+        glm::mat4 lightViewProj{1.0f};
+        size_t count = 0;  // casters drawn into it
+    };
+    // `shown` is the one the frame reads. A redraw goes into `drawing`, a band of its rows a
+    // frame, while `shown` stays as it was; when the last band is in, the two swap. Casters that
+    // came to rest meanwhile are drawn with the moving ones until a map that holds them is shown.
+    StillMap shown, drawing;
+    uint32_t shownRedraw = 0;   // the redraw `shown` holds (0: none)
+    uint32_t redraw = 0;        // the latest one started
+    bool redrawWanted = false;  // the still casters changed since it started
+    // What the latest redraw was started for.
     bool stillValid = false;
     uint64_t stillSignature = 0;
     size_t stillCount = 0;
     glm::vec3 stillLightDir{0.0f};
-    glm::mat4 stillLightViewProj{1.0f};
-    // Whether the still map must be drawn again for still casters of this signature and count,
-    // this light and this size.
+    int stillSize = 0;
+    // The redraw under way: its casters baked into world positions once, at its start, and
+    // their triangles listed band by band (a caster whose box spans several bands in each).
+    bool drawingBands = false;
+    int bands = 1, nextBand = 0;
+    std::vector<glm::vec3> bakedPositions;
+    std::vector<uint32_t> bakedIndices;
+    std::vector<size_t> bandStart;        // bands + 1 offsets into bakedIndices
+    std::vector<glm::ivec3> casterSpans;  // per caster: first vertex, first and last band
+    std::vector<glm::vec2> casterBoxes;   // per caster: lowest and highest y seen by the light
+    GLuint bakedVao = 0, bakedVbo = 0, bakedIbo = 0;
+    // Begins the redraw numbered `redraw` of these casters into `drawing`, in `bandCount` bands.
+    void StartStillMap(const std::vector<Item>& casters, const glm::mat4& lightView,
+                       float cameraMapRadius, int size, int bandCount);
+    // Draws the next band of the redraw under way; swaps the maps after the last.
+    void DrawStillBand(GLuint bakedProgram, GLint viewProjLocation, RenderStats& stats);
+    // Whether the still casters of this signature and count, this light and this size differ
+    // from those the latest redraw was started for.
     bool StillMapStale(uint64_t signature, size_t count, const glm::vec3& lightDir,
                        int size) const {
         return !stillValid || signature != stillSignature || count != stillCount ||
@@ -302,7 +328,7 @@ struct RenderSystem::Gpu {
     std::vector<float> instanceData;
 
     using Run = RenderDetail::Run;
-    std::vector<Run> mainRuns, shadowRuns, stillRuns;
+    std::vector<Run> mainRuns, shadowRuns;
     RenderDetail::InstancedBatches instancedBatches;
     RenderDetail::BakedBatches bakedBatches;
     void BuildRuns(const std::vector<Item>& list, bool shadow, RenderDetail::BatchBuilder& builder,
@@ -350,7 +376,7 @@ struct RenderSystem::Frame {
     glm::vec3 lightDir{0, -1, 0};
     glm::mat4 lightView{1.0f};
     int shadowSize = 0;
-    bool rebuildStill = false;
+    bool rebuildStill = false;  // the still casters differ from the latest still map's
     uint64_t stillSignature = 0;
     // ShadowPass: the maps as the mesh shaders read them (0: none this frame).
     glm::mat4 lightViewProj{1.0f}, stillLightViewProj{1.0f};

@@ -91,6 +91,9 @@ public:
     bool KeepsProgramBinaries() const;
 
     int shadowMapSize = 2048;  // texels per side
+    // A still map drawn anew is drawn over this many frames, a band of its rows in each, while
+    // the one before is still shown (1: whole, in the frame that needs it).
+    int stillShadowBands = 4;
     // Lowest height shadows fall to, metres: objects out of view cast only if their shadow,
     // followed down to here, can reach the view.
     float shadowFloorHeight = 0.0f;
@@ -153,6 +156,9 @@ private:
         const Mesh* castMesh = nullptr;
         uint16_t stillFrames = 0;
         bool stillCaster = false;
+        // The first still-map redraw that drew it, at rest since (0: none); every later one holds
+        // it too.
+        uint32_t stillSince = 0;
         // Drawn with its mesh's coarser twin while small on the screen (see GatherPass).
         bool distant = false;
     };

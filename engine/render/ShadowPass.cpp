@@ -1,11 +1,14 @@
 // Shadow maps: depth seen from the key light. The moving casters are drawn every frame into a
 // map whose box follows the camera; the casters at rest into a cached map around all of them,
-// drawn again only when one of them moves, comes or goes, or the light turns.
+// drawn again only when one of them moves, comes or goes, or the light turns. Drawing that map
+// whole is the costliest thing a frame can be asked for (a store full of furniture at 2048 x
+// 2048), so a new one is drawn beside the one shown, a band of rows a frame, and takes its place
+// when done; casters that came to rest meanwhile stay with the moving ones (GatherPass).
 // Reads: the casters of the draw lists (Gpu::lists), their runs and instances (BatchPass), the
-// light and its view (GatherPass). Writes: its own ShadowMaps (the two depth maps, what the
-// still map was drawn for, how it is read) and, for the passes after it, Frame::lightViewProj,
-// stillLightViewProj and the textures of the maps that hold casters; leaves the screen's
-// framebuffer bound.
+// light and its view (GatherPass). Writes: its own ShadowMaps (the depth maps, what the still
+// maps were drawn for, how they are read), the still casters' records (the redraw since which
+// each is held) and, for the passes after it, Frame::lightViewProj, stillLightViewProj and the
+// textures of the maps that hold casters; leaves the screen's framebuffer bound.
 
 #include <algorithm>
 #include <cmath>
@@ -23,11 +26,194 @@ namespace Engine {
 
 using namespace RenderDetail;
 
+namespace {
+// Numbers the still-map redraws of the whole process, so that a number a renderer's record keeps
+// never names a redraw of another context.
+uint32_t s_stillRedraws = 0;
+
+// 16-bit depth: plenty for the few metres the biases work in, and every lookup of a pixel reads
+// half the memory it would from a 24-bit map (the bandwidth a software rasteriser and a phone's
+// GPU are short of).
+// `filter`: how the map is read. The moving casters' map blends the 2 x 2 texels round each
+// point, a soft edge one texel wide; the still map too, unless its texels are finer than the
+// screen's pixels (see ShadowPass).
+void MakeDepthMap(GLuint& fbo, GLuint& tex, int size, GLint filter) {
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    if (tex) glDeleteTextures(1, &tex);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+}
+
+// What every shadow map is drawn with.
+void BeginDepthDraw() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // Only faces turned to the light write depth: half the triangles, and the slope bias below
+    // keeps them off the lit surfaces they belong to.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+}
+
+}  // namespace
+
+void ShadowMaps::StartStillMap(const std::vector<Item>& casters, const glm::mat4& lightView,
+                               float cameraMapRadius, int size, int bandCount) {
+    drawingBands = false;
+    if (casters.empty()) {
+        // Nothing at rest: the shown map holds nothing, at once.
+        shown.count = 0;
+        shownRedraw = redraw;
+        return;
+    }
+    // A box around every still caster, seen along the light: each mesh's own box as it lies in
+    // the world, which fits long walls and flat floors far more tightly than their bounding
+    // spheres, so the map's texels are spent where the casters are.
+    const glm::mat3 toLight(lightView);
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-lo);
+    casterBoxes.clear();
+    for (const Item& it : casters) {
+        const glm::mat4& m = *it.model;
+        glm::vec3 c = glm::vec3(lightView * (m * glm::vec4(it.mesh->boundsCenter, 1.0f)));
+        glm::mat3 a = toLight * glm::mat3(m);
+        glm::vec3 e = it.mesh->boundsExtents;
+        glm::vec3 half(glm::abs(a[0]) * e.x + glm::abs(a[1]) * e.y + glm::abs(a[2]) * e.z);
+        lo = glm::min(lo, c - half);
+        hi = glm::max(hi, c + half);
+        casterBoxes.push_back({c.y - half.y, c.y + half.y});
+    }
+    if (drawing.textureSize != size) {
+        MakeDepthMap(drawing.fbo, drawing.depth, size, GL_LINEAR);
+        drawing.textureSize = size;
+        drawing.filter = GL_LINEAR;
+    }
+    glm::vec3 mid = (lo + hi) * 0.5f;
+    // Two texels of margin keep the casters off the edge, whose texels the clamp repeats
+    // outwards.
+    float half = std::max({(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, 0.5f}) *
+                 (1.0f + 4.0f / static_cast<float>(size));
+    // The camera map's depth range where it suffices, so the depth bias means the same distance
+    // in both maps.
+    float halfDepth = std::max((hi.z - lo.z) * 0.5f + 1.0f, cameraMapRadius * 4.0f);
+    drawing.lightViewProj = glm::orthoLH_NO(mid.x - half, mid.x + half, mid.y - half, mid.y + half,
+                                            mid.z - halfDepth, mid.z + halfDepth) *
+                            lightView;
+    drawing.texelMetres = 2.0f * half / static_cast<float>(size);
+    drawing.count = casters.size();
+
+    // Every caster baked once into world positions; its triangles listed in each band of rows
+    // its box reaches (the map's rows run from mid.y - half upwards).
+    bands = std::clamp(bandCount, 1, size);
+    bakedPositions.clear();
+    bakedIndices.clear();
+    casterSpans.clear();
+    const float bandsPerMetre = static_cast<float>(bands) / (2.0f * half);
+    for (size_t i = 0; i < casters.size(); ++i) {
+        const Item& it = casters[i];
+        const glm::mat4& m = *it.model;
+        const int first = std::clamp(
+            static_cast<int>(std::floor((casterBoxes[i].x - (mid.y - half)) * bandsPerMetre)), 0,
+            bands - 1);
+        const int last = std::clamp(
+            static_cast<int>(std::floor((casterBoxes[i].y - (mid.y - half)) * bandsPerMetre)), 0,
+            bands - 1);
+        casterSpans.push_back({static_cast<int>(bakedPositions.size()), first, last});
+        for (const glm::vec3& p : it.mesh->shadowPositions)
+            bakedPositions.push_back(glm::vec3(m * glm::vec4(p, 1.0f)));
+    }
+    bandStart.assign(static_cast<size_t>(bands) + 1, 0);
+    for (int band = 0; band < bands; ++band) {
+        bandStart[static_cast<size_t>(band)] = bakedIndices.size();
+        for (size_t i = 0; i < casters.size(); ++i) {
+            const glm::ivec3 span = casterSpans[i];
+            if (band < span.y || band > span.z) continue;
+            const auto base = static_cast<uint32_t>(span.x);
+            for (uint32_t idx : casters[i].mesh->shadowIndices) bakedIndices.push_back(base + idx);
+        }
+    }
+    bandStart[static_cast<size_t>(bands)] = bakedIndices.size();
+    if (!bakedVao) {
+        GLuint buffers[2];
+        glGenVertexArrays(1, &bakedVao);
+        glGenBuffers(2, buffers);
+        bakedVbo = buffers[0];
+        bakedIbo = buffers[1];
+        glBindVertexArray(bakedVao);
+        glBindBuffer(GL_ARRAY_BUFFER, bakedVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bakedIbo);
+    }
+    glBindVertexArray(bakedVao);
+    glBindBuffer(GL_ARRAY_BUFFER, bakedVbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(bakedPositions.size() * sizeof(glm::vec3)),
+                 bakedPositions.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(bakedIndices.size() * sizeof(uint32_t)),
+                 bakedIndices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    nextBand = 0;
+    drawingBands = true;
+}
+
+void ShadowMaps::DrawStillBand(GLuint bakedProgram, GLint viewProjLocation, RenderStats& stats) {
+    const int size = drawing.textureSize;
+    const int band = nextBand;
+    const int y0 = band * size / bands, y1 = (band + 1) * size / bands;
+    glBindFramebuffer(GL_FRAMEBUFFER, drawing.fbo);
+    glViewport(0, 0, size, size);
+    // The band's rows only, cleared and drawn: what lies outside them is left to its own band.
+    if (bands > 1) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, y0, size, y1 - y0);
+    }
+    glClear(GL_DEPTH_BUFFER_BIT);
+    BeginDepthDraw();
+    glUseProgram(bakedProgram);
+    glUniformMatrix4fv(viewProjLocation, 1, GL_FALSE, glm::value_ptr(drawing.lightViewProj));
+    const size_t first = bandStart[static_cast<size_t>(band)];
+    const size_t count = bandStart[static_cast<size_t>(band) + 1] - first;
+    if (count) {
+        glBindVertexArray(bakedVao);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(first * sizeof(uint32_t)));
+        glBindVertexArray(0);
+        ++stats.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
+    if (++nextBand < bands) return;
+    // Complete: it is the one shown from this frame on.
+    std::swap(shown, drawing);
+    shownRedraw = redraw;
+    drawingBands = false;
+}
+
 void ShadowMaps::Release() {
-    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-    if (stillFbo) glDeleteFramebuffers(1, &stillFbo);
-    GLuint textures[] = {shadowDepth, stillDepth};
-    glDeleteTextures(2, textures);
+    GLuint fbos[] = {shadowFbo, shown.fbo, drawing.fbo};
+    glDeleteFramebuffers(3, fbos);
+    GLuint textures[] = {shadowDepth, shown.depth, drawing.depth};
+    glDeleteTextures(3, textures);
+    GLuint buffers[] = {bakedVbo, bakedIbo};
+    glDeleteBuffers(2, buffers);
+    if (bakedVao) glDeleteVertexArrays(1, &bakedVao);
     *this = ShadowMaps{};
 }
 
@@ -35,40 +221,16 @@ void RenderSystem::ShadowPass(Frame& f) {
     Gpu& g = *m_gpu;
     ShadowMaps& sm = g.shadowMaps;
     if (!f.shadows) {
-        sm.stillValid = false;
+        sm.stillValid = sm.drawingBands = sm.redrawWanted = false;
+        sm.shownRedraw = 0;
         return;
     }
     // The still map has the size asked for; the moving casters' map, drawn again every frame,
     // at most MOVING_SHADOW_SIZE: characters' soft shadows do not need the finer texels.
     const int stillSize = f.shadowSize;
     const int size = std::min(f.shadowSize, MOVING_SHADOW_SIZE);
-    // 16-bit depth: plenty for the few metres the biases work in, and every lookup of a pixel
-    // reads half the memory it would from a 24-bit map (the bandwidth a software rasteriser
-    // and a phone's GPU are short of).
-    // `filter`: how the map is read. The moving casters' map blends the 2 x 2 texels round each
-    // point, a soft edge one texel wide; the still map too, unless its texels are finer than the
-    // screen's pixels (see below).
-    auto makeDepth = [](GLuint& fbo, GLuint& tex, int size, GLint filter) {
-        if (!fbo) glGenFramebuffers(1, &fbo);
-        if (tex) glDeleteTextures(1, &tex);
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_SHORT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
-        GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-    };
     if (sm.shadowSize != size) {
-        makeDepth(sm.shadowFbo, sm.shadowDepth, size, GL_LINEAR);
+        MakeDepthMap(sm.shadowFbo, sm.shadowDepth, size, GL_LINEAR);
         sm.shadowSize = size;
     }
     // An orthographic box around the part of the view that receives shadows, its centre
@@ -93,16 +255,7 @@ void RenderSystem::ShadowPass(Frame& f) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, mapSize, mapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        // Only faces turned to the light write depth: half the triangles, and the
-        // slope bias below keeps them off the lit surfaces they belong to.
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CW);
-        glDisable(GL_BLEND);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
+        BeginDepthDraw();
         glUseProgram(g.shadowBakedProgram);
         glUniformMatrix4fv(g.shadowBakedViewProj, 1, GL_FALSE, glm::value_ptr(vp));
         glUseProgram(g.shadowProgram);
@@ -123,53 +276,27 @@ void RenderSystem::ShadowPass(Frame& f) {
         drawMap(sm.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.lists.casters,
                 g.lists.items.size());
 
-    if (f.rebuildStill) {
-        // A box around every still caster, seen along the light: each mesh's own box as it
-        // lies in the world, which fits long walls and flat floors far more tightly than their
-        // bounding spheres, so the map's texels are spent where the casters are.
-        const glm::mat3 toLight(f.lightView);
-        glm::vec3 lo(std::numeric_limits<float>::max()), hi(-lo);
-        for (const Item& it : g.lists.stillCasters) {
-            const glm::mat4& m = *it.model;
-            glm::vec3 c = glm::vec3(f.lightView * (m * glm::vec4(it.mesh->boundsCenter, 1.0f)));
-            glm::mat3 a = toLight * glm::mat3(m);
-            glm::vec3 e = it.mesh->boundsExtents;
-            glm::vec3 half(glm::abs(a[0]) * e.x + glm::abs(a[1]) * e.y + glm::abs(a[2]) * e.z);
-            lo = glm::min(lo, c - half);
-            hi = glm::max(hi, c + half);
-        }
-        if (!g.lists.stillCasters.empty()) {
-            // Made when first needed: the first frames, before anything has stood still for
-            // long, need no still map.
-            if (sm.stillTextureSize != stillSize) {
-                makeDepth(sm.stillFbo, sm.stillDepth, stillSize, GL_LINEAR);
-                sm.stillTextureSize = stillSize;
-                sm.stillFilter = GL_LINEAR;
-            }
-            glm::vec3 mid = (lo + hi) * 0.5f;
-            // Two texels of margin keep the casters off the edge, whose texels the clamp repeats
-            // outwards.
-            float half = std::max({(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, 0.5f}) *
-                         (1.0f + 4.0f / static_cast<float>(stillSize));
-            // The camera map's depth range where it suffices, so the depth bias means
-            // the same distance in both maps.
-            float halfDepth = std::max((hi.z - lo.z) * 0.5f + 1.0f, radius * 4.0f);
-            sm.stillLightViewProj =
-                glm::orthoLH_NO(mid.x - half, mid.x + half, mid.y - half, mid.y + half,
-                                mid.z - halfDepth, mid.z + halfDepth) *
-                f.lightView;
-            sm.stillTexelMetres = 2.0f * half / static_cast<float>(stillSize);
-            drawMap(sm.stillFbo, stillSize, sm.stillLightViewProj, g.stillRuns,
-                    g.lists.stillCasters, g.lists.items.size() + g.lists.casters.size());
-        }
+    if (f.rebuildStill) sm.redrawWanted = true;
+    // A redraw under way is finished first; what changed meanwhile is drawn by the next.
+    if (sm.redrawWanted && !sm.drawingBands) {
+        sm.redrawWanted = false;
         sm.stillValid = true;
         sm.stillSize = stillSize;
         sm.stillSignature = f.stillSignature;
         sm.stillCount = g.lists.stillCasters.size();
         sm.stillLightDir = f.lightDir;
+        sm.redraw = ++s_stillRedraws;
         ++m_stats.stillShadowRedraws;
+        for (const Item& it : g.lists.stillCasters) {
+            RendererRecord& rec = m_records[it.record];
+            if (!rec.stillSince) rec.stillSince = sm.redraw;
+        }
+        sm.StartStillMap(g.lists.stillCasters, f.lightView, radius, stillSize,
+                         std::max(stillShadowBands, 1));
     }
-    if (sm.stillValid && sm.stillDepth) {
+    if (sm.drawingBands) sm.DrawStillBand(g.shadowBakedProgram, g.shadowBakedViewProj, m_stats);
+    ShadowMaps::StillMap& shown = sm.shown;
+    if (sm.shownRedraw && shown.depth) {
         // Where a texel of the still map is smaller than a pixel, blending four of them softens
         // nothing one could see, and reading the nearest one is a quarter of the work for a
         // software rasteriser. A close view (the printing studio) spreads a texel over several
@@ -179,18 +306,18 @@ void RenderSystem::ShadowPass(Frame& f) {
         float along = down > 0.05f ? std::max(f.camPos.y - shadowFloorHeight, 0.1f) / down
                                    : f.light->shadowDistance * 0.5f;
         float pixel = along / f.pixelsAtUnitDistance;
-        GLint filter = sm.stillTexelMetres < pixel ? GL_NEAREST : GL_LINEAR;
-        if (filter != sm.stillFilter) {
-            glBindTexture(GL_TEXTURE_2D, sm.stillDepth);
+        GLint filter = shown.texelMetres < pixel ? GL_NEAREST : GL_LINEAR;
+        if (filter != shown.filter) {
+            glBindTexture(GL_TEXTURE_2D, shown.depth);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             glBindTexture(GL_TEXTURE_2D, 0);
-            sm.stillFilter = filter;
+            shown.filter = filter;
         }
     }
     f.movingMapTexture = g.lists.casters.empty() ? 0 : sm.shadowDepth;
-    f.stillMapTexture = sm.stillValid && sm.stillCount > 0 ? sm.stillDepth : 0;
-    f.stillLightViewProj = sm.stillLightViewProj;
+    f.stillMapTexture = sm.shownRedraw && shown.count > 0 ? shown.depth : 0;
+    f.stillLightViewProj = shown.lightViewProj;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, f.fb.x, f.fb.y);
 }

@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A caster that stands still for a while is drawn once into the cached map of still casters:
 // its shadow stays, the map is not drawn again while nothing changes, and it is drawn again (the
-// shadow following) when the caster moves, and once more when it has stood still again.
+// shadow following at once, in the moving casters' map) when the caster moves, the old shadow
+// gone as soon as the new map, drawn a band a frame, is in place; and once more when it has
+// stood still again.
 TEST_F(MaterialRender, StillCastersKeepTheirShadowInTheCachedMapUntilTheyMove) {
     Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
         {"name": "Sun", "euler": [60, 0, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
@@ -232,11 +234,84 @@ TEST_F(MaterialRender, StillCastersKeepTheirShadowInTheCachedMapUntilTheyMove) {
     EXPECT_EQ(Renderer().Stats().stillShadowRedraws, 1);
     EXPECT_GT(Renderer().Stats().shadowCasters, 0) << "the moving box is drawn every frame";
     EXPECT_GT(shadowAt(-0.5f, -1.6f), 0.15f) << "the shadow went with it";
+    for (int i = 1; i < Renderer().stillShadowBands; ++i) {
+        Frame();
+        EXPECT_EQ(Renderer().Stats().stillShadowRedraws, 0) << "the same redraw, band " << i;
+    }
     EXPECT_LT(shadowAt(0, 0), 0.05f) << "and is gone from where it was";
     for (int i = 0; i < 40; ++i) Frame();
     EXPECT_GT(shadowAt(-0.5f, -1.6f), 0.15f) << "still again, in the cached map";
     EXPECT_LT(shadowAt(0, 0), 0.05f);
     EXPECT_EQ(Renderer().Stats().shadowCasters, 0);
+}
+
+// A still map drawn anew goes into a second map a band of rows a frame, the one before shown
+// meanwhile. Whatever the bands, the finished map is the one drawn whole: each caster is drawn
+// into every band its box reaches (the tall pole and the floor into all of them), and the
+// shadows on the screen are the same.
+TEST_F(MaterialRender, AStillMapDrawnInBandsShowsWhatOneDrawnWholeShows) {
+    const std::string scene = std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [50, 20, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
+          "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+        {"name": "Pole", "position": [-0.8, 1.5, 0.4], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.2, 3, 0.2]}, "material": {"type": "Material"}}]},
+        {"name": "Near", "position": [0.5, 0.6, -1.4], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.6, 0.2, 0.6]}, "material": {"type": "Material"}}]},
+        {"name": "Ball", "position": [0.7, 0.8, 1.2], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "sphere", "radius": 0.3}, "material": {"type": "Material"}}]}]})";
+    auto picture = [&](int bands) {
+        Renderer().stillShadowBands = bands;
+        Test().LoadOk(scene);
+        int redraws = 0;
+        for (int i = 0; i < 45; ++i) {
+            Frame();
+            redraws += Renderer().Stats().stillShadowRedraws;
+        }
+        EXPECT_EQ(Renderer().Stats().shadowCasters, 0) << bands << " bands: all in the still map";
+        EXPECT_LE(redraws, 2) << bands << " bands";
+        return m_pixels;
+    };
+    const std::vector<uint8_t> whole = picture(1);
+    // Along the pole's shadow, 2.5 m long towards +Z (turned 20 degrees), against open floor.
+    const float shadow = Brightness(Pixel(ScreenOf({-1.3f, 0, 1.6f}))) -
+                         Brightness(Pixel(ScreenOf({-0.37f, 0, 1.6f})));
+    ASSERT_GT(shadow, 0.2f) << "the pole throws a long shadow";
+    for (int bands : {2, 3, 4, 7}) {
+        const std::vector<uint8_t> banded = picture(bands);
+        ASSERT_EQ(banded.size(), whole.size());
+        int differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            differing += std::abs(int(banded[i]) - int(whole[i])) > 2;
+        EXPECT_EQ(differing, 0) << "channels differ from the whole map's with " << bands
+                                << " bands";
+    }
+}
+
+// A caster coming to rest moves from the moving casters' map to the still one: while the still
+// map is drawn, band by band, it is still drawn with the moving ones, so its shadow is there in
+// every frame, and it is drawn every frame only until the new map is in place.
+TEST_F(MaterialRender, ACasterComingToRestKeepsItsShadowWhileTheStillMapIsDrawn) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [60, 0, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
+          "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+        {"name": "Box", "position": [0, 1, 0], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.6, 0.2, 0.6]}, "material": {"type": "Material"}}]}]})");
+    auto shadowAt = [&](float x, float z) {
+        return Brightness(Pixel(ScreenOf({x + 1.0f, 0, z + 0.7f}))) -
+               Brightness(Pixel(ScreenOf({x, 0, z + 0.7f})));
+    };
+    int firstStill = 0, lastMoving = 0;
+    for (int i = 1; i <= 45; ++i) {
+        Frame();
+        EXPECT_GT(shadowAt(0, 0), 0.15f) << "frame " << i;
+        if (Renderer().Stats().shadowCasters > 0) lastMoving = i;
+        if (!firstStill && Renderer().Stats().stillShadowRedraws && i > 1) firstStill = i;
+    }
+    ASSERT_GT(firstStill, 0) << "the box came to rest";
+    EXPECT_EQ(lastMoving, firstStill + Renderer().stillShadowBands - 1)
+        << "drawn with the moving casters until the last band is in";
 }
 
 // A round mesh small on the screen is drawn with fewer facets, and with all of them again only
