@@ -44,6 +44,16 @@ void AudioSystem::Rebuild(int outputRate) {
 }
 
 bool AudioSystem::OpenDevice() {
+#ifdef __EMSCRIPTEN__
+    if (!m_device && !m_recording.IsOpen()) {
+        m_openAfterFirstFrame = true;
+        return true;
+    }
+#endif
+    return OpenDeviceNow();
+}
+
+bool AudioSystem::OpenDeviceNow() {
     if (m_device) return true;
     if (m_recording.IsOpen()) return false;  // a recording renders from game time instead
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -58,8 +68,9 @@ bool AudioSystem::OpenDevice() {
     want.channels = 1;
     want.samples = 512;
     want.callback = MixCallback;
-    // The mixer is made for the device's rate before the callback can run.
-    Rebuild(DEVICE_RATE);
+    // The mixer is made for the device's rate before the callback can run (it already is unless
+    // a recording changed it; the sounds it already plays go on).
+    if (m_mixer->OutputRate() != DEVICE_RATE) Rebuild(DEVICE_RATE);
     want.userdata = m_mixer.get();
     // SDL converts from the mixer's rate if the device runs at another one.
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -84,6 +95,7 @@ void AudioSystem::OnPaused(bool paused) {
 }
 
 void AudioSystem::CloseDevice() {
+    m_openAfterFirstFrame = false;
     if (m_device) SDL_CloseAudioDevice(m_device);
     m_device = 0;
     if (m_audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -167,6 +179,10 @@ void AudioSystem::RemoveListener(int id) {
 }
 
 void AudioSystem::Step(FramePhase, float dt) {
+    if (m_openAfterFirstFrame && m_world.GetTime().frameCount > 1) {
+        m_openAfterFirstFrame = false;
+        OpenDeviceNow();
+    }
     if (m_device) return;  // the device's callback mixes
     // Without a device the mix follows game time, so a run's sound is the same on every run.
     m_pendingFrames += static_cast<double>(dt) * m_mixer->OutputRate();

@@ -27,6 +27,9 @@ public:
 
     // --- Set-up (before the first sound) -----------------------------------------------------
     // Opens the default output device; false (after a one-line notice) when there is none.
+    // In a browser the device opens once the first frame is drawn (true here means asked): a
+    // page's sound stays locked until the player's first touch anyway, and opening it would
+    // hold the first picture back by tens of milliseconds.
     bool OpenDevice();
     bool DeviceOpen() const { return m_device != 0; }
     // Whether the device is asking the mixer for sound now (open and not paused).
@@ -82,7 +85,10 @@ private:
     std::unique_ptr<Mixer> m_mixer;
     // Buffers that a voice may be reading, kept alive as long as the mixer (assets may go first).
     std::vector<std::shared_ptr<const SoundBuffer>> m_kept;
+    bool OpenDeviceNow();
+
     uint32_t m_device = 0;
+    bool m_openAfterFirstFrame = false;
     bool m_paused = false;
     bool m_audioSubsystem = false;
     WavWriter m_recording;

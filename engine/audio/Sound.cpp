@@ -197,7 +197,8 @@ SoundBuffer Sound::Render(int sampleRate) const {
             float held = noiseSource.Next();  // the noise wave's sample-and-hold value
             for (size_t i = 0; i < count && first + i < out.samples.size(); ++i) {
                 const double t = i / rate;
-                double f = base * std::exp2(frequencySlide * t);
+                // Most recipes hold their pitch: no power of two per sample for them.
+                double f = frequencySlide != 0.0f ? base * std::exp2(frequencySlide * t) : base;
                 if (vibratoDepth > 0)
                     f *= std::exp2(vibratoDepth * std::sin(TAU * vibratoSpeed * t) / 12.0);
                 f = std::clamp(f, 20.0, rate * 0.45);

@@ -26,13 +26,19 @@ bool InPolygon(glm::vec2 p, const glm::vec2* pts, size_t n) {
 
 // Figure coordinates: centred on the figure, y up, 1 = half the figure's width.
 bool Star(glm::vec2 p) {
-    glm::vec2 pts[10];
-    for (int i = 0; i < 10; ++i) {
-        float r = (i % 2 == 0) ? 1.0f : 0.42f;
-        float a = PI / 2 + static_cast<float>(i) * PI / 5;
-        pts[i] = {r * std::cos(a), r * std::sin(a) - 0.05f};
-    }
-    return InPolygon(p, pts, 10);
+    // The outline once, not for each of the mask's samples.
+    struct Outline {
+        glm::vec2 pts[10];
+        Outline() {
+            for (int i = 0; i < 10; ++i) {
+                float r = (i % 2 == 0) ? 1.0f : 0.42f;
+                float a = PI / 2 + static_cast<float>(i) * PI / 5;
+                pts[i] = {r * std::cos(a), r * std::sin(a) - 0.05f};
+            }
+        }
+    };
+    static const Outline s_outline;
+    return InPolygon(p, s_outline.pts, 10);
 }
 
 bool Heart(glm::vec2 p) {
