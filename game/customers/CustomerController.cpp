@@ -271,7 +271,12 @@ void CustomerCounterController::OnDisable() {
 
 void CustomerCounterController::GetStoreCounter() {
     StoreSystem::StoreCounter* counter = nullptr;
-    if (auto* counters = StoreCountersManager::Instance.Get())
+    // The counter of the spot where the shirt was chosen, while it is open; else the least busy.
+    if (const auto* shopping = GetComponent<CustomerShoppingController>())
+        if (const auto* point = shopping->currentStoreShelfWanderPoint.Get())
+            if (auto* own = point->counter.Get(); own && own->GetGameObject().ActiveSelf())
+                counter = own;
+    if (auto* counters = StoreCountersManager::Instance.Get(); counters && !counter)
         counter = counters->GetStoreCounter();
     m_storeCounter = counter;
     if (counter)

@@ -64,6 +64,11 @@ ENGINE_REGISTER(HelperData) {
     t.Field("@carried", &HelperData::carried).Required().MaxLength(1000).Range(0, MAX_DESIGNS - 1);
 }
 
+ENGINE_REGISTER(RoomData) {
+    t.Field("@path", &RoomData::room).Required().MaxLength(MAX_PATH);
+    t.Field("@open", &RoomData::open).Required();
+}
+
 ENGINE_REGISTER(StaffRatesData) {
     t.Field("@cashierSalesPerMinute", &StaffRatesData::cashierSalesPerMinute)
         .Required()
@@ -145,6 +150,8 @@ ENGINE_REGISTER(ProgressData) {
     t.Field("Staff/Level", &ProgressData::helperLevels).MaxLength(64);
     // The goals, since version 3 (ReadProgress asks for them in such a file).
     t.Field("Goals", &ProgressData::goals);
+    // The rooms beside the store; older files have none, and every room is closed.
+    t.Field("Rooms/Room", &ProgressData::rooms).MaxLength(16);
 }
 
 std::string EncodePixels(const std::vector<uint8_t>& rgba) {

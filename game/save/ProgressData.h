@@ -155,6 +155,15 @@ public:
     GiftData gift;
 };
 
+// A room beside the store that the player has bought (or not yet): the pay spot that sells it
+// keeps what was paid into it among the pay spots above.
+struct RoomData {
+    ENGINE_TYPE_NAMED(RoomData, "SavedRoom")
+public:
+    std::string room;  // object path of the room
+    bool open = false;
+};
+
 struct ProgressData {
     ENGINE_TYPE_NAMED(ProgressData, "SavedProgress")
 public:
@@ -172,7 +181,8 @@ public:
     std::vector<HelperData> helpers;        // the hired ones
     std::vector<UpgradeData> helperLevels;  // object path of each helper upgrade, its level
     StaffRatesData staffRates;
-    GoalsData goals;  // since version 3
+    GoalsData goals;              // since version 3
+    std::vector<RoomData> rooms;  // a file without them has every room closed
 };
 
 // Writes `data` as the document's root element.

@@ -30,6 +30,7 @@
 #include "game/staff/Stocker.h"
 #include "game/store/StoreCounter.h"
 #include "game/store/StoreCountersManager.h"
+#include "game/store/StoreRoom.h"
 #include "game/store/StoreShelfWanderPoints.h"
 #include "game/store/StoreSizeManager.h"
 #include "game/store/printers/PrintersManager.h"
@@ -167,13 +168,28 @@ std::shared_ptr<Engine::Material> DesignMaterial(const PrintSystem::MerchandiseP
     return material;
 }
 
-// Whether `object` is part of the store once it has the size `level`: objects that stand for a
-// size are there at that size only, objects added by a size from that size on.
-bool InStoreAt(const Engine::GameObject& object, int32_t level) {
+// Whether the record `d` has the room `room` open.
+bool OpenIn(const ProgressData& d, const StoreSystem::StoreRoom& room) {
+    const std::string path = room.GetGameObject().Path();
+    return std::any_of(d.rooms.begin(), d.rooms.end(),
+                       [&](const RoomData& r) { return r.open && r.room == path; });
+}
+
+// Whether `object` is part of the store once it has the size `level` and the rooms `d` opens:
+// objects that stand for a size are there at that size only, objects added by a size from that
+// size on, objects a room adds while it is open.
+bool InStoreAt(const Engine::World& world, const Engine::GameObject& object, int32_t level,
+               const ProgressData& d) {
     const auto* sizes = StoreSystem::StoreSizeManager::Instance.Get();
+    const std::vector<StoreSystem::StoreRoom*> rooms = Every<StoreSystem::StoreRoom>(world);
     for (const Engine::GameObject* o = &object; o;
          o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->GetGameObject() : nullptr) {
         bool decided = false;
+        for (const StoreSystem::StoreRoom* room : rooms)
+            if (!decided && room->Adds(*o)) {
+                if (!OpenIn(d, *room)) return false;
+                decided = true;
+            }
         if (sizes) {
             const auto& standIns = sizes->fullyReplaceableObjectsPerStoreSizeLevel;
             for (size_t k = 0; k < standIns.size() && !decided; ++k)
@@ -379,6 +395,8 @@ ProgressData CaptureProgress(const Engine::World& world, const DesignRecorder* r
     for (const Staff::HelperUpgrade* u : Every<Staff::HelperUpgrade>(world))
         d.helperLevels.push_back({u->GetGameObject().Path(), u->level});
     d.staffRates = CaptureStaffRates(world);
+    for (const StoreSystem::StoreRoom* room : Every<StoreSystem::StoreRoom>(world))
+        d.rooms.push_back({room->GetGameObject().Path(), room->IsOpen()});
     // Every other shirt of a printer lies in (or flies to) its shirts zone.
     for (const StackableShirt* shirt : Every<StackableShirt>(world)) {
         if (placed.count(shirt) || shirt->GetTransform().Parent() != nullptr) continue;
@@ -470,11 +488,18 @@ bool CheckProgress(const Engine::World& world, const ProgressData& d, std::strin
                             ", but there are " + std::to_string(designs));
         return true;
     };
+    // The rooms before the shelves: a shelf of a room is there only once the room is open.
+    seen.clear();
+    for (const RoomData& r : d.rooms) {
+        if (!ComponentAt<StoreSystem::StoreRoom>(world, r.room))
+            return fail("no room \"" + r.room + "\" beside this store");
+        if (!seen.insert(r.room).second) return fail("the room \"" + r.room + "\" is listed twice");
+    }
     seen.clear();
     for (const ShelfData& shelf : d.shelves) {
         const ShelfController* at = ShelfAt(world, shelf.shelf);
         if (!at) return fail("no shelf \"" + shelf.shelf + "\" in this store");
-        if (!shelf.shirts.empty() && !InStoreAt(at->GetGameObject(), storeSize))
+        if (!shelf.shirts.empty() && !InStoreAt(world, at->GetGameObject(), storeSize, d))
             return fail("the shelf \"" + shelf.shelf + "\" holds shirts, but the store of size " +
                         std::to_string(storeSize) + " has no such shelf");
         if (!seen.insert(shelf.shelf).second)
@@ -565,6 +590,10 @@ void ApplyProgress(Engine::World& world, const ProgressData& d, DesignRecorder* 
                 }
         upgrades->UpdateButtonsUI();
     }
+    // The rooms bought open next, before anything is laid on their shelves or floors.
+    for (const RoomData& r : d.rooms)
+        if (StoreSystem::StoreRoom* room = ComponentAt<StoreSystem::StoreRoom>(world, r.room))
+            if (r.open) room->Restore();
     if (GameManager* game = GameManager::Instance.Get()) game->money = d.money;
     if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) label->ShowValueAtOnce();
     if (UpgradesManager* upgrades = UpgradesManager::Instance.Get())

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/data/Codecs.h"
+#include "game/store/StoreShelfWanderPoints.h"
 
 namespace Orvane::StoreSystem {
 
@@ -21,12 +22,28 @@ void StoreCountersManager::Check(const StoreCountersManager& m, Engine::Validati
             r.Error("storeCounters", "entry " + std::to_string(i) + " is empty");
 }
 
+namespace {
+
+// Whether browsing spots name `counter` as theirs: a room's own counter, which takes only the
+// customers who chose there.
+bool Claimed(const StoreCounter* counter) {
+    if (const auto* spots = StoreShelfWanderPointsManager::Instance.Get())
+        for (const auto& ref : spots->storeShelfWanderPoints)
+            if (const StoreShelfWanderPoint* spot = ref.Get();
+                spot && spot->counter.Get() == counter)
+                return true;
+    return false;
+}
+
+}  // namespace
+
 StoreCounter* StoreCountersManager::GetStoreCounter() const {
     if (storeCounters.empty()) return nullptr;
     StoreCounter* choice = storeCounters[0].Get();
+    if (Claimed(choice)) choice = nullptr;
     for (size_t i = 0; i < storeCounters.size(); ++i) {
         StoreCounter* counter = storeCounters[i].Get();
-        if (!counter || !counter->GetGameObject().ActiveSelf()) continue;
+        if (!counter || !counter->GetGameObject().ActiveSelf() || Claimed(counter)) continue;
         if (!choice || counter->CustomersCount() < choice->CustomersCount()) choice = counter;
     }
     return choice;

@@ -20,7 +20,8 @@ public:
     std::vector<Engine::Ref<StoreCounter>> storeCounters;  // at least one
 
     // The counter with the strictly shortest queue among the active ones; ties keep the earlier.
-    // The first counter is the starting choice whatever its active flag.
+    // The first counter is the starting choice whatever its active flag. A counter that browsing
+    // spots name as theirs (StoreShelfWanderPoint::counter) is left out: it serves only them.
     StoreCounter* GetStoreCounter() const;
 
     static void Check(const StoreCountersManager& m, Engine::ValidationReport& r);

@@ -4,6 +4,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Codecs.h"
+#include "game/store/StoreCounter.h"
 
 namespace Orvane::StoreSystem {
 
@@ -11,6 +12,7 @@ ENGINE_REGISTER(StoreShelfWanderPoint) {
     t.Field("shelfController", &StoreShelfWanderPoint::shelfController);
     t.Field("size", &StoreShelfWanderPoint::size).Range(0, 1000);
     t.Field("offset", &StoreShelfWanderPoint::offset);
+    t.Field("counter", &StoreShelfWanderPoint::counter);
     t.Validate(&StoreShelfWanderPoint::Check);
 }
 

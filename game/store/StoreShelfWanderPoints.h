@@ -17,6 +17,8 @@ class ValidationReport;
 
 namespace Orvane::StoreSystem {
 
+class StoreCounter;
+
 // One browsing spot: a rectangle on the floor next to a shelf.
 class StoreShelfWanderPoint : public Engine::Component {
     ENGINE_TYPE(StoreShelfWanderPoint)
@@ -24,6 +26,10 @@ public:
     Engine::Ref<StackSystem::ShelfController> shelfController;
     glm::vec3 size{1.0f, 1.0f, 1.0f};  // full extents along world x and z, metres; y unused
     glm::vec3 offset{0.0f};            // rectangle centre from the object's world position, metres
+    // Where a customer who chose a shirt here pays, while that counter is open (its object
+    // active); empty: at the least busy counter, as everywhere else. A room of its own has its
+    // own counter, so its customers do not walk back through the store to pay.
+    Engine::Ref<StoreCounter> counter;
 
     // A uniform point of the rectangle, at the height of the object plus offset.y. Draws x, then z.
     glm::vec3 GetRandomPointInArea() const;

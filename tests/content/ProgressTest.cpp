@@ -113,8 +113,8 @@ std::shared_ptr<Engine::Material> PaintedMaterial(int seed) {
     return material;
 }
 
-// The late game: every upgrade bought, a design on every printer, shirts in the zones, on the
-// shelves and in the player's arms.
+// The late game: every upgrade bought, the second room too, a design on every printer, shirts in
+// the zones, on the shelves and in the player's arms.
 void PlayToLateGame(ShippedGame& game) {
     game.Step(3);
     auto* gm = Orvane::GameManager::Instance.Get();
@@ -128,6 +128,7 @@ void PlayToLateGame(ShippedGame& game) {
     Orvane::UI::MoneyUI::Instance->UpdateValue();
     for (const auto& u : upgrades->upgrades)
         ASSERT_EQ(u->level, u->maxLevel) << u->GetGameObject().Path();
+    ASSERT_TRUE(ContentTest::BuyRoom(game));
     auto merch = AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
     ASSERT_EQ(merch.size(), 1u);
     int i = 0;
@@ -205,6 +206,75 @@ TEST(Progress, AnEarlierGamesFileResumes) {
     const auto* printer =
         Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers[0].Get();
     ASSERT_TRUE(printer && printer->merchandisePreset) << "the first printer prints again";
+}
+
+// The second room resumes as it was left: bought, with the player standing in it, or not yet
+// bought with part of its price paid into its spot (which stays on offer for the rest).
+TEST(Progress, TheSecondRoomResumesOpenOrWithWhatWasPaidForIt) {
+    struct Case {
+        const char* name;
+        bool buy;           // the whole price paid, the room opened
+        int32_t paidCoins;  // else what is paid in before the player steps off the spot
+    };
+    for (const Case& c : {Case{"bought", true, 0}, Case{"partly paid", false, 5000}}) {
+        SCOPED_TRACE(c.name);
+        SaveFolder folder;
+        const glm::vec3 inRoom{-13.2f, 0.0f, 6.0f};
+        int32_t paid = 0, price = 0;
+        glm::vec3 standing{0.0f};
+        {
+            KeptGame game(folder.File());
+            game.Step(3);
+            auto* upgrades = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
+            for (const auto& u : upgrades->upgrades)
+                if (u->GetGameObject().Path() == "Upgrades/StoreSize")
+                    while (u->level < u->maxLevel) {
+                        Orvane::GameManager::Instance->money = 10'000'000;
+                        upgrades->TryUpgrade(*u);
+                    }
+            // What is left is not kept: the save counts money that comes in as takings.
+            Orvane::GameManager::Instance->money = 0;
+            auto* spot = game.Find(ContentTest::ROOM_SPOT)->GetComponent<Orvane::Zones::PaySpot>();
+            Engine::GameObject* player = game.Find("Player");
+            if (c.buy) {
+                ASSERT_TRUE(ContentTest::BuyRoom(game));
+                player->GetTransform().SetPosition(inRoom);
+            } else {
+                Orvane::GameManager::Instance->money = spot->Remaining();
+                game.Step(2);  // offered
+                Orvane::GameManager::Instance->money = c.paidCoins;
+                player->GetTransform().SetPosition(spot->GetTransform().Position());
+                game.Step(200);  // pays in all there is, then stands with nothing left
+                player->GetTransform().SetPosition({0.0f, 0.0f, -6.0f});
+            }
+            Engine::Physics::SyncTransforms();
+            game.Step(2);
+            paid = spot->paid;
+            price = spot->price;
+            standing = player->GetTransform().Position();
+            ASSERT_TRUE(SavedToDisk());
+        }
+        EXPECT_EQ(paid, c.buy ? price : c.paidCoins);
+        KeptGame game(folder.File(), 3);
+        game.Step(3);
+        EXPECT_EQ(ProgressManager::Instance->StartState(), "resumed");
+        auto* room = game.Find(ContentTest::ROOM)->GetComponent<Orvane::StoreSystem::StoreRoom>();
+        auto* spot = game.Find(ContentTest::ROOM_SPOT)->GetComponent<Orvane::Zones::PaySpot>();
+        EXPECT_EQ(room->IsOpen(), c.buy);
+        EXPECT_EQ(spot->paid, paid);
+        EXPECT_EQ(spot->IsPaid(), c.buy);
+        EXPECT_EQ(spot->Shown(), !c.buy) << "the rest of the price stays on offer";
+        EXPECT_EQ(game.Find("Store/SecondRoom/Floor")->ActiveInHierarchy(), c.buy);
+        EXPECT_EQ(game.Find("Store/Room/LeftWall")->GetTransform().Position().x,
+                  c.buy ? -17.2f : -9.2f);
+        const glm::vec3 at = game.Find("Player")->GetTransform().Position();
+        EXPECT_LT(glm::length(glm::vec2(at.x - standing.x, at.z - standing.z)), 0.05f)
+            << "the player resumes where it stood";
+        glm::vec3 on;
+        EXPECT_EQ(game.world.GetService<Engine::NavigationWorld>().NearestPoint(inRoom, on, 0.3f),
+                  c.buy)
+            << "the room's floor is walkable only once bought";
+    }
 }
 
 // The keys whose values differ, one a line; empty when the two are the same.
@@ -288,6 +358,30 @@ TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
         {"pixels cut short",
          [](const std::string& t) { return Replace(t, "</Texture>", " 5*000000ff</Texture>"); },
          "more pixels than the texture holds"},
+        {"room that does not exist",
+         [](const std::string& t) {
+             return Replace(t, "<Room path=\"Store/SecondRoom\"", "<Room path=\"Store/Cellar\"");
+         },
+         "no room \"Store/Cellar\""},
+        {"room listed twice",
+         [](const std::string& t) {
+             return Replace(t, "<Room path=\"Store/SecondRoom\" open=\"true\" />",
+                            "<Room path=\"Store/SecondRoom\" open=\"true\" /><Room "
+                            "path=\"Store/SecondRoom\" open=\"false\" />");
+         },
+         "the room \"Store/SecondRoom\" is listed twice"},
+        {"shirts on the shelf of a room not bought",
+         [](const std::string& t) {
+             return Replace(t, "<Room path=\"Store/SecondRoom\" open=\"true\" />",
+                            "<Room path=\"Store/SecondRoom\" open=\"false\" />");
+         },
+         "the shelf \"Store/SecondRoom/Shelf"},
+        {"room without its state",
+         [](const std::string& t) {
+             return Replace(t, "<Room path=\"Store/SecondRoom\" open=\"true\" />",
+                            "<Room path=\"Store/SecondRoom\" />");
+         },
+         "Rooms/Room[1]: missing required field \"@open\""},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);

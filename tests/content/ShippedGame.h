@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/Physics.h"
+#include "game/core/GameManager.h"
+#include "game/store/StoreRoom.h"
+#include "game/zones/PaySpot.h"
 #include "support/TestScene.h"
 
 namespace ContentTest {
@@ -39,6 +46,29 @@ std::vector<T*> AllOf(const Engine::World& world) {
         for (const auto& c : o->Components())
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     return out;
+}
+
+// The shipped store's second room and the pay spot that sells it.
+inline constexpr const char* ROOM = "Store/SecondRoom";
+inline constexpr const char* ROOM_SPOT = "Store/SecondRoom/OpenRoomSpot";
+
+// Buys the second room as a player does: money enough (some is given when it is short), then the
+// player stands on its pay spot until the room opens. The store must have its last size already.
+// False when it does not open.
+inline bool BuyRoom(ShippedGame& game) {
+    Engine::GameObject* player = game.Find("Player");
+    Engine::GameObject* spotObject = game.Find(ROOM_SPOT);
+    Engine::GameObject* roomObject = game.Find(ROOM);
+    auto* spot = spotObject ? spotObject->GetComponent<Orvane::Zones::PaySpot>() : nullptr;
+    auto* room = roomObject ? roomObject->GetComponent<Orvane::StoreSystem::StoreRoom>() : nullptr;
+    if (!player || !spot || !room || !Orvane::GameManager::Instance) return false;
+    int32_t& money = Orvane::GameManager::Instance->money;
+    money = std::max(money, spot->Remaining());
+    game.Step(1, DT);  // the spot is offered
+    player->GetTransform().SetPosition(spot->GetTransform().Position());
+    Engine::Physics::SyncTransforms();
+    for (int frame = 0; frame < 600 && !room->IsOpen(); ++frame) game.Step(1, DT);
+    return room->IsOpen();
 }
 
 }  // namespace ContentTest

@@ -253,8 +253,9 @@ TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
 
     App::Autoplay::AutoplayBot bot(game.world);
     game.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
-    // Seven minutes: the helpers are hired first, then four six-pattern designs are made.
-    constexpr int SECONDS = 420;
+    // Nine minutes: the helpers are hired first and the second room bought, then five six-pattern
+    // designs are made.
+    constexpr int SECONDS = 540;
     game.Step(static_cast<int>(SECONDS / DT), DT);
     ASSERT_TRUE(audio.StopRecording());
 
@@ -262,7 +263,8 @@ TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
         for (const auto& ref : u->upgrades)
             EXPECT_TRUE(ref.Get() && ref.Get()->Maxed()) << "an upgrade left to buy";
     for (auto* p : AllOf<Orvane::StoreSystem::Printers::PrinterController>(game.world))
-        EXPECT_TRUE(p->merchandisePreset) << "a printer never printed";
+        EXPECT_TRUE(p->merchandisePreset || !p->GetGameObject().ActiveInHierarchy())
+            << p->GetGameObject().Path() << " never printed";
     EXPECT_GT(landings, 400) << "the printers were not busy enough to test the mix";
 
     int rate = 0;

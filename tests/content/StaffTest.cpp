@@ -177,8 +177,11 @@ TEST(ShippedStocker, MovesEveryPrintedShirtToTheShelvesWithNothingLostAtEverySto
         auto merch =
             AllOf<Orvane::PrintSystem::Selections::MerchandiseSelectionManager>(game.world);
         ASSERT_EQ(merch.size(), 1u);
-        const auto& printers =
-            Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers;
+        // The printers of the store at this size (not those of a room it has not bought).
+        std::vector<Engine::Ref<Orvane::StoreSystem::Printers::PrinterController>> printers;
+        for (const auto& p :
+             Orvane::StoreSystem::Printers::PrintersManager::Instance->printerControllers)
+            if (p && p->GetGameObject().ActiveInHierarchy()) printers.push_back(p);
         for (size_t i = 0; i < printers.size(); ++i) {
             const auto& presets = merch[0]->merchandisePresets;
             printers[i]->ActivatePrinter(presets[i % presets.size()],

@@ -35,12 +35,14 @@
 #include "game/store/StoreAccesswaysManager.h"
 #include "game/store/StoreCounter.h"
 #include "game/store/StoreCountersManager.h"
+#include "game/store/StoreRoom.h"
 #include "game/store/StoreShelfWanderPoints.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/ShelfStacker.h"
 #include "game/store/stack/StackableShirt.h"
 #include "game/upgrades/UpgradeStoreSize.h"
 #include "game/upgrades/UpgradesManager.h"
+#include "game/zones/PaySpot.h"
 #include "game/zones/ZoneBase.h"
 
 namespace {
@@ -52,8 +54,10 @@ using Orvane::StoreSystem::StoreCounter;
 using Orvane::StoreSystem::StoreShelfWanderPoint;
 using Orvane::StoreSystem::StackSystem::ShelfController;
 
-// Store-size levels 0 (as the game starts) to the upgrade's maximum; one case per level.
+// Store-size levels 0 (as the game starts) to the upgrade's maximum; one case per level, and
+// one more (ROOM_OPEN) for the largest store with its second room bought.
 constexpr int LEVELS = 7;
+constexpr int ROOM_OPEN = LEVELS;
 // How far a walk may end from the point it was meant for (the mesh's cells are 0.1 m).
 constexpr float ARRIVAL = 0.1f;
 // The floor of the store is at height 0.
@@ -89,10 +93,12 @@ Extent WorldBox(const Engine::BoxCollider& box) {
 }
 
 // The shipped game grown to a store-size level: money enough, then the store-size upgrade bought
-// through the upgrades manager once per level, as its button does.
+// through the upgrades manager once per level, as its button does; at ROOM_OPEN the largest
+// store, and then its second room bought on its pay spot.
 class GrownStore {
 public:
-    explicit GrownStore(int level) {
+    explicit GrownStore(int stage) {
+        const int level = std::min(stage, LEVELS - 1);
         game.Step(1, DT);  // start-up: the upgrades apply their scene levels
         for (auto* u : AllOf<Orvane::UpgradeSystem::UpgradeStoreSize>(game.world)) storeSize = u;
         manager = Orvane::UpgradeSystem::UpgradesManager::Instance.Get();
@@ -107,6 +113,9 @@ public:
         }
         EXPECT_EQ(storeSize->level, level);
         game.Step(1, DT);
+        if (stage == ROOM_OPEN) {
+            EXPECT_TRUE(ContentTest::BuyRoom(game)) << "the room did not open";
+        }
         Engine::Physics::SyncTransforms();
     }
 
@@ -465,9 +474,52 @@ TEST_P(StoreAtEverySize, TheFloorIsOneShadeAndItsStripesRunWallToWall) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, StoreAtEverySize, testing::Range(0, LEVELS),
+// The second room is part of the store only once it is bought: before, its floor, walls and
+// furniture are hidden, the store's left wall is whole with a closed door in it and no way leads
+// there; after, the door is a doorway, the store's left wall is the room's far wall, and there is
+// a way from the entrances to the middle of the room.
+TEST_P(StoreAtEverySize, TheSecondRoomIsThereOnlyOnceBought) {
+    GrownStore store(GetParam());
+    ASSERT_NE(store.storeSize, nullptr);
+    const bool open = GetParam() == ROOM_OPEN;
+    Engine::GameObject* roomObject = store.game.Find(ContentTest::ROOM);
+    ASSERT_NE(roomObject, nullptr);
+    auto* room = roomObject->GetComponent<Orvane::StoreSystem::StoreRoom>();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->IsOpen(), open);
+    for (const char* part : {"Floor", "WallSouth", "WallNorth", "BackWall", "FrontWall", "Shelf0",
+                             "Printer0", "Counter", "CounterZone"}) {
+        Engine::GameObject* o = store.game.Find(std::string(ContentTest::ROOM) + "/" + part);
+        ASSERT_NE(o, nullptr) << part;
+        EXPECT_EQ(o->ActiveInHierarchy(), open) << "store size " << GetParam() << ": " << part;
+    }
+    EXPECT_EQ(store.game.Find(std::string(ContentTest::ROOM) + "/ClosedDoor")->ActiveSelf(), !open);
+    const float leftWall = store.game.Find("Store/Room/LeftWall")->GetTransform().Position().x;
+    EXPECT_FLOAT_EQ(leftWall, open ? -17.2f : -9.2f);
+
+    auto& nav = store.Nav();
+    const glm::vec3 inside{-13.2f, 0.0f, 6.0f};
+    glm::vec3 on;
+    const bool walkable = nav.NearestPoint(inside, on, 0.5f) && Flat(on, inside) < ARRIVAL;
+    EXPECT_EQ(walkable, open) << "store size " << GetParam() << ": the room's floor";
+    const glm::vec3 entrance =
+        Orvane::StoreSystem::StoreAccesswaysManager::Instance->entrances[0]->Position();
+    if (open)
+        EXPECT_TRUE(WalkEndsAt(nav, entrance, inside));
+    else
+        EXPECT_FALSE(nav.PathExists(entrance, inside))
+            << "store size " << GetParam() << ": a way leads into the closed room";
+    // The pay spot shows only where the store can grow no more and the room is not yet bought.
+    auto* spot = store.game.Find(ContentTest::ROOM_SPOT)->GetComponent<Orvane::Zones::PaySpot>();
+    Orvane::GameManager::Instance->money = 1'000'000;
+    store.game.Step(2, DT);
+    EXPECT_EQ(spot->Shown(), GetParam() == LEVELS - 1) << "store size " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StoreAtEverySize, testing::Range(0, ROOM_OPEN + 1),
                          [](const testing::TestParamInfo<int>& p) {
-                             return "StoreSize" + std::to_string(p.param);
+                             return p.param == ROOM_OPEN ? std::string("SecondRoomOpen")
+                                                         : "StoreSize" + std::to_string(p.param);
                          });
 
 // A customer who has walked to a shelf and turned to it stands on the floor and looks at the shelf
@@ -580,6 +632,57 @@ TEST(ShippedCustomers, KeepTheirWaysWhenTheStoreGrowsAndItsMeshIsBuiltOnTheWorke
         EXPECT_TRUE(arrived[i]) << onTheirWay[i]->GetGameObject().Name() << " never reached "
                                 << Str(destinations[i]) << "; it stands at "
                                 << Str(onTheirWay[i]->GetTransform().Position());
+}
+
+// With shirts only on a shelf of the second room, customers walk in from the street, through the
+// store and its doorway, choose there and queue at the room's own counter (no other), where the
+// player, standing in the counter's zone, sells to them.
+TEST(ShippedCustomers, ChooseInTheSecondRoomAndPayAtItsCounter) {
+    GrownStore store(ROOM_OPEN);
+    ASSERT_NE(store.storeSize, nullptr);
+    ShippedGame& game = store.game;
+    const std::string room = ContentTest::ROOM;
+    auto* shelf = game.Find(room + "/Shelf0")->GetComponent<ShelfController>();
+    auto* spot = game.Find(room + "/BrowseSpot0")->GetComponent<StoreShelfWanderPoint>();
+    auto* counter = game.Find(room + "/Counter")->GetComponent<StoreCounter>();
+    Engine::GameObject* zone = game.Find(room + "/CounterZone");
+    ASSERT_TRUE(shelf && spot && counter && zone);
+    std::vector<Engine::LoadError> errors;
+    Engine::GameObject* shirtTemplate =
+        game.assets.Template("templates/store/folded_tshirt.json", errors);
+    ASSERT_NE(shirtTemplate, nullptr) << (errors.empty() ? "" : errors[0].ToString());
+    for (int i = 0; i < 6; ++i)
+        shelf->AddToShelf(*Engine::Instantiate(*shirtTemplate)
+                               .GetComponent<Orvane::StoreSystem::StackSystem::StackableShirt>());
+    Engine::GameObject* player = game.Find("Player");
+    player->GetTransform().SetPosition(zone->GetTransform().Position());
+    Engine::Physics::SyncTransforms();
+
+    bool browsedThere = false;
+    int queuedThere = 0, queuedElsewhere = 0, sold = 0;
+    std::vector<const void*> seen;
+    int money = Orvane::GameManager::Instance->money;
+    for (int frame = 0; frame < 60 * 120 && sold == 0; ++frame) {
+        game.Step(1, DT);
+        for (auto* shopper : store.Active<Orvane::CustomerSystem::AI::CustomerShoppingController>())
+            if (shopper->currentStoreShelfWanderPoint.Get() == spot &&
+                Flat(shopper->GetTransform().Position(), spot->GetTransform().Position()) < 1.0f)
+                browsedThere = true;
+        for (StoreCounter* c : store.Counters())
+            for (const auto& member : c->customersInQueue)
+                if (member && std::find(seen.begin(), seen.end(), member.Get()) == seen.end()) {
+                    seen.push_back(member.Get());
+                    ++(c == counter ? queuedThere : queuedElsewhere);
+                }
+        const int now = Orvane::GameManager::Instance->money;
+        if (now > money) ++sold;
+        money = now;
+    }
+    EXPECT_TRUE(browsedThere) << "no customer stood at the room's shelf";
+    EXPECT_GE(queuedThere, 1) << "no customer queued at the room's counter";
+    EXPECT_EQ(queuedElsewhere, 0) << "customers of the room queued at the store's counters";
+    EXPECT_EQ(sold, 1) << "the room's counter sold nothing";
+    EXPECT_TRUE(counter->isSupervised) << "the player in the zone does not sell at the counter";
 }
 
 // Wherever the player walks, straight on in any direction from the street or from inside the

@@ -494,8 +494,10 @@ TEST(AutoplayGame, AnHourOfPlayDesignsEveryPrinterBuysEveryUpgradeAndStaysBounde
         EXPECT_GE(u->level, 1) << u->GetGameObject().Name() << " was never bought";
     for (int size = 0; size <= storeSize->level; ++size)
         EXPECT_GT(salesAtSize[static_cast<size_t>(size)], 0) << "no sale at store size " << size;
+    // Every printer of the store as it stands (a room not bought yet has its printer hidden).
     for (auto* p : AllOf<PrinterController>(w.world))
-        EXPECT_TRUE(p->IsPrinting()) << p->GetGameObject().Name() << " never got a design";
+        EXPECT_TRUE(p->IsPrinting() || !p->GetGameObject().ActiveInHierarchy())
+            << p->GetGameObject().Name() << " never got a design";
     EXPECT_NE(bot.Summary().find("time=3600.00"), std::string::npos) << bot.Summary();
 }
 

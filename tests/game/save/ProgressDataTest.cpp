@@ -326,6 +326,10 @@ TEST(ProgressData, AnEarlierGamesFileReadsAndWritesBackTheSame) {
     // The parts that came after the file's version, as a new game has them.
     written = Without(written, "  <Staff>", "</Staff>\n");
     written = Without(written, "  <Goals ", "</Goals>\n");
+    // The rooms came later too: none in such a file, an empty list when written back.
+    const size_t rooms = written.find("  <Rooms />\n");
+    ASSERT_NE(rooms, std::string::npos);
+    written.erase(rooms, 12);
     EXPECT_TRUE(written == expected) << "the file written differs from the file read";
 }
 
