@@ -47,5 +47,16 @@ foreach(f IN LISTS _web_page_files)
     DEPENDS "${_web_page_src}/${f}" VERBATIM)
   list(APPEND _web_page_outputs "${WEB_SITE_DIR}/${f}")
 endforeach()
+# Home screens want PNG icons: drawn from the same shapes as icon.svg by a script of the project.
+find_program(WEB_NODE NAMES node nodejs REQUIRED)
+set(_web_icon_sizes 180 192 512)
+set(_web_icons "")
+foreach(size IN LISTS _web_icon_sizes)
+  list(APPEND _web_icons "${WEB_SITE_DIR}/icon-${size}.png")
+endforeach()
+add_custom_command(OUTPUT ${_web_icons}
+  COMMAND ${WEB_NODE} "${CMAKE_SOURCE_DIR}/scripts/make-icons.mjs" "${WEB_SITE_DIR}" ${_web_icon_sizes}
+  DEPENDS "${CMAKE_SOURCE_DIR}/scripts/make-icons.mjs" VERBATIM)
+list(APPEND _web_page_outputs ${_web_icons})
 add_custom_target(web_page ALL DEPENDS ${_web_page_outputs})
 add_dependencies(printshop web_page)

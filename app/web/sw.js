@@ -4,7 +4,7 @@
 'use strict';
 var CACHE = 'printshop';
 var FILES = ['./', 'index.html', 'printshop.js', 'printshop.wasm', 'printshop.data',
-             'manifest.webmanifest', 'icon.svg'];
+             'manifest.webmanifest', 'icon.svg', 'icon-180.png', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) { return cache.addAll(FILES); })

@@ -1,6 +1,6 @@
 // The page in headless Chromium (WebGL 2 through SwiftShader) at a phone's size: the first frame,
 // walking by a touch drag on the stick, the settings by a tap, the progress kept over a reload,
-// and the page's own messages for a broken asset and for a browser without WebGL 2.
+// the page's own messages for a broken asset and for a browser without WebGL 2, and its icons.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -121,6 +121,39 @@ test('a browser without WebGL 2 is told so', async () => {
     const message = await b.waitFor(`return document.getElementById('overlay').className === 'error' &&
       document.getElementById('status').textContent`, 15000, 'the message');
     assert.match(message, /needs WebGL 2/);
+  } finally {
+    await b.close();
+  }
+});
+
+test('every icon of the manifest and the page loads at its stated size', async () => {
+  const b = await Browser.open(PHONE);
+  try {
+    await b.go(`${server.url}?nosw&args=--frames%201`);
+    const icons = await b.runAsync(`const done = arguments[arguments.length - 1];
+      const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+      const listed = manifest.icons.map((i) => ({ src: new URL(i.src, location.href).href, sizes: i.sizes, type: i.type }));
+      const touch = document.querySelector('link[rel=apple-touch-icon]').href;
+      listed.push({ src: touch, sizes: '180x180', type: 'image/png' });
+      const seen = [];
+      for (const icon of listed) {
+        const response = await fetch(icon.src);
+        const image = new Image();
+        image.src = icon.src;
+        const decoded = await image.decode().then(() => true, () => false);
+        seen.push({ src: icon.src.split('/').pop(), sizes: icon.sizes, type: icon.type, status: response.status,
+          contentType: response.headers.get('Content-Type'), decoded,
+          size: image.naturalWidth + 'x' + image.naturalHeight });
+      }
+      done(seen);`);
+    const pngs = icons.filter((i) => i.type === 'image/png');
+    assert.deepEqual(pngs.map((i) => i.sizes).sort(), ['180x180', '192x192', '512x512'], 'PNG icons for home screens');
+    for (const icon of icons) {
+      assert.equal(icon.status, 200, `${icon.src} is served`);
+      assert.equal(icon.contentType, icon.type, `${icon.src} is served as ${icon.type}`);
+      assert.ok(icon.decoded, `${icon.src} is a picture the browser shows`);
+      if (icon.sizes !== 'any') assert.equal(icon.size, icon.sizes, `${icon.src} has its stated size`);
+    }
   } finally {
     await b.close();
   }
