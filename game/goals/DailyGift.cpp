@@ -37,6 +37,7 @@ ENGINE_REGISTER(DailyGift) {
     t.DumpOnly("m_available", &DailyGift::m_available);
     t.DumpOnly("m_paid", &DailyGift::m_paid);
     t.Method("Claim", &DailyGift::Claim);
+    t.Method("Show", &DailyGift::Show);
     t.Validate(&DailyGift::Check);
 }
 

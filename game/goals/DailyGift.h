@@ -52,6 +52,9 @@ public:
     void Refresh();
     // A resumed game's streak.
     void Restore(int64_t lastClaimDay, int32_t streak, int64_t paid);
+    // Shows the offer while a gift waits and hides it otherwise (again after a screen that hid
+    // it, such as the studio).
+    void Show();
 
     void Start() override;
     void Update() override;
@@ -59,8 +62,6 @@ public:
     static void Check(const DailyGift& g, Engine::ValidationReport& r);
 
 private:
-    void Show();
-
     int64_t m_lastClaimDay = -1;  // -1: never claimed
     int32_t m_streak = 0;         // days in a row, counting the last claim
     int32_t m_offerDay = 1;       // the streak day a waiting gift counts as

@@ -24,9 +24,11 @@ public:
     Engine::Ref<Engine::GameObject> unlockedBy;
     // Shown while the merchandise is locked (says what brings it).
     Engine::Ref<Engine::GameObject> lockedSign;
+    // Optional: shown while this merchandise is the one chosen (with the rim light).
+    Engine::Ref<Engine::GameObject> chosenMark;
 
     bool Unlocked() const;
-    // Shows or hides the locked sign; each time the studio opens.
+    // Shows or hides the locked sign, and hides the chosen mark; each time the studio opens.
     void OnEnable() override;
 
     void GetSelected();

@@ -8,6 +8,8 @@
 #include <set>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/WorldDisplay.h"
 #include "game/camera/PrintCameraController.h"
 #include "game/core/GameManager.h"
 #include "game/player/PlayerTestSupport.h"
@@ -563,6 +566,44 @@ void Bounds(Engine::GameObject& piece, const Engine::Camera& camera, Box& world,
     screen.hi.z = 1;
 }
 
+// Each pattern's piece is a base plate with the pattern raised on it, which slides into a wing's
+// slot of the plate's size: nothing of the pattern may reach past the plate's edges.
+TEST(Studio, EveryPatternPieceFitsWithinItsBasePlate) {
+    const auto folder = TestSupport::AssetsDir() / "templates" / "print" / "patterns";
+    int pieces = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto doc = nlohmann::json::parse(ContentTest::ReadText(entry.path()));
+        const auto& parts = doc.at("object").at("components").at(0).at("mesh").at("parts");
+        ASSERT_GE(parts.size(), 2u) << "a plate and the pattern on it";
+        const glm::vec2 plate(parts[0].at("size")[0].get<float>() * 0.5f,
+                              parts[0].at("size")[2].get<float>() * 0.5f);
+        for (size_t i = 1; i < parts.size(); ++i) {
+            const auto& part = parts[i];
+            const std::string shape = part.at("shape");
+            const auto offset = part.value("offset", std::vector<float>{0, 0, 0});
+            const auto euler = part.value("euler", std::vector<float>{0, 0, 0});
+            // Half the part's footprint on the plate, turned about the vertical by euler y (the
+            // pieces' parts turn only about it, or stand round ones up on edge).
+            glm::vec2 half(0.0f);
+            if (shape == "box" || shape == "roundedBox") {
+                const float a = glm::radians(euler[1]);
+                const float hx = part.at("size")[0].get<float>() * 0.5f;
+                const float hz = part.at("size")[2].get<float>() * 0.5f;
+                half = {std::abs(std::cos(a)) * hx + std::abs(std::sin(a)) * hz,
+                        std::abs(std::sin(a)) * hx + std::abs(std::cos(a)) * hz};
+            } else {
+                const float r = part.at("radius").get<float>() + part.value("thickness", 0.0f);
+                half = {r, r};
+            }
+            EXPECT_LE(std::abs(offset[0]) + half.x, plate.x + 1e-4f) << shape << " part " << i;
+            EXPECT_LE(std::abs(offset[2]) + half.y, plate.y + 1e-4f) << shape << " part " << i;
+        }
+        ++pieces;
+    }
+    EXPECT_GE(pieces, 8);
+}
+
 TEST(Studio, NoTwoPiecesOfADesignOverlapForAnyPatternsCount) {
     int maxCount = 0;
     {
@@ -806,6 +847,97 @@ TEST(Studio, TheChosenPatternAndColourButtonsAreMarked) {
     EXPECT_EQ(chosen(ColorButton, colors), std::vector<int>{s.colors->CurrentColorIndex()});
     s.Press(ColorButton(3));
     EXPECT_EQ(chosen(ColorButton, colors), std::vector<int>{3});
+}
+
+// The store's goals and the daily gift belong to the store: hidden over the studio's steps, and
+// back as they were (the gift still waiting) once the visit ends. The studio's own world labels
+// (LOCKED) read left to right from its camera.
+TEST(Studio, TheStoresGoalsStayInTheStoreAndTheStudiosLabelsReadTheRightWay) {
+    Studio s;
+    auto shown = [&](const char* path) { return s.Obj(path).ActiveInHierarchy(); };
+    s.Step(2);
+    ASSERT_TRUE(shown("Canvas/GoalsPanel"));
+    ASSERT_TRUE(shown("Canvas/GiftOffer")) << "a new game's first gift waits";
+    for (SelectableMerch* m : ContentTest::AllOf<SelectableMerch>(s.world))
+        if (Engine::GameObject* by = m->unlockedBy.Get()) by->SetActive(false);
+    s.OpenStudio();
+    EXPECT_FALSE(shown("Canvas/GoalsPanel")) << "over the studio";
+    EXPECT_FALSE(shown("Canvas/GiftOffer")) << "over the studio";
+    // Each locked sign's letters, in the order they are written, go from left to right.
+    s.ui.Build(s.input.ScreenSize());
+    const Engine::Camera* camera = Engine::Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    int signs = 0;
+    for (Engine::WorldText* t : ContentTest::AllOf<Engine::WorldText>(s.world)) {
+        if (!t->IsActiveAndEnabled() || t->text != "LOCKED") continue;
+        ++signs;
+        const glm::vec3 at = t->GetTransform().Position();
+        std::vector<float> xs;
+        for (const Engine::WorldQuad& q : s.ui.DrawList().world) {
+            const glm::vec3 centre = (q.corners[0] + q.corners[2]) * 0.5f;
+            if (glm::length(centre - at) < 0.6f) xs.push_back(camera->WorldToScreenPoint(centre).x);
+        }
+        ASSERT_EQ(xs.size(), 6u) << t->GetGameObject().Path();
+        for (size_t i = 1; i < xs.size(); ++i)
+            EXPECT_GT(xs[i], xs[i - 1]) << t->GetGameObject().Path() << ": letter " << i
+                                        << " is drawn left of the one before (mirrored)";
+    }
+    ASSERT_GT(signs, 0) << "locked merchandise shows its sign";
+    s.ChooseMerch(0);
+    s.PlayTurns();
+    s.WaitForIdle();
+    EXPECT_TRUE(shown("Canvas/GoalsPanel")) << "back in the store";
+    EXPECT_TRUE(shown("Canvas/GiftOffer")) << "the gift still waits";
+}
+
+// The chosen pattern's card and the chosen product stand out boldly, not by a thin line: the
+// card's mark is a rim reaching well past the card on every side, the product's a mark of its
+// own beside the rim light, shown for the chosen one alone until the stage goes on.
+TEST(Studio, TheChosenPatternCardAndProductAreMarkedBoldly) {
+    using Orvane::PrintSystem::Patterns::ButtonUI;
+    Studio s;
+    auto marked = [&] {
+        std::vector<int> out;
+        for (SelectableMerch* m : ContentTest::AllOf<SelectableMerch>(s.world)) {
+            Engine::GameObject* mark = m->chosenMark.Get();
+            Require(mark != nullptr, "merchandise " + std::to_string(m->index) + " has no mark");
+            if (mark->ActiveInHierarchy()) out.push_back(m->index);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    s.OpenStudio();
+    ASSERT_TRUE(s.Until([&] { return s.Clear(); }));
+    EXPECT_EQ(marked(), std::vector<int>{}) << "marked before any choice";
+    s.Tap(s.MerchPixel(1));
+    EXPECT_EQ(marked(), std::vector<int>{1});
+    s.Tap(s.MerchPixel(0));
+    EXPECT_EQ(marked(), std::vector<int>{0}) << "a change of mind moves the mark";
+    s.Press(CONTINUE);
+    EXPECT_EQ(marked(), std::vector<int>{}) << "still marked after the stage";
+
+    ASSERT_TRUE(s.Until([&] { return s.Clear() && s.Pressable(PatternButton(2)); }));
+    s.Press(PatternButton(2));
+    ButtonUI* chosen = s.Obj(PatternButton(2)).GetComponent<ButtonUI>();
+    ASSERT_TRUE(chosen && chosen->Chosen());
+    s.ui.Layout(s.input.ScreenSize());
+    const Engine::UiRect card =
+        s.Obj(PatternButton(2)).GetComponent<Engine::RectTransform>()->ScreenRect();
+    Engine::UiRect rim = card;
+    for (Engine::Image* image : ContentTest::AllOf<Engine::Image>(s.world)) {
+        if (!image->IsActiveAndEnabled()) continue;
+        bool under = false;
+        for (const Engine::Transform* t = &image->GetTransform(); t && !under; t = t->Parent())
+            under = &t->GetGameObject() == chosen->chosenMark.Get();
+        if (!under) continue;
+        const Engine::UiRect r = image->GetComponent<Engine::RectTransform>()->ScreenRect();
+        rim.min = glm::min(rim.min, r.min);
+        rim.max = glm::max(rim.max, r.max);
+    }
+    // At 540 pixels across, 5 pixels is 10 canvas units: a rim a finger's glance catches.
+    const float out = std::min({card.min.x - rim.min.x, card.min.y - rim.min.y,
+                                rim.max.x - card.max.x, rim.max.y - card.max.y});
+    EXPECT_GE(out, 5.0f) << "the chosen card's rim reaches " << out << " px past the card";
 }
 
 }  // namespace
