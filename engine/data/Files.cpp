@@ -42,7 +42,17 @@ fs::path TemporaryBeside(const fs::path& target, unsigned attempt) {
            std::to_string((static_cast<uint64_t>(tick) >> 4) % 1000000) + std::to_string(attempt);
 }
 
+std::atomic<WriteStageHook> s_stageHook{nullptr};
+
+void Reached(WriteStage stage) {
+    if (const WriteStageHook hook = s_stageHook.load(std::memory_order_acquire)) hook(stage);
+}
+
 }  // namespace
+
+void SetWriteStageHook(WriteStageHook hook) {
+    s_stageHook.store(hook, std::memory_order_release);
+}
 
 bool ReadWholeFile(const fs::path& path, size_t maxBytes, std::string& out, std::string& error,
                    Links links) {
@@ -120,8 +130,14 @@ bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::st
         error = path.string() + ": cannot create a temporary file beside it (" + Why() + ")";
         return false;
     }
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    Reached(WriteStage::TemporaryMade);
+    // In two halves, so that a test can stop a writer with the file part-written.
+    const size_t half = bytes.size() / 2;
+    bool ok = WriteAll(fd, bytes.data(), half);
+    if (ok) Reached(WriteStage::HalfWritten);
+    ok = ok && WriteAll(fd, bytes.data() + half, bytes.size() - half);
     std::string why = ok ? "" : Why();
+    if (ok) Reached(WriteStage::Written);
     // The bytes reach the disk before the rename makes them the file.
     if (ok && ::fsync(fd) != 0) {
         ok = false;
@@ -131,10 +147,12 @@ bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::st
         ok = false;
         why = Why();
     }
+    if (ok) Reached(WriteStage::Synced);
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
         ok = false;
         why = Why();
     }
+    if (ok) Reached(WriteStage::Renamed);
     if (!ok) {
         ::unlink(temp.c_str());
         error = path.string() + ": writing failed (" + why + "); the previous file is unchanged";

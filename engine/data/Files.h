@@ -31,6 +31,20 @@ bool ReadWholeFile(const std::filesystem::path& path, size_t maxBytes, std::stri
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
                          std::string& error);
 
+// The moments of a WriteFileAtomically, in order.
+enum class WriteStage {
+    TemporaryMade,  // the temporary file exists, empty
+    HalfWritten,    // half of the bytes are in it
+    Written,        // all of them, not yet on the disk
+    Synced,         // on the disk and closed, not yet renamed over the target
+    Renamed,        // the target is the new file
+};
+// Called at each stage of every write in this process, on the writing thread; none by default.
+// For tests that must know a writer is inside a write: a forked child stops itself there and its
+// parent kills it at that moment.
+using WriteStageHook = void (*)(WriteStage stage);
+void SetWriteStageHook(WriteStageHook hook);
+
 // One program at a time per file: an advisory lock held on "<path>.lock" while this lives.
 class FileLock {
 public:

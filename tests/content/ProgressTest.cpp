@@ -6,14 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "SaveFixtures.h"
 #include "engine/core/Log.h"
+#include "engine/data/Files.h"
 #include "engine/input/Input.h"
 #include "engine/nav/Nav.h"
 #include "engine/render/Texture.h"
@@ -417,18 +416,25 @@ TEST(Progress, UnusableFilesAreSetAsideAndTheGameStartsFresh) {
     }
 }
 
-// The real save killed by SIGKILL at many moments: the file on disk is always a whole file,
-// the old one or the new one.
+// Where a forked saver stops: the stage it waits in, and the pipe it says so through.
+Engine::WriteStage s_stopAt = Engine::WriteStage::TemporaryMade;
+int s_stoppedFd = -1;
+
+void StopInsideTheWrite(Engine::WriteStage stage) {
+    if (stage != s_stopAt) return;
+    const char stopped = static_cast<char>('0' + static_cast<int>(stage));
+    [[maybe_unused]] auto n = ::write(s_stoppedFd, &stopped, 1);
+    for (;;) ::pause();  // until the parent's SIGKILL
+}
+
+// The real save killed by SIGKILL at each moment of its write, the saver known to be there: the
+// file on disk is always whole, the old one until the rename and the new one after it.
 TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
+    using Engine::WriteStage;
     SaveFolder folder;
     KeptGame game(folder.File());
     PlayToLateGame(game);
     ASSERT_TRUE(SavedToDisk());
-    const std::string first = ReadText(folder.File());
-    // The kills are spread over a few saves' time, whatever one takes on this machine.
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int k = 0; k < 3; ++k) ASSERT_TRUE(SavedToDisk());
-    const auto oneSave = (std::chrono::steady_clock::now() - t0) / 3;
     auto moneyOf = [](const std::string& text, int32_t& money) {
         pugi::xml_document doc;
         if (!doc.load_string(text.c_str())) return false;
@@ -438,49 +444,71 @@ TEST(Progress, SaveKilledAtAnyMomentLeavesAWholeFile) {
         money = data.money;
         return true;
     };
-    int32_t money = 0;
-    ASSERT_TRUE(moneyOf(first, money));
-    const int32_t base = money;
-    int killedMidway = 0;
-    // At least twelve kills, and more (up to forty) until one has landed inside a save.
-    for (int round = 0; round < 40 && (round < 12 || killedMidway == 0); ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
+    auto temporaries = [&folder] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(folder.path))
+            if (e.path().filename().string().rfind("progress.xml.saving-", 0) == 0) {
+                ++n;
+                fs::remove(e.path());
+            }
+        return n;
+    };
+    const struct Moment {
+        const char* what;
+        WriteStage stage;
+        bool renamed;
+    } moments[] = {
+        {"the temporary file just made", WriteStage::TemporaryMade, false},
+        {"half of the file written", WriteStage::HalfWritten, false},
+        {"all of it written, not yet on the disk", WriteStage::Written, false},
+        {"on the disk, not yet renamed", WriteStage::Synced, false},
+        {"renamed over the old file", WriteStage::Renamed, true},
+        {"half of the next file written", WriteStage::HalfWritten, false},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        const std::string before = ReadText(folder.File());
+        int32_t money = 0;
+        ASSERT_TRUE(moneyOf(before, money));
+        int stopped[2];
+        ASSERT_EQ(::pipe(stopped), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Saves one new generation after another as fast as it can (in this thread: the
-            // writer's thread stayed behind in the parent).
+            // One save of a new generation, written in this thread (the writer's thread stayed
+            // behind in the parent), stopping at the moment.
+            ::close(stopped[0]);
+            s_stopAt = m.stage;
+            s_stoppedFd = stopped[1];
+            Engine::SetWriteStageHook(&StopInsideTheWrite);
             game.world.GetService<Orvane::Save::ProgressSession>().Writer().WriteInline();
-            ::close(ready[0]);
-            char go = 1;
-            [[maybe_unused]] auto n = ::write(ready[1], &go, 1);
-            for (int32_t g = 1;; ++g) {
-                Orvane::GameManager::Instance->money = base + g;
-                ProgressManager::Instance->Save();
-            }
+            Orvane::GameManager::Instance->money = money + 1;
+            ProgressManager::Instance->Save();
+            const char finished = 'x';  // the moment never came
+            [[maybe_unused]] auto n = ::write(stopped[1], &finished, 1);
+            ::_exit(0);
         }
-        ::close(ready[1]);
-        char go = 0;
-        ASSERT_EQ(::read(ready[0], &go, 1), 1);
-        ::close(ready[0]);
-        std::this_thread::sleep_for(oneSave * (round % 12 + 2) / 4);
+        ::close(stopped[1]);
+        char said = 0;
+        const ssize_t got = ::read(stopped[0], &said, 1);
+        ::close(stopped[0]);
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        const std::string text = ReadText(folder.File());
+        ASSERT_EQ(got, 1) << "the saver ended without a word";
+        ASSERT_EQ(said, static_cast<char>('0' + static_cast<int>(m.stage)))
+            << "the save finished without reaching the moment";
+        const std::string after = ReadText(folder.File());
         int32_t now = 0;
-        ASSERT_TRUE(moneyOf(text, now)) << "round " << round << ": the file is not whole";
-        EXPECT_GE(now, base);
-        for (const auto& e : fs::directory_iterator(folder.path))
-            if (e.path().filename().string().rfind("progress.xml.saving-", 0) == 0) {
-                ++killedMidway;
-                fs::remove(e.path());
-                break;
-            }
+        ASSERT_TRUE(moneyOf(after, now)) << "the file is not whole";
+        if (m.renamed) {
+            EXPECT_EQ(now, money + 1) << "the renamed file is not the new one";
+        } else {
+            EXPECT_TRUE(after == before) << "the old file changed before the rename";
+        }
+        // Before the rename the temporary file is left behind; after it, it is gone.
+        EXPECT_EQ(temporaries(), m.renamed ? 0 : 1);
     }
-    // Most kills land inside a save (one takes milliseconds): the temporary file shows it.
-    EXPECT_GT(killedMidway, 0);
 }
 
 // Each moment that saves: a purchase, a finished printing visit, focus lost, 30 s of play.
