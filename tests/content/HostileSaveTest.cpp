@@ -101,7 +101,7 @@ TEST(HostileSave, ImpossibleFilesAreSetAsideWholeAndTheGameStartsNew) {
              return Replace(RealSave(), "<Upgrade path=\"Upgrades/Patterns\" level=\"1\" />", "");
          },
          "the upgrade \"Upgrades/Patterns\" is not listed"},
-        {"a file of this version without an upgrade added since the first",
+        {"a file of the second version without an upgrade added since the first",
          [] {
              const std::string staff =
                  "<Staff><Rates cashierSalesPerMinute=\"0\" stockerShirtsPerMinute=\"0\" "
