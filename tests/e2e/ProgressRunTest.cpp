@@ -1,5 +1,5 @@
 // The program keeps progress across runs: ten minutes of the bot with --save, then a new run
-// from that file has the same money, levels, designs and shelves; --fresh starts over.
+// from that file has the same money, levels, designs, shelves and goals; --fresh starts over.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,21 @@ std::map<std::string, Json> Progress(const Json& dump) {
                 out["level " + path] = f["level"];
             if (type == "ShelfController") out["shelf " + path] = f["m_count"];
             if (type == "PrinterController") out["design " + path] = f["merchandisePreset"];
+            // The goals: the open orders (a filled one gives its row to a new order on resume),
+            // the milestones' counts and rewards, the gift's streak.
+            if (type == "OrderBoard") {
+                for (size_t i = 0; i < f["m_orders"].size(); ++i)
+                    if (f["m_orders"][i]["filledAt"] == -1.0)
+                        out["order " + std::to_string(i)] = f["m_orders"][i];
+                out["orders filled"] = f["m_filled"];
+                out["orders paid"] = f["m_paid"];
+            }
+            if (type == "Milestones")
+                for (const char* k : {"m_sold", "m_mostPatterns", "m_paid", "ReachedCount"})
+                    out[std::string("milestones ") + k] = f[k];
+            if (type == "DailyGift")
+                for (const char* k : {"m_lastClaimDay", "m_streak", "m_paid"})
+                    out[std::string("gift ") + k] = f[k];
         }
     }
     return out;
@@ -75,6 +90,10 @@ TEST(ProgressRun, TenMinutesOfPlayComeBackInTheNextRun) {
     for (const auto& [key, value] : before)
         designs += key.rfind("design ", 0) == 0 && !value.is_null();
     EXPECT_GT(designs, 0);
+    // The bot filled orders, reached milestones and claimed the day's gift.
+    EXPECT_GT(before.at("orders filled").get<int>(), 0);
+    EXPECT_GT(before.at("milestones ReachedCount").get<int>(), 0);
+    EXPECT_EQ(before.at("gift m_streak").get<int>(), 1);
     // The second run saved on quit what it had resumed: the same choices and the same pixels.
     EXPECT_TRUE(Designs(ReadText(file)) == Designs(saved))
         << "the designs changed across the resume";
