@@ -32,14 +32,10 @@ void RenderSystem::OpaquePass(Frame& f) {
     // The shaders read the light's maps in texture space: [-1, 1] to [0, 1] on every axis.
     const glm::mat4 toTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
                                 glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-    g.frameUniforms = {f.viewProj,
-                       toTexture * f.lightViewProj,
-                       toTexture * f.stillLightViewProj,
-                       ldir,
-                       glm::vec3(lc.r, lc.g, lc.b) * li,
-                       glm::vec3(amb.r, amb.g, amb.b),
-                       f.camPos,
-                       f.shadows ? light->shadowStrength : 0.0f};
+    g.shaders.SetFrameUniforms({f.viewProj, toTexture * f.lightViewProj,
+                                toTexture * f.stillLightViewProj, ldir,
+                                glm::vec3(lc.r, lc.g, lc.b) * li, glm::vec3(amb.r, amb.g, amb.b),
+                                f.camPos, f.shadows ? light->shadowStrength : 0.0f});
     f.stillMap = f.shadows && f.stillMapTexture != 0;
     f.cameraMap = f.shadows && f.movingMapTexture != 0;
     glActiveTexture(GL_TEXTURE2);

@@ -1,7 +1,7 @@
 #pragma once
 // What the renderer's own source files share: the GL state of one context (RenderSystem::Gpu),
-// the draw items and batches a frame is made of, shader variants, and the state one frame
-// hands from pass to pass (RenderSystem::Frame). Only engine/render's .cpp files include it.
+// the draw items and batches a frame is made of, and the state one frame hands from pass to
+// pass (RenderSystem::Frame). Only engine/render's .cpp files include it.
 
 #include <GLES3/gl3.h>
 
@@ -18,6 +18,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/ShaderLibrary.h"
 #include "engine/render/UiDrawList.h"
 
 namespace Engine {
@@ -51,30 +52,6 @@ struct DrawState {
 };
 extern std::vector<DrawState> s_states;  // id 0: the default white lit material
 uint32_t StateOf(const Material* m);
-
-// --- Shaders -------------------------------------------------------------------------------
-bool ReadShader(const std::string& name, std::string& vs, std::string& fs, std::string& error);
-GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std::string& error,
-                    const std::string& defines);
-GLuint LoadProgram(const std::string& name, std::string& error, const std::string& defines = "");
-
-// Features a mesh program is compiled with: the bits of its variant number.
-enum : uint32_t {
-    VARIANT_BAKED = 1u << 0,
-    VARIANT_CUTOUT = 1u << 1,
-    VARIANT_LIT = 1u << 2,
-    VARIANT_ARC = 1u << 3,
-    VARIANT_TEXTURED = 1u << 4,
-    VARIANT_FRESNEL = 1u << 5,
-    VARIANT_CAMERA_SHADOWS = 1u << 6,
-    VARIANT_STILL_SHADOWS = 1u << 7,
-    VARIANT_COUNT = 1u << 8,
-};
-std::string VariantDefines(uint32_t v);
-// Whether a variant number names a program worth having.
-bool VariantValid(uint32_t v);
-// What a program cache must have been written with to be read: the driver and the sources.
-std::string ProgramCacheKey(const std::string& vs, const std::string& fs);
 
 // --- Items and batches ---------------------------------------------------------------------
 constexpr int INSTANCE_FLOATS = 20;  // model matrix (16) and colour (4)
@@ -272,41 +249,7 @@ struct RenderSystem::Gpu {
     using Item = RenderDetail::Item;
     using QuadVertex = RenderDetail::QuadVertex;
 
-    // One program per variant, compiled the first time a surface needs it.
-    struct MeshProgram {
-        GLuint id = 0;
-        bool failed = false;
-        uint32_t frame = 0;  // the frame whose uniforms it holds
-        GLint viewProj, lightViewProj, uvScaleOffset, mainTex, shadowMap, rimColor, arc, lightDir,
-            lightColor, ambient, shadowStrength, cameraPos, stillLightViewProj, stillShadowMap;
-        void Locate();
-    };
-    std::vector<MeshProgram> programs = std::vector<MeshProgram>(RenderDetail::VARIANT_COUNT);
-    std::string meshVertSource, meshFragSource;
-    bool BuildVariant(uint32_t variant, std::string& error);
-
-    // Made ready ahead of use (RenderSystem::PrepareShaders): the variants this GPU can be asked
-    // for, in the order they are prepared.
-    std::vector<uint32_t> usableVariants;
-    size_t nextToPrepare = 0;
-    bool shadersReady = false;
-    int compilesThisFrame = 0;  // by UseVariant, for a surface whose variant was not ready
-    // Driver binaries of the variants, kept in a file between runs where the driver offers a
-    // binary format; the key tells binaries of another driver or other sources apart.
-    bool programBinaries = false;
-    std::string cacheKey;
-    int programsFromCache = 0;
-    bool cacheStale = false;  // a variant was compiled from source: the file is written again
-    void LoadProgramCache(const std::filesystem::path& file);
-    void SaveProgramCache(const std::filesystem::path& file);
-    // Binds a variant with this frame's uniforms; null when it does not compile.
-    MeshProgram* UseVariant(uint32_t variant);
-    // What every mesh program takes per frame.
-    struct FrameUniforms {
-        glm::mat4 viewProj{1.0f}, lightViewProj{1.0f}, stillLightViewProj{1.0f};
-        glm::vec3 lightDir{0, -1, 0}, lightColor{1.0f}, ambient{0.6f}, cameraPos{0.0f};
-        float shadowStrength = 0.0f;
-    } frameUniforms;
+    RenderDetail::ShaderLibrary shaders;  // the mesh programs
     uint32_t frameNumber = 0;
     GLint maxTextureSize = 0;
     // Set when a texture could not be made on the GPU; the frame hands it on as a scene failure.
@@ -339,7 +282,7 @@ struct RenderSystem::Gpu {
     // change; `pass` carries what is bound from one call to the next.
     struct MeshPassState {
         uint32_t boundVariant = UINT32_MAX;
-        MeshProgram* program = nullptr;
+        RenderDetail::ShaderLibrary::Program* program = nullptr;
         uint32_t boundState = UINT32_MAX;
         int unflushed = 0;  // triangles submitted since the last flush
     };

@@ -57,32 +57,7 @@ bool RenderSystem::InitializeGpu(std::string& error) {
     if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env)
         expandOnCpu = std::string(env) == "cpu";
     flushAfterTriangles = software ? 4000 : 0;
-    if (!ReadShader("mesh", gpu->meshVertSource, gpu->meshFragSource, error)) return false;
-    // The variants this GPU can be asked for, lit ones first (most of what a scene shows), in
-    // the order PrepareShaders makes them ready.
-    for (int pass = 0; pass < 2; ++pass)
-        for (uint32_t v = 0; v < VARIANT_COUNT; ++v)
-            if (VariantValid(v) && (expandOnCpu || !(v & VARIANT_BAKED)) &&
-                ((v & VARIANT_LIT) != 0) == (pass == 0))
-                gpu->usableVariants.push_back(v);
-    GLint binaryFormats = 0;
-    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &binaryFormats);
-    gpu->programBinaries = binaryFormats > 0;
-    if (gpu->programBinaries && !programCacheFile.empty()) {
-        gpu->cacheKey = ProgramCacheKey(gpu->meshVertSource, gpu->meshFragSource);
-        gpu->LoadProgramCache(programCacheFile);
-    }
-    // The rest are compiled when first drawn, or ahead of that by PrepareShaders; these few
-    // (every feature of a lit surface, and an arc) show a broken shader at once.
-    for (uint32_t v : {VARIANT_LIT | VARIANT_TEXTURED | VARIANT_FRESNEL | VARIANT_CAMERA_SHADOWS |
-                           VARIANT_STILL_SHADOWS,
-                       VARIANT_BAKED | VARIANT_LIT | VARIANT_TEXTURED | VARIANT_FRESNEL |
-                           VARIANT_CAMERA_SHADOWS | VARIANT_STILL_SHADOWS,
-                       VARIANT_CUTOUT | VARIANT_ARC | VARIANT_TEXTURED | VARIANT_FRESNEL})
-        if (!gpu->BuildVariant(v, error)) {
-            for (auto& p : gpu->programs) glDeleteProgram(p.id);
-            return false;
-        }
+    if (!gpu->shaders.Create(expandOnCpu, programCacheFile, error)) return false;
     gpu->shadowProgram = LoadProgram("shadow", error);
     if (!gpu->shadowProgram) return false;
     gpu->shadowBakedProgram = LoadProgram("shadow", error, "#define BAKED 1\n");
@@ -136,39 +111,15 @@ bool RenderSystem::InitializeGpu(std::string& error) {
 }
 
 bool RenderSystem::PrepareShaders(double seconds) {
-    if (!m_gpu) return true;
-    Gpu& g = *m_gpu;
-    const auto start = std::chrono::steady_clock::now();
-    bool some = false;  // at least one step, whatever the time
-    auto more = [&] {
-        const bool go =
-            !some ||
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
-                seconds;
-        some = true;
-        return go;
-    };
-    while (g.nextToPrepare < g.usableVariants.size() && more()) {
-        const uint32_t v = g.usableVariants[g.nextToPrepare++];
-        Gpu::MeshProgram& p = g.programs[v];
-        std::string error;
-        if (!p.id && !p.failed && !g.BuildVariant(v, error)) {
-            p.failed = true;
-            Log::Error(error);
-        }
-    }
-    const bool ready = g.nextToPrepare == g.usableVariants.size();
-    if (ready && g.cacheStale && g.programBinaries && !programCacheFile.empty())
-        g.SaveProgramCache(programCacheFile);
-    return ready;
+    return !m_gpu || m_gpu->shaders.Prepare(seconds, programCacheFile);
 }
 
 int RenderSystem::ProgramsFromCache() const {
-    return m_gpu ? m_gpu->programsFromCache : 0;
+    return m_gpu ? m_gpu->shaders.FromCache() : 0;
 }
 
 bool RenderSystem::KeepsProgramBinaries() const {
-    return m_gpu && m_gpu->programBinaries;
+    return m_gpu && m_gpu->shaders.KeepsBinaries();
 }
 
 bool RenderSystem::CompileAllShaderVariants(std::string& error, int& count) {
@@ -177,20 +128,14 @@ bool RenderSystem::CompileAllShaderVariants(std::string& error, int& count) {
         error = "no GPU";
         return false;
     }
-    for (uint32_t v = 0; v < VARIANT_COUNT; ++v) {
-        if (!VariantValid(v)) continue;
-        if (!m_gpu->BuildVariant(v, error)) return false;
-        ++count;
-    }
-    return true;
+    return m_gpu->shaders.BuildAll(error, count);
 }
 
 void RenderSystem::ReleaseGpu() {
     if (!m_gpu) return;
     FlushDead();
     Gpu& g = *m_gpu;
-    for (const auto& p : g.programs)
-        if (p.id) glDeleteProgram(p.id);
+    g.shaders.Release();
     glDeleteProgram(g.shadowBakedProgram);
     glDeleteProgram(g.shadowProgram);
     glDeleteProgram(g.quadProgram);
@@ -212,8 +157,8 @@ void RenderSystem::ReleaseGpu() {
 void RenderSystem::Step(FramePhase phase, float) {
     if (phase != FramePhase::Render || !m_gpu) return;
     RenderFrame();
-    if (prepareShadersPerFrame > 0.0 && !m_gpu->shadersReady)
-        m_gpu->shadersReady = PrepareShaders(prepareShadersPerFrame);
+    if (prepareShadersPerFrame > 0.0 && !m_gpu->shaders.ready)
+        m_gpu->shaders.ready = PrepareShaders(prepareShadersPerFrame);
     if (!m_gpu->textureFailure.empty()) {
         // What needs the texture would show blank: the run stops instead.
         m_world.FailScene("renderer: " + m_gpu->textureFailure +
@@ -309,7 +254,7 @@ void RenderSystem::RenderFrame() {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
-    m_stats.shaderCompiles = m_gpu->compilesThisFrame;
+    m_stats.shaderCompiles = m_gpu->shaders.CompilesThisFrame();
 }
 
 // Frees what died since the last frame, clears the screen and finds the main camera's view.
@@ -318,7 +263,7 @@ void RenderSystem::BeginFrame(Frame& f) {
     FlushDead();
     m_stats = {};
     ++g.frameNumber;
-    g.compilesThisFrame = 0;
+    g.shaders.BeginFrame();
     f.fb = glm::max(m_framebuffer, glm::ivec2(1));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, f.fb.x, f.fb.y);
