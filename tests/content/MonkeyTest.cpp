@@ -590,6 +590,54 @@ TEST(MonkeyLateGame, FindsNoBreachInTheLargestStoreWithEveryPattern) {
         << r.output;
 }
 
+// A breach through the program: the shipped scene with a second world camera, hidden, that the
+// print button switches on. The monkey finds it by play, exits 1, writes a shrunk script, and
+// the command it prints replays the script to the same breach.
+TEST(MonkeyCommandLine, ABreachExits1WithAShrunkScriptWhoseReplayBreachesAgain) {
+    TestSupport::TempDir dir;
+    nlohmann::json scene = nlohmann::json::parse(
+        ContentTest::ReadText(TestSupport::AssetsDir() / "scenes" / "game.json"));
+    scene["objects"].push_back(nlohmann::json::parse(
+        R"({"id": "strayCamera", "name": "StrayCamera", "active": false, "position": [0, 5, -5],
+            "components": [{"type": "Camera"}]})"));
+    int wired = 0;
+    std::function<void(nlohmann::json&)> wire = [&](nlohmann::json& o) {
+        if (o.value("id", "") == "printPanel") {
+            o["overrides"]["PrintButton/Button.onClick"].push_back(nlohmann::json::parse(
+                R"({"target": "#strayCamera", "call": "GameObject.SetActive", "args": [true]})"));
+            ++wired;
+        }
+        if (o.contains("children"))
+            for (auto& child : o["children"]) wire(child);
+    };
+    for (auto& o : scene["objects"]) wire(o);
+    ASSERT_EQ(wired, 1) << "the shipped scene's print panel has moved";
+    const auto file = dir.Write("scenes/stray.json", scene.dump());
+    const auto script = dir.Path() / "breach.json";
+    TestSupport::ProgramResult r = TestSupport::RunPrintshop(
+        "--headless --seed 5 --seconds 30 --monkey --shrink-trials 20 --scene " + file.string() +
+        " --monkey-out " + script.string());
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const std::string breached = "monkey: invariant \"one-world-camera\" breached at frame ";
+    ASSERT_NE(r.output.find(breached), std::string::npos) << r.output;
+    std::smatch shrunk;
+    ASSERT_TRUE(
+        std::regex_search(r.output, shrunk, std::regex("shrunk from ([0-9]+) to ([0-9]+) events")))
+        << r.output;
+    EXPECT_LT(std::stoi(shrunk[2]), std::stoi(shrunk[1]));
+    ASSERT_TRUE(std::filesystem::exists(script));
+    EXPECT_EQ(nlohmann::json::parse(ContentTest::ReadText(script)).size(),
+              static_cast<size_t>(std::stoi(shrunk[2])));
+
+    std::smatch replay;
+    ASSERT_TRUE(std::regex_search(r.output, replay, std::regex("replay with: printshop ([^\n]+)")))
+        << r.output;
+    EXPECT_NE(replay[1].str().find("--input-script " + script.string()), std::string::npos);
+    TestSupport::ProgramResult again = TestSupport::RunPrintshop(replay[1].str());
+    EXPECT_EQ(again.exitCode, 1) << again.output;
+    EXPECT_NE(again.output.find(breached), std::string::npos) << again.output;
+}
+
 TEST(MonkeyCommandLine, WrongMonkeyOptionsPrintUsageAndExit2) {
     const char* cases[] = {
         "--headless --seconds 1 --monkey --autoplay",
