@@ -43,6 +43,7 @@
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/GameManager.h"
 #include "game/save/ProgressManager.h"
 #include "game/save/ProgressSession.h"
@@ -117,15 +118,27 @@ bool Play(Played& out, std::string& error) {
     o.height = 960;
     o.seed = 1;
     World world(1);
-    if (!App::PrepareWorld(world, o)) {
-        error = "the game's scenes do not load";
+    if (!App::LoadProject(world, o)) {
+        error = "the game's project does not load";
         return false;
     }
     auto& renderer = world.GetService<RenderSystem>();
     WindowedRun run;
     run.size = {o.width, o.height};
     run.frames = MAX_FRAMES;
-    std::unique_ptr<Window> window = OpenWindow(renderer, run);
+    // Started as the game starts: the scenes built and the font files opened beside the opening
+    // window, which makes shader variants ready meanwhile; so the first frame is the game's.
+    bool built = false;
+    std::unique_ptr<Window> window = OpenWindowBeside(renderer, run, [&] {
+        built = App::BuildScenes(world, o);
+        if (built) world.GetService<UiSystem>().GetFont();
+        return built;
+    });
+    if (!built) {
+        if (window) renderer.ReleaseGpu();  // while its context lives
+        error = "the game's scenes do not load";
+        return false;
+    }
     if (!window) {
         error = "no offscreen GLES 3.0 context";
         return false;
