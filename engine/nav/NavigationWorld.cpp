@@ -8,6 +8,7 @@
 #include <Recast.h>
 
 #ifdef __linux__
+#include <sched.h>
 #include <sys/resource.h>
 #endif
 
@@ -317,8 +318,11 @@ void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input) {
         m_job->thread = std::thread([job] {
 #ifdef __linux__
             // The build yields to the frame's own threads: on a machine with few cores it takes
-            // the time they leave between frames instead of theirs.
-            setpriority(PRIO_PROCESS, 0, 19);  // this thread only, on Linux
+            // the time they leave between frames instead of theirs. The idle class gives way at
+            // once when one of them wakes, where the lowest nice level still takes its share
+            // (this thread only, on Linux).
+            sched_param idle{};
+            if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) setpriority(PRIO_PROCESS, 0, 19);
 #endif
             Compute(job->input, job->output);
             job->done.store(true, std::memory_order_release);
