@@ -147,6 +147,21 @@ GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
         return whiteTexture;
     }
     glBindTexture(GL_TEXTURE_2D, t->gpuHandle);
+    if (t->gpuVersion != 0 && t->gpuVersion != t->Version() && !t->ChangedAll()) {
+        // Only a rectangle changed since the GPU took the pixels: only it is sent.
+        const Texture2D::Rect r = t->ChangedRect();
+        if (r.width > 0 && r.height > 0) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, t->Width());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA,
+                            GL_UNSIGNED_BYTE,
+                            t->Data() + (static_cast<size_t>(r.y) * t->Width() + r.x) * 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        }
+        t->Uploaded();
+        t->gpuVersion = t->Version();
+    }
     if (t->gpuVersion != t->Version()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA,
@@ -164,6 +179,7 @@ GLuint RenderSystem::Gpu::TextureOf(const Texture2D* t) {
         GLint wrap = t->wrap == Texture2D::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        t->Uploaded();
         t->gpuVersion = t->Version();
     }
     return t->gpuHandle;

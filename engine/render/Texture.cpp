@@ -56,6 +56,22 @@ void Texture2D::Resize(int width, int height, Color fill) {
     MarkChanged();
 }
 
+void Texture2D::MarkChanged(int x, int y, int width, int height) {
+    ++m_version;
+    const int x0 = std::clamp(x, 0, m_width), y0 = std::clamp(y, 0, m_height);
+    const int x1 = std::clamp(x + std::max(width, 0), 0, m_width);
+    const int y1 = std::clamp(y + std::max(height, 0), 0, m_height);
+    if (m_changedAll || x1 <= x0 || y1 <= y0) return;
+    if (m_changed.width == 0) {
+        m_changed = {x0, y0, x1 - x0, y1 - y0};
+        return;
+    }
+    const int ux0 = std::min(m_changed.x, x0), uy0 = std::min(m_changed.y, y0);
+    const int ux1 = std::max(m_changed.x + m_changed.width, x1);
+    const int uy1 = std::max(m_changed.y + m_changed.height, y1);
+    m_changed = {ux0, uy0, ux1 - ux0, uy1 - uy0};
+}
+
 Color Texture2D::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return {0, 0, 0, 0};
     const uint8_t* p = &m_pixels[(static_cast<size_t>(y) * m_width + x) * 4];

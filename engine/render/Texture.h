@@ -33,8 +33,26 @@ public:
     uint8_t* Data() { return m_pixels.data(); }
     const uint8_t* Data() const { return m_pixels.data(); }
     // Tells the renderer the pixels changed and must be uploaded again.
-    void MarkChanged() { ++m_version; }
+    void MarkChanged() {
+        ++m_version;
+        m_changedAll = true;
+    }
+    // Tells it that only the pixels of this rectangle changed: until the next upload the
+    // renderer sends just the rectangle round every such change (a glyph added to a font's
+    // atlas is a few hundred bytes, not the atlas's four megabytes).
+    void MarkChanged(int x, int y, int width, int height);
     uint32_t Version() const { return m_version; }
+    // What changed since the renderer last took the pixels: all of them, or `ChangedRect`.
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    bool ChangedAll() const { return m_changedAll; }
+    Rect ChangedRect() const { return m_changed; }
+    // Called by the renderer once it holds the pixels as they are.
+    void Uploaded() const {
+        m_changedAll = false;
+        m_changed = {};
+    }
 
     Filter filter = Filter::Linear;
     Wrap wrap = Wrap::Clamp;
@@ -52,6 +70,8 @@ private:
     int m_height = 0;
     std::vector<uint8_t> m_pixels;
     uint32_t m_version = 1;
+    mutable bool m_changedAll = true;
+    mutable Rect m_changed;
 };
 
 }  // namespace Engine

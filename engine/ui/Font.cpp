@@ -169,7 +169,7 @@ const Font::Glyph* Font::GetGlyph(uint32_t codepoint, int pixelSize) {
             for (int x = 0; x < w; ++x)
                 px[(static_cast<size_t>(ay + y) * ATLAS_SIZE + ax + x) * 4 + 3] =
                     m_scratch[static_cast<size_t>(y) * w + x];
-        m_atlas.MarkChanged();
+        m_atlas.MarkChanged(ax, ay, w, h);
         g.offset = {static_cast<float>(x0), static_cast<float>(y0)};
         g.size = {static_cast<float>(w), static_cast<float>(h)};
         const float inv = 1.0f / ATLAS_SIZE;

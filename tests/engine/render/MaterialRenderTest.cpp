@@ -473,6 +473,70 @@ TEST_F(MaterialRender, MainTextureAndItsScaleShowOnTheSurface) {
     EXPECT_FALSE(World().SceneLoadFailed());
 }
 
+// A change marked as a rectangle sends the GPU only the rectangle round the changes since the
+// last upload (pixels changed outside it without a mark stay as the GPU had them); a whole
+// change, or one after it, sends them all.
+TEST_F(MaterialRender, OnlyTheChangedRectangleOfATextureIsUploadedAgain) {
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Quad", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [2, 0, 2]},
+          "material": {"type": "Material", "shader": "Unlit"}}]}]})");
+    const Engine::Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    auto tex = std::make_shared<Engine::Texture2D>(4, 1, red);
+    tex->filter = Engine::Texture2D::Filter::Nearest;
+    RendererOf("Quad").GetMaterial().SetTexture("_MainTex", tex);
+    const float texel[4] = {-0.75f, -0.25f, 0.25f, 0.75f};
+    auto shown = [&](int i) { return Pixel(ScreenOf({texel[i], 0, 0})); };
+    Frame();
+    for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(shown(i), red), 0.1f) << i;
+
+    tex->SetPixel(0, 0, green);
+    tex->MarkChanged(0, 0, 1, 1);
+    tex->SetPixel(2, 0, green);
+    tex->MarkChanged(2, 0, 1, 1);  // with the first: texels 0 to 2
+    tex->SetPixel(3, 0, blue);     // not marked
+    Frame();
+    EXPECT_LT(Distance(shown(0), green), 0.1f);
+    EXPECT_LT(Distance(shown(1), red), 0.1f);
+    EXPECT_LT(Distance(shown(2), green), 0.1f);
+    EXPECT_LT(Distance(shown(3), red), 0.1f) << "only the rectangle is sent";
+
+    tex->MarkChanged();
+    tex->MarkChanged(1, 0, 1, 1);  // the whole change still holds
+    Frame();
+    EXPECT_LT(Distance(shown(3), blue), 0.1f);
+    EXPECT_FALSE(World().SceneLoadFailed());
+}
+
+// The rectangle kept for the next upload: the union of the marked ones, inside the texture.
+TEST(TextureChanges, RectanglesJoinAndStayInsideTheTexture) {
+    struct Case {
+        std::vector<Engine::Texture2D::Rect> marks;
+        Engine::Texture2D::Rect expected;
+    };
+    const Case cases[] = {
+        {{{1, 2, 3, 4}}, {1, 2, 3, 4}},
+        {{{1, 1, 1, 1}, {5, 6, 2, 2}}, {1, 1, 6, 7}},
+        {{{-3, -3, 5, 5}}, {0, 0, 2, 2}},
+        {{{6, 6, 10, 10}}, {6, 6, 2, 2}},
+        {{{9, 0, 1, 1}, {2, 2, 0, 3}}, {0, 0, 0, 0}},  // outside or empty: nothing
+    };
+    for (const Case& c : cases) {
+        Engine::Texture2D tex(8, 8);
+        tex.Uploaded();
+        for (const auto& r : c.marks) tex.MarkChanged(r.x, r.y, r.width, r.height);
+        const Engine::Texture2D::Rect got = tex.ChangedRect();
+        EXPECT_FALSE(tex.ChangedAll());
+        EXPECT_EQ(
+            std::vector<int>({got.x, got.y, got.width, got.height}),
+            std::vector<int>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << "after " << c.marks.size() << " marks starting at " << c.marks[0].x << ","
+            << c.marks[0].y;
+    }
+    Engine::Texture2D fresh(8, 8);  // never uploaded: all of it goes
+    fresh.MarkChanged(1, 1, 1, 1);
+    EXPECT_TRUE(fresh.ChangedAll());
+}
+
 // A texture wider than any GPU holds cannot be made there: the frame reports it and the run stops,
 // instead of drawing the surface blank.
 TEST_F(MaterialRender, ATextureTheGpuCannotHoldStopsTheScene) {
