@@ -112,7 +112,13 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+#ifdef __EMSCRIPTEN__
+    // An opaque canvas: the page composites the game's picture without blending it over the
+    // page (and translucent UI never lets the page's colour show through).
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 #ifdef __EMSCRIPTEN__
