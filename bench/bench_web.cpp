@@ -75,6 +75,11 @@ void BM_WebFrames(benchmark::State& state) {
         state.counters["game_ms_max"] = r["gameMsMax"].get<double>();
         state.counters["draw_calls"] = r["drawCalls"].get<double>();
         state.counters["triangles"] = r["triangles"].get<double>();
+        // What the frames hand WebGL.
+        state.counters["gl_draws_per_frame"] = r["glDrawsPerFrame"].get<double>();
+        state.counters["buffer_bytes_per_frame"] = r["bufferBytesPerFrame"].get<double>();
+        state.counters["buffer_calls_per_frame"] = r["bufferCallsPerFrame"].get<double>();
+        state.counters["texture_bytes_per_frame"] = r["textureBytesPerFrame"].get<double>();
         state.counters["canvas_w"] = r["canvas"][0].get<double>();
         state.counters["canvas_h"] = r["canvas"][1].get<double>();
     }

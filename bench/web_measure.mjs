@@ -41,9 +41,31 @@ if (what === 'bytes') {
     await b.go(url);
     await b.waitFor('return window.printshopFirstFrame', 30000, 'the first frame');
     await sleep(2000);  // past the opening frames
-    // The page's own frames (requestAnimationFrame) and the program's per-frame figures.
+    // The page's own frames (requestAnimationFrame), the program's per-frame figures, and what
+    // the frames hand WebGL: buffer and texture bytes uploaded, and draw calls.
     const result = await b.runAsync(`const done = arguments[arguments.length - 1];
       const seconds = ${Number(seconds)};
+      const gl = WebGL2RenderingContext.prototype, counts = { buffer: 0, bufferCalls: 0, texture: 0, draws: 0 };
+      // Calls as emscripten makes them: (target, heap, usage, offset, length) and
+      // (target, dstOffset, heap, offset, length); a size alone only reserves.
+      const wrap = (name, bytes, key) => {
+        const original = gl[name];
+        gl[name] = function (...args) {
+          counts[key] += bytes(args);
+          if (key === 'buffer') counts.bufferCalls++;
+          return original.apply(this, args);
+        };
+      };
+      wrap('bufferData', (a) => (typeof a[1] === 'number' ? 0 : a[4] ?? a[1].byteLength), 'buffer');
+      wrap('bufferSubData', (a) => a[4] ?? a[2].byteLength, 'buffer');
+      // Texels counted at 4 bytes: (target, level, format, w, h, border, ...pixels) and
+      // (target, level, x, y, w, h, ...pixels).
+      wrap('texImage2D', (a) => (a.length >= 9 && a[8] ? a[3] * a[4] * 4 : 0), 'texture');
+      wrap('texSubImage2D', (a) => a[4] * a[5] * 4, 'texture');
+      for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced']) {
+        const original = gl[name];
+        gl[name] = function (...args) { counts.draws++; return original.apply(this, args); };
+      }
       const f0 = Object.assign({}, Module.frameStats);
       let rafs = 0; const t0 = performance.now();
       function tick() { rafs++; if (performance.now() - t0 < seconds * 1000) requestAnimationFrame(tick); else finish(); }
@@ -53,7 +75,9 @@ if (what === 'bytes') {
         const c = document.getElementById('canvas');
         done({ fps: frames / elapsed, rafFps: rafs / elapsed, gameMsPerFrame: (f1.ms - f0.ms) / frames,
                gameMsMax: f1.maxMs, drawCalls: f1.drawCalls, triangles: f1.triangles,
-               canvas: [c.width, c.height] });
+               canvas: [c.width, c.height], bufferBytesPerFrame: counts.buffer / frames,
+               bufferCallsPerFrame: counts.bufferCalls / frames, textureBytesPerFrame: counts.texture / frames,
+               glDrawsPerFrame: counts.draws / frames });
       }
       requestAnimationFrame(tick);`);
     console.log(JSON.stringify(result));
