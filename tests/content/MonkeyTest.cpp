@@ -615,7 +615,7 @@ TEST(MonkeyCommandLine, ABreachExits1WithAShrunkScriptWhoseReplayBreachesAgain) 
     const auto file = dir.Write("scenes/stray.json", scene.dump());
     const auto script = dir.Path() / "breach.json";
     TestSupport::ProgramResult r = TestSupport::RunPrintshop(
-        "--headless --seed 5 --seconds 60 --monkey --shrink-trials 20 --scene " + file.string() +
+        "--headless --seed 5 --seconds 60 --monkey --shrink-trials 4 --scene " + file.string() +
         " --monkey-out " + script.string());
     EXPECT_EQ(r.exitCode, 1) << r.output;
     const std::string breached = "monkey: invariant \"one-world-camera\" breached at frame ";
@@ -624,8 +624,9 @@ TEST(MonkeyCommandLine, ABreachExits1WithAShrunkScriptWhoseReplayBreachesAgain) 
     ASSERT_TRUE(
         std::regex_search(r.output, shrunk, std::regex("shrunk from ([0-9]+) to ([0-9]+) events")))
         << r.output;
-    // How far a small budget gets depends on the play; the shrinker's own tests check its reach.
-    EXPECT_LE(std::stoi(shrunk[2]), std::stoi(shrunk[1]));
+    // Only a press of the print button breaches, so the script holds the monkey's play. How far
+    // a small budget shrinks it depends on that play; the shrinker's own tests check its reach.
+    EXPECT_GT(std::stoi(shrunk[2]), 0);
     ASSERT_TRUE(std::filesystem::exists(script));
     EXPECT_EQ(nlohmann::json::parse(ContentTest::ReadText(script)).size(),
               static_cast<size_t>(std::stoi(shrunk[2])));
