@@ -1016,9 +1016,30 @@ TEST(StudioLocks, LockedMerchandiseIsShownLockedAndIgnoresTapsUntilItsStorePartA
     }
     ASSERT_FALSE(locked.empty()) << "the shipped studio locks no merchandise";
     s.OpenStudio();
+    s.ui.Build(s.input.ScreenSize());
+    const Engine::Camera* camera = Engine::Camera::Main();
+    ASSERT_NE(camera, nullptr);
     for (SelectableMerch* m : locked) {
         ASSERT_NE(m->lockedSign.Get(), nullptr) << m->GetGameObject().Path();
         EXPECT_TRUE(m->lockedSign->ActiveInHierarchy()) << m->GetGameObject().Path();
+        // The sign reads clear of its merchandise: none of its letters on the screen lies
+        // over the merchandise drawn in front of it.
+        Box item, itemOnScreen, sign;
+        ASSERT_NE(m->merchRenderer.Get(), nullptr);
+        Bounds(m->merchRenderer->GetGameObject(), *camera, item, itemOnScreen);
+        const glm::vec3 at = m->lockedSign->GetTransform().Position();
+        for (const Engine::WorldQuad& q : s.ui.DrawList().world) {
+            const glm::vec3 centre = (q.corners[0] + q.corners[2]) * 0.5f;
+            if (glm::length(centre - at) > 0.6f) continue;
+            for (const glm::vec3& c : q.corners) {
+                const glm::vec3 p = camera->WorldToScreenPoint(c);
+                sign.Add({p.x, p.y, 0.0f});
+            }
+        }
+        sign.lo.z = -1;
+        sign.hi.z = 1;
+        EXPECT_FALSE(sign.Overlaps(itemOnScreen))
+            << m->GetGameObject().Path() << ": its LOCKED sign is hidden behind it";
         s.Tap(s.MerchPixel(m->index));
         EXPECT_FALSE(s.Highlighted(m->index))
             << "locked " << m->GetGameObject().Path() << " was chosen";
