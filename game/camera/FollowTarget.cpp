@@ -25,6 +25,7 @@ ENGINE_REGISTER(FollowTarget) {
     t.Field("framedAbove", &FollowTarget::framedAbove).Range(0, 1);
     t.Field("closestZoom", &FollowTarget::closestZoom).Range(0.05, 1);
     t.Field("targetAbove", &FollowTarget::targetAbove).Range(0, 1);
+    t.Field("targetHeight", &FollowTarget::targetHeight).Range(0, 100);
 }
 
 glm::vec3 FollowTarget::Goal(const glm::vec3& followed) const {
@@ -87,12 +88,15 @@ glm::vec3 FollowTarget::Goal(const glm::vec3& followed) const {
     // street, is followed): along, between a quarter of the height from the bottom and near the
     // top (`targetAbove`); across, within the middle 70 % of the width at the target's own
     // distance.
+    // The top is held at `targetHeight` over the target: what it carries over its head.
     glm::vec2 keepLo, keepHi;
     if (!ground({0.0f, -0.75f}, keepLo) ||
         !ground({0.0f, std::clamp(targetAbove, 0.0f, 1.0f)}, keepHi))
         return goal;
+    const float overHead = std::clamp(targetHeight, 0.0f, 0.9f * height * zoom);
+    const float keepHiZ = keepHi.y * (height * zoom - overHead) / height;
     const float relZ = followed.z - goal.z;
-    goal.z += relZ - std::clamp(relZ, keepLo.y * zoom, keepHi.y * zoom);
+    goal.z += relZ - std::clamp(relZ, keepLo.y * zoom, std::max(keepHiZ, keepLo.y * zoom));
     const glm::vec3 right = q * glm::vec3(1.0f, 0.0f, 0.0f),
                     forward = q * glm::vec3(0.0f, 0.0f, 1.0f);
     const glm::vec3 toTarget = followed - goal;

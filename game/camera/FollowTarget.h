@@ -39,6 +39,7 @@ public:
     // The target is kept under this share of the upper half of the screen, so what stands over
     // it (its stack, the marker of a full stack) stays clear of a HUD along the top.
     float targetAbove = 0.85f;
+    float targetHeight = 0.0f;  // metres over the target that line holds (0: its feet)
 
     void LateUpdate() override;
     // Where the camera goes for a target at `followed`: the offset's end, held over the area.
