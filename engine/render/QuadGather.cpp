@@ -2,7 +2,7 @@
 // the overlay's world quads and the debug view's lines when there is a camera, then the overlay's
 // screen quads, all sent to the quad buffer at once for the transparent and UI passes to draw.
 // Reads: the particle systems, the overlay's list (Frame::ui), debugSegments, the camera.
-// Writes: Gpu::quads and the quad buffer, where each kind starts (Frame::alphaParticles ...
+// Writes: the quad buffer (Gpu::quads), where each kind starts (Frame::alphaParticles ...
 // screenStart), RenderStats::particles and uiQuads.
 
 #include <algorithm>
@@ -16,7 +16,7 @@ using namespace RenderDetail;
 
 void RenderSystem::GatherQuads(Frame& f) {
     Gpu& g = *m_gpu;
-    g.quads.clear();
+    g.quads.Clear();
     const UiDrawList* ui = f.ui;
     if (f.cam) {
         for (int pass = 0; pass < 2; ++pass)
@@ -27,26 +27,22 @@ void RenderSystem::GatherQuads(Frame& f) {
                     glm::vec4 c(p.color.r, p.color.g, p.color.b,
                                 p.color.a * std::min(1.0f, fade * 3.0f));
                     glm::vec3 r = f.camRight * (p.size * 0.5f), u = f.camUp * (p.size * 0.5f);
-                    g.quads.push_back({p.position - r + u, {0, 0}, c});
-                    g.quads.push_back({p.position + r + u, {1, 0}, c});
-                    g.quads.push_back({p.position + r - u, {1, 1}, c});
-                    g.quads.push_back({p.position - r - u, {0, 1}, c});
+                    g.quads.Push({p.position - r + u, {0, 0}, c}, {p.position + r + u, {1, 0}, c},
+                                 {p.position + r - u, {1, 1}, c}, {p.position - r - u, {0, 1}, c});
                 }
-                if (pass == 0) f.alphaParticles = g.quads.size() / 4;
+                if (pass == 0) f.alphaParticles = g.quads.Count();
             }
     }
-    f.particleQuads = g.quads.size() / 4;
+    f.particleQuads = g.quads.Count();
     m_stats.particles = static_cast<int>(f.particleQuads);
-    f.worldStart = g.quads.size() / 4;
+    f.worldStart = g.quads.Count();
     if (ui && f.cam)
         for (const WorldQuad& q : ui->world) {
             glm::vec4 c(q.color.r, q.color.g, q.color.b, q.color.a);
-            g.quads.push_back({q.corners[0], {q.uv.x, q.uv.y}, c});
-            g.quads.push_back({q.corners[1], {q.uv.z, q.uv.y}, c});
-            g.quads.push_back({q.corners[2], {q.uv.z, q.uv.w}, c});
-            g.quads.push_back({q.corners[3], {q.uv.x, q.uv.w}, c});
+            g.quads.Push({q.corners[0], {q.uv.x, q.uv.y}, c}, {q.corners[1], {q.uv.z, q.uv.y}, c},
+                         {q.corners[2], {q.uv.z, q.uv.w}, c}, {q.corners[3], {q.uv.x, q.uv.w}, c});
         }
-    f.debugStart = g.quads.size() / 4;
+    f.debugStart = g.quads.Count();
     if (f.cam)
         for (const DebugSegment& seg : debugSegments) {
             glm::vec3 d = seg.b - seg.a;
@@ -55,22 +51,20 @@ void RenderSystem::GatherQuads(Frame& f) {
             if (len < 1e-6f) continue;
             side *= debugLineWidth * 0.5f / len;
             glm::vec4 c(seg.color.r, seg.color.g, seg.color.b, seg.color.a);
-            g.quads.push_back({seg.a + side, {0, 0}, c});
-            g.quads.push_back({seg.b + side, {1, 0}, c});
-            g.quads.push_back({seg.b - side, {1, 1}, c});
-            g.quads.push_back({seg.a - side, {0, 1}, c});
+            g.quads.Push({seg.a + side, {0, 0}, c}, {seg.b + side, {1, 0}, c},
+                         {seg.b - side, {1, 1}, c}, {seg.a - side, {0, 1}, c});
         }
-    f.screenStart = g.quads.size() / 4;
+    f.screenStart = g.quads.Count();
     if (ui)
         for (const UiQuad& q : ui->screen) {
             glm::vec4 c(q.color.r, q.color.g, q.color.b, q.color.a);
-            g.quads.push_back({{q.min.x, q.min.y, 0}, {q.uv.x, q.uv.y}, c});
-            g.quads.push_back({{q.max.x, q.min.y, 0}, {q.uv.z, q.uv.y}, c});
-            g.quads.push_back({{q.max.x, q.max.y, 0}, {q.uv.z, q.uv.w}, c});
-            g.quads.push_back({{q.min.x, q.max.y, 0}, {q.uv.x, q.uv.w}, c});
+            g.quads.Push({{q.min.x, q.min.y, 0}, {q.uv.x, q.uv.y}, c},
+                         {{q.max.x, q.min.y, 0}, {q.uv.z, q.uv.y}, c},
+                         {{q.max.x, q.max.y, 0}, {q.uv.z, q.uv.w}, c},
+                         {{q.min.x, q.max.y, 0}, {q.uv.x, q.uv.w}, c});
         }
-    m_stats.uiQuads = static_cast<int>(g.quads.size() / 4 - f.worldStart);
-    g.UploadQuads();
+    m_stats.uiQuads = static_cast<int>(g.quads.Count() - f.worldStart);
+    g.quads.Upload();
 }
 
 }  // namespace Engine

@@ -72,6 +72,44 @@ struct QuadVertex {
     glm::vec4 color;
 };
 
+// The frame's quads (particles, the overlay's world and screen quads, the debug view's lines):
+// four vertices each in one stream buffer, two triangles each from a shared index buffer that
+// grows with them, drawn with the quad program.
+class QuadBuffer {
+public:
+    // Needs a current context; false with the reason in `error` when the program does not build.
+    bool Create(std::string& error);
+    // Frees its GL objects while the context is still current.
+    void Release();
+
+    void Clear() { m_vertices.clear(); }
+    // One quad, its corners in order round it.
+    void Push(const QuadVertex& a, const QuadVertex& b, const QuadVertex& c, const QuadVertex& d) {
+        m_vertices.push_back(a);
+        m_vertices.push_back(b);
+        m_vertices.push_back(c);
+        m_vertices.push_back(d);
+    }
+    size_t Count() const { return m_vertices.size() / 4; }
+    // Sends every quad of the frame to the buffer in one go: a software rasteriser waits for
+    // the draws that read a buffer before it lets the buffer be written again.
+    void Upload();
+    // Binds the quad program seeing through `viewProj`, with blending on and depth writes off.
+    void Begin(const glm::mat4& viewProj);
+    // Draws `count` quads from quad `first` on, reading `texture`.
+    void Draw(size_t first, size_t count, GLuint texture, RenderStats& stats);
+
+private:
+    void EnsureCapacity(size_t quads);
+
+    std::vector<QuadVertex> m_vertices;
+    GLuint m_program = 0;
+    GLint m_viewProj = -1, m_tex = -1;
+    GLuint m_vao = 0, m_vbo = 0, m_ibo = 0;
+    size_t m_capacity = 0;  // quads the index buffer covers
+    size_t m_vboBytes = 0;
+};
+
 struct Item {
     uint64_t key;
     const glm::mat4* model;
@@ -247,7 +285,6 @@ bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm
 
 struct RenderSystem::Gpu {
     using Item = RenderDetail::Item;
-    using QuadVertex = RenderDetail::QuadVertex;
 
     RenderDetail::ShaderLibrary shaders;  // the mesh programs
     uint32_t frameNumber = 0;
@@ -256,14 +293,9 @@ struct RenderSystem::Gpu {
     std::string textureFailure;
     GLuint shadowProgram = 0, shadowBakedProgram = 0;
     GLint shadowViewProj = -1, shadowBakedViewProj = -1;
-    GLuint quadProgram = 0;
-    GLint quadViewProj = -1, quadTex = -1;
 
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
-    GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
-    size_t quadCapacity = 0;  // quads the index buffer covers
-    size_t quadVboBytes = 0;
     RenderDetail::ShadowMaps shadowMaps;  // ShadowPass's own
     GLuint whiteTexture = 0, dotTexture = 0;
 
@@ -289,17 +321,10 @@ struct RenderSystem::Gpu {
     void DrawMainRuns(size_t begin, size_t end, bool stillMap, bool cameraMap,
                       int flushAfterTriangles, MeshPassState& pass, RenderStats& stats);
 
-    std::vector<QuadVertex> quads;
+    RenderDetail::QuadBuffer quads;  // the frame's quads, GatherQuads's
     GLuint TextureOf(const Texture2D* t);
     void UploadMesh(const Mesh& m);
     void BindInstances(size_t firstInstance);
-    void EnsureQuadCapacity(size_t quads);
-    // Sends every quad of the frame to the quad buffer in one go: a software rasteriser waits
-    // for the draws that read a buffer before it lets the buffer be written again.
-    void UploadQuads();
-    // Binds the quad program with blending on and depth writes off.
-    void BeginQuads();
-    void DrawQuads(const QuadVertex* v, size_t count, GLuint texture, RenderStats& stats);
 };
 
 // =============================================================================================
@@ -328,7 +353,7 @@ struct RenderSystem::Frame {
     bool stillMap = false, cameraMap = false;
     size_t firstTransparentRun = 0;
     Gpu::MeshPassState meshPass;
-    // GatherQuads: the overlay's list and where each kind of quad starts in Gpu::quads.
+    // GatherQuads: the overlay's list and where each kind of quad starts in the quad buffer.
     const UiDrawList* ui = nullptr;
     size_t alphaParticles = 0, particleQuads = 0, worldStart = 0, debugStart = 0, screenStart = 0;
 };

@@ -62,13 +62,10 @@ bool RenderSystem::InitializeGpu(std::string& error) {
     if (!gpu->shadowProgram) return false;
     gpu->shadowBakedProgram = LoadProgram("shadow", error, "#define BAKED 1\n");
     if (!gpu->shadowBakedProgram) return false;
-    gpu->quadProgram = LoadProgram("quad", error);
-    if (!gpu->quadProgram) return false;
+    if (!gpu->quads.Create(error)) return false;
 
     gpu->shadowViewProj = glGetUniformLocation(gpu->shadowProgram, "u_lightViewProj");
     gpu->shadowBakedViewProj = glGetUniformLocation(gpu->shadowBakedProgram, "u_lightViewProj");
-    gpu->quadViewProj = glGetUniformLocation(gpu->quadProgram, "u_viewProj");
-    gpu->quadTex = glGetUniformLocation(gpu->quadProgram, "u_tex");
 
     glGenBuffers(1, &gpu->instanceVbo);
 
@@ -138,10 +135,8 @@ void RenderSystem::ReleaseGpu() {
     g.shaders.Release();
     glDeleteProgram(g.shadowBakedProgram);
     glDeleteProgram(g.shadowProgram);
-    glDeleteProgram(g.quadProgram);
-    GLuint buffers[] = {g.instanceVbo, g.quadVbo, g.quadIbo};
-    glDeleteBuffers(3, buffers);
-    if (g.quadVao) glDeleteVertexArrays(1, &g.quadVao);
+    glDeleteBuffers(1, &g.instanceVbo);
+    g.quads.Release();
     g.bakedBatches.Release();
     g.instancedBatches.Release();
     g.shadowMaps.Release();

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include <glm/gtc/type_ptr.hpp>
-
 #include "engine/render/RenderInternal.h"
 
 namespace Engine {
@@ -30,27 +28,24 @@ void RenderSystem::TransparentPass(Frame& f) {
     if (debugEnd == 0) return;
     const UiDrawList* ui = f.ui;
 
-    g.BeginQuads();
+    g.quads.Begin(f.viewProj);
     glEnable(GL_DEPTH_TEST);
-    glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    g.DrawQuads(g.quads.data(), alphaParticles, g.dotTexture, m_stats);
+    g.quads.Draw(0, alphaParticles, g.dotTexture, m_stats);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-    g.DrawQuads(g.quads.data() + alphaParticles * 4, particleQuads - alphaParticles, g.dotTexture,
-                m_stats);
+    g.quads.Draw(alphaParticles, particleQuads - alphaParticles, g.dotTexture, m_stats);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // World quads in runs of one texture.
     for (size_t i = 0; ui && i < ui->world.size();) {
         size_t j = i;
         while (j < ui->world.size() && ui->world[j].texture == ui->world[i].texture) ++j;
         GLuint tex = g.TextureOf(ui->world[i].texture);
-        g.DrawQuads(g.quads.data() + (worldStart + i) * 4, j - i, tex, m_stats);
+        g.quads.Draw(worldStart + i, j - i, tex, m_stats);
         i = j;
     }
     if (debugEnd > debugStart) {
         glDisable(GL_DEPTH_TEST);  // the debug view shows what geometry hides
-        g.DrawQuads(g.quads.data() + debugStart * 4, debugEnd - debugStart, g.TextureOf(nullptr),
-                    m_stats);
+        g.quads.Draw(debugStart, debugEnd - debugStart, g.TextureOf(nullptr), m_stats);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/RenderInternal.h"
 
@@ -21,13 +20,12 @@ void RenderSystem::UiPass(Frame& f) {
     const size_t screenStart = f.screenStart;
     if (!ui || ui->screen.empty()) return;
 
-    g.BeginQuads();
-    glDisable(GL_DEPTH_TEST);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels with the origin at the top left.
     glm::mat4 ortho =
         glm::ortho(0.0f, static_cast<float>(f.fb.x), static_cast<float>(f.fb.y), 0.0f, -1.0f, 1.0f);
-    glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(ortho));
+    g.quads.Begin(ortho);
+    glDisable(GL_DEPTH_TEST);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const auto& sq = ui->screen;
     bool scissor = false;
     for (size_t i = 0; i < sq.size();) {
@@ -46,7 +44,7 @@ void RenderSystem::UiPass(Frame& f) {
             scissor = false;
         }
         GLuint tex = g.TextureOf(sq[i].texture);
-        g.DrawQuads(g.quads.data() + (screenStart + i) * 4, j - i, tex, m_stats);
+        g.quads.Draw(screenStart + i, j - i, tex, m_stats);
         i = j;
     }
     if (scissor) glDisable(GL_SCISSOR_TEST);
