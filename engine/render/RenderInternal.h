@@ -39,6 +39,33 @@ extern std::vector<GLuint> s_deadVaos;
 void QueueTexture(const Texture2D& t);
 void QueueMesh(const Mesh& m);
 void FlushDead();
+// A context made current for the renderer, and its end: names of the context before are stale.
+void BeginContext();
+void EndContext();
+
+// Textures and meshes as the GPU holds them, uploaded when first drawn, and the renderer's own
+// textures: a white texel for untextured surfaces and a soft dot for particles.
+class Uploads {
+public:
+    // Needs a current context.
+    void Create();
+    // Frees its own textures while the context is still current.
+    void Release();
+    // The texture's name, its pixels uploaded first when they changed since; the white texel
+    // for none, or for one the GPU cannot hold (see TakeFailure).
+    GLuint TextureOf(const Texture2D* t);
+    // Gives a mesh its vertex arrays and buffers (full vertices for the main pass, welded
+    // positions for the shadow pass) unless it has them in this context.
+    static void UploadMesh(const Mesh& m);
+    GLuint Dot() const { return m_dot; }
+    // Why a texture could not be made on the GPU since last asked; empty when nothing failed.
+    std::string TakeFailure();
+
+private:
+    GLint m_maxTextureSize = 0;
+    std::string m_failure;
+    GLuint m_white = 0, m_dot = 0;
+};
 
 // --- Draw states: what besides the mesh decides whether two renderers can share a call ------
 struct DrawState {
@@ -287,17 +314,14 @@ struct RenderSystem::Gpu {
     using Item = RenderDetail::Item;
 
     RenderDetail::ShaderLibrary shaders;  // the mesh programs
+    RenderDetail::Uploads uploads;        // textures and meshes on the GPU
     uint32_t frameNumber = 0;
-    GLint maxTextureSize = 0;
-    // Set when a texture could not be made on the GPU; the frame hands it on as a scene failure.
-    std::string textureFailure;
     GLuint shadowProgram = 0, shadowBakedProgram = 0;
     GLint shadowViewProj = -1, shadowBakedViewProj = -1;
 
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
     RenderDetail::ShadowMaps shadowMaps;  // ShadowPass's own
-    GLuint whiteTexture = 0, dotTexture = 0;
 
     RenderDetail::DrawLists lists;  // GatherPass's, read by the passes after it
     std::vector<float> instanceData;
@@ -322,8 +346,6 @@ struct RenderSystem::Gpu {
                       int flushAfterTriangles, MeshPassState& pass, RenderStats& stats);
 
     RenderDetail::QuadBuffer quads;  // the frame's quads, GatherQuads's
-    GLuint TextureOf(const Texture2D* t);
-    void UploadMesh(const Mesh& m);
     void BindInstances(size_t firstInstance);
 };
 

@@ -45,7 +45,6 @@ bool RenderSystem::InitializeGpu(std::string& error) {
         return false;
     }
     auto gpu = std::make_unique<Gpu>();
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gpu->maxTextureSize);
     // Software rasterisers (Mesa's llvmpipe and softpipe) run the whole vertex pipeline once
     // per instance; there baking batches on the CPU is several times faster. PRINTSHOP_INSTANCING
     // ("gpu" or "cpu") overrides the choice.
@@ -69,40 +68,8 @@ bool RenderSystem::InitializeGpu(std::string& error) {
 
     glGenBuffers(1, &gpu->instanceVbo);
 
-    // A white texel for untextured surfaces and a soft dot for particles.
-    auto makeTexture = [](int size, auto pixel) {
-        std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                pixel(x, y, &px[(static_cast<size_t>(y) * size + x) * 4]);
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     px.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        return id;
-    };
-    gpu->whiteTexture =
-        makeTexture(1, [](int, int, uint8_t* p) { p[0] = p[1] = p[2] = p[3] = 255; });
-    gpu->dotTexture = makeTexture(32, [](int x, int y, uint8_t* p) {
-        float dx = (x + 0.5f) / 16.0f - 1.0f, dy = (y + 0.5f) / 16.0f - 1.0f;
-        float d = std::sqrt(dx * dx + dy * dy);
-        float a = std::clamp((1.0f - d) * 2.5f, 0.0f, 1.0f);
-        p[0] = p[1] = p[2] = 255;
-        p[3] = static_cast<uint8_t>(a * a * 255.0f);
-    });
-
-    ++s_generation;
-    s_contextLive = true;
-    s_deadTextures.clear();
-    s_deadBuffers.clear();
-    s_deadVaos.clear();
-    Texture2D::s_releaseGpu = &QueueTexture;
-    Mesh::s_releaseGpu = &QueueMesh;
+    gpu->uploads.Create();
+    BeginContext();
     m_gpu = std::move(gpu);
     return true;
 }
@@ -140,12 +107,10 @@ void RenderSystem::ReleaseGpu() {
     g.bakedBatches.Release();
     g.instancedBatches.Release();
     g.shadowMaps.Release();
-    GLuint textures[] = {g.whiteTexture, g.dotTexture};
-    glDeleteTextures(2, textures);
+    g.uploads.Release();
     // Meshes and textures still alive keep names of this context; the generation marks them stale
     // and the next context uploads them again.
-    ++s_generation;
-    s_contextLive = false;
+    EndContext();
     m_gpu.reset();
 }
 
@@ -154,11 +119,9 @@ void RenderSystem::Step(FramePhase phase, float) {
     RenderFrame();
     if (prepareShadersPerFrame > 0.0 && !m_gpu->shaders.ready)
         m_gpu->shaders.ready = PrepareShaders(prepareShadersPerFrame);
-    if (!m_gpu->textureFailure.empty()) {
+    if (const std::string failure = m_gpu->uploads.TakeFailure(); !failure.empty()) {
         // What needs the texture would show blank: the run stops instead.
-        m_world.FailScene("renderer: " + m_gpu->textureFailure +
-                          "; the scene cannot be drawn as made");
-        m_gpu->textureFailure.clear();
+        m_world.FailScene("renderer: " + failure + "; the scene cannot be drawn as made");
     }
 }
 

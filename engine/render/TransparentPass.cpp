@@ -31,21 +31,21 @@ void RenderSystem::TransparentPass(Frame& f) {
     g.quads.Begin(f.viewProj);
     glEnable(GL_DEPTH_TEST);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    g.quads.Draw(0, alphaParticles, g.dotTexture, m_stats);
+    g.quads.Draw(0, alphaParticles, g.uploads.Dot(), m_stats);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-    g.quads.Draw(alphaParticles, particleQuads - alphaParticles, g.dotTexture, m_stats);
+    g.quads.Draw(alphaParticles, particleQuads - alphaParticles, g.uploads.Dot(), m_stats);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // World quads in runs of one texture.
     for (size_t i = 0; ui && i < ui->world.size();) {
         size_t j = i;
         while (j < ui->world.size() && ui->world[j].texture == ui->world[i].texture) ++j;
-        GLuint tex = g.TextureOf(ui->world[i].texture);
+        GLuint tex = g.uploads.TextureOf(ui->world[i].texture);
         g.quads.Draw(worldStart + i, j - i, tex, m_stats);
         i = j;
     }
     if (debugEnd > debugStart) {
         glDisable(GL_DEPTH_TEST);  // the debug view shows what geometry hides
-        g.quads.Draw(debugStart, debugEnd - debugStart, g.TextureOf(nullptr), m_stats);
+        g.quads.Draw(debugStart, debugEnd - debugStart, g.uploads.TextureOf(nullptr), m_stats);
     }
 }
 

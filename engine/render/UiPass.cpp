@@ -43,7 +43,7 @@ void RenderSystem::UiPass(Frame& f) {
             glDisable(GL_SCISSOR_TEST);
             scissor = false;
         }
-        GLuint tex = g.TextureOf(sq[i].texture);
+        GLuint tex = g.uploads.TextureOf(sq[i].texture);
         g.quads.Draw(screenStart + i, j - i, tex, m_stats);
         i = j;
     }
