@@ -244,6 +244,11 @@ struct DrawLists {
 // The shadow pass's own state: the moving casters' map, drawn every frame, and the cached maps
 // of still casters with what they were drawn for. Other passes learn of them through the Frame.
 struct ShadowMaps {
+    // Depth-only programs the casters are drawn with: as instances, and baked into positions.
+    GLuint program = 0, bakedProgram = 0;
+    GLint viewProj = -1, bakedViewProj = -1;
+    // Needs a current context; false with the reason in `error` when a program does not build.
+    bool Create(std::string& error);
     GLuint shadowFbo = 0, shadowDepth = 0;
     int shadowSize = 0;
     // A cached map of still casters; its box holds every still caster, wherever the camera is.
@@ -282,7 +287,7 @@ struct ShadowMaps {
     void StartStillMap(const std::vector<Item>& casters, const glm::mat4& lightView,
                        float cameraMapRadius, int size, int bandCount);
     // Draws the next band of the redraw under way; swaps the maps after the last.
-    void DrawStillBand(GLuint bakedProgram, GLint viewProjLocation, RenderStats& stats);
+    void DrawStillBand(RenderStats& stats);
     // Whether the still casters of this signature and count, this light and this size differ
     // from those the latest redraw was started for.
     bool StillMapStale(uint64_t signature, size_t count, const glm::vec3& lightDir,
@@ -316,8 +321,6 @@ struct RenderSystem::Gpu {
     RenderDetail::ShaderLibrary shaders;  // the mesh programs
     RenderDetail::Uploads uploads;        // textures and meshes on the GPU
     uint32_t frameNumber = 0;
-    GLuint shadowProgram = 0, shadowBakedProgram = 0;
-    GLint shadowViewProj = -1, shadowBakedViewProj = -1;
 
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;

@@ -57,14 +57,8 @@ bool RenderSystem::InitializeGpu(std::string& error) {
         expandOnCpu = std::string(env) == "cpu";
     flushAfterTriangles = software ? 4000 : 0;
     if (!gpu->shaders.Create(expandOnCpu, programCacheFile, error)) return false;
-    gpu->shadowProgram = LoadProgram("shadow", error);
-    if (!gpu->shadowProgram) return false;
-    gpu->shadowBakedProgram = LoadProgram("shadow", error, "#define BAKED 1\n");
-    if (!gpu->shadowBakedProgram) return false;
+    if (!gpu->shadowMaps.Create(error)) return false;
     if (!gpu->quads.Create(error)) return false;
-
-    gpu->shadowViewProj = glGetUniformLocation(gpu->shadowProgram, "u_lightViewProj");
-    gpu->shadowBakedViewProj = glGetUniformLocation(gpu->shadowBakedProgram, "u_lightViewProj");
 
     glGenBuffers(1, &gpu->instanceVbo);
 
@@ -100,8 +94,6 @@ void RenderSystem::ReleaseGpu() {
     FlushDead();
     Gpu& g = *m_gpu;
     g.shaders.Release();
-    glDeleteProgram(g.shadowBakedProgram);
-    glDeleteProgram(g.shadowProgram);
     glDeleteBuffers(1, &g.instanceVbo);
     g.quads.Release();
     g.bakedBatches.Release();

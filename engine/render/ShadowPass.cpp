@@ -5,10 +5,11 @@
 // 2048), so a new one is drawn beside the one shown, a band of rows a frame, and takes its place
 // when done; casters that came to rest meanwhile stay with the moving ones (GatherPass).
 // Reads: the casters of the draw lists (Gpu::lists), their runs and instances (BatchPass), the
-// light and its view (GatherPass). Writes: its own ShadowMaps (the depth maps, what the still
-// maps were drawn for, how they are read), the still casters' records (the redraw since which
-// each is held) and, for the passes after it, Frame::lightViewProj, stillLightViewProj and the
-// textures of the maps that hold casters; leaves the screen's framebuffer bound.
+// light and its view (GatherPass). Writes: its own ShadowMaps (its programs, the depth maps,
+// what the still maps were drawn for, how they are read), the still casters' records (the redraw
+// since which each is held) and, for the passes after it, Frame::lightViewProj,
+// stillLightViewProj and the textures of the maps that hold casters; leaves the screen's
+// framebuffer bound.
 
 #include <algorithm>
 #include <cmath>
@@ -173,7 +174,7 @@ void ShadowMaps::StartStillMap(const std::vector<Item>& casters, const glm::mat4
     drawingBands = true;
 }
 
-void ShadowMaps::DrawStillBand(GLuint bakedProgram, GLint viewProjLocation, RenderStats& stats) {
+void ShadowMaps::DrawStillBand(RenderStats& stats) {
     const int size = drawing.textureSize;
     const int band = nextBand;
     const int y0 = band * size / bands, y1 = (band + 1) * size / bands;
@@ -187,7 +188,7 @@ void ShadowMaps::DrawStillBand(GLuint bakedProgram, GLint viewProjLocation, Rend
     glClear(GL_DEPTH_BUFFER_BIT);
     BeginDepthDraw();
     glUseProgram(bakedProgram);
-    glUniformMatrix4fv(viewProjLocation, 1, GL_FALSE, glm::value_ptr(drawing.lightViewProj));
+    glUniformMatrix4fv(bakedViewProj, 1, GL_FALSE, glm::value_ptr(drawing.lightViewProj));
     const size_t first = bandStart[static_cast<size_t>(band)];
     const size_t count = bandStart[static_cast<size_t>(band) + 1] - first;
     if (count) {
@@ -206,7 +207,19 @@ void ShadowMaps::DrawStillBand(GLuint bakedProgram, GLint viewProjLocation, Rend
     drawingBands = false;
 }
 
+bool ShadowMaps::Create(std::string& error) {
+    program = LoadProgram("shadow", error);
+    if (!program) return false;
+    bakedProgram = LoadProgram("shadow", error, "#define BAKED 1\n");
+    if (!bakedProgram) return false;
+    viewProj = glGetUniformLocation(program, "u_lightViewProj");
+    bakedViewProj = glGetUniformLocation(bakedProgram, "u_lightViewProj");
+    return true;
+}
+
 void ShadowMaps::Release() {
+    glDeleteProgram(bakedProgram);
+    glDeleteProgram(program);
     GLuint fbos[] = {shadowFbo, shown.fbo, drawing.fbo};
     glDeleteFramebuffers(3, fbos);
     GLuint textures[] = {shadowDepth, shown.depth, drawing.depth};
@@ -256,15 +269,15 @@ void RenderSystem::ShadowPass(Frame& f) {
         glViewport(0, 0, mapSize, mapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
         BeginDepthDraw();
-        glUseProgram(g.shadowBakedProgram);
-        glUniformMatrix4fv(g.shadowBakedViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-        glUseProgram(g.shadowProgram);
-        glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+        glUseProgram(sm.bakedProgram);
+        glUniformMatrix4fv(sm.bakedViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+        glUseProgram(sm.program);
+        glUniformMatrix4fv(sm.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
         bool bakedBound = false;
         for (const auto& run : runs) {
             if (run.expanded != bakedBound) {
                 bakedBound = run.expanded;
-                glUseProgram(bakedBound ? g.shadowBakedProgram : g.shadowProgram);
+                glUseProgram(bakedBound ? sm.bakedProgram : sm.program);
             }
             g.DrawRun(run, *list[run.first].mesh, instanceBase, true);
             ++m_stats.drawCalls;
@@ -294,7 +307,7 @@ void RenderSystem::ShadowPass(Frame& f) {
         sm.StartStillMap(g.lists.stillCasters, f.lightView, radius, stillSize,
                          std::max(stillShadowBands, 1));
     }
-    if (sm.drawingBands) sm.DrawStillBand(g.shadowBakedProgram, g.shadowBakedViewProj, m_stats);
+    if (sm.drawingBands) sm.DrawStillBand(m_stats);
     ShadowMaps::StillMap& shown = sm.shown;
     if (sm.shownRedraw && shown.depth) {
         // Where a texel of the still map is smaller than a pixel, blending four of them softens
