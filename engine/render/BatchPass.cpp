@@ -2,8 +2,10 @@
 // matrix and colour) go to one buffer: the visible items, then the moving casters. Runs of two or
 // more copies go to the frame's batch builder: GPU instances, or on software rasterisers copies
 // baked on the CPU (BakedBatches.cpp). The still casters are the shadow pass's own affair.
-// Reads: the draw lists (Gpu::lists). Writes: the instance buffer, Gpu::mainRuns (opaque front
-// to back, then see-through back to front), shadowRuns, and what the builder makes of them.
+// Reads: the draw lists (Gpu::lists). Writes: its own Batches (the instance buffer, the runs,
+// what the builder makes of them) and, for the passes that draw, Frame::batches: the main runs
+// (opaque front to back, then see-through back to front), the shadow runs and where their
+// instances start.
 
 #include <algorithm>
 #include <cstring>
@@ -13,24 +15,79 @@
 #include "engine/render/RenderInternal.h"
 
 namespace Engine {
+namespace RenderDetail {
 
-using namespace RenderDetail;
+void InstanceBuffer::Create() {
+    glGenBuffers(1, &m_vbo);
+}
+
+void InstanceBuffer::Release() {
+    glDeleteBuffers(1, &m_vbo);
+    *this = InstanceBuffer{};
+}
+
+void InstanceBuffer::Push(const Item& it) {
+    const float* m = glm::value_ptr(*it.model);
+    m_data.insert(m_data.end(), m, m + 16);
+    m_data.push_back(it.color.r);
+    m_data.push_back(it.color.g);
+    m_data.push_back(it.color.b);
+    m_data.push_back(it.color.a);
+}
+
+void InstanceBuffer::Upload() {
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    const size_t bytes = m_data.size() * sizeof(float);
+    if (bytes > m_capacity) {
+        m_capacity = std::max(bytes, m_capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_capacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_data.data());
+}
+
+void InstanceBuffer::Bind(size_t first) const {
+    // No base-instance draws in GLES 3.0: the per-instance attributes are re-pointed instead.
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
+    const size_t base = first * stride;
+    for (GLuint i = 0; i < 5; ++i)
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+    // (In the shadow VAO attribute 8 is disabled; pointing it costs nothing.)
+}
+
+void DrawRun(const Run& run, const Mesh& mesh, const InstanceBuffer& instances, size_t instanceBase,
+             bool shadow) {
+    if (run.expanded) {
+        glBindVertexArray(run.vao);
+        // The instance attributes read as constants here: identity model, white tint.
+        glVertexAttrib4f(4, 1, 0, 0, 0);
+        glVertexAttrib4f(5, 0, 1, 0, 0);
+        glVertexAttrib4f(6, 0, 0, 1, 0);
+        glVertexAttrib4f(7, 0, 0, 0, 1);
+        glVertexAttrib4f(8, 1, 1, 1, 1);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(run.indexOffset * sizeof(uint32_t)));
+        return;
+    }
+    Uploads::UploadMesh(mesh);
+    glBindVertexArray(shadow ? mesh.gpuShadowVao : mesh.gpuVao);
+    instances.Bind(instanceBase + run.first);
+    const auto& idx = shadow ? mesh.shadowIndices : mesh.indices;
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT,
+                            nullptr, static_cast<GLsizei>(run.count));
+}
+
+void Batches::Release() {
+    instances.Release();
+    baked.Release();
+    instanced.Release();
+}
 
 namespace {
 
-void PushInstance(std::vector<float>& out, const Item& it) {
-    const float* m = glm::value_ptr(*it.model);
-    out.insert(out.end(), m, m + 16);
-    out.push_back(it.color.r);
-    out.push_back(it.color.g);
-    out.push_back(it.color.b);
-    out.push_back(it.color.a);
-}
-
-}  // namespace
-
-void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, BatchBuilder& builder,
-                                  std::vector<Run>& runs) {
+void BuildRuns(const std::vector<Item>& list, bool shadow, BatchBuilder& builder,
+               std::vector<Run>& runs) {
     runs.clear();
     for (size_t i = 0; i < list.size();) {
         size_t j = i;
@@ -60,29 +117,28 @@ void RenderSystem::Gpu::BuildRuns(const std::vector<Item>& list, bool shadow, Ba
     });
 }
 
-void RenderSystem::BatchPass(Frame&) {
+}  // namespace
+
+}  // namespace RenderDetail
+
+using namespace RenderDetail;
+
+void RenderSystem::BatchPass(Frame& f) {
     Gpu& g = *m_gpu;
-    g.instanceData.clear();
-    for (auto& it : g.lists.items) PushInstance(g.instanceData, it);
-    for (auto& it : g.lists.casters) PushInstance(g.instanceData, it);
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-    size_t bytes = g.instanceData.size() * sizeof(float);
-    if (bytes > g.instanceCapacity) {
-        g.instanceCapacity = std::max(bytes, g.instanceCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    if (bytes)
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), g.instanceData.data());
+    Batches& b = g.batches;
+    b.instances.Clear();
+    for (auto& it : g.lists.items) b.instances.Push(it);
+    for (auto& it : g.lists.casters) b.instances.Push(it);
+    b.instances.Upload();
     // Software rasterisers pay per instance: there each batch's copies are baked into one
     // vertex array, a single plain draw.
-    BatchBuilder& builder =
-        expandOnCpu ? static_cast<BatchBuilder&>(g.bakedBatches) : g.instancedBatches;
+    BatchBuilder& builder = expandOnCpu ? static_cast<BatchBuilder&>(b.baked) : b.instanced;
     builder.BeginFrame(g.frameNumber);
-    g.BuildRuns(g.lists.items, false, builder, g.mainRuns);
-    g.BuildRuns(g.lists.casters, true, builder, g.shadowRuns);
+    BuildRuns(g.lists.items, false, builder, b.main);
+    BuildRuns(g.lists.casters, true, builder, b.shadow);
     builder.EndFrame();
     m_stats.batchesReused = builder.Reused();
+    f.batches = {b.main, b.shadow, g.lists.items.size(), &b.instances};
 }
 
 }  // namespace Engine

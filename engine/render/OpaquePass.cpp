@@ -7,6 +7,7 @@
 // firstTransparentRun and what is bound (meshPass), for the transparent batches that follow.
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/Light.h"
 #include "engine/render/RenderInternal.h"
@@ -44,9 +45,68 @@ void RenderSystem::OpaquePass(Frame& f) {
     glBindTexture(GL_TEXTURE_2D, f.cameraMap ? f.movingMapTexture : 0);
     // The opaque runs come first (BatchPass sorts them so).
     size_t end = 0;
-    while (end < g.mainRuns.size() && !g.mainRuns[end].transparent) ++end;
+    while (end < f.batches.main.size() && !f.batches.main[end].transparent) ++end;
     f.firstTransparentRun = end;
-    g.DrawMainRuns(0, end, f.stillMap, f.cameraMap, flushAfterTriangles, f.meshPass, m_stats);
+    DrawMainRuns(f, 0, end);
+}
+
+void RenderSystem::DrawMainRuns(Frame& f, size_t begin, size_t end) {
+    Gpu& g = *m_gpu;
+    const bool stillMap = f.stillMap, cameraMap = f.cameraMap;
+    MeshPassState& pass = f.meshPass;
+    RenderStats& stats = m_stats;
+    for (size_t r = begin; r < end; ++r) {
+        const Run& run = f.batches.main[r];
+        const Item& it = g.lists.items[run.first];
+        const DrawState& st = s_states[it.state];
+        // The program has just what the surface uses: opaque ones no discard, baked batches
+        // no instance transforms, and only the shadow maps that can darken it.
+        uint32_t variant =
+            (run.expanded ? VARIANT_BAKED : 0u) | (st.transparent ? VARIANT_CUTOUT : 0u) |
+            (st.texture ? VARIANT_TEXTURED : 0u) | (st.fresnel ? VARIANT_FRESNEL : 0u);
+        if (st.kind == ShaderKind::Arc) variant |= VARIANT_ARC | VARIANT_CUTOUT;
+        if (st.kind == ShaderKind::Lit) {
+            variant |= VARIANT_LIT;
+            if (it.receiveShadows && stillMap) variant |= VARIANT_STILL_SHADOWS;
+            if (it.receiveShadows && cameraMap && (it.key & MOVING_SHADOWS_BIT)) {
+                variant |= VARIANT_CAMERA_SHADOWS;
+                stats.movingShadowReceivers += static_cast<int>(run.count);
+            }
+        }
+        if (variant != pass.boundVariant) {
+            pass.boundVariant = variant;
+            pass.program = g.shaders.Use(variant);
+            pass.boundState = UINT32_MAX;
+        }
+        if (!pass.program) continue;
+        const ShaderLibrary::Program& mp = *pass.program;
+        if (it.state != pass.boundState) {
+            pass.boundState = it.state;
+            glUniform4f(mp.rimColor, st.rim.r, st.rim.g, st.rim.b, st.rim.a);
+            glUniform1f(mp.arc, st.arc);
+            glUniform4fv(mp.uvScaleOffset, 1, glm::value_ptr(st.uvScaleOffset));
+            glActiveTexture(GL_TEXTURE0);
+            GLuint tex = g.uploads.TextureOf(st.texture);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            if (st.texture && st.uvScaleOffset != glm::vec4(1, 1, 0, 0)) {
+                // Tiled textures repeat whatever their own wrap setting says.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            }
+        }
+        DrawRun(run, *it.mesh, *f.batches.instances, 0, false);
+        const int count = static_cast<int>(run.count);
+        const int triangles = count * static_cast<int>(it.mesh->indices.size() / 3);
+        ++stats.drawCalls;
+        stats.instances += count;
+        stats.triangles += triangles;
+        pass.unflushed += triangles;
+        if (flushAfterTriangles > 0 && pass.unflushed >= flushAfterTriangles) {
+            glFlush();
+            pass.unflushed = 0;
+            ++stats.flushes;
+        }
+    }
 }
 
 }  // namespace Engine

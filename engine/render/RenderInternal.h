@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -227,6 +228,63 @@ private:
     GLuint m_shadowVao = 0, m_shadowVbo = 0, m_shadowIbo = 0;
 };
 
+// The instances of the frame's runs, one after another: each copy's model matrix and colour
+// (INSTANCE_FLOATS floats), in one stream buffer written once a frame.
+class InstanceBuffer {
+public:
+    // Needs a current context.
+    void Create();
+    // Frees its buffer while the context is still current.
+    void Release();
+    void Clear() { m_data.clear(); }
+    void Push(const Item& it);
+    size_t Count() const { return m_data.size() / INSTANCE_FLOATS; }
+    // Sends the frame's instances to the buffer, which grows when they no longer fit.
+    void Upload();
+    // Points the per-instance attributes (4 to 8) of the bound vertex array at the instances
+    // from `first` on.
+    void Bind(size_t first) const;
+
+private:
+    std::vector<float> m_data;
+    GLuint m_vbo = 0;
+    size_t m_capacity = 0;  // bytes
+};
+
+// Draws one run: a baked one from its own vertex array, any other as run.count instances of
+// `mesh` read from `instances` at instanceBase + run.first.
+void DrawRun(const Run& run, const Mesh& mesh, const InstanceBuffer& instances, size_t instanceBase,
+             bool shadow);
+
+// What the batch pass hands to the passes that draw: the frame's runs and their instances.
+struct BatchRuns {
+    // The visible items' runs: opaque ones front to back, then see-through ones back to front.
+    std::span<const Run> main;
+    // The moving casters' runs; their instances start at `shadowBase`.
+    std::span<const Run> shadow;
+    size_t shadowBase = 0;
+    const InstanceBuffer* instances = nullptr;
+};
+
+// The batch pass's own state, kept from frame to frame (its lists grow once and stay).
+struct Batches {
+    InstanceBuffer instances;
+    std::vector<Run> main, shadow;
+    InstancedBatches instanced;
+    BakedBatches baked;
+    // Frees its GL objects while the context is still current.
+    void Release();
+};
+
+// What the opaque and transparent passes' draws of main-pass runs keep bound from one call to
+// the next.
+struct MeshPassState {
+    uint32_t boundVariant = UINT32_MAX;
+    ShaderLibrary::Program* program = nullptr;
+    uint32_t boundState = UINT32_MAX;
+    int unflushed = 0;  // triangles submitted since the last flush
+};
+
 // What the gather pass makes of the renderers each frame, for the passes after it to read.
 struct DrawLists {
     std::vector<Item> items;         // visible, sorted by batch key and depth
@@ -316,40 +374,20 @@ bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm
 // =============================================================================================
 
 struct RenderSystem::Gpu {
-    using Item = RenderDetail::Item;
+    // Needs a current context; false with the reason in `error`, having freed what it made.
+    bool Create(bool bakedBatches, const std::filesystem::path& programCacheFile,
+                std::string& error);
+    // Frees every part's GL objects while the context is still current.
+    void Release();
 
     RenderDetail::ShaderLibrary shaders;  // the mesh programs
     RenderDetail::Uploads uploads;        // textures and meshes on the GPU
     uint32_t frameNumber = 0;
 
-    GLuint instanceVbo = 0;
-    size_t instanceCapacity = 0;
-    RenderDetail::ShadowMaps shadowMaps;  // ShadowPass's own
-
-    RenderDetail::DrawLists lists;  // GatherPass's, read by the passes after it
-    std::vector<float> instanceData;
-
-    using Run = RenderDetail::Run;
-    std::vector<Run> mainRuns, shadowRuns;
-    RenderDetail::InstancedBatches instancedBatches;
-    RenderDetail::BakedBatches bakedBatches;
-    void BuildRuns(const std::vector<Item>& list, bool shadow, RenderDetail::BatchBuilder& builder,
-                   std::vector<Run>& runs);
-    void DrawRun(const Run& run, const Mesh& mesh, size_t instanceBase, bool shadow);
-
-    // Main-pass batches [begin, end) of mainRuns, binding programs and draw states as they
-    // change; `pass` carries what is bound from one call to the next.
-    struct MeshPassState {
-        uint32_t boundVariant = UINT32_MAX;
-        RenderDetail::ShaderLibrary::Program* program = nullptr;
-        uint32_t boundState = UINT32_MAX;
-        int unflushed = 0;  // triangles submitted since the last flush
-    };
-    void DrawMainRuns(size_t begin, size_t end, bool stillMap, bool cameraMap,
-                      int flushAfterTriangles, MeshPassState& pass, RenderStats& stats);
-
-    RenderDetail::QuadBuffer quads;  // the frame's quads, GatherQuads's
-    void BindInstances(size_t firstInstance);
+    RenderDetail::DrawLists lists;        // GatherPass's, read by the passes after it
+    RenderDetail::Batches batches;        // BatchPass's
+    RenderDetail::ShadowMaps shadowMaps;  // ShadowPass's
+    RenderDetail::QuadBuffer quads;       // the frame's quads, GatherQuads's
 };
 
 // =============================================================================================
@@ -371,13 +409,15 @@ struct RenderSystem::Frame {
     int shadowSize = 0;
     bool rebuildStill = false;  // the still casters differ from the latest still map's
     uint64_t stillSignature = 0;
+    // BatchPass: the runs to draw and the instances they read.
+    RenderDetail::BatchRuns batches;
     // ShadowPass: the maps as the mesh shaders read them (0: none this frame).
     glm::mat4 lightViewProj{1.0f}, stillLightViewProj{1.0f};
     GLuint movingMapTexture = 0, stillMapTexture = 0;
     // OpaquePass: which maps are bound, and what the transparent batches go on from.
     bool stillMap = false, cameraMap = false;
     size_t firstTransparentRun = 0;
-    Gpu::MeshPassState meshPass;
+    RenderDetail::MeshPassState meshPass;
     // GatherQuads: the overlay's list and where each kind of quad starts in the quad buffer.
     const UiDrawList* ui = nullptr;
     size_t alphaParticles = 0, particleQuads = 0, worldStart = 0, debugStart = 0, screenStart = 0;

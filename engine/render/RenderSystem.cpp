@@ -56,16 +56,30 @@ bool RenderSystem::InitializeGpu(std::string& error) {
     if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env)
         expandOnCpu = std::string(env) == "cpu";
     flushAfterTriangles = software ? 4000 : 0;
-    if (!gpu->shaders.Create(expandOnCpu, programCacheFile, error)) return false;
-    if (!gpu->shadowMaps.Create(error)) return false;
-    if (!gpu->quads.Create(error)) return false;
-
-    glGenBuffers(1, &gpu->instanceVbo);
-
-    gpu->uploads.Create();
+    if (!gpu->Create(expandOnCpu, programCacheFile, error)) return false;
     BeginContext();
     m_gpu = std::move(gpu);
     return true;
+}
+
+bool RenderSystem::Gpu::Create(bool bakedBatches, const std::filesystem::path& programCacheFile,
+                               std::string& error) {
+    if (!shaders.Create(bakedBatches, programCacheFile, error)) return false;
+    if (!shadowMaps.Create(error) || !quads.Create(error)) {
+        Release();  // what was made before the failure
+        return false;
+    }
+    uploads.Create();
+    batches.instances.Create();
+    return true;
+}
+
+void RenderSystem::Gpu::Release() {
+    shaders.Release();
+    batches.Release();
+    shadowMaps.Release();
+    quads.Release();
+    uploads.Release();
 }
 
 bool RenderSystem::PrepareShaders(double seconds) {
@@ -92,14 +106,7 @@ bool RenderSystem::CompileAllShaderVariants(std::string& error, int& count) {
 void RenderSystem::ReleaseGpu() {
     if (!m_gpu) return;
     FlushDead();
-    Gpu& g = *m_gpu;
-    g.shaders.Release();
-    glDeleteBuffers(1, &g.instanceVbo);
-    g.quads.Release();
-    g.bakedBatches.Release();
-    g.instancedBatches.Release();
-    g.shadowMaps.Release();
-    g.uploads.Release();
+    m_gpu->Release();
     // Meshes and textures still alive keep names of this context; the generation marks them stale
     // and the next context uploads them again.
     EndContext();

@@ -141,6 +141,9 @@ private:
     void GatherQuads(Frame& f);
     void TransparentPass(Frame& f);
     void UiPass(Frame& f);
+    // Main-pass runs [begin, end) of Frame::batches, binding programs and draw states as they
+    // change (OpaquePass.cpp; the transparent pass draws its runs with it too).
+    void DrawMainRuns(Frame& f, size_t begin, size_t end);
 
     World& m_world;
     std::unique_ptr<Gpu> m_gpu;

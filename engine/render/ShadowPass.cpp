@@ -262,9 +262,8 @@ void RenderSystem::ShadowPass(Frame& f) {
     f.lightViewProj = proj * f.lightView;
 
     // Draws casters into a depth map seen through `vp`.
-    auto drawMap = [&](GLuint fbo, int mapSize, const glm::mat4& vp,
-                       const std::vector<Gpu::Run>& runs, const std::vector<Item>& list,
-                       size_t instanceBase) {
+    auto drawMap = [&](GLuint fbo, int mapSize, const glm::mat4& vp, std::span<const Run> runs,
+                       const std::vector<Item>& list, size_t instanceBase) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, mapSize, mapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -279,15 +278,15 @@ void RenderSystem::ShadowPass(Frame& f) {
                 bakedBound = run.expanded;
                 glUseProgram(bakedBound ? sm.bakedProgram : sm.program);
             }
-            g.DrawRun(run, *list[run.first].mesh, instanceBase, true);
+            DrawRun(run, *list[run.first].mesh, *f.batches.instances, instanceBase, true);
             ++m_stats.drawCalls;
             m_stats.shadowCasters += static_cast<int>(run.count);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
     };
     if (!g.lists.casters.empty())
-        drawMap(sm.shadowFbo, size, f.lightViewProj, g.shadowRuns, g.lists.casters,
-                g.lists.items.size());
+        drawMap(sm.shadowFbo, size, f.lightViewProj, f.batches.shadow, g.lists.casters,
+                f.batches.shadowBase);
 
     if (f.rebuildStill) sm.redrawWanted = true;
     // A redraw under way is finished first; what changed meanwhile is drawn by the next.

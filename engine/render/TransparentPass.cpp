@@ -14,12 +14,11 @@ using namespace RenderDetail;
 
 void RenderSystem::TransparentPass(Frame& f) {
     Gpu& g = *m_gpu;
-    if (f.firstTransparentRun < g.mainRuns.size()) {
+    if (f.firstTransparentRun < f.batches.main.size()) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        g.DrawMainRuns(f.firstTransparentRun, g.mainRuns.size(), f.stillMap, f.cameraMap,
-                       flushAfterTriangles, f.meshPass, m_stats);
+        DrawMainRuns(f, f.firstTransparentRun, f.batches.main.size());
     }
     glBindVertexArray(0);
 
