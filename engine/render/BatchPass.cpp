@@ -2,7 +2,7 @@
 // matrix and colour) go to one buffer: the visible items, then the moving casters. Runs of two or
 // more copies go to the frame's batch builder: GPU instances, or on software rasterisers copies
 // baked on the CPU (BakedBatches.cpp). The still casters are the shadow pass's own affair.
-// Reads: the draw lists (Gpu::lists). Writes: its own Batches (the instance buffer, the runs,
+// Reads: the draw lists (Frame::lists). Writes: its own Batches (the instance buffer, the runs,
 // what the builder makes of them) and, for the passes that draw, Frame::batches: the main runs
 // (opaque front to back, then see-through back to front), the shadow runs and where their
 // instances start.
@@ -125,20 +125,21 @@ using namespace RenderDetail;
 
 void RenderSystem::BatchPass(Frame& f) {
     Gpu& g = *m_gpu;
+    const DrawLists& lists = *f.lists;
     Batches& b = g.batches;
     b.instances.Clear();
-    for (auto& it : g.lists.items) b.instances.Push(it);
-    for (auto& it : g.lists.casters) b.instances.Push(it);
+    for (auto& it : lists.items) b.instances.Push(it);
+    for (auto& it : lists.casters) b.instances.Push(it);
     b.instances.Upload();
     // Software rasterisers pay per instance: there each batch's copies are baked into one
     // vertex array, a single plain draw.
     BatchBuilder& builder = expandOnCpu ? static_cast<BatchBuilder&>(b.baked) : b.instanced;
     builder.BeginFrame(g.frameNumber);
-    BuildRuns(g.lists.items, false, builder, b.main);
-    BuildRuns(g.lists.casters, true, builder, b.shadow);
+    BuildRuns(lists.items, false, builder, b.main);
+    BuildRuns(lists.casters, true, builder, b.shadow);
     builder.EndFrame();
     m_stats.batchesReused = builder.Reused();
-    f.batches = {b.main, b.shadow, g.lists.items.size(), &b.instances};
+    f.batches = {b.main, b.shadow, lists.items.size(), &b.instances};
 }
 
 }  // namespace Engine

@@ -1,8 +1,9 @@
 // Gather and cull: walks the renderers once and sorts them into what this frame draws.
 // Reads: the renderers and their records (each one's still-caster count and distant flag, which
 // it updates), the main camera's view (Frame::viewProj, camPos, camForward), the key light and
-// which still map the shadow pass shows and what its latest was drawn for. Writes: the draw
-// lists (Gpu::lists): items (visible, sorted by batch key and depth; the moving shadows bit set
+// which still map the shadow pass shows and what its latest was drawn for (its ShadowMaps, as
+// the last frame left them). Writes: its own draw lists (Gpu::lists), handed to the later passes
+// as Frame::lists: items (visible, sorted by batch key and depth; the moving shadows bit set
 // where a moving caster's shadow may fall), casters (moving shadow casters that can reach the
 // view, with those at rest that the shown still map does not hold yet) and stillCasters (casters
 // at rest); and in the Frame the light, its view and whether the still map must be drawn anew.
@@ -187,6 +188,7 @@ void RenderSystem::GatherPass(Frame& f) {
                                                      stillSignature, g.lists.stillCasters.size(),
                                                      lightDir, shadowSize));
     f.stillSignature = stillSignature;
+    f.lists = &g.lists;
 }
 
 }  // namespace Engine

@@ -1,10 +1,12 @@
 // Opaque batches: the main camera's view of every opaque run, front to back so that what they
 // hide fails the depth test before it is shaded, lit by the key light and darkened by the maps
-// that can reach each batch.
-// Reads: Gpu::mainRuns (BatchPass) and the items they draw (Gpu::lists), the maps' textures
-// and matrices in the Frame (ShadowPass), the camera (BeginFrame). Writes: colour and depth of
-// the screen, the per-frame uniforms of the mesh programs, Frame::stillMap, cameraMap,
-// firstTransparentRun and what is bound (meshPass), for the transparent batches that follow.
+// that can reach each batch. DrawMainRuns, here, draws main-pass runs for it and for the
+// transparent pass, with the mesh programs (Gpu::shaders) and textures (Gpu::uploads).
+// Reads: the main runs and their instances (Frame::batches) and the items they draw
+// (Frame::lists), the maps' textures and matrices in the Frame (ShadowPass), the camera
+// (BeginFrame). Writes: colour and depth of the screen, the per-frame uniforms of the mesh
+// programs, Frame::stillMap, cameraMap, firstTransparentRun and what is bound (meshPass), for
+// the transparent batches that follow.
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -57,7 +59,7 @@ void RenderSystem::DrawMainRuns(Frame& f, size_t begin, size_t end) {
     RenderStats& stats = m_stats;
     for (size_t r = begin; r < end; ++r) {
         const Run& run = f.batches.main[r];
-        const Item& it = g.lists.items[run.first];
+        const Item& it = f.lists->items[run.first];
         const DrawState& st = s_states[it.state];
         // The program has just what the surface uses: opaque ones no discard, baked batches
         // no instance transforms, and only the shadow maps that can darken it.

@@ -1,7 +1,9 @@
 #pragma once
-// What the renderer's own source files share: the GL state of one context (RenderSystem::Gpu),
-// the draw items and batches a frame is made of, and the state one frame hands from pass to
-// pass (RenderSystem::Frame). Only engine/render's .cpp files include it.
+// What the renderer's own source files share: the draw items and batches a frame is made of,
+// the owners of the GL state of one context (the quad and instance buffers, uploads, batches,
+// shadow maps; the shader library has a header of its own) gathered in RenderSystem::Gpu, and
+// the state one frame hands from pass to pass (RenderSystem::Frame). Only engine/render's .cpp
+// files include it.
 
 #include <GLES3/gl3.h>
 
@@ -370,7 +372,8 @@ bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm
 }  // namespace RenderDetail
 
 // =============================================================================================
-// GL state of one context
+// What the renderer keeps for one context: one part per owner, each making and freeing its own
+// GL objects. A pass changes only its own part; what it hands on travels in the Frame.
 // =============================================================================================
 
 struct RenderSystem::Gpu {
@@ -380,9 +383,11 @@ struct RenderSystem::Gpu {
     // Frees every part's GL objects while the context is still current.
     void Release();
 
+    // Shared by the passes that draw.
     RenderDetail::ShaderLibrary shaders;  // the mesh programs
     RenderDetail::Uploads uploads;        // textures and meshes on the GPU
-    uint32_t frameNumber = 0;
+    uint32_t frameNumber = 0;             // frames begun with this context
+    // Each pass's own.
 
     RenderDetail::DrawLists lists;        // GatherPass's, read by the passes after it
     RenderDetail::Batches batches;        // BatchPass's
@@ -401,7 +406,8 @@ struct RenderSystem::Frame {
     glm::mat4 viewProj{1.0f};
     glm::vec3 camPos{0.0f}, camRight{1, 0, 0}, camUp{0, 1, 0}, camForward{0, 0, 1};
     float pixelsAtUnitDistance = 1.0f;  // pixels a metre covers one metre down the view
-    // GatherPass: the key light and what the shadow pass has to draw.
+    // GatherPass: the frame's draw lists, the key light and what the shadow pass has to draw.
+    const RenderDetail::DrawLists* lists = nullptr;
     Light* light = nullptr;
     bool shadows = false;
     glm::vec3 lightDir{0, -1, 0};

@@ -4,10 +4,10 @@
 // whole is the costliest thing a frame can be asked for (a store full of furniture at 2048 x
 // 2048), so a new one is drawn beside the one shown, a band of rows a frame, and takes its place
 // when done; casters that came to rest meanwhile stay with the moving ones (GatherPass).
-// Reads: the casters of the draw lists (Gpu::lists), their runs and instances (BatchPass), the
-// light and its view (GatherPass). Writes: its own ShadowMaps (its programs, the depth maps,
-// what the still maps were drawn for, how they are read), the still casters' records (the redraw
-// since which each is held) and, for the passes after it, Frame::lightViewProj,
+// Reads: the casters of the draw lists (Frame::lists), the light and its view (GatherPass), the
+// shadow runs and their instances (Frame::batches). Writes: its own ShadowMaps (its programs, the
+// depth maps, what the still maps were drawn for, how they are read), the still casters' records
+// (the redraw since which each is held) and, for the passes after it, Frame::lightViewProj,
 // stillLightViewProj and the textures of the maps that hold casters; leaves the screen's
 // framebuffer bound.
 
@@ -231,8 +231,8 @@ void ShadowMaps::Release() {
 }
 
 void RenderSystem::ShadowPass(Frame& f) {
-    Gpu& g = *m_gpu;
-    ShadowMaps& sm = g.shadowMaps;
+    ShadowMaps& sm = m_gpu->shadowMaps;
+    const DrawLists& lists = *f.lists;
     if (!f.shadows) {
         sm.stillValid = sm.drawingBands = sm.redrawWanted = false;
         sm.shownRedraw = 0;
@@ -284,8 +284,8 @@ void RenderSystem::ShadowPass(Frame& f) {
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
     };
-    if (!g.lists.casters.empty())
-        drawMap(sm.shadowFbo, size, f.lightViewProj, f.batches.shadow, g.lists.casters,
+    if (!lists.casters.empty())
+        drawMap(sm.shadowFbo, size, f.lightViewProj, f.batches.shadow, lists.casters,
                 f.batches.shadowBase);
 
     if (f.rebuildStill) sm.redrawWanted = true;
@@ -295,15 +295,15 @@ void RenderSystem::ShadowPass(Frame& f) {
         sm.stillValid = true;
         sm.stillSize = stillSize;
         sm.stillSignature = f.stillSignature;
-        sm.stillCount = g.lists.stillCasters.size();
+        sm.stillCount = lists.stillCasters.size();
         sm.stillLightDir = f.lightDir;
         sm.redraw = ++s_stillRedraws;
         ++m_stats.stillShadowRedraws;
-        for (const Item& it : g.lists.stillCasters) {
+        for (const Item& it : lists.stillCasters) {
             RendererRecord& rec = m_records[it.record];
             if (!rec.stillSince) rec.stillSince = sm.redraw;
         }
-        sm.StartStillMap(g.lists.stillCasters, f.lightView, radius, stillSize,
+        sm.StartStillMap(lists.stillCasters, f.lightView, radius, stillSize,
                          std::max(stillShadowBands, 1));
     }
     if (sm.drawingBands) sm.DrawStillBand(m_stats);
@@ -327,7 +327,7 @@ void RenderSystem::ShadowPass(Frame& f) {
             shown.filter = filter;
         }
     }
-    f.movingMapTexture = g.lists.casters.empty() ? 0 : sm.shadowDepth;
+    f.movingMapTexture = lists.casters.empty() ? 0 : sm.shadowDepth;
     f.stillMapTexture = sm.shownRedraw && shown.count > 0 ? shown.depth : 0;
     f.stillLightViewProj = shown.lightViewProj;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -1,8 +1,9 @@
 // See-through things over the opaque scene: transparent batches back to front, then particles
 // (alpha-blended, then additive), the world-space overlay quads and the debug view's lines, all
 // testing depth against the opaque pass without writing it.
-// Reads: Gpu::mainRuns from Frame::firstTransparentRun and what the opaque pass bound, the
-// quads GatherQuads sent, the camera. Writes: colour of the screen.
+// Reads: the main runs (Frame::batches) from Frame::firstTransparentRun and what the opaque pass
+// bound, the quads GatherQuads sent (Gpu::quads, where each kind starts in the Frame), the
+// particles' dot texture, the camera. Writes: colour of the screen.
 
 #include <algorithm>
 

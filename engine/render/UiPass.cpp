@@ -1,7 +1,7 @@
 // The screen overlay: the UI's quads in pixels, top left origin, over everything and in list
 // order, clipped to their rectangles where they have one.
-// Reads: the overlay's screen quads (Frame::ui) as GatherQuads sent them from
-// Frame::screenStart. Writes: colour of the screen.
+// Reads: the overlay's screen quads (Frame::ui) as GatherQuads sent them to the quad buffer
+// (Gpu::quads) from Frame::screenStart. Writes: colour of the screen.
 
 #include <algorithm>
 #include <cmath>
