@@ -1,14 +1,11 @@
-// The renderer's GL plumbing: draw states, culling, and the calls that draw one batch. The passes
-// of a frame (the *Pass.cpp files) are built from these.
+// What every pass shares and no one part owns: draw states (what besides the mesh decides
+// whether two renderers share a call), culling, and the layout of a full vertex.
 
 #include <GLES3/gl3.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <unordered_map>
-
-#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/RenderInternal.h"
 #include "engine/render/Texture.h"
@@ -81,15 +78,11 @@ bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm
     return true;
 }
 
-}  // namespace RenderDetail
-
-using namespace RenderDetail;
-
 // =============================================================================================
-// GL state of one context
+// Vertex layout
 // =============================================================================================
 
-void RenderDetail::SetVertexLayout() {
+void SetVertexLayout() {
     const GLsizei stride = sizeof(MeshVertex);
     auto attribute = [&](GLuint index, GLint size, size_t offset) {
         glEnableVertexAttribArray(index);
@@ -102,4 +95,5 @@ void RenderDetail::SetVertexLayout() {
     attribute(3, 4, offsetof(MeshVertex, color));
 }
 
+}  // namespace RenderDetail
 }  // namespace Engine
