@@ -1,8 +1,8 @@
 // The web version in headless Chromium (WebGL 2 through SwiftShader), driven by
 // bench/web_measure.mjs: the first frame from the navigation on localhost, frames per second and
 // the program's own work per frame at 540x960 and at a 390x844 phone of pixel ratio 3 while the
-// bot plays, and the bytes the page ships, gzipped. Needs the web build (scripts/build-web),
-// node, chromium and chromedriver.
+// bot plays (early, and in the largest store after an hour), and the bytes the page ships,
+// gzipped. Needs the web build (scripts/build-web), node, chromium and chromedriver.
 
 #include <benchmark/benchmark.h>
 
@@ -57,13 +57,16 @@ void BM_WebFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WebFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Args: width, height, pixel ratio. Ten seconds of the bot's play after the opening frames.
+// Args: width, height, pixel ratio, and 0 for the early game or 1 for the bot playing on from an
+// hour of its own play (the largest store, its shelves and zones full). Ten seconds of the bot's
+// play after the opening frames.
 void BM_WebFrames(benchmark::State& state) {
     const std::string size = std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
+    const char* stage = state.range(3) ? " late" : " early";
     for (auto _ : state) {
         std::string error;
         const nlohmann::json r =
-            Measure("frames " + size + " " + std::to_string(state.range(2)) + " 10", error);
+            Measure("frames " + size + " " + std::to_string(state.range(2)) + " 10" + stage, error);
         if (r.is_discarded() || r.is_null()) {
             state.SkipWithError(error.c_str());
             return;
@@ -85,8 +88,10 @@ void BM_WebFrames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WebFrames)
-    ->Args({540, 960, 1})
-    ->Args({390, 844, 3})
+    ->Args({540, 960, 1, 0})
+    ->Args({390, 844, 3, 0})
+    ->Args({540, 960, 1, 1})
+    ->Args({390, 844, 3, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -1,12 +1,15 @@
 // Measures the web version in headless Chromium (SwiftShader WebGL 2) for bench_web; prints one
-// JSON line. node bench/web_measure.mjs first-frame | frames WIDTHxHEIGHT RATIO SECONDS | bytes
-import { readdirSync, readFileSync } from 'node:fs';
+// JSON line. node bench/web_measure.mjs first-frame | frames WIDTHxHEIGHT RATIO SECONDS [late] | bytes
+// "late": the bot plays on from the progress of an hour of its own play (the largest store, every
+// upgrade, shelves and zones full of shirts), made first by the native program.
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { Browser } from '../tests/web/webdriver.mjs';
-import { SITE, serve } from '../tests/web/support.mjs';
+import { SITE, runNative, serve } from '../tests/web/support.mjs';
 
-const [what, size = '540x960', ratio = '1', seconds = '10'] = process.argv.slice(2);
+const [what, size = '540x960', ratio = '1', seconds = '10', stage = 'early'] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function page(width, height, pixelRatio, args) {
@@ -36,8 +39,28 @@ if (what === 'bytes') {
   } finally { await b.close(); server.stop(); }
 } else if (what === 'frames') {
   const [w, h] = size.split('x').map(Number);
-  const { b, server, url } = await page(w, h, Number(ratio), '--autoplay --seed 1 --fresh');
+  const SAVE = '/libsdl/bench-progress.xml';
+  let progress = null;
+  if (stage === 'late') {
+    const dir = mkdtempSync(join(tmpdir(), 'printshop-bench-'));
+    try {
+      const r = runNative(['--headless', '--autoplay', '--seed', '1', '--seconds', '3600', '--save', join(dir, 'p.xml')]);
+      if (r.code !== 0) throw new Error(`the native hour of play failed: ${r.stderr}`);
+      progress = readFileSync(join(dir, 'p.xml'), 'utf8');
+    } finally { rmSync(dir, { recursive: true, force: true }); }
+  }
+  const { b, server, url } = await page(w, h, Number(ratio),
+    progress ? `--autoplay --seed 1 --save ${SAVE}` : '--autoplay --seed 1 --fresh');
   try {
+    if (progress) {
+      // The progress goes into the page's storage first, from a page that only starts.
+      await b.go(`${server.url}?nosw&args=--fresh`);
+      await b.waitFor('return window.printshopFirstFrame', 30000, 'the first frame');
+      await b.runAsync(`const done = arguments[arguments.length - 1];
+        Module.FS.writeFile(${JSON.stringify(SAVE)}, arguments[0]);
+        Module.onUserDataPersisted = (ok) => done(ok);
+        Module.persistUserData();`, progress);
+    }
     await b.go(url);
     await b.waitFor('return window.printshopFirstFrame', 30000, 'the first frame');
     await sleep(2000);  // past the opening frames
@@ -80,9 +103,11 @@ if (what === 'bytes') {
                glDrawsPerFrame: counts.draws / frames });
       }
       requestAnimationFrame(tick);`);
+    // PRINTSHOP_BENCH_SHOT=file.png keeps a picture of the page as measured.
+    if (process.env.PRINTSHOP_BENCH_SHOT) writeFileSync(process.env.PRINTSHOP_BENCH_SHOT, await b.screenshot());
     console.log(JSON.stringify(result));
   } finally { await b.close(); server.stop(); }
 } else {
-  console.error('usage: node bench/web_measure.mjs first-frame | frames WxH RATIO SECONDS | bytes');
+  console.error('usage: node bench/web_measure.mjs first-frame | frames WxH RATIO SECONDS [early|late] | bytes');
   process.exit(2);
 }
