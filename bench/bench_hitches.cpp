@@ -149,6 +149,10 @@ bool Play(Played& out, std::string& error) {
     // mesh in the purchase's frame instead, as headless runs do, to compare the two.
     const char* inFrame = std::getenv("PRINTSHOP_HITCH_NAV_IN_FRAME");
     world.GetService<NavigationWorld>().SetBuildOnWorker(!(inFrame && *inFrame && *inFrame != '0'));
+    // PRINTSHOP_HITCH_BANDS=N draws a new still shadow map over N frames in place of the
+    // renderer's own choice (1: whole, in the frame that needs it), to compare the two.
+    if (const char* bands = std::getenv("PRINTSHOP_HITCH_BANDS"); bands && std::atoi(bands) > 0)
+        renderer.stillShadowBands = std::atoi(bands);
 
     // A kept game, so the game saves as a player's does: after purchases, visits and every 30 s.
     world.GetService<Orvane::Save::ProgressSession>().Configure(

@@ -343,6 +343,10 @@ struct ShadowMaps {
     std::vector<glm::ivec3> casterSpans;  // per caster: first vertex, first and last band
     std::vector<glm::vec2> casterBoxes;   // per caster: lowest and highest y seen by the light
     GLuint bakedVao = 0, bakedVbo = 0, bakedIbo = 0;
+    // A software rasteriser makes code for each program and draw state on their first draw, in
+    // the frame that makes it; this draws each of the shadow programs once into a one-texel
+    // map as the maps are drawn, so that the first frame finds that code made.
+    void WarmPrograms() const;
     // Begins the redraw numbered `redraw` of these casters into `drawing`, in `bandCount` bands.
     void StartStillMap(const std::vector<Item>& casters, const glm::mat4& lightView,
                        float cameraMapRadius, int size, int bandCount);

@@ -69,6 +69,8 @@ bool RenderSystem::Gpu::Create(bool bakedBatches, const std::filesystem::path& p
         Release();  // what was made before the failure
         return false;
     }
+    // Where batches are baked, the rasteriser is a software one.
+    if (bakedBatches) shadowMaps.WarmPrograms();
     uploads.Create();
     batches.instances.Create();
     return true;

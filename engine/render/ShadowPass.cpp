@@ -74,6 +74,54 @@ void BeginDepthDraw() {
 
 }  // namespace
 
+void ShadowMaps::WarmPrograms() const {
+    // One triangle each, as DrawRun draws a caster: instanced (positions, and the model matrix
+    // per instance from a buffer of its own, laid out as the instance buffer is) and baked
+    // (positions only, the instance attributes constant).
+    GLuint fbo = 0, depth = 0;
+    MakeDepthMap(fbo, depth, 1, GL_LINEAR);
+    GLuint vaos[2], buffers[3];
+    glGenVertexArrays(2, vaos);
+    glGenBuffers(3, buffers);
+    const glm::vec3 positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const uint32_t indices[3] = {0, 1, 2};
+    float instance[INSTANCE_FLOATS] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 2; ++i) {
+        glBindVertexArray(vaos[i]);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        if (i == 0) glBufferData(GL_ARRAY_BUFFER, sizeof positions, positions, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        if (i == 0) glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+    }
+    glBindVertexArray(vaos[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof instance, instance, GL_STATIC_DRAW);
+    for (GLuint a = 4; a <= 7; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, INSTANCE_FLOATS * sizeof(float),
+                              reinterpret_cast<void*>((a - 4) * 4 * sizeof(float)));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, 1, 1);
+    BeginDepthDraw();
+    glUseProgram(program);
+    glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+    glBindVertexArray(vaos[1]);
+    for (GLuint a = 4; a <= 8; ++a) glVertexAttrib4f(a, 1, 1, 1, 1);
+    glUseProgram(bakedProgram);
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteVertexArrays(2, vaos);
+    glDeleteBuffers(3, buffers);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &depth);
+}
+
 void ShadowMaps::StartStillMap(const std::vector<Item>& casters, const glm::mat4& lightView,
                                float cameraMapRadius, int size, int bandCount) {
     drawingBands = false;
