@@ -1,6 +1,7 @@
 // The game scene at its heaviest: every upgrade at its top level (seven patterns, the largest
-// store, the most customers, the quickest arrivals), all four printers printing seven shirts a
-// cycle onto zones that already hold 5,000 shirts, and the customer limit reached. Measures a
+// store and its second room, the most customers, the quickest arrivals), all five printers
+// printing seven shirts a cycle onto zones that already hold 5,000 shirts, and the customer limit
+// reached. Measures a
 // headless frame and a frame drawn at 540 x 960 on the software renderer.
 
 #include <benchmark/benchmark.h>
@@ -34,6 +35,7 @@
 #include "game/print/MerchandisePreset.h"
 #include "game/staff/HelperUpgrade.h"
 #include "game/staff/StaffMember.h"
+#include "game/store/StoreRoom.h"
 #include "game/store/printers/PrinterController.h"
 #include "game/store/stack/ShelfController.h"
 #include "game/store/stack/StackableShirt.h"
@@ -85,6 +87,7 @@ struct PeakStore {
                 ++u->level;
                 u->OnUpgrade();
             }
+        for (auto* room : All<Orvane::StoreSystem::StoreRoom>(world)) room->Open();
         world.Step(DT);
 
         auto preset = std::dynamic_pointer_cast<Orvane::PrintSystem::MerchandisePreset>(

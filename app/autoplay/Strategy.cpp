@@ -71,6 +71,13 @@ Goal ChooseGoal(const WorldView& v, const std::vector<Blocked>& blocked, double 
         return a.count != b.count ? a.count < b.count : nearer(a, b);
     };
 
+    // 0. The panel has nothing left: a helper's next level, what there is still to buy, comes
+    // before the queues and whatever is carried (in a busy late store some counter always has a
+    // queue and every shelf may be stocked, and the money would only pile up).
+    if (v.upgradePrice == 0)
+        if (const Spot* s = Pick(v.helperUpgradeSpots, GoalKind::PayAtSpot, blocked, now, fewer))
+            return Make(GoalKind::PayAtSpot, *s);
+
     // 1. Customers wait at a counter: a sale is money, and the queue blocks the next customers.
     if (const Spot* s = Pick(v.counterZones, GoalKind::Supervise, blocked, now, more,
                              [](const Spot& z) { return z.count > 0; }))
@@ -101,15 +108,16 @@ Goal ChooseGoal(const WorldView& v, const std::vector<Blocked>& blocked, double 
 
     // 4b. A helper's next level, once every printer has a design and while the panel's next
     // upgrade is out of reach: one that costs at most half of it (anything once the panel has
-    // nothing left), so that the helpers never starve the store's own upgrades.
-    if (!panel && v.carried == 0)
+    // nothing left), so that the helpers never starve the store's own upgrades. With empty hands,
+    // or with a stack that no shelf has room for (it would wait in the arms all the same).
+    const bool shelfWants = std::any_of(v.shelves.begin(), v.shelves.end(), hasRoom);
+    if (!panel && (v.carried == 0 || !shelfWants))
         if (const Spot* s = Pick(v.helperUpgradeSpots, GoalKind::PayAtSpot, blocked, now, fewer))
             if (v.upgradePrice == 0 || 2 * s->count <= v.upgradePrice)
                 return Make(GoalKind::PayAtSpot, *s);
 
     // 5. Printed shirts to pick up while there is room (and, with stockers at work, while some
     // shelf wants more: they keep the floor clear, and the stack would only pile up shelves).
-    const bool shelfWants = std::any_of(v.shelves.begin(), v.shelves.end(), hasRoom);
     if (!full && (v.stockers == 0 || shelfWants))
         if (const Spot* s = Pick(v.shirtPiles, GoalKind::PickShirts, blocked, now, more))
             return Make(GoalKind::PickShirts, *s);

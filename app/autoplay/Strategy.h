@@ -1,6 +1,7 @@
 #pragma once
 // What the bot does next, decided from a plain picture of the store, as a person would play:
-// serve waiting customers, spend money on upgrades and on helpers (the cheaper first), give every
+// serve waiting customers, spend money on upgrades and on helpers (the cheaper first; once the
+// upgrades panel has nothing left, the helpers' levels even before the queues), give every
 // printer a design, carry printed shirts to the shelves, and otherwise wait by a counter for
 // customers.
 

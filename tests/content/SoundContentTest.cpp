@@ -253,9 +253,9 @@ TEST(ShippedSounds, TheLateGameMixNeverClipsAndKeepsADecibelOfHeadroom) {
 
     App::Autoplay::AutoplayBot bot(game.world);
     game.world.GetService<Engine::Input>().SetFeeder([&](Engine::Input& in) { bot.Feed(in); });
-    // Nine minutes: the helpers are hired first and the second room bought, then five six-pattern
-    // designs are made.
-    constexpr int SECONDS = 540;
+    // Eleven minutes: the helpers are hired and their levels bought, the second room too, then five
+    // six-pattern designs are made.
+    constexpr int SECONDS = 660;
     game.Step(static_cast<int>(SECONDS / DT), DT);
     ASSERT_TRUE(audio.StopRecording());
 

@@ -302,6 +302,35 @@ TEST(AutoplayStrategy, ChoosesTheNextGoalFromTheStore) {
          {},
          GoalKind::Supervise,
          41},
+        {"the panel bought out: a helper's level before the queue, with a full stack",
+         [&](WorldView& v) {
+             v.carried = 4;
+             v.counterZones = {counterQueue};
+             v.upgradePrice = 0;
+             v.helperUpgradeSpots = {Spot{{-2, 0, 6}, 900, 61}};
+         },
+         {},
+         GoalKind::PayAtSpot,
+         61},
+        {"a stack no shelf has room for: a helper's level at half the panel's price",
+         [&](WorldView& v) {
+             v.carried = 2;
+             v.upgradePrice = 5000;
+             for (Spot& shelf : v.shelves) shelf.count = SHELF_STOCKED;
+             v.helperUpgradeSpots = {Spot{{-2, 0, 6}, 2500, 61}};
+         },
+         {},
+         GoalKind::PayAtSpot,
+         61},
+        {"something left on the panel: the queue before a helper's level",
+         [&](WorldView& v) {
+             v.counterZones = {counterQueue};
+             v.upgradePrice = 5000;
+             v.helperUpgradeSpots = {Spot{{-2, 0, 6}, 900, 61}};
+         },
+         {},
+         GoalKind::Supervise,
+         42},
         {"no money, no counters, nothing carried: no goal",
          [&](WorldView& v) { v.counterZones.clear(); },
          {},
