@@ -112,16 +112,17 @@ add_link_options(-fwasm-exceptions)
 
 
 # --- The libraries ----------------------------------------------------------------------------------
-# Warnings in upstream code are theirs: compiled without the project's flags.
+# Warnings in upstream code are theirs: compiled without the project's flags. They are compiled
+# for size (-Os): the page downloads them, and their share of a frame is small.
 set(_web_bullet ${web_bullet_SOURCE_DIR}/src)
 file(GLOB_RECURSE _web_linear_math ${_web_bullet}/LinearMath/*.cpp)
 file(GLOB_RECURSE _web_collision ${_web_bullet}/BulletCollision/*.cpp)
 add_library(LinearMath STATIC ${_web_linear_math})
 target_include_directories(LinearMath SYSTEM PUBLIC ${_web_bullet})
-target_compile_options(LinearMath PRIVATE -w)
+target_compile_options(LinearMath PRIVATE -w -Os)
 add_library(BulletCollision STATIC ${_web_collision})
 target_link_libraries(BulletCollision PUBLIC LinearMath)
-target_compile_options(BulletCollision PRIVATE -w)
+target_compile_options(BulletCollision PRIVATE -w -Os)
 
 set(_web_recast ${web_recast_SOURCE_DIR})
 set(_web_recast_includes ${_web_recast}/Recast/Include ${_web_recast}/Detour/Include
@@ -130,7 +131,7 @@ foreach(part Recast Detour DetourCrowd)
   file(GLOB sources ${_web_recast}/${part}/Source/*.cpp)
   add_library(${part} STATIC ${sources})
   target_include_directories(${part} SYSTEM PUBLIC ${_web_recast_includes})
-  target_compile_options(${part} PRIVATE -w)
+  target_compile_options(${part} PRIVATE -w -Os)
 endforeach()
 target_link_libraries(DetourCrowd PUBLIC Detour)
 target_link_libraries(Detour PUBLIC Recast)
@@ -142,7 +143,7 @@ set(DETOUR_CROWD_LIBRARY DetourCrowd CACHE STRING "" FORCE)
 
 add_library(web_pugixml STATIC ${web_pugixml_SOURCE_DIR}/src/pugixml.cpp)
 target_include_directories(web_pugixml SYSTEM PUBLIC ${web_pugixml_SOURCE_DIR}/src)
-target_compile_options(web_pugixml PRIVATE -w)
+target_compile_options(web_pugixml PRIVATE -w -Os)
 add_library(pugixml::pugixml ALIAS web_pugixml)
 
 # Debian's header-only libraries, as they are: a folder that shows just them, since the rest of
