@@ -14,7 +14,8 @@
 // PRINTSHOP_HITCH_FRAMES=file writes every frame's start (CLOCK_MONOTONIC, seconds), length, CPU
 // (all threads and the frame's own thread, ms), draw calls and whether the still shadow map was
 // drawn again,
-// to line up with a profiler's samples (perf record -k CLOCK_MONOTONIC).
+// to line up with a profiler's samples (perf record -k CLOCK_MONOTONIC);
+// PRINTSHOP_HITCH_SHOT=file.png keeps a picture of the largest store a second after its purchase.
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +41,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/nav/Nav.h"
+#include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
 #include "engine/render/RenderSystem.h"
@@ -183,6 +185,8 @@ bool Play(Played& out, std::string& error) {
     NavigationWorld& nav = world.GetService<NavigationWorld>();
     uint64_t purchaseMesh = 0;  // the mesh in place when the latest purchase was made
     out.moments.push_back({FIRST, 1});
+    const char* shot = std::getenv("PRINTSHOP_HITCH_SHOT");
+    bool shotTaken = false;
     for (int64_t frame = 1; frame <= MAX_FRAMES; ++frame) {
         const double start = MonotonicNow();
         const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -257,6 +261,17 @@ bool Play(Played& out, std::string& error) {
                     upgrades->UpdateButtonsInteractibility();
                 raised = true;
             }
+        // PRINTSHOP_HITCH_SHOT=file.png: the largest store a second after its purchase, its
+        // still shadows drawn anew, to look at.
+        if (shot && *shot && store.Get() && store->Maxed() && !shotTaken &&
+            frame == out.moments.back().frame + 60 && out.moments.back().kind == STORE_SIZE) {
+            std::vector<uint8_t> px;
+            glm::ivec2 size;
+            std::string why;
+            if (renderer.ReadPixels(px, size) && !WritePng(shot, px, size, why))
+                std::fprintf(stderr, "bench_hitches: %s\n", why.c_str());
+            shotTaken = true;
+        }
         if (store.Get() && store->Maxed() && entries >= 2 && periodicSaves >= 1 &&
             frame - lastEvent > STUDIO_AFTER)
             break;
