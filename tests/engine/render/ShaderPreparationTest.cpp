@@ -3,6 +3,7 @@
 // nothing, a cache written by one start is read by the next, and a cache that does not fit is
 // set aside with a warning naming it and made anew, the picture the same whichever way the
 // programs were made.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,6 +152,36 @@ INSTANTIATE_TEST_SUITE_P(
         CacheCase{"NotACache", [](std::string& b) { b = "progress 3\n"; }, false, true},
         CacheCase{"OtherSources", [](std::string& b) { b[14] ^= 0x01; }, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A start whose shaders do not build says which file and leaves no GPU side behind, whichever of
+// the renderer's programs it is (each part builds its own); with the files whole again the next
+// start draws the same picture as before.
+class BrokenShader : public ShaderPreparation, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BrokenShader, FailsTheStartNamingItAndTheNextStartDraws) {
+    LoadScene();
+    const std::vector<uint8_t> before = Picture();
+    const std::filesystem::path shaders = temp.Path() / "shaders";
+    std::filesystem::copy(TestSupport::AssetsDir() / "shaders", shaders);
+    WriteAll(shaders / GetParam(), "#version 300 es\nthis is not a shader\n");
+    Renderer().ReleaseGpu();
+    ::setenv("PRINTSHOP_ASSETS", temp.Path().c_str(), 1);
+    std::string error;
+    const bool started = Renderer().InitializeGpu(error);
+    ::unsetenv("PRINTSHOP_ASSETS");
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(Renderer().HasGpu());
+    EXPECT_NE(error.find(GetParam()), std::string::npos) << error;
+    ASSERT_TRUE(Renderer().InitializeGpu(error)) << error;
+    EXPECT_TRUE(Picture() == before) << "the same picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BrokenShader,
+                         ::testing::Values("mesh.frag", "shadow.vert", "quad.frag"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.replace(name.find('.'), 1, "_");
+                         });
 
 }  // namespace
 }  // namespace RenderTest
