@@ -76,15 +76,18 @@ void DrawLists::MarkMovingShadowReceivers(const glm::mat4& lightView) {
 
 void RenderSystem::GatherPass(Frame& f) {
     Gpu& g = *m_gpu;
+    DrawLists& lists = g.lists;
+    // The shadow pass's maps as the last frame left them: read, never written, here.
+    const ShadowMaps& shadowMaps = g.shadowMaps;
     glm::vec4 planes[6];
     FrustumPlanes(f.viewProj, planes);
     Light* light = f.light = MainLight();
     const bool shadows = f.shadows = light && light->shadows && light->shadowStrength > 0.0f;
     const glm::vec3 lightDir = f.lightDir =
         light ? glm::normalize(light->Direction()) : glm::vec3(0, -1, 0);
-    g.lists.items.clear();
-    g.lists.casters.clear();
-    g.lists.stillCasters.clear();
+    lists.items.clear();
+    lists.casters.clear();
+    lists.stillCasters.clear();
     uint64_t stillSignature = 0;
     bool stillChanged = false;
     for (RendererRecord& rec : m_records) {
@@ -131,12 +134,12 @@ void RenderSystem::GatherPass(Frame& f) {
             rec.stillSince = 0;  // out of the maps drawn from now on
         } else if (caster && rec.stillCaster) {
             it.key = mesh->Id();
-            g.lists.stillCasters.push_back(it);
+            lists.stillCasters.push_back(it);
             stillSignature += (reinterpret_cast<uintptr_t>(r) | 1u) * 0x9E3779B97F4A7C15ull;
         }
         // Until the still map shown holds it, a caster at rest is drawn with the moving ones.
         const bool inShownMap =
-            rec.stillCaster && rec.stillSince != 0 && rec.stillSince <= g.shadowMaps.shownRedraw;
+            rec.stillCaster && rec.stillSince != 0 && rec.stillSince <= shadowMaps.shownRedraw;
         if (caster && !farAtRest && !inShownMap) {
             // An object out of view still counts when its shadow, thrown along the light
             // down to the floor height, may reach into view.
@@ -148,7 +151,7 @@ void RenderSystem::GatherPass(Frame& f) {
             }
             if (casts) {
                 it.key = mesh->Id();
-                g.lists.casters.push_back(it);
+                lists.casters.push_back(it);
             }
         }
         if (!visible) {
@@ -166,29 +169,29 @@ void RenderSystem::GatherPass(Frame& f) {
         it.key = (static_cast<uint64_t>(s_states[state].transparent) << 63) |
                  (static_cast<uint64_t>(r->receiveShadows) << 62) |
                  (static_cast<uint64_t>(state & 0x1FFFFFFF) << 32) | mesh->Id();
-        g.lists.items.push_back(it);
+        lists.items.push_back(it);
     }
     glm::mat4& lightView = f.lightView;
     if (shadows) {
         glm::vec3 up = std::abs(lightDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
         lightView = glm::lookAtLH(glm::vec3(0), lightDir, up);
-        if (!g.lists.casters.empty()) g.lists.MarkMovingShadowReceivers(lightView);
+        if (!lists.casters.empty()) lists.MarkMovingShadowReceivers(lightView);
     }
     auto byKey = [](const Item& a, const Item& b) { return a.key < b.key; };
     // Within a batch too, opaque copies go front to back so that hidden fragments fail the
     // depth test before they are shaded (piles of shirts hide most of themselves);
     // see-through ones back to front.
-    std::sort(g.lists.items.begin(), g.lists.items.end(), [](const Item& a, const Item& b) {
+    std::sort(lists.items.begin(), lists.items.end(), [](const Item& a, const Item& b) {
         if (a.key != b.key) return a.key < b.key;
         return (a.key >> 63) ? a.depth > b.depth : a.depth < b.depth;
     });
-    std::sort(g.lists.casters.begin(), g.lists.casters.end(), byKey);
+    std::sort(lists.casters.begin(), lists.casters.end(), byKey);
     const int shadowSize = f.shadowSize = std::clamp(shadowMapSize, 256, 4096);
-    f.rebuildStill = shadows && (stillChanged || g.shadowMaps.StillMapStale(
-                                                     stillSignature, g.lists.stillCasters.size(),
-                                                     lightDir, shadowSize));
+    f.rebuildStill = shadows && (stillChanged ||
+                                 shadowMaps.StillMapStale(stillSignature, lists.stillCasters.size(),
+                                                          lightDir, shadowSize));
     f.stillSignature = stillSignature;
-    f.lists = &g.lists;
+    f.lists = &lists;
 }
 
 }  // namespace Engine

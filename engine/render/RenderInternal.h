@@ -392,7 +392,6 @@ struct RenderSystem::Gpu {
     RenderDetail::Uploads uploads;        // textures and meshes on the GPU
     uint32_t frameNumber = 0;             // frames begun with this context
     // Each pass's own.
-
     RenderDetail::DrawLists lists;        // GatherPass's, read by the passes after it
     RenderDetail::Batches batches;        // BatchPass's
     RenderDetail::ShadowMaps shadowMaps;  // ShadowPass's
