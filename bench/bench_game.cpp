@@ -216,11 +216,18 @@ void BM_PeakRenderedFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // Argument: shadow map size in texels (the game's is 2048); 0 draws without shadows.
+    // First argument: shadow map size in texels (the game's is 2048); 0 draws without shadows.
     if (state.range(0) == 0)
         store.world.FindObjectOfType<Light>()->shadows = false;
     else
         rs.shadowMapSize = static_cast<int>(state.range(0));
+    // Second argument 1: the player stands by the second room's door, with the room, its queue
+    // and the store's left side in view (0: where the game starts).
+    if (state.range(1) == 1)
+        if (GameObject* player = store.world.FindByPath("Player")) {
+            player->GetTransform().SetPosition({-7.5f, 0.0f, -1.8f});
+            for (int i = 0; i < 180; ++i) store.world.Step(DT);  // the camera settles there
+        }
     for (int i = 0; i < 5; ++i) {
         store.world.Step(DT);
         glFinish();
@@ -267,9 +274,10 @@ void BM_PeakRenderedFrame(benchmark::State& state) {
     rs.ReleaseGpu();
 }
 BENCHMARK(BM_PeakRenderedFrame)
-    ->Arg(2048)
-    ->Arg(1024)
-    ->Arg(0)
+    ->Args({2048, 0})
+    ->Args({2048, 1})
+    ->Args({1024, 0})
+    ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 
