@@ -46,11 +46,15 @@ void AudioSystem::Rebuild(int outputRate) {
 bool AudioSystem::OpenDevice() {
 #ifdef __EMSCRIPTEN__
     if (!m_device && !m_recording.IsOpen()) {
-        m_openAfterFirstFrame = true;
+        OpenDeviceAfterFirstFrame();
         return true;
     }
 #endif
     return OpenDeviceNow();
+}
+
+void AudioSystem::OpenDeviceAfterFirstFrame() {
+    if (!m_device && !m_recording.IsOpen()) m_openAfterFirstFrame = true;
 }
 
 bool AudioSystem::OpenDeviceNow() {
@@ -95,6 +99,9 @@ void AudioSystem::OnPaused(bool paused) {
 }
 
 void AudioSystem::CloseDevice() {
+    // Held plays start now rather than never (a recording renders from game time instead).
+    for (const Waiting& w : m_waiting) Start(*w.sound, w.volume, w.pitch, w.id);
+    m_waiting.clear();
     m_openAfterFirstFrame = false;
     if (m_device) SDL_CloseAudioDevice(m_device);
     m_device = 0;
@@ -139,13 +146,28 @@ void AudioSystem::CloseVibrationDevices() {
 }
 
 uint32_t AudioSystem::Play(const Sound& sound, float volume, float pitch) {
-    const std::shared_ptr<const SoundBuffer>& buffer = sound.Buffer();
-    if (!buffer) return 0;
-    if (std::find(m_kept.begin(), m_kept.end(), buffer) == m_kept.end()) m_kept.push_back(buffer);
     ++m_plays;
     for (auto& l : m_listeners)
-        if (l.play) l.play(buffer->name, volume, pitch);
-    return m_mixer->Play(*buffer, volume, pitch);
+        if (l.play) l.play(sound.AssetPath(), volume, pitch);
+    if (m_openAfterFirstFrame && sound.loop && !sound.Rendered()) {
+        // The tune is the one sound long enough to matter to the first frame; nothing can be
+        // heard before it anyway.
+        const uint32_t id = m_mixer->ReserveId();
+        m_waiting.push_back({std::make_shared<const Sound>(sound), volume, pitch, id});
+        return id;
+    }
+    return Start(sound, volume, pitch, 0);
+}
+
+uint32_t AudioSystem::Start(const Sound& sound, float volume, float pitch, uint32_t id) {
+    const std::shared_ptr<const SoundBuffer>& buffer = sound.Buffer();
+    if (std::find(m_kept.begin(), m_kept.end(), buffer) == m_kept.end()) m_kept.push_back(buffer);
+    return m_mixer->Play(*buffer, volume, pitch, id);
+}
+
+void AudioSystem::Stop(uint32_t voice) {
+    std::erase_if(m_waiting, [voice](const Waiting& w) { return w.id == voice; });
+    GetMixer().Stop(voice);
 }
 
 void AudioSystem::Vibrate(float strength, float seconds) {
@@ -182,6 +204,8 @@ void AudioSystem::Step(FramePhase, float dt) {
     if (m_openAfterFirstFrame && m_world.GetTime().frameCount > 1) {
         m_openAfterFirstFrame = false;
         OpenDeviceNow();
+        for (const Waiting& w : m_waiting) Start(*w.sound, w.volume, w.pitch, w.id);
+        m_waiting.clear();
     }
     if (m_device) return;  // the device's callback mixes
     // Without a device the mix follows game time, so a run's sound is the same on every run.

@@ -31,6 +31,10 @@ public:
     // page's sound stays locked until the player's first touch anyway, and opening it would
     // hold the first picture back by tens of milliseconds.
     bool OpenDevice();
+    // Opens the device once the first frame is drawn (how OpenDevice works in a browser). Until
+    // then a looping sound not rendered yet (the tune) is counted when played and starts, under
+    // the id Play returned, with that frame's end.
+    void OpenDeviceAfterFirstFrame();
     bool DeviceOpen() const { return m_device != 0; }
     // Whether the device is asking the mixer for sound now (open and not paused).
     bool DevicePlaying() const;
@@ -44,7 +48,7 @@ public:
     // --- Playing -----------------------------------------------------------------------------
     // Plays a loaded sound; returns a voice id for Stop (0 when it could not start).
     uint32_t Play(const Sound& sound, float volume = 1.0f, float pitch = 1.0f);
-    void Stop(uint32_t voice) { GetMixer().Stop(voice); }
+    void Stop(uint32_t voice);
     // Vibrates the controllers and phones that can, for `seconds` at `strength` (0..1). Counted
     // (and heard by listeners) on every machine; felt only where a device has a motor.
     void Vibrate(float strength, float seconds);
@@ -89,6 +93,13 @@ private:
 
     uint32_t m_device = 0;
     bool m_openAfterFirstFrame = false;
+    struct Waiting {
+        std::shared_ptr<const Sound> sound;  // a copy of the recipe: the asset may go first
+        float volume, pitch;
+        uint32_t id;
+    };
+    std::vector<Waiting> m_waiting;  // plays held back until the first frame
+    uint32_t Start(const Sound& sound, float volume, float pitch, uint32_t id);
     bool m_paused = false;
     bool m_audioSubsystem = false;
     WavWriter m_recording;

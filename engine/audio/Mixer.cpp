@@ -22,13 +22,22 @@ bool Mixer::Post(const Command& c) {
     return true;
 }
 
+uint32_t Mixer::ReserveId() {
+    const uint32_t id = m_nextId++;
+    if (m_nextId == 0) m_nextId = 1;
+    return id;
+}
+
 uint32_t Mixer::Play(const SoundBuffer& buffer, float volume, float pitch) {
+    return Play(buffer, volume, pitch, 0);
+}
+
+uint32_t Mixer::Play(const SoundBuffer& buffer, float volume, float pitch, uint32_t id) {
     if (m_listener) m_listener(buffer, volume, pitch);
     if (buffer.samples.empty()) return 0;
     Command c;
     c.op = Op::Play;
-    c.id = m_nextId++;
-    if (m_nextId == 0) m_nextId = 1;
+    c.id = id != 0 ? id : ReserveId();
     c.buffer = &buffer;
     c.volume = Clamp01(volume);
     c.pitch = pitch > 0.01f ? pitch : 0.01f;

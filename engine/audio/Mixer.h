@@ -38,6 +38,10 @@ public:
     // Starts `buffer` at `volume` (0..1) and `pitch` (1 = as rendered; 2 = an octave up and half as
     // long). The buffer must outlive its voice. Returns an id for Stop; 0 when the queue was full.
     uint32_t Play(const SoundBuffer& buffer, float volume = 1.0f, float pitch = 1.0f);
+    // An id for a voice that starts later: Play(buffer, volume, pitch, id) starts it under that id
+    // (Stop of that id before then is harmless).
+    uint32_t ReserveId();
+    uint32_t Play(const SoundBuffer& buffer, float volume, float pitch, uint32_t id);
     void Stop(uint32_t id);
     void StopAll();
     // Called on every Play request, muted or not (counts plays in tests, drives meters).

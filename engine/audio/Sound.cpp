@@ -263,7 +263,7 @@ SoundBuffer Sound::Render(int sampleRate) const {
     return out;
 }
 
-void Sound::RenderNow() {
+void Sound::RenderNow() const {
     m_buffer = std::make_shared<const SoundBuffer>(Render(RENDER_RATE));
 }
 

@@ -49,17 +49,33 @@ public:
     bool loop = false;  // plays until stopped (background music)
     std::string bus = "effects";  // "effects" or "music": which volume control applies
 
-    // The rendered samples (after loading; RenderNow makes them for a sound built in code).
-    const std::shared_ptr<const SoundBuffer>& Buffer() const { return m_buffer; }
-    void RenderNow();
-    void OnLoaded() override { RenderNow(); }
+    // The rendered samples, made on the first call when loading did not make them (the game
+    // thread's call only: the mixer reads buffers, never this).
+    const std::shared_ptr<const SoundBuffer>& Buffer() const {
+        if (!m_buffer) RenderNow();
+        return m_buffer;
+    }
+    bool Rendered() const { return m_buffer != nullptr; }
+    void RenderNow() const;
+    // A desktop renders every sound as it loads. A page leaves them to their first play (the
+    // music's start waits for the first frame there): its sound stays locked until the first
+    // touch anyway, and rendering them all would hold the first picture back by tens of ms.
+    static constexpr bool RENDER_ON_LOAD =
+#ifdef __EMSCRIPTEN__
+        false;
+#else
+        true;
+#endif
+    void OnLoaded() override {
+        if (RENDER_ON_LOAD) RenderNow();
+    }
 
     // The samples this recipe makes at `sampleRate` (the same samples on every call).
     SoundBuffer Render(int sampleRate = RENDER_RATE) const;
     static void Check(const Sound& sound, ValidationReport& report);
 
 private:
-    std::shared_ptr<const SoundBuffer> m_buffer;
+    mutable std::shared_ptr<const SoundBuffer> m_buffer;
 };
 
 }  // namespace Engine

@@ -272,6 +272,60 @@ TEST(AudioComponent, EventListsPlaySoundAssetsAndCheckTheirType) {
     }
 }
 
+TEST(Sound, ABufferMadeOnFirstUseIsTheOneLoadingWouldMake) {
+    Sound tune;
+    tune.wave = "triangle";
+    tune.notes = {0, 4, 7, Sound::REST};
+    tune.noteLength = 0.1f;
+    tune.loop = true;
+    ASSERT_FALSE(tune.Rendered());
+    const uint64_t expected = tune.Render().Hash();
+    ASSERT_TRUE(tune.Buffer());
+    EXPECT_TRUE(tune.Rendered());
+    EXPECT_EQ(tune.Buffer()->Hash(), expected);
+    EXPECT_TRUE(tune.Buffer()->loop);
+}
+
+// A page opens its sound device after the first frame; the tune played before it is counted at
+// once but rendered and started only then, under the id its play returned.
+TEST(AudioSystem, ATuneStartedBeforeTheFirstFrameStartsAfterItUnderItsId) {
+    // No device here: the mix then follows game time on every machine.
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Sound tune;
+    tune.notes = {0, 7};
+    tune.noteLength = 0.1f;
+    tune.loop = true;
+    Sound pop;
+    pop.sustain = 0.2f;
+    struct Case {
+        const char* what;
+        bool stopBefore;
+    };
+    for (const Case c : {Case{"left playing", false}, Case{"stopped before the frame", true}}) {
+        TestWorld w;
+        auto& audio = w.world.GetService<AudioSystem>();
+        Sound copy = tune;  // not rendered yet
+        audio.OpenDeviceAfterFirstFrame();
+        const uint32_t id = audio.Play(copy, 0.5f);
+        const uint32_t popId = audio.Play(pop);
+        ASSERT_NE(id, 0u) << c.what;
+        EXPECT_EQ(audio.Plays(), 2u) << c.what;
+        EXPECT_FALSE(copy.Rendered()) << c.what << ": the tune waits";
+        EXPECT_TRUE(pop.Rendered()) << c.what << ": a short sound starts at once";
+        if (c.stopBefore) audio.Stop(id);
+        w.Step(1);
+        EXPECT_FALSE(audio.GetMixer().IsPlaying(id)) << c.what;
+        EXPECT_TRUE(audio.GetMixer().IsPlaying(popId)) << c.what;
+        w.Step(2);
+        EXPECT_EQ(audio.GetMixer().IsPlaying(id), !c.stopBefore) << c.what;
+        EXPECT_EQ(audio.Plays(), 2u) << c.what << ": counted once";
+        audio.Stop(id);
+        w.Step(1);
+        EXPECT_FALSE(audio.GetMixer().IsPlaying(id)) << c.what;
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
 TEST(AudioSystem, RecordsTheMixFromGameTimeIntoAWavFile) {
     TestWorld w;
     auto& audio = w.world.GetService<AudioSystem>();
