@@ -180,7 +180,9 @@ TEST_P(WorldLabels, AreNeverDrawnUnderTheHud) {
 INSTANTIATE_TEST_SUITE_P(Screens, WorldLabels,
                          testing::Values(LabelCase{"PortraitFirstStore", 0, {540, 960}},
                                          LabelCase{"PortraitLargestStore", 6, {540, 960}},
-                                         LabelCase{"TallPortraitFirstStore", 0, {540, 1200}}),
+                                         LabelCase{"TallPortraitFirstStore", 0, {540, 1200}},
+                                         LabelCase{"LandscapeFirstStore", 0, {960, 540}},
+                                         LabelCase{"LandscapeLargestStore", 6, {960, 540}}),
                          [](const testing::TestParamInfo<LabelCase>& info) {
                              return std::string(info.param.name);
                          });
