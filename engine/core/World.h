@@ -71,6 +71,15 @@ public:
                 if (T* c = o->GetComponent<T>()) return c;
         return nullptr;
     }
+    // The same, counting inactive objects too (not those being destroyed): a saved game's state
+    // lives on objects the current layout may hide.
+    template <class T>
+    T* FindObjectOfTypeIncludingInactive() const {
+        for (auto& o : m_objects)
+            if (!o->m_destroying)
+                if (T* c = o->GetComponent<T>()) return c;
+        return nullptr;
+    }
     // Live objects in creation order.
     const std::vector<std::unique_ptr<GameObject>>& Objects() const { return m_objects; }
     size_t ObjectCount() const { return m_objects.size(); }

@@ -23,10 +23,7 @@ namespace {
 // The scene's one component of type T, active or not; null when there is none.
 template <class T>
 T* Find(const Engine::World& world) {
-    for (const auto& o : world.Objects())
-        if (!o->IsDestroying())
-            if (T* c = o->GetComponent<T>()) return c;
-    return nullptr;
+    return world.FindObjectOfTypeIncludingInactive<T>();
 }
 
 bool CheckOrders(const Engine::World& world, const GoalsData& g, std::string& error) {

@@ -71,12 +71,10 @@ std::vector<T*> Every(const Engine::World& world) {
     return out;
 }
 
+// The scene's one component of type T, active or not; null when there is none.
 template <class T>
 T* Find(const Engine::World& world) {
-    for (const auto& o : world.Objects())
-        if (!o->IsDestroying())
-            if (T* c = o->GetComponent<T>()) return c;
-    return nullptr;
+    return world.FindObjectOfTypeIncludingInactive<T>();
 }
 
 Carrier* PlayerCarrier(const Engine::World& world) {

@@ -216,6 +216,17 @@ TEST_F(LifecycleTest, FindObjectOfTypeSkipsInactiveObjects) {
     EXPECT_EQ(world.FindObjectOfType<Quiet>(), &q);
 }
 
+TEST_F(LifecycleTest, FindIncludingInactiveSeesHiddenObjectsButNotDyingOnes) {
+    GameObject& dying = world.CreateObject("Dying");
+    dying.AddComponent<Quiet>();
+    world.Destroy(dying);  // still in the scene until the frame ends
+    GameObject& off = world.CreateObject("Off");
+    Quiet& hidden = off.AddComponent<Quiet>();
+    off.SetActive(false);
+    EXPECT_EQ(world.FindObjectOfType<Quiet>(), nullptr);
+    EXPECT_EQ(world.FindObjectOfTypeIncludingInactive<Quiet>(), &hidden);
+}
+
 TEST_F(LifecycleTest, EventListCallsListenersInOrderAndToleratesRemovalDuringInvoke) {
     EventList list;
     std::vector<int> calls;
