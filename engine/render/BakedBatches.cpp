@@ -24,18 +24,7 @@ void BakedBatches::Build(Run& run, const std::vector<Item>& list, bool shadow) {
         BakeMain(run, list);
         return;
     }
-    if (!m_shadowVao) {
-        GLuint buffers[2];
-        glGenVertexArrays(1, &m_shadowVao);
-        glGenBuffers(2, buffers);
-        m_shadowVbo = buffers[0];
-        m_shadowIbo = buffers[1];
-        glBindVertexArray(m_shadowVao);
-        glBindBuffer(GL_ARRAY_BUFFER, m_shadowVbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_shadowIbo);
-    }
+    if (!m_shadowVao) MakePositionArray(m_shadowVao, m_shadowVbo, m_shadowIbo);
     const Mesh& mesh = *list[run.first].mesh;
     run.vao = m_shadowVao;
     run.indexOffset = m_shadowIndices.size();

@@ -95,5 +95,18 @@ void SetVertexLayout() {
     attribute(3, 4, offsetof(MeshVertex, color));
 }
 
+void MakePositionArray(GLuint& vao, GLuint& vbo, GLuint& ibo) {
+    GLuint buffers[2];
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(2, buffers);
+    vbo = buffers[0];
+    ibo = buffers[1];
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+}
+
 }  // namespace RenderDetail
 }  // namespace Engine

@@ -365,6 +365,9 @@ struct ShadowMaps {
 
 // The full vertex's attributes (0 to 3) of the bound array, from the bound buffer.
 void SetVertexLayout();
+// Makes a vertex array of positions only (attribute 0) over a new vertex and index buffer, the
+// layout the shadow passes draw, and leaves it bound.
+void MakePositionArray(GLuint& vao, GLuint& vbo, GLuint& ibo);
 
 // --- Culling -------------------------------------------------------------------------------
 // Planes of a view-projection matrix (normals inwards), for sphere culling.

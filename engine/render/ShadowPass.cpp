@@ -197,18 +197,7 @@ void ShadowMaps::StartStillMap(const std::vector<Item>& casters, const glm::mat4
         }
     }
     bandStart[static_cast<size_t>(bands)] = bakedIndices.size();
-    if (!bakedVao) {
-        GLuint buffers[2];
-        glGenVertexArrays(1, &bakedVao);
-        glGenBuffers(2, buffers);
-        bakedVbo = buffers[0];
-        bakedIbo = buffers[1];
-        glBindVertexArray(bakedVao);
-        glBindBuffer(GL_ARRAY_BUFFER, bakedVbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bakedIbo);
-    }
+    if (!bakedVao) MakePositionArray(bakedVao, bakedVbo, bakedIbo);
     glBindVertexArray(bakedVao);
     glBindBuffer(GL_ARRAY_BUFFER, bakedVbo);
     glBufferData(GL_ARRAY_BUFFER,
