@@ -58,12 +58,8 @@ double AtanUnit(double t) {
     return scale * sum;
 }
 
-}  // namespace
-
-float Sin(float radians) {
-    if (!std::isfinite(radians)) return std::nanf("");
-    long long q = 0;
-    const double r = Reduce(radians, q);
+// sin(r + q * pi/2) from the kernels: the quadrant picks the kernel and the sign.
+float SinOfQuadrant(double r, long long q) {
     switch (q & 3) {
         case 0:
             return static_cast<float>(SinKernel(r));
@@ -76,20 +72,21 @@ float Sin(float radians) {
     }
 }
 
+}  // namespace
+
+float Sin(float radians) {
+    if (!std::isfinite(radians)) return std::nanf("");
+    long long q = 0;
+    const double r = Reduce(radians, q);
+    return SinOfQuadrant(r, q);
+}
+
+// cos(x) = sin(x + pi/2): one quadrant on.
 float Cos(float radians) {
     if (!std::isfinite(radians)) return std::nanf("");
     long long q = 0;
     const double r = Reduce(radians, q);
-    switch (q & 3) {
-        case 0:
-            return static_cast<float>(CosKernel(r));
-        case 1:
-            return static_cast<float>(-SinKernel(r));
-        case 2:
-            return static_cast<float>(-CosKernel(r));
-        default:
-            return static_cast<float>(SinKernel(r));
-    }
+    return SinOfQuadrant(r, q + 1);
 }
 
 float Atan2(float y, float x) {

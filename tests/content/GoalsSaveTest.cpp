@@ -65,15 +65,6 @@ public:
     GameManager& Game() { return *GameManager::Instance; }
 };
 
-std::shared_ptr<const PrintDesign> Design(int merch, std::vector<int32_t> patterns,
-                                          std::vector<int32_t> colors) {
-    auto d = std::make_shared<PrintDesign>();
-    d->merchandise = merch;
-    d->patterns = std::move(patterns);
-    d->colors = std::move(colors);
-    return d;
-}
-
 // A design that fills `o`.
 std::shared_ptr<const PrintDesign> DesignFor(const Order& o) {
     return Design(o.merchandise, o.patterns, o.colors);

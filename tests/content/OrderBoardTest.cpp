@@ -21,15 +21,6 @@ using Orvane::Goals::Order;
 using Orvane::Goals::OrderBoard;
 using Orvane::PrintSystem::PrintDesign;
 
-std::shared_ptr<const PrintDesign> Design(int merch, std::vector<int32_t> patterns,
-                                          std::vector<int32_t> colors) {
-    auto d = std::make_shared<PrintDesign>();
-    d->merchandise = merch;
-    d->patterns = std::move(patterns);
-    d->colors = std::move(colors);
-    return d;
-}
-
 // An order for the T-shirt with pattern 2 in colour 1 and pattern 5 in colour 0: only shirts
 // whose design holds both pairs, on that merchandise, count.
 TEST(OrderBoard, AnOrderCountsOnlyShirtsOfTheDesignItAsksFor) {

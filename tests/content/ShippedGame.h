@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "game/core/GameManager.h"
+#include "game/print/DesignValue.h"
 #include "game/store/StoreRoom.h"
 #include "game/zones/PaySpot.h"
 #include "support/TestScene.h"
@@ -69,6 +72,17 @@ inline bool BuyRoom(ShippedGame& game) {
     Engine::Physics::SyncTransforms();
     for (int frame = 0; frame < 600 && !room->IsOpen(); ++frame) game.Step(1, DT);
     return room->IsOpen();
+}
+
+// A design on merchandise `merch`: pattern patterns[i] in colour colors[i].
+inline std::shared_ptr<const Orvane::PrintSystem::PrintDesign> Design(int merch,
+                                                                      std::vector<int32_t> patterns,
+                                                                      std::vector<int32_t> colors) {
+    auto d = std::make_shared<Orvane::PrintSystem::PrintDesign>();
+    d->merchandise = merch;
+    d->patterns = std::move(patterns);
+    d->colors = std::move(colors);
+    return d;
 }
 
 }  // namespace ContentTest
