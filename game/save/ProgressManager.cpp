@@ -283,7 +283,15 @@ void ProgressManager::Resume() {
     m_recorder.Observe(GetWorld());
     m_lastHanded = m_recorder.DesignsHanded();
     m_lastLevels = LevelsSum();
-    if (const GameManager* game = GameManager::Instance.Get()) m_lastMoney = game->money;
+    if (GameManager* game = GameManager::Instance.Get(); game && m_saleListener < 0) {
+        // Each sale as it is made (rewards and the collected takings are money, not sales).
+        Engine::Ref<ProgressManager> self(this);
+        Engine::Ref<GameManager> gm(game);
+        m_saleListener = game->onItemSold.AddListener([self, gm] {
+            if (self && gm)
+                self->m_sales.Record(self->GetWorld().GetTime().elapsed, gm->LastSale());
+        });
+    }
     if (saveNow) Save();
 }
 
@@ -298,11 +306,6 @@ void ProgressManager::Update() {
     }
     TakeWriteResults();
     m_recorder.Observe(GetWorld());
-    if (const GameManager* game = GameManager::Instance.Get()) {
-        if (game->money > m_lastMoney)
-            m_sales.Record(GetWorld().GetTime().elapsed, game->money - m_lastMoney);
-        m_lastMoney = game->money;
-    }
     bool save = false;
     if (const int32_t levels = LevelsSum(); levels != m_lastLevels) {
         m_lastLevels = levels;
@@ -324,7 +327,6 @@ void ProgressManager::CollectOfflineEarnings() {
     const int32_t before = game->money;
     game->AddMoney(m_pending.money);
     m_collected += game->money - before;
-    m_lastMoney = game->money;  // not a sale of this session
     m_pending = OfflineEarnings{};
     if (UI::MoneyUI* label = UI::MoneyUI::Instance.Get()) {
         label->UpdateValue();

@@ -103,7 +103,7 @@ private:
     bool m_resumed = false;
     bool m_started = false;
     bool m_failing = false;
-    int32_t m_lastMoney = 0;
+    int m_saleListener = -1;
     int32_t m_lastLevels = 0;
     int m_lastHanded = 0;
     float m_sinceSave = 0.0f;

@@ -552,6 +552,31 @@ TEST(Progress, SavesAtEveryMomentThatCounts) {
     EXPECT_EQ(progress->Saves(), before + 1) << "every 30 s of play";
 }
 
+// The takings' rate a save keeps for the next absence is what sales earned: an order's bonus or a
+// milestone's reward is money, not a sale, and must not make every sale while away worth more.
+TEST(Progress, TheTakingsRateCountsSalesAndNothingElse) {
+    SaveFolder folder;
+    KeptGame game(folder.File());
+    game.Step(3);
+    auto* gm = Orvane::GameManager::Instance.Get();
+    gm->moneyGainRange = {10, 10};
+    for (int i = 0; i < 6; ++i) {
+        gm->SellItem(1.0f);
+        if (i == 2) gm->SellItem(1.0f);  // two sales in one frame are two sales
+        game.Step(30);
+    }
+    gm->EarnReward(5000);
+    game.Step(2);
+    ASSERT_TRUE(SavedToDisk());
+    const std::string text = ReadText(folder.File());
+    const size_t at = text.find("<Sales ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string sales = text.substr(at, text.find("/>", at) - at);
+    // Seven sales of 10 coins in the first minute of play.
+    EXPECT_NE(sales.find("averageSale=\"10\""), std::string::npos) << sales;
+    EXPECT_NE(sales.find("salesPerMinute=\"7\""), std::string::npos) << sales;
+}
+
 int64_t s_fakeNow = 0;
 int64_t FakeClock() {
     return s_fakeNow;
