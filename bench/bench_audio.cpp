@@ -6,11 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -18,35 +15,9 @@
 #include "engine/audio/Sound.h"
 #include "engine/core/World.h"
 #include "engine/data/AssetDatabase.h"
+#include "support/CountingNew.h"
 
 using namespace Engine;
-
-// Every allocation of the program goes through here so the benchmarks can count them.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-static std::atomic<long long> g_allocations{0};
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -88,11 +59,11 @@ static void BM_Mix32VoicesOneSecond(benchmark::State& state) {
     long long allocations = 0;
     double seconds = 0.0;
     for (auto _ : state) {
-        const long long before = g_allocations.load();
+        const long long before = TestSupport::Allocations();
         const auto t0 = std::chrono::steady_clock::now();
         for (int done = 0; done < RATE; done += BLOCK) mixer.Mix(out.data(), BLOCK);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        allocations += g_allocations.load() - before;
+        allocations += TestSupport::Allocations() - before;
         benchmark::DoNotOptimize(out.data());
     }
     if (mixer.PlayingVoices() != Mixer::VOICES) state.SkipWithError("voices stopped");
@@ -109,11 +80,11 @@ static void BM_PlayAndMixAllocations(benchmark::State& state) {
     long long allocations = 0;
     int i = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load();
+        const long long before = TestSupport::Allocations();
         for (int k = 0; k < 8; ++k, ++i)
             mixer.Play(buffers[i % buffers.size()], 0.3f + 0.01f * (i % 50), 1.0f);
         mixer.Mix(out.data(), BLOCK);
-        allocations += g_allocations.load() - before;
+        allocations += TestSupport::Allocations() - before;
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["allocs"] = static_cast<double>(allocations);

@@ -7,64 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "engine/core/World.h"
 #include "engine/tween/Tween.h"
+#include "support/CountingNew.h"
 
 using namespace Engine;
-
-// Every allocation of the program goes through here so the benchmarks can count them. GCC sees
-// the malloc inside the replaced operator new and takes the matching free for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-static std::atomic<long long> g_allocations{0};
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return operator new(size, align);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -149,9 +98,9 @@ void BM_WarmLifeAllocations(benchmark::State& state) {
         RunOneLife<SEQUENCE>(world, tweens, go.GetTransform(), completions);
     long long allocations = 0;
     for (auto _ : state) {
-        long long before = g_allocations.load(std::memory_order_relaxed);
+        long long before = TestSupport::Allocations();
         RunOneLife<SEQUENCE>(world, tweens, go.GetTransform(), completions);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += TestSupport::Allocations() - before;
     }
     if (tweens.ActiveCount() != 0) state.SkipWithError("tweens were left running");
     state.counters["allocs_per_life"] =
@@ -198,9 +147,9 @@ void BM_Build(benchmark::State& state) {
     }
     long long allocations = 0;
     for (auto _ : state) {
-        long long before = g_allocations.load(std::memory_order_relaxed);
+        long long before = TestSupport::Allocations();
         batch();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += TestSupport::Allocations() - before;
         state.PauseTiming();
         tweens.KillAll();
         world.Step(DT);

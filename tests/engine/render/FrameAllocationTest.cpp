@@ -1,31 +1,12 @@
 // A steady frame of the renderer allocates nothing on the C++ heap: every working list keeps its
-// capacity from frame to frame. Counting replaces the global operator new, which the address
-// sanitizer owns in its builds, so there the file is left out.
+// capacity from frame to frame. The address sanitizer owns operator new in its builds, so there
+// nothing is counted and the file is left out.
 #ifndef __SANITIZE_ADDRESS__
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "GpuFixture.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/render/UiDrawSource.h"
-
-namespace {
-std::atomic<long> s_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    ++s_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "support/CountingNew.h"
 
 namespace RenderTest {
 namespace {
@@ -59,14 +40,14 @@ TEST_F(FrameAllocations, SteadyFramesAllocateNothing) {
         {"name": "Fx", "components": [{"type": "ParticleSystem", "rate": 20, "lifetime": 0.5, "maxParticles": 50}]}]})");
     // Warm up: uploads, shader variants, list capacities, a full particle population.
     for (int i = 0; i < 90; ++i) Frame();
-    s_allocations = 0;
+    long long before = TestSupport::Allocations();
     auto probe = std::make_unique<int>(1);  // the counter is live
-    ASSERT_EQ(s_allocations.load(), 1);
-    s_allocations = 0;
+    ASSERT_EQ(TestSupport::Allocations() - before, 1);
+    before = TestSupport::Allocations();
     for (int i = 0; i < 10; ++i) {
         World().Step(1.0f / 60.0f);
     }
-    EXPECT_EQ(s_allocations.load(), 0);
+    EXPECT_EQ(TestSupport::Allocations() - before, 0);
     World().GetService<Engine::UiDrawSlot>().Clear(&ui);
 }
 
