@@ -61,7 +61,8 @@ public:
     void ResetProgress();
 
     bool Resumed() const { return m_resumed; }
-    StartKind Start() const { return m_start; }
+    // How this game began: fresh, resumed or with the file set aside (NotYet before).
+    StartKind HowStarted() const { return m_start; }
     // The start as a word for the dump: "fresh", "resumed", "set aside" or "" before.
     std::string StartState() const { return StartKindName(m_start); }
     const OfflineEarnings& PendingEarnings() const { return m_pending; }
