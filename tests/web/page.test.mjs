@@ -37,6 +37,14 @@ async function traceWhere(b, predicate, what, timeoutMs = 20000) {
   throw new Error(`timed out waiting for ${what}; last trace line: ${JSON.stringify(last)}`);
 }
 
+// The page hides (another tab, the home screen); window.persisted counts the writes that reach
+// the browser's storage after it.
+const HIDE_PAGE = `window.persisted = 0;
+  Module.onUserDataPersisted = (ok) => { if (ok) window.persisted++; };
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+  document.dispatchEvent(new Event('visibilitychange'));`;
+
 const distance = (a, b) => Math.hypot(a[0] - b[0], a[2] - b[2]);
 const position = (line) => line['Player:Transform.position'];
 
@@ -66,11 +74,7 @@ test('plays by touch at a phone size and keeps its progress over a reload', asyn
 
     // The page hides (another tab, the home screen): the game saves, and the save reaches the
     // browser's storage.
-    await b.run(`window.persisted = 0;
-      Module.onUserDataPersisted = (ok) => { if (ok) window.persisted++; };
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
-      document.dispatchEvent(new Event('visibilitychange'));`);
+    await b.run(HIDE_PAGE);
     await b.waitFor('return window.persisted > 0', 10000, 'the save to reach IndexedDB');
 
     await b.go(url);
@@ -81,6 +85,22 @@ test('plays by touch at a phone size and keeps its progress over a reload', asyn
     assert.ok(distance(position(after), position(before)) < 0.5,
       `the player stands where they were (${position(after)} vs ${position(before)})`);
     assert.ok(distance(position(after), position(start)) > 1.0, 'not at the start');
+    // The saved data was read while the program downloaded, not after.
+    assert.equal(await b.run('return Module.userDataRead'), 'early');
+
+    // A save after the resume reaches the storage too (through the database the early read
+    // opened), and the next visit starts from it.
+    await b.touch([[x, y], [x + 30, y], [x + 60, y], [x + 90, y]], 60, 1200);
+    const moved = await traceWhere(b, (l) => distance(position(l), position(after)) > 1.0, 'the player to walk again');
+    await new Promise((r) => setTimeout(r, 300));
+    const second = await traceWhere(b, (l) => l.frame > moved.frame, 'a trace line');
+    await b.run(HIDE_PAGE);
+    await b.waitFor('return window.persisted > 0', 10000, 'the second save to reach IndexedDB');
+    await b.go(url);
+    await b.waitFor('return window.printshopFirstFrame', 30000, 'the first frame after the second reload');
+    const again = await traceWhere(b, (l) => l['Progress:ProgressManager.StartState'] === 'resumed', 'a second resumed start');
+    assert.ok(distance(position(again), position(second)) < 0.5,
+      `the player stands where the second save left them (${position(again)} vs ${position(second)})`);
   } finally {
     await b.close();
   }

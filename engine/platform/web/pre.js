@@ -7,18 +7,84 @@ if (typeof process == 'object' && typeof process.versions == 'object' && process
   Module['wasmBinary'] = require('fs').readFileSync(require('path').join(__dirname, 'printshop.wasm'));
 }
 
+// The user's data folder (where SDL keeps it on a page) lives in the browser's IndexedDB, as
+// emscripten's IDBFS keeps a folder: one database named after the folder, one store of entries
+// by path. Opening and reading it takes tens of milliseconds, so it starts as this script runs,
+// while the program still downloads and compiles, and the entries are laid out in the file
+// system before the program starts.
+var USER_DATA_FOLDER = '/libsdl', USER_DATA_DB_VERSION = 21, USER_DATA_STORE = 'FILE_DATA';
+
+function readUserDataEarly() {
+  return new Promise(function (resolve, reject) {
+    var request = indexedDB.open(USER_DATA_FOLDER, USER_DATA_DB_VERSION);
+    // A first visit makes the database as IDBFS would.
+    request.onupgradeneeded = function (e) {
+      var db = e.target.result, transaction = e.target.transaction;
+      var store = db.objectStoreNames.contains(USER_DATA_STORE)
+        ? transaction.objectStore(USER_DATA_STORE) : db.createObjectStore(USER_DATA_STORE);
+      if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    request.onerror = function (e) { e.preventDefault(); reject(request.error); };
+    request.onsuccess = function () {
+      var db = request.result, entries = [];
+      try {
+        var transaction = db.transaction([USER_DATA_STORE], 'readonly');
+        transaction.onerror = function (e) { e.preventDefault(); reject(transaction.error); };
+        transaction.objectStore(USER_DATA_STORE).openCursor().onsuccess = function (e) {
+          var cursor = e.target.result;
+          if (!cursor) { resolve({ db: db, entries: entries }); return; }
+          entries.push({ path: String(cursor.key), entry: cursor.value });
+          cursor.continue();
+        };
+      } catch (e) { reject(e); }
+    };
+  });
+}
+
+var userDataEarly = null;
+if (typeof indexedDB != 'undefined') {
+  try { userDataEarly = readUserDataEarly(); } catch (e) { userDataEarly = null; }
+  // A failure is handled where the data is used (the folder is then read the usual way).
+  if (userDataEarly) userDataEarly.catch(function () {});
+}
+
+// How the saved data reached the file system: 'early', 'read' (after the program loaded) or
+// 'none' (no IndexedDB here). For the page's tests.
+Module['userDataRead'] = 'none';
+
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
-  // The user's data folder (where SDL keeps it on a page) lives in the browser's IndexedDB: read
-  // back before the program starts, written back after each save (see UserDataWritten).
+  // Read back before the program starts, written back after each save (see UserDataWritten).
   if (typeof indexedDB == 'undefined') return;
-  FS.mkdir('/libsdl');
-  FS.mount(IDBFS, {}, '/libsdl');
+  FS.mkdir(USER_DATA_FOLDER);
+  FS.mount(IDBFS, {}, USER_DATA_FOLDER);
   addRunDependency('user-data');
-  FS.syncfs(true, function (error) {
+  function done(how, error) {
     if (error) err('the saved game could not be read from this browser\'s storage: ' + error);
+    Module['userDataRead'] = how;
     removeRunDependency('user-data');
-  });
+  }
+  function readNow() {
+    FS.syncfs(true, function (error) { done('read', error); });
+  }
+  // The early read holds only when this IDBFS keeps folders as it expects.
+  if (!userDataEarly || IDBFS.DB_VERSION !== USER_DATA_DB_VERSION || IDBFS.DB_STORE_NAME !== USER_DATA_STORE) {
+    readNow();
+    return;
+  }
+  userDataEarly.then(function (read) {
+    // Later writes go to the database already open.
+    if (!IDBFS.dbs[USER_DATA_FOLDER]) IDBFS.dbs[USER_DATA_FOLDER] = read.db;
+    // As a read by syncfs lays them out: folders before the files in them, each with its mode
+    // and time, so the next write sends only what changed.
+    read.entries.sort(function (a, b) { return a.path < b.path ? -1 : a.path > b.path ? 1 : 0; });
+    var failure = null;
+    read.entries.forEach(function (e) {
+      if (failure) return;
+      IDBFS.storeLocalEntry(e.path, e.entry, function (error) { if (error) failure = error; });
+    });
+    done('early', failure);
+  }, readNow);
 });
 
 // Writes the user's data folder back to IndexedDB; a write asked for while one is under way
