@@ -21,9 +21,11 @@ set_target_properties(printshop PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${WEB_SITE_
 target_link_options(printshop PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@${CMAKE_SOURCE_DIR}/assets"
   "SHELL:--preload-file ${_web_font}@${_web_font}"
-  # The program's bytes are what a phone waits for: the linker's last optimisation pass
-  # (binaryen) shrinks the code compiled at -O3 by about a tenth, with the same frame times.
-  -Oz
+  # The linker's last optimisation pass (binaryen) at -O2: the browser compiles each function
+  # when it first runs, and the start (the scenes built, the first frame) runs thousands of
+  # them once each. -Oz is 23 KB smaller gzipped, but folds similar functions into shared ones
+  # and inlines less, and the page's first frame came 35-80 ms later with it.
+  -O2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web,node
   # A program that ends (main returns, or the page's loop finishes) ends its runtime: the page hears
