@@ -297,9 +297,19 @@ std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& ru
 std::unique_ptr<Window> OpenWindowBeside(RenderSystem& renderer, const WindowedRun& run,
                                          const std::function<bool()>& work) {
 #ifdef __EMSCRIPTEN__
-    // A page's program has one thread, and a browser opens its canvas quickly.
-    if (!work()) return nullptr;
-    return OpenWindow(renderer, run);
+    // A page's program has one thread, but the browser compiles shaders in its GPU process: the
+    // window and the renderer's programs come first, and are checked once the work is done.
+    renderer.checkShadersLater = true;
+    auto window = OpenWindow(renderer, run);
+    renderer.checkShadersLater = false;
+    const bool worked = work();
+    if (!window || !worked) return window;  // the caller tells what failed
+    std::string error;
+    if (!renderer.FinishGpuChecks(error)) {
+        Log::Error("printshop: " + error);
+        return nullptr;
+    }
+    return window;
 #else
     std::atomic<bool> done{false};
     std::thread worker([&] {

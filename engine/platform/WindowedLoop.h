@@ -71,8 +71,9 @@ int RunWindowed(World& world, const WindowedRun& run, std::unique_ptr<Window> op
 std::unique_ptr<Window> OpenWindow(RenderSystem& renderer, const WindowedRun& run);
 
 // OpenWindow while `work` runs (it must not touch `renderer`): on a second thread where the
-// target has threads, one after the other where it has not (a page; there a `work` that fails,
-// returning false, opens no window). Returns when both are done.
+// target has threads, one after the other where it has not (a page: the window first, with its
+// shader programs handed to the browser's GPU process, checked after the work). Returns when
+// both are done.
 std::unique_ptr<Window> OpenWindowBeside(RenderSystem& renderer, const WindowedRun& run,
                                          const std::function<bool()>& work);
 

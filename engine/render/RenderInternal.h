@@ -386,7 +386,7 @@ bool SweptSphereVisible(const glm::vec4 planes[6], const glm::vec3& a, const glm
 struct RenderSystem::Gpu {
     // Needs a current context; false with the reason in `error`, having freed what it made.
     bool Create(bool bakedBatches, const std::filesystem::path& programCacheFile,
-                std::string& error);
+                bool checkShadersLater, std::string& error);
     // Frees every part's GL objects while the context is still current.
     void Release();
 

@@ -56,15 +56,15 @@ bool RenderSystem::InitializeGpu(std::string& error) {
     if (const char* env = std::getenv("PRINTSHOP_INSTANCING"); env && *env)
         expandOnCpu = std::string(env) == "cpu";
     flushAfterTriangles = software ? 4000 : 0;
-    if (!gpu->Create(expandOnCpu, programCacheFile, error)) return false;
+    if (!gpu->Create(expandOnCpu, programCacheFile, checkShadersLater, error)) return false;
     BeginContext();
     m_gpu = std::move(gpu);
     return true;
 }
 
 bool RenderSystem::Gpu::Create(bool bakedBatches, const std::filesystem::path& programCacheFile,
-                               std::string& error) {
-    if (!shaders.Create(bakedBatches, programCacheFile, error)) return false;
+                               bool checkShadersLater, std::string& error) {
+    if (!shaders.Create(bakedBatches, programCacheFile, checkShadersLater, error)) return false;
     if (!shadowMaps.Create(error) || !quads.Create(error)) {
         Release();  // what was made before the failure
         return false;
@@ -82,6 +82,16 @@ void RenderSystem::Gpu::Release() {
     shadowMaps.Release();
     quads.Release();
     uploads.Release();
+}
+
+bool RenderSystem::FinishGpuChecks(std::string& error) {
+    if (!m_gpu) {
+        error = "no GPU";
+        return false;
+    }
+    if (m_gpu->shaders.FinishChecks(error)) return true;
+    ReleaseGpu();
+    return false;
 }
 
 bool RenderSystem::PrepareShaders(double seconds) {

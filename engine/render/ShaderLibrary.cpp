@@ -38,21 +38,22 @@ bool ReadText(const std::filesystem::path& p, std::string& out, std::string& err
     return true;
 }
 
-GLuint Compile(GLenum type, const std::string& src, const std::string& name, std::string& error) {
+GLuint StartShader(GLenum type, const std::string& src) {
     GLuint s = glCreateShader(type);
     const char* text = src.c_str();
     glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
+    return s;
+}
+
+// Why a shader did not compile, or empty when it did.
+std::string CompileFailure(GLuint s, const std::string& name) {
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = "shader " + name + " does not compile: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    if (ok) return {};
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    return "shader " + name + " does not compile: " + log;
 }
 
 // Puts `defines` right after the #version line of a source.
@@ -71,38 +72,55 @@ bool ReadShader(const std::string& name, std::string& vs, std::string& fs, std::
            ReadText(dir / (name + ".frag"), fs, error);
 }
 
-GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std::string& error,
-                    const std::string& defines) {
-    vs = WithDefines(vs, defines);
-    fs = WithDefines(fs, defines);
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, name + ".vert", error);
-    if (!v) return 0;
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name + ".frag", error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
+StartedProgram StartProgram(const std::string& name, std::string vs, std::string fs,
+                            const std::string& defines) {
+    StartedProgram p;
+    p.name = name;
+    p.vert = StartShader(GL_VERTEX_SHADER, WithDefines(vs, defines));
+    p.frag = StartShader(GL_FRAGMENT_SHADER, WithDefines(fs, defines));
+    p.program = glCreateProgram();
+    glAttachShader(p.program, p.vert);
+    glAttachShader(p.program, p.frag);
 #ifndef __EMSCRIPTEN__
     // Asked before linking, so the driver keeps what glGetProgramBinary needs (the program cache;
     // WebGL has no program binaries).
-    glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    glProgramParameteri(p.program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
 #endif
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
+    glLinkProgram(p.program);
+    return p;
+}
+
+// A program that links had both its shaders compile: one question to the driver instead of
+// three (in a browser each waits for the GPU process). The shaders are asked only after a
+// failure, so a source that does not compile is still named as such.
+GLuint FinishProgram(StartedProgram& started, std::string& error) {
+    const GLuint p = started.program;
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = "shader program " + name + " does not link: " + log;
-        glDeleteProgram(p);
-        return 0;
+        error = CompileFailure(started.vert, started.name + ".vert");
+        if (error.empty()) error = CompileFailure(started.frag, started.name + ".frag");
+        if (error.empty()) {
+            char log[2048];
+            glGetProgramInfoLog(p, sizeof log, nullptr, log);
+            error = "shader program " + started.name + " does not link: " + log;
+        }
     }
-    return p;
+    DropProgram(started, ok != 0);
+    return ok ? p : 0;
+}
+
+void DropProgram(StartedProgram& started, bool keepProgram) {
+    if (started.vert) glDeleteShader(started.vert);
+    if (started.frag) glDeleteShader(started.frag);
+    if (!keepProgram && started.program) glDeleteProgram(started.program);
+    started = StartedProgram{};
+}
+
+GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std::string& error,
+                    const std::string& defines) {
+    StartedProgram started = StartProgram(name, std::move(vs), std::move(fs), defines);
+    return FinishProgram(started, error);
 }
 
 GLuint LoadProgram(const std::string& name, std::string& error, const std::string& defines) {
@@ -182,7 +200,10 @@ uint64_t Checksum(const void* data, size_t n) {
 bool ShaderLibrary::Build(uint32_t variant, std::string& error) {
     Program& p = m_programs[variant];
     if (p.id) return true;
-    p.id = BuildProgram("mesh", m_vertSource, m_fragSource, error, VariantDefines(variant));
+    if (p.started.program)
+        p.id = FinishProgram(p.started, error);
+    else
+        p.id = BuildProgram("mesh", m_vertSource, m_fragSource, error, VariantDefines(variant));
     if (!p.id) return false;
     SetUpProgram(p);
     m_cacheStale = true;
@@ -360,7 +381,7 @@ ShaderLibrary::Program* ShaderLibrary::Use(uint32_t variant) {
 }
 
 bool ShaderLibrary::Create(bool bakedBatches, const std::filesystem::path& cacheFile,
-                           std::string& error) {
+                           bool checkLater, std::string& error) {
     if (!ReadShader("mesh", m_vertSource, m_fragSource, error)) return false;
     // The variants this GPU can be asked for, lit ones first (most of what a scene shows), in
     // the order Prepare makes them ready.
@@ -377,24 +398,41 @@ bool ShaderLibrary::Create(bool bakedBatches, const std::filesystem::path& cache
         LoadCache(cacheFile);
     }
     // The rest are compiled when first drawn, or ahead of that by Prepare; these few (every
-    // feature of a lit surface, and an arc) show a broken shader at once.
+    // feature of a lit surface, and an arc) show a broken shader at once, or when
+    // FinishChecks is called.
     for (uint32_t v : {VARIANT_LIT | VARIANT_TEXTURED | VARIANT_FRESNEL | VARIANT_CAMERA_SHADOWS |
                            VARIANT_STILL_SHADOWS,
                        VARIANT_BAKED | VARIANT_LIT | VARIANT_TEXTURED | VARIANT_FRESNEL |
                            VARIANT_CAMERA_SHADOWS | VARIANT_STILL_SHADOWS,
-                       VARIANT_CUTOUT | VARIANT_ARC | VARIANT_TEXTURED | VARIANT_FRESNEL})
-        if (!Build(v, error)) {
-            Release();
-            return false;
-        }
+                       VARIANT_CUTOUT | VARIANT_ARC | VARIANT_TEXTURED | VARIANT_FRESNEL}) {
+        if (m_programs[v].id) continue;  // from the cache
+        m_checked.push_back(v);
+        if (checkLater)
+            m_programs[v].started =
+                StartProgram("mesh", m_vertSource, m_fragSource, VariantDefines(v));
+    }
+    if (checkLater) return true;
+    if (!FinishChecks(error)) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+bool ShaderLibrary::FinishChecks(std::string& error) {
+    for (uint32_t v : m_checked)
+        if (!Build(v, error)) return false;
+    m_checked.clear();
     return true;
 }
 
 void ShaderLibrary::Release() {
     for (Program& p : m_programs) {
         if (p.id) glDeleteProgram(p.id);
+        DropProgram(p.started, false);
         p = Program{};
     }
+    m_checked.clear();
 }
 
 bool ShaderLibrary::BuildAll(std::string& error, int& count) {

@@ -16,6 +16,21 @@
 namespace Engine::RenderDetail {
 
 bool ReadShader(const std::string& name, std::string& vs, std::string& fs, std::string& error);
+// A program being compiled and linked by the driver, not yet asked whether it worked.
+struct StartedProgram {
+    GLuint program = 0, vert = 0, frag = 0;
+    std::string name;
+};
+// Hands the sources to the driver and asks nothing back, so the work can go on while the caller
+// does other things (in a browser the GPU process compiles them meanwhile).
+StartedProgram StartProgram(const std::string& name, std::string vs, std::string fs,
+                            const std::string& defines);
+// Waits for a started program: the program, or 0 with the reason in `error`. `started` is
+// emptied either way.
+GLuint FinishProgram(StartedProgram& started, std::string& error);
+// Frees a started program's shaders, and the program too unless `keepProgram`.
+void DropProgram(StartedProgram& started, bool keepProgram);
+// StartProgram and FinishProgram at once.
 GLuint BuildProgram(const std::string& name, std::string vs, std::string fs, std::string& error,
                     const std::string& defines);
 GLuint LoadProgram(const std::string& name, std::string& error, const std::string& defines = "");
@@ -50,6 +65,7 @@ public:
     // One variant's program and where its uniforms are.
     struct Program {
         GLuint id = 0;
+        StartedProgram started;  // handed to the driver and not yet checked (id still 0)
         bool failed = false;
         uint32_t uniformsVersion = 0;  // of the frame uniforms it holds
         GLint viewProj, lightViewProj, uvScaleOffset, mainTex, shadowMap, rimColor, arc, lightDir,
@@ -60,8 +76,12 @@ public:
     // Needs a current context. Reads the mesh shader's sources, lists the variants this GPU can
     // be asked for (the baked ones only where batches are baked on the CPU), takes what it can
     // from `cacheFile` (empty: none) where the driver keeps binaries, and builds the few variants
-    // that show a broken shader at once. False with the reason in `error`.
-    bool Create(bool bakedBatches, const std::filesystem::path& cacheFile, std::string& error);
+    // that show a broken shader at once, or with `checkLater` only starts those and leaves the
+    // check to FinishChecks. False with the reason in `error`.
+    bool Create(bool bakedBatches, const std::filesystem::path& cacheFile, bool checkLater,
+                std::string& error);
+    // Waits for the variants Create started and checks them; false with the first failure.
+    bool FinishChecks(std::string& error);
     // Frees every program while the context is still current.
     void Release();
 
@@ -98,6 +118,7 @@ private:
     // The variants this GPU can be asked for, in the order Prepare makes them ready.
     std::vector<uint32_t> m_usable;
     size_t m_nextToPrepare = 0;
+    std::vector<uint32_t> m_checked;  // started by Create, checked by FinishChecks
     int m_compilesThisFrame = 0;
     FrameUniforms m_uniforms;
     uint32_t m_uniformsVersion = 0;

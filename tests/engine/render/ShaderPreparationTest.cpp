@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,34 +155,64 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A start whose shaders do not build says which file and leaves no GPU side behind, whichever of
-// the renderer's programs it is (each part builds its own); with the files whole again the next
-// start draws the same picture as before.
-class BrokenShader : public ShaderPreparation, public ::testing::WithParamInterface<const char*> {};
+// the renderer's programs it is (each part builds its own), whether the mesh programs are checked
+// as the start is made or after it (the start only hands them to the driver; the check fails);
+// with the files whole again the next start draws the same picture as before.
+struct BrokenCase {
+    const char* file;
+    bool checkLater;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.file << (c.checkLater ? ", checked later" : ", checked at once");
+}
+
+class BrokenShader : public ShaderPreparation, public ::testing::WithParamInterface<BrokenCase> {
+protected:
+    // InitializeGpu, then the check it left when asked to; whether the start held, and whether
+    // InitializeGpu alone did.
+    bool Start(bool checkLater, std::string& error, bool& initialized) {
+        Renderer().checkShadersLater = checkLater;
+        initialized = Renderer().InitializeGpu(error);
+        Renderer().checkShadersLater = false;
+        return initialized && (!checkLater || Renderer().FinishGpuChecks(error));
+    }
+};
 
 TEST_P(BrokenShader, FailsTheStartNamingItAndTheNextStartDraws) {
+    const BrokenCase c = GetParam();
     LoadScene();
     const std::vector<uint8_t> before = Picture();
     const std::filesystem::path shaders = temp.Path() / "shaders";
     std::filesystem::copy(TestSupport::AssetsDir() / "shaders", shaders);
-    WriteAll(shaders / GetParam(), "#version 300 es\nthis is not a shader\n");
+    WriteAll(shaders / c.file, "#version 300 es\nthis is not a shader\n");
     Renderer().ReleaseGpu();
     ::setenv("PRINTSHOP_ASSETS", temp.Path().c_str(), 1);
     std::string error;
-    const bool started = Renderer().InitializeGpu(error);
+    bool initialized = false;
+    const bool started = Start(c.checkLater, error, initialized);
     ::unsetenv("PRINTSHOP_ASSETS");
     EXPECT_FALSE(started);
     EXPECT_FALSE(Renderer().HasGpu());
-    EXPECT_NE(error.find(GetParam()), std::string::npos) << error;
-    ASSERT_TRUE(Renderer().InitializeGpu(error)) << error;
+    EXPECT_NE(error.find(std::string(c.file) + " does not compile"), std::string::npos) << error;
+    // Checked later, a broken mesh shader lets the start itself through.
+    const bool meshFile = std::string(c.file).rfind("mesh.", 0) == 0;
+    EXPECT_EQ(initialized, c.checkLater && meshFile);
+    ASSERT_TRUE(Start(c.checkLater, error, initialized)) << error;
     EXPECT_TRUE(Picture() == before) << "the same picture";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, BrokenShader,
-                         ::testing::Values("mesh.frag", "shadow.vert", "quad.frag"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             return name.replace(name.find('.'), 1, "_");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, BrokenShader,
+    ::testing::Values(BrokenCase{"mesh.frag", false}, BrokenCase{"mesh.vert", false},
+                      BrokenCase{"shadow.vert", false}, BrokenCase{"quad.frag", false},
+                      BrokenCase{"mesh.frag", true}, BrokenCase{"mesh.vert", true},
+                      BrokenCase{"shadow.vert", true}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        name.replace(name.find('.'), 1, "_");
+        return name + (info.param.checkLater ? "_CheckedLater" : "_CheckedAtOnce");
+    });
 
 }  // namespace
 }  // namespace RenderTest
