@@ -192,9 +192,11 @@ bool Play(Played& out, std::string& error) {
         const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto t0 = std::chrono::steady_clock::now();
+        nav.SetBetweenFrames(false);  // as the game's loop tells it
         world.Step(DT);
         glFinish();  // the rasteriser draws when flushed: its work belongs to this frame
         window->SwapBuffers();
+        nav.SetBetweenFrames(true);
         out.frameMs.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());

@@ -132,6 +132,11 @@ public:
     bool BuildOnWorker() const { return m_buildOnWorker; }
     // A rescan is being built on the worker and its mesh is not in place yet.
     bool RebuildPending() const;
+    // Told by a loop that paces its frames: false as a frame begins, true once it is shown. From
+    // the first call on, a build on the worker runs only between frames (it stops between its
+    // steps while a frame is made), so that on a machine with few cores it takes the time the
+    // frames leave instead of theirs. Waiting for a build lets it run whatever the frame.
+    void SetBetweenFrames(bool between);
     // Goes up by one each time a build's result is put in place (a mesh, or none).
     uint64_t MeshVersion() const { return m_meshVersion; }
     bool HasMesh() const;
@@ -167,8 +172,11 @@ private:
     // Building, in three steps (see NavigationWorld.cpp): reading the volumes, Recast and
     // Detour (any thread), putting the result in place.
     void Gather(BuildInput& in) const;
-    static void Compute(const BuildInput& in, BuildOutput& out);
-    static void ComputeMesh(const BuildInput& in, BuildOutput& out);
+    // `job`: the worker's build, which waits between its steps while a frame is made; null
+    // when it runs in the frame.
+    static void Compute(const BuildInput& in, BuildOutput& out, Job* job = nullptr);
+    static void ComputeMesh(const BuildInput& in, BuildOutput& out, Job* job);
+    void LetJobRun(bool run);
     bool Install(const BuildInput& in, BuildOutput& out);
     bool BuildNow();
     void StartJob(std::unique_ptr<BuildInput> input);
@@ -190,6 +198,8 @@ private:
     std::unique_ptr<BuildInput> m_nextInput;  // a rescan asked for while it runs
     uint64_t m_generation = 0;                // a scene load makes running builds stale
     uint64_t m_meshVersion = 0;
+    bool m_paced = false;          // the loop says when frames begin and are shown
+    bool m_betweenFrames = false;  // no frame is being made (when paced)
 };
 
 // Shortcuts to the navigation of World::Current().

@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -284,6 +286,16 @@ struct NavigationWorld::Job {
     uint64_t generation = 0;
     std::atomic<bool> done{false};
     std::thread thread;
+    // Whether the build may go on now: not while a paced loop makes a frame.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool mayRun = true;
+
+    // Between two steps of the build: waits while a frame is being made.
+    void WaitForTurn() {
+        std::unique_lock<std::mutex> lock(gate);
+        opened.wait(lock, [this] { return mayRun; });
+    }
 };
 
 bool NavigationWorld::Rescan() {
@@ -305,6 +317,21 @@ void NavigationWorld::SetBuildOnWorker(bool on) {
     if (!on) FinishJob(true);
 }
 
+void NavigationWorld::SetBetweenFrames(bool between) {
+    m_paced = true;
+    m_betweenFrames = between;
+    LetJobRun(between);
+}
+
+void NavigationWorld::LetJobRun(bool run) {
+    if (!m_job) return;
+    {
+        std::lock_guard<std::mutex> lock(m_job->gate);
+        m_job->mayRun = run;
+    }
+    m_job->opened.notify_one();
+}
+
 bool NavigationWorld::RebuildPending() const {
     return m_job != nullptr || m_nextInput != nullptr;
 }
@@ -314,6 +341,7 @@ void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input) {
     m_job->input = std::move(*input);
     m_job->generation = m_generation;
     Job* job = m_job.get();
+    job->mayRun = !m_paced || m_betweenFrames;
     try {
         m_job->thread = std::thread([job] {
 #ifdef __linux__
@@ -324,7 +352,7 @@ void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input) {
             sched_param idle{};
             if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) setpriority(PRIO_PROCESS, 0, 19);
 #endif
-            Compute(job->input, job->output);
+            Compute(job->input, job->output, job);
             job->done.store(true, std::memory_order_release);
         });
     } catch (const std::system_error&) {
@@ -338,6 +366,7 @@ void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input) {
 void NavigationWorld::FinishJob(bool wait) {
     while (m_job) {
         if (!wait && !m_job->done.load(std::memory_order_acquire)) return;
+        LetJobRun(true);  // waited for: it goes on whatever the frame
         if (m_job->thread.joinable()) m_job->thread.join();
         std::unique_ptr<Job> job = std::move(m_job);
         if (job->generation == m_generation) Install(job->input, job->output);
@@ -475,9 +504,9 @@ void NavigationWorld::Gather(BuildInput& in) const {
 }
 
 // Recast and Detour only: reads `in`, fills `out`, safe on any thread.
-void NavigationWorld::Compute(const BuildInput& in, BuildOutput& out) {
+void NavigationWorld::Compute(const BuildInput& in, BuildOutput& out, Job* job) {
     try {
-        ComputeMesh(in, out);
+        ComputeMesh(in, out, job);
     } catch (const std::bad_alloc&) {
         dtFreeNavMeshQuery(out.query);
         dtFreeNavMesh(out.mesh);
@@ -487,7 +516,7 @@ void NavigationWorld::Compute(const BuildInput& in, BuildOutput& out) {
     }
 }
 
-void NavigationWorld::ComputeMesh(const BuildInput& in, BuildOutput& out) {
+void NavigationWorld::ComputeMesh(const BuildInput& in, BuildOutput& out, Job* job) {
     const rcConfig& cfg = in.cfg;
     const NavigationSettings& s = in.settings;
     const int nverts = static_cast<int>(in.verts.size() / 3);
@@ -508,6 +537,12 @@ void NavigationWorld::ComputeMesh(const BuildInput& in, BuildOutput& out) {
         }
     } sc;
     auto fail = [&](const char* step) { out.failedStep = step; };
+    // Each step takes a millisecond or two in a large scene; a worker's build waits before each
+    // while a frame is being made.
+    auto turn = [job] {
+        if (job) job->WaitForTurn();
+    };
+    turn();
     if (!rcCreateHeightfield(&ctx, *sc.hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
                              cfg.ch))
         return fail("heightfield");
@@ -532,21 +567,30 @@ void NavigationWorld::ComputeMesh(const BuildInput& in, BuildOutput& out) {
                                static_cast<unsigned short>(y1), b.area, cfg.walkableClimb))
                     return fail("rasterizing");
     }
+    turn();
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *sc.hf);
+    turn();
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *sc.hf);
+    turn();
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *sc.hf);
+    turn();
     if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *sc.hf, *sc.chf))
         return fail("compact heightfield");
+    turn();
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *sc.chf)) return fail("erosion");
+    turn();
     if (!rcBuildRegionsMonotone(&ctx, *sc.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return fail("regions");
+    turn();
     if (!rcBuildContours(&ctx, *sc.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *sc.cset))
         return fail("contours");
+    turn();
     if (!rcBuildPolyMesh(&ctx, *sc.cset, cfg.maxVertsPerPoly, *sc.pmesh)) return fail("polygons");
     if (sc.pmesh->npolys == 0) {
         out.empty = true;
         return;
     }
+    turn();
     if (!rcBuildPolyMeshDetail(&ctx, *sc.pmesh, *sc.chf, cfg.detailSampleDist,
                                cfg.detailSampleMaxError, *sc.dmesh))
         return fail("detail mesh");
@@ -576,6 +620,7 @@ void NavigationWorld::ComputeMesh(const BuildInput& in, BuildOutput& out) {
     params.buildBvTree = true;
     unsigned char* data = nullptr;
     int dataSize = 0;
+    turn();
     if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("navigation data");
     out.mesh = dtAllocNavMesh();
     if (!out.mesh || dtStatusFailed(out.mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
@@ -584,6 +629,7 @@ void NavigationWorld::ComputeMesh(const BuildInput& in, BuildOutput& out) {
         out.mesh = nullptr;
         return fail("navigation mesh init");
     }
+    turn();
     out.query = dtAllocNavMeshQuery();
     if (!out.query || dtStatusFailed(out.query->init(out.mesh, MAX_QUERY_NODES))) {
         dtFreeNavMeshQuery(out.query);

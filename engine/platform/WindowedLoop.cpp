@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/nav/Nav.h"
 #include "engine/physics/DebugLines.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/Window.h"
@@ -43,6 +44,7 @@ public:
           m_window(std::move(window)),
           m_renderer(world.GetService<RenderSystem>()),
           m_input(world.GetService<Input>()),
+          m_nav(world.FindService<NavigationWorld>()),
           // Fine captures play in real time; sparse ones as a time-lapse of 5 frames a second.
           m_recording(std::min(run.recordEvery, 0.2)) {
         m_window->Show();
@@ -80,6 +82,7 @@ public:
         m_last = m_frameStart;
         const bool lastFrame = (m_run.frames && m_frames + 1 >= *m_run.frames) ||
                                (m_run.seconds && m_gameTime + dt >= *m_run.seconds - 1e-9);
+        if (m_nav) m_nav->SetBetweenFrames(false);
         m_world.Step(dt);
         ++m_frames;
         m_gameTime += dt;
@@ -92,6 +95,8 @@ public:
             if (m_code != 0) return Pass::Over;
         }
         m_window->SwapBuffers();
+        // Shown: work put off till between frames may go on until the next one begins.
+        if (m_nav) m_nav->SetBetweenFrames(true);
         if (m_frames == 1 && m_run.firstFrameShown) m_run.firstFrameShown();
         return lastFrame ? Pass::Over : Pass::Frame;
     }
@@ -190,6 +195,7 @@ private:
     std::unique_ptr<Window> m_window;
     RenderSystem& m_renderer;
     Input& m_input;
+    NavigationWorld* m_nav;  // told when frames begin and are shown
     bool m_debugView = false;
     std::vector<DebugLine> m_debugLines;
     std::string m_error;

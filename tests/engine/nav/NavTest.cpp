@@ -366,6 +366,60 @@ TEST_F(NavTest, RescansOnTheWorkerEndWithTheLatestLayout) {
     // `other` goes out of scope with its build running: its destructor waits for the worker.
 }
 
+// Under a loop that says when its frames begin and are shown, a worker's build goes on only
+// between frames; waiting for it (the worker turned off, the world gone) needs no gap.
+TEST_F(NavTest, AWorkerBuildGoesOnOnlyBetweenFrames) {
+    Floor();
+    GameObject& wall = Obstacle({0, 1, 0}, {1, 2, 20});
+    NavAgent& a = Agent({-5, 0, 0});
+    world.Step(DT);
+    nav.SetBuildOnWorker(true);
+    const uint64_t version = nav.MeshVersion();
+    auto frame = [&] {
+        nav.SetBetweenFrames(false);
+        world.Step(DT);
+    };
+    frame();
+    wall.GetTransform().SetPosition({0, 1, 40});
+    Navigation::Rescan();
+    // Frames back to back, with no time between them: a fifth of a second, many times what
+    // this floor takes to build, and the build has not been let go on.
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frame();
+    }
+    EXPECT_TRUE(nav.RebuildPending());
+    EXPECT_EQ(nav.MeshVersion(), version);
+    EXPECT_FALSE(nav.PathExists(Pos(a), {5, 0, 0}));
+    // A millisecond between frames: it gets on and is put in place by a frame.
+    for (int i = 0; i < 3000 && nav.RebuildPending(); ++i) {
+        nav.SetBetweenFrames(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        frame();
+    }
+    ASSERT_FALSE(nav.RebuildPending());
+    EXPECT_EQ(nav.MeshVersion(), version + 1);
+    EXPECT_TRUE(nav.PathExists(Pos(a), {5, 0, 0}));
+
+    // In the middle of a frame, turning the worker off still waits for its build and puts it in.
+    wall.GetTransform().SetPosition({0, 1, 0});
+    Navigation::Rescan();
+    nav.SetBuildOnWorker(false);
+    EXPECT_FALSE(nav.RebuildPending());
+    EXPECT_EQ(nav.MeshVersion(), version + 2);
+    EXPECT_FALSE(nav.PathExists(Pos(a), {5, 0, 0})) << "the wall is back";
+
+    TestWorld other;
+    NavigationWorld& otherNav = other.world.GetService<NavigationWorld>();
+    other.world.CreateObject("Floor").AddComponent<NavSurface>().size = {20, 0.1f, 20};
+    other.world.Step(DT);
+    otherNav.SetBuildOnWorker(true);
+    otherNav.SetBetweenFrames(false);
+    otherNav.Rescan();
+    EXPECT_TRUE(otherNav.RebuildPending());
+    // `other` goes with its build held in a frame: its destructor lets it finish and waits.
+}
+
 // A rescan built on the worker whose volumes cannot make a mesh stops the scene when its result
 // comes in, with the same message as a build in the frame.
 TEST_F(NavTest, ARescanOnTheWorkerThatCannotBuildStopsTheScene) {
