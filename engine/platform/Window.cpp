@@ -20,6 +20,13 @@ namespace Engine {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// Frames between two measurements of the page without a resize event: a change of the pixel
+// ratio alone (the page zoomed, the window moved to another screen) is followed within half a
+// second.
+constexpr int REFIT_FRAMES = 30;
+#endif
+
 int s_sdlUsers = 0;
 Uint32 s_lostEvent = 0;  // SDL user event type of a lost window, registered on first use
 
@@ -172,6 +179,7 @@ glm::ivec2 Window::DrawableSize() const {
     int w = 0, h = 0;
 #ifdef __EMSCRIPTEN__
     // The canvas's own pixels, as FitToPage left them (SDL reckons from its window size).
+    if (m_canvasSize.x > 0 && m_canvasSize.y > 0) return m_canvasSize;
     emscripten_get_canvas_element_size("#canvas", &w, &h);
 #else
     SDL_GL_GetDrawableSize(m_window, &w, &h);
@@ -181,18 +189,23 @@ glm::ivec2 Window::DrawableSize() const {
 
 bool Window::FitToPage(float maxPixelRatio) {
 #ifdef __EMSCRIPTEN__
+    if (!m_fitDue && ++m_framesSinceFit < REFIT_FRAMES) return false;
+    m_framesSinceFit = 0;
+    int cw = 0, ch = 0;
+    emscripten_get_canvas_element_size("#canvas", &cw, &ch);
+    m_canvasSize = {cw, ch};
     double cssW = 0.0, cssH = 0.0;
     if (emscripten_get_element_css_size("#canvas", &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS ||
         cssW < 1.0 || cssH < 1.0)
-        return false;
+        return false;  // not laid out yet: measured again next time
+    m_fitDue = false;
     const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0,
                                     static_cast<double>(std::max(1.0f, maxPixelRatio)));
     const int w = static_cast<int>(std::lround(cssW * ratio));
     const int h = static_cast<int>(std::lround(cssH * ratio));
-    int cw = 0, ch = 0;
-    emscripten_get_canvas_element_size("#canvas", &cw, &ch);
     if (cw == w && ch == h) return false;
     emscripten_set_canvas_element_size("#canvas", w, h);
+    m_canvasSize = {w, h};
     return true;
 #else
     (void)maxPixelRatio;
@@ -311,6 +324,12 @@ bool Window::PumpEvents(Input& input, World& world) {
                         break;
                     case SDL_WINDOWEVENT_CLOSE:
                         m_quit = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        // On a page SDL has sized the canvas by its own rule already: the
+                        // page is measured again (FitToPage).
+                        m_fitDue = true;
                         break;
                     default:
                         break;

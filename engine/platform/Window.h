@@ -41,7 +41,10 @@ public:
     glm::ivec2 DrawableSize() const;  // pixels
     // On a page: sizes the canvas's pixels to its place in the page times the device's pixel
     // ratio, at most `maxPixelRatio` (a 3x phone need not shade 9 pixels for each point); true
-    // when the size changed. A desktop window's size is the window manager's: nothing to do.
+    // when the size changed. Measuring the page is costly (it may lay the page out), so it is
+    // measured only after a resize event (PumpEvents), and now and then for a change of the
+    // pixel ratio alone, which sends none. A desktop window's size is the window manager's:
+    // nothing to do.
     bool FitToPage(float maxPixelRatio);
     glm::ivec2 WindowSize() const;  // screen points
     const char* VideoDriver() const;
@@ -101,6 +104,11 @@ private:
     std::vector<PointerEvent> m_pointer;
     long long m_finger = -1;  // the touch that drives the primary pointer
     bool m_down = false;
+    // The page's canvas: whether FitToPage must measure the page, frames since it last did, and
+    // the canvas's pixels as it left them.
+    bool m_fitDue = true;
+    int m_framesSinceFit = 0;
+    glm::ivec2 m_canvasSize{0, 0};
 };
 
 }  // namespace Engine

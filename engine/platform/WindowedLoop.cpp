@@ -73,7 +73,6 @@ public:
             return Pass::Paused;
         }
         SetPaused(false);
-        m_window->FitToPage(m_run.maxPixelRatio);
         m_frameStart = Clock::now();
         float dt =
             m_first ? 1.0f / 60.0f : std::chrono::duration<float>(m_frameStart - m_last).count();
@@ -156,6 +155,8 @@ private:
 
     void FeedInput(Input& in) {
         m_window->PumpEvents(in, m_world);
+        // A resize read just now is followed in this frame's picture.
+        m_window->FitToPage(m_run.maxPixelRatio);
         m_window->FeedPointer(in);
         Sync();
         if (m_run.feeder) m_run.feeder(in);

@@ -106,6 +106,34 @@ test('plays by touch at a phone size and keeps its progress over a reload', asyn
   }
 });
 
+test('the canvas follows a rotation and a new pixel ratio, at most 1.5 pixels a point', async () => {
+  const b = await Browser.open({ width: 390, height: 844, ratio: 3 });
+  try {
+    await b.go(`${server.url}?nosw&args=--fresh`);
+    await b.waitFor('return window.printshopFirstFrame', 30000, 'the first frame');
+    const canvas = `const c = document.getElementById('canvas'); return [c.width, c.height];`;
+    assert.deepEqual(await b.run(canvas), [585, 1266], 'a 3x phone gets 1.5 pixels a point');
+    // The phone turns (the viewport changes and a resize event comes), then the page is shown at
+    // 2x, then at 1x: each is followed by the canvas's pixels.
+    const cases = [
+      { width: 844, height: 390, deviceScaleFactor: 3, canvas: [1266, 585] },
+      { width: 844, height: 390, deviceScaleFactor: 1.25, canvas: [1055, 488] },
+      { width: 390, height: 844, deviceScaleFactor: 1, canvas: [390, 844] },
+    ];
+    for (const { canvas: expected, ...metrics } of cases) {
+      await b.call('POST', b.s('/goog/cdp/execute'),
+        { cmd: 'Emulation.setDeviceMetricsOverride', params: { ...metrics, mobile: true } });
+      const seen = await b.waitFor(`const c = document.getElementById('canvas');
+        return c.width === ${expected[0]} && c.height === ${expected[1]} && [c.width, c.height]`, 5000,
+      `the canvas at ${expected.join('x')} for ${JSON.stringify(metrics)}`);
+      assert.deepEqual(seen, expected);
+    }
+    assert.equal(await b.run('return window.printshopExitCode'), null, 'the program still runs');
+  } finally {
+    await b.close();
+  }
+});
+
 test('a broken asset shows the page\'s error message', async () => {
   // A copy of the site whose packed game scene is no longer JSON.
   const dir = mkdtempSync(join(tmpdir(), 'printshop-site-'));
