@@ -11,8 +11,15 @@
 
 namespace Engine::RenderDetail {
 
-bool QuadBuffer::Create(std::string& error) {
-    m_program = LoadProgram("quad", error);
+bool QuadBuffer::Start(std::string& error) {
+    std::string vs, fs;
+    if (!ReadShader("quad", vs, fs, error)) return false;
+    m_started = StartProgram("quad", vs, fs, "");
+    return true;
+}
+
+bool QuadBuffer::Finish(std::string& error) {
+    m_program = FinishProgram(m_started, error);
     if (!m_program) return false;
     m_viewProj = glGetUniformLocation(m_program, "u_viewProj");
     m_tex = glGetUniformLocation(m_program, "u_tex");
@@ -20,6 +27,7 @@ bool QuadBuffer::Create(std::string& error) {
 }
 
 void QuadBuffer::Release() {
+    DropProgram(m_started, false);
     glDeleteProgram(m_program);
     GLuint buffers[] = {m_vbo, m_ibo};
     glDeleteBuffers(2, buffers);

@@ -108,7 +108,10 @@ struct QuadVertex {
 class QuadBuffer {
 public:
     // Needs a current context; false with the reason in `error` when the program does not build.
-    bool Create(std::string& error);
+    bool Create(std::string& error) { return Start(error) && Finish(error); }
+    // Create in two steps: the program handed to the driver, then waited for and checked.
+    bool Start(std::string& error);
+    bool Finish(std::string& error);
     // Frees its GL objects while the context is still current.
     void Release();
 
@@ -134,6 +137,7 @@ private:
 
     std::vector<QuadVertex> m_vertices;
     GLuint m_program = 0;
+    StartedProgram m_started;
     GLint m_viewProj = -1, m_tex = -1;
     GLuint m_vao = 0, m_vbo = 0, m_ibo = 0;
     size_t m_capacity = 0;  // quads the index buffer covers
@@ -308,7 +312,11 @@ struct ShadowMaps {
     GLuint program = 0, bakedProgram = 0;
     GLint viewProj = -1, bakedViewProj = -1;
     // Needs a current context; false with the reason in `error` when a program does not build.
-    bool Create(std::string& error);
+    bool Create(std::string& error) { return Start(error) && Finish(error); }
+    // Create in two steps: the programs handed to the driver, then waited for and checked.
+    bool Start(std::string& error);
+    bool Finish(std::string& error);
+    StartedProgram startedProgram, startedBaked;
     GLuint shadowFbo = 0, shadowDepth = 0;
     int shadowSize = 0;
     // A cached map of still casters; its box holds every still caster, wherever the camera is.
@@ -387,6 +395,8 @@ struct RenderSystem::Gpu {
     // Needs a current context; false with the reason in `error`, having freed what it made.
     bool Create(bool bakedBatches, const std::filesystem::path& programCacheFile,
                 bool checkShadersLater, std::string& error);
+    // The programs' check Create left (with checkShadersLater), and what needs them built.
+    bool FinishPrograms(std::string& error);
     // Frees every part's GL objects while the context is still current.
     void Release();
 
@@ -394,6 +404,7 @@ struct RenderSystem::Gpu {
     RenderDetail::ShaderLibrary shaders;  // the mesh programs
     RenderDetail::Uploads uploads;        // textures and meshes on the GPU
     uint32_t frameNumber = 0;             // frames begun with this context
+    bool bakedBatches = false;            // as Create was told
     // Each pass's own.
     RenderDetail::DrawLists lists;        // GatherPass's, read by the passes after it
     RenderDetail::Batches batches;        // BatchPass's

@@ -65,14 +65,22 @@ bool RenderSystem::InitializeGpu(std::string& error) {
 bool RenderSystem::Gpu::Create(bool bakedBatches, const std::filesystem::path& programCacheFile,
                                bool checkShadersLater, std::string& error) {
     if (!shaders.Create(bakedBatches, programCacheFile, checkShadersLater, error)) return false;
-    if (!shadowMaps.Create(error) || !quads.Create(error)) {
+    if (!shadowMaps.Start(error) || !quads.Start(error) ||
+        (!checkShadersLater && !FinishPrograms(error))) {
         Release();  // what was made before the failure
         return false;
     }
-    // Where batches are baked, the rasteriser is a software one.
-    if (bakedBatches) shadowMaps.WarmPrograms();
+    this->bakedBatches = bakedBatches;
     uploads.Create();
     batches.instances.Create();
+    return true;
+}
+
+bool RenderSystem::Gpu::FinishPrograms(std::string& error) {
+    if (!shaders.FinishChecks(error) || !shadowMaps.Finish(error) || !quads.Finish(error))
+        return false;
+    // Where batches are baked, the rasteriser is a software one.
+    if (bakedBatches) shadowMaps.WarmPrograms();
     return true;
 }
 
@@ -89,7 +97,7 @@ bool RenderSystem::FinishGpuChecks(std::string& error) {
         error = "no GPU";
         return false;
     }
-    if (m_gpu->shaders.FinishChecks(error)) return true;
+    if (m_gpu->FinishPrograms(error)) return true;
     ReleaseGpu();
     return false;
 }

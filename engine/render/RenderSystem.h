@@ -59,9 +59,10 @@ public:
     // Needs a current GLES 3.0 context. Loads the shaders from the assets folder; false with the
     // reason in `error` when that fails.
     bool InitializeGpu(std::string& error);
-    // Set before InitializeGpu: the few mesh programs it builds to find a broken shader at once
-    // are only handed to the driver, and FinishGpuChecks waits for them and checks them, so
-    // that other work can be done meanwhile (in a browser the GPU process compiles them).
+    // Set before InitializeGpu: the programs it builds (and the few mesh variants that find a
+    // broken shader at once) are only handed to the driver, and FinishGpuChecks waits for them
+    // and checks them, so that other work can be done meanwhile (in a browser the GPU process
+    // compiles them). The renderer draws nothing before that check.
     bool checkShadersLater = false;
     // The check InitializeGpu left; on a failure (the reason in `error`) the GPU side is freed.
     bool FinishGpuChecks(std::string& error);

@@ -244,10 +244,18 @@ void ShadowMaps::DrawStillBand(RenderStats& stats) {
     drawingBands = false;
 }
 
-bool ShadowMaps::Create(std::string& error) {
-    program = LoadProgram("shadow", error);
+bool ShadowMaps::Start(std::string& error) {
+    std::string vs, fs;
+    if (!ReadShader("shadow", vs, fs, error)) return false;
+    startedProgram = StartProgram("shadow", vs, fs, "");
+    startedBaked = StartProgram("shadow", vs, fs, "#define BAKED 1\n");
+    return true;
+}
+
+bool ShadowMaps::Finish(std::string& error) {
+    program = FinishProgram(startedProgram, error);
     if (!program) return false;
-    bakedProgram = LoadProgram("shadow", error, "#define BAKED 1\n");
+    bakedProgram = FinishProgram(startedBaked, error);
     if (!bakedProgram) return false;
     viewProj = glGetUniformLocation(program, "u_lightViewProj");
     bakedViewProj = glGetUniformLocation(bakedProgram, "u_lightViewProj");
@@ -255,6 +263,8 @@ bool ShadowMaps::Create(std::string& error) {
 }
 
 void ShadowMaps::Release() {
+    DropProgram(startedProgram, false);
+    DropProgram(startedBaked, false);
     glDeleteProgram(bakedProgram);
     glDeleteProgram(program);
     GLuint fbos[] = {shadowFbo, shown.fbo, drawing.fbo};

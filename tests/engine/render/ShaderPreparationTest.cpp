@@ -155,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A start whose shaders do not build says which file and leaves no GPU side behind, whichever of
-// the renderer's programs it is (each part builds its own), whether the mesh programs are checked
-// as the start is made or after it (the start only hands them to the driver; the check fails);
+// the renderer's programs it is (each part builds its own), whether the programs are checked as
+// the start is made or after it (the start only hands them to the driver; the check fails);
 // with the files whole again the next start draws the same picture as before.
 struct BrokenCase {
     const char* file;
@@ -195,9 +195,8 @@ TEST_P(BrokenShader, FailsTheStartNamingItAndTheNextStartDraws) {
     EXPECT_FALSE(started);
     EXPECT_FALSE(Renderer().HasGpu());
     EXPECT_NE(error.find(std::string(c.file) + " does not compile"), std::string::npos) << error;
-    // Checked later, a broken mesh shader lets the start itself through.
-    const bool meshFile = std::string(c.file).rfind("mesh.", 0) == 0;
-    EXPECT_EQ(initialized, c.checkLater && meshFile);
+    // Checked later, a broken shader lets the start itself through.
+    EXPECT_EQ(initialized, c.checkLater);
     ASSERT_TRUE(Start(c.checkLater, error, initialized)) << error;
     EXPECT_TRUE(Picture() == before) << "the same picture";
 }
@@ -207,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"mesh.frag", false}, BrokenCase{"mesh.vert", false},
                       BrokenCase{"shadow.vert", false}, BrokenCase{"quad.frag", false},
                       BrokenCase{"mesh.frag", true}, BrokenCase{"mesh.vert", true},
-                      BrokenCase{"shadow.vert", true}),
+                      BrokenCase{"shadow.vert", true}, BrokenCase{"quad.frag", true}),
     [](const auto& info) {
         std::string name = info.param.file;
         name.replace(name.find('.'), 1, "_");
