@@ -155,16 +155,31 @@ ENGINE_REGISTER(ProgressData) {
 }
 
 std::string EncodePixels(const std::vector<uint8_t>& rgba) {
+    // Written by hand rather than by a formatted print per run: a late game's designs hold tens
+    // of thousands of runs, and every save writes them all within one frame.
+    static constexpr char HEX[] = "0123456789abcdef";
     std::string out;
     const size_t count = rgba.size() / 4;
+    const uint8_t* px = rgba.data();
+    auto pixel = [px](size_t i) {
+        uint32_t v;
+        std::memcpy(&v, px + i * 4, 4);
+        return v;
+    };
     char run[32];
     for (size_t i = 0; i < count;) {
+        const uint32_t value = pixel(i);
         size_t j = i + 1;
-        while (j < count && std::memcmp(&rgba[j * 4], &rgba[i * 4], 4) == 0) ++j;
-        std::snprintf(run, sizeof run, "%zu*%02x%02x%02x%02x", j - i, rgba[i * 4], rgba[i * 4 + 1],
-                      rgba[i * 4 + 2], rgba[i * 4 + 3]);
+        while (j < count && pixel(j) == value) ++j;
+        char* at = std::to_chars(run, run + 20, j - i).ptr;
+        *at++ = '*';
+        for (int b = 0; b < 4; ++b) {
+            const uint8_t c = px[i * 4 + static_cast<size_t>(b)];
+            *at++ = HEX[c >> 4];
+            *at++ = HEX[c & 15];
+        }
         if (!out.empty()) out += ' ';
-        out += run;
+        out.append(run, at);
         i = j;
     }
     return out;

@@ -195,6 +195,12 @@ TEST(ProgressData, PixelRunsKeepEveryPixel) {
     EXPECT_LT(text.size(), pixels.size());  // runs are shorter than the bytes
     EXPECT_FALSE(DecodePixels(text, pixels.size() + 4, back, error));
     EXPECT_NE(error.find("stop short"), std::string::npos) << error;
+    // The text as files hold it: a count, a star and the pixel in lower-case hex, a space
+    // between runs; a run as long as a whole large texture is one count.
+    EXPECT_EQ(EncodePixels({1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 0xab, 0xcd, 0xef, 0x10}),
+              "3*010203ff 1*abcdef10");
+    EXPECT_EQ(EncodePixels(std::vector<uint8_t>(4096u * 4096u * 4u, 0)), "16777216*00000000");
+    EXPECT_EQ(EncodePixels({}), "");
 }
 
 TEST(ProgressData, RefusesWhatIsNotAWholeFileOfThisVersion) {
