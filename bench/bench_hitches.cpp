@@ -8,8 +8,13 @@
 // largest store. Each frame is timed whole: the world's step, the rasteriser's drawing (glFinish)
 // and the swap, not the wait for the next.
 //
+// As in the game's window, the first frame is not shown: the renderer draws it as a warm-up (every
+// listed renderer into one pixel) and the second is the first on the screen, the "first" moment.
+// The unseen one belongs to start-up and is reported on its own (unseen_ms).
+//
 // Reported per moment: the worst frame and the frames over 20 ms in the frames around it (a
-// studio fade's start and end included), and the same over the whole run.
+// studio fade's start and end included), and the same over the whole run from the first frame
+// shown.
 // PRINTSHOP_HITCH_LOG=1 prints each moment with its frame number and worst frame on stderr;
 // PRINTSHOP_HITCH_FRAMES=file writes every frame's start (CLOCK_MONOTONIC, seconds), length, CPU
 // (all threads and the frame's own thread, ms), draw calls and whether the still shadow map was
@@ -67,6 +72,8 @@ constexpr int64_t STUDIO_BEFORE = 24, STUDIO_AFTER = 24;
 // A purchase lasts until its new navigation mesh is in place, and a few frames more.
 constexpr int64_t PURCHASE_BEFORE = 2, PURCHASE_AFTER = 20, MESH_AFTER = 3;
 constexpr int64_t SAVE_BEFORE = 0, SAVE_AFTER = 3;
+// Frame 1 is the renderer's warm-up, as the game's window steps it unseen.
+constexpr int64_t FIRST_SHOWN = 2;
 
 enum Kind { FIRST, STUDIO_IN, STUDIO_OUT, STORE_SIZE, SAVE, KINDS };
 const char* const NAMES[KINDS] = {"first", "studio_in", "studio_out", "store_size", "save"};
@@ -184,7 +191,7 @@ bool Play(Played& out, std::string& error) {
     Ref<Orvane::UpgradeSystem::UpgradeStoreSize> store;  // the game scene's, once loaded
     NavigationWorld& nav = world.GetService<NavigationWorld>();
     uint64_t purchaseMesh = 0;  // the mesh in place when the latest purchase was made
-    out.moments.push_back({FIRST, 1});
+    out.moments.push_back({FIRST, FIRST_SHOWN});
     const char* shot = std::getenv("PRINTSHOP_HITCH_SHOT");
     bool shotTaken = false;
     for (int64_t frame = 1; frame <= MAX_FRAMES; ++frame) {
@@ -192,10 +199,12 @@ bool Play(Played& out, std::string& error) {
         const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto t0 = std::chrono::steady_clock::now();
+        const bool unseen = frame < FIRST_SHOWN;
+        if (unseen) renderer.warmUpNextFrame = true;
         nav.SetBetweenFrames(false);  // as the game's loop tells it
         world.Step(DT);
         glFinish();  // the rasteriser draws when flushed: its work belongs to this frame
-        window->SwapBuffers();
+        if (!unseen) window->SwapBuffers();
         nav.SetBetweenFrames(true);
         out.frameMs.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
@@ -310,7 +319,7 @@ void MomentFrames(const Moment& m, int64_t& from, int64_t& to) {
     const int64_t frame = m.frame;
     switch (m.kind) {
         case FIRST:
-            from = to = 1;
+            from = to = FIRST_SHOWN;
             return;
         case STUDIO_IN:
         case STUDIO_OUT:
@@ -331,7 +340,7 @@ void BM_HitchMoments(benchmark::State& state) {
     const bool log = logEnv && *logEnv && std::string(logEnv) != "0";
     Figures perKind[KINDS];
     Figures whole;
-    double median = 0.0;
+    double median = 0.0, unseen = 0.0;
     int64_t frames = 0;
     for (auto _ : state) {
         Played played;
@@ -363,10 +372,12 @@ void BM_HitchMoments(benchmark::State& state) {
                 std::fputc('\n', stderr);
             }
         }
-        const Figures w = Measure(played.frameMs, 1, frames);
+        const Figures w = Measure(played.frameMs, FIRST_SHOWN, frames);
+        unseen = played.frameMs.front();
         whole.worstMs = std::max(whole.worstMs, w.worstMs);
         whole.over += w.over;
-        std::vector<double> sorted = played.frameMs;
+        std::vector<double> sorted(played.frameMs.begin() + (FIRST_SHOWN - 1),
+                                   played.frameMs.end());
         std::sort(sorted.begin(), sorted.end());
         median = sorted[sorted.size() / 2];
         if (log)
@@ -393,6 +404,7 @@ void BM_HitchMoments(benchmark::State& state) {
     state.counters["run_worst_ms"] = whole.worstMs;
     state.counters["run_over20"] = whole.over;
     state.counters["frame_ms_median"] = median;
+    state.counters["unseen_ms"] = unseen;
     state.counters["frames"] = static_cast<double>(frames);
     // The cores the run may use (taskset narrows them), not the machine's.
     cpu_set_t cores;

@@ -30,6 +30,12 @@ namespace {
 constexpr Key DEBUG_VIEW_KEY = Key::F3;
 // What a frame may spend making shader variants ready after it is drawn: about one variant.
 constexpr double SHADER_SECONDS_PER_FRAME = 0.002;
+#ifdef __EMSCRIPTEN__
+// A page shows every frame it is given: there the first one is drawn as it is.
+constexpr bool WARM_FIRST = false;
+#else
+constexpr bool WARM_FIRST = true;
+#endif
 using Clock = std::chrono::steady_clock;
 
 // The loop's state, kept on the heap: in a browser the frames are called from the page long
@@ -82,6 +88,12 @@ public:
         const bool lastFrame = (m_run.frames && m_frames + 1 >= *m_run.frames) ||
                                (m_run.seconds && m_gameTime + dt >= *m_run.seconds - 1e-9);
         if (m_nav) m_nav->SetBetweenFrames(false);
+        // The first frame of a run that has more is not shown: the renderer draws it as a
+        // warm-up (RenderSystem::WarmUp), so the first frame shown, the next, draws like any
+        // later one instead of making the rasteriser's code and the uploads of everything.
+        // A recording keeps every frame it takes, so it warms nothing.
+        const bool unseen = m_frames == 0 && !lastFrame && m_run.record.empty() && WARM_FIRST;
+        if (unseen) m_renderer.warmUpNextFrame = true;
         m_world.Step(dt);
         ++m_frames;
         m_gameTime += dt;
@@ -93,10 +105,15 @@ public:
             m_nextFrameAt += m_run.recordEvery;
             if (m_code != 0) return Pass::Over;
         }
+        if (unseen) {
+            if (m_nav) m_nav->SetBetweenFrames(true);  // it is done with
+            return Pass::Frame;
+        }
         m_window->SwapBuffers();
         // Shown: work put off till between frames may go on until the next one begins.
         if (m_nav) m_nav->SetBetweenFrames(true);
-        if (m_frames == 1 && m_run.firstFrameShown) m_run.firstFrameShown();
+        if (!m_shown && m_run.firstFrameShown) m_run.firstFrameShown();
+        m_shown = true;
         return lastFrame ? Pass::Over : Pass::Frame;
     }
 
@@ -208,6 +225,7 @@ private:
     bool m_first = true;
     bool m_paused = false;
     bool m_shotTaken = false;
+    bool m_shown = false;  // a frame has been handed to the screen
     AnimatedPng m_recording;
     double m_nextFrameAt = 0.0;
 };

@@ -23,7 +23,9 @@ class World;
 struct WindowedRun {
     std::string title = "Print Shop";
     glm::ivec2 size{540, 960};
-    std::optional<int64_t> frames;  // stop after this many frames
+    // Stop after this many frames. The first of a run of more is not shown: the renderer draws
+    // it as a warm-up (RenderSystem::WarmUp) and the second is the first on the screen.
+    std::optional<int64_t> frames;
     std::optional<double> seconds;  // stop after this much game time
     std::string screenshot;         // PNG of the last frame, when set
     std::string record;             // animated PNG of the run, when set

@@ -106,7 +106,8 @@ void RenderSystem::GatherPass(Frame& f) {
         it.version = r->GetTransform().Version();
         it.owner = (static_cast<uint64_t>(r->SlotIndex()) << 32) | r->Generation();
         it.record = static_cast<uint32_t>(&rec - m_records.data());
-        bool visible = SphereVisible(planes, centre, radius);
+        // A warm-up draws what is out of view too: it may come into view in the next frames.
+        bool visible = m_warming || SphereVisible(planes, centre, radius);
         const bool caster = shadows && r->castShadows && !s_states[state].transparent;
         if (caster) {
             // A caster that has not moved for a while goes into the cached still map; a

@@ -418,6 +418,8 @@ struct RenderSystem::Gpu {
 
 struct RenderSystem::Frame {
     glm::ivec2 fb{1, 1};
+    // What the screen passes draw into: the framebuffer, or one pixel of it in a warm-up.
+    glm::ivec2 viewport{1, 1};
     // BeginFrame: the main camera and its view.
     Camera* cam = nullptr;
     glm::mat4 viewProj{1.0f};

@@ -135,7 +135,12 @@ void RenderSystem::ReleaseGpu() {
 
 void RenderSystem::Step(FramePhase phase, float) {
     if (phase != FramePhase::Render || !m_gpu) return;
-    RenderFrame();
+    if (warmUpNextFrame) {
+        warmUpNextFrame = false;
+        WarmUp();
+    } else {
+        RenderFrame();
+    }
     if (prepareShadersPerFrame > 0.0 && !m_gpu->shaders.ready)
         m_gpu->shaders.ready = PrepareShaders(prepareShadersPerFrame);
     if (const std::string failure = m_gpu->uploads.TakeFailure(); !failure.empty()) {
@@ -234,6 +239,15 @@ void RenderSystem::RenderFrame() {
     m_stats.shaderCompiles = m_gpu->shaders.CompilesThisFrame();
 }
 
+void RenderSystem::WarmUp() {
+    if (!m_gpu) return;
+    m_warming = true;
+    RenderFrame();
+    m_warming = false;
+    // Its drawing is done now, not in the frame after it.
+    glFinish();
+}
+
 // Frees what died since the last frame, clears the screen and finds the main camera's view.
 void RenderSystem::BeginFrame(Frame& f) {
     Gpu& g = *m_gpu;
@@ -242,8 +256,9 @@ void RenderSystem::BeginFrame(Frame& f) {
     ++g.frameNumber;
     g.shaders.BeginFrame();
     f.fb = glm::max(m_framebuffer, glm::ivec2(1));
+    f.viewport = m_warming ? glm::ivec2(1) : f.fb;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, f.fb.x, f.fb.y);
+    glViewport(0, 0, f.viewport.x, f.viewport.y);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

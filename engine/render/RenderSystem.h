@@ -73,6 +73,16 @@ public:
     glm::ivec2 FramebufferSize() const { return m_framebuffer; }
     // Draws the frame now (Step does this in FramePhase::Render).
     void RenderFrame();
+    // Draws the frame as RenderFrame does, but every listed renderer as if it were in view and
+    // all of it into one pixel of the framebuffer, and waits until it is drawn. A software
+    // rasteriser makes code for each program and draw state when it first draws with them, and
+    // textures, meshes and baked batches go to the GPU when first drawn: this does all of that
+    // for what the scene holds now, at a tenth of a frame's drawing, so that the frame after it
+    // draws like any other. The pixel is drawn over by the next frame.
+    void WarmUp();
+    // The next frame's drawing (FramePhase::Render) is WarmUp in place of RenderFrame. The
+    // platform's window sets it for the game's first frame, which it does not show.
+    bool warmUpNextFrame = false;
     // Reads the framebuffer back, RGBA, top row first; false without a GPU.
     bool ReadPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) const;
     const RenderStats& Stats() const { return m_stats; }
@@ -154,6 +164,7 @@ private:
 
     World& m_world;
     std::unique_ptr<Gpu> m_gpu;
+    bool m_warming = false;  // inside WarmUp
     glm::ivec2 m_framebuffer{540, 960};
     RenderStats m_stats;
     // What the renderer keeps about each listed renderer from one frame to the next, by slot (as

@@ -378,7 +378,7 @@ void RenderSystem::ShadowPass(Frame& f) {
     f.stillMapTexture = sm.shownRedraw && shown.count > 0 ? shown.depth : 0;
     f.stillLightViewProj = shown.lightViewProj;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, f.fb.x, f.fb.y);
+    glViewport(0, 0, f.viewport.x, f.viewport.y);
 }
 
 }  // namespace Engine

@@ -40,6 +40,7 @@
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowedLoop.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -97,6 +98,44 @@ TEST_F(WindowedLoop, StopsAfterTheFramesAndWritesTheLastOneAsPng) {
         EXPECT_NEAR(px[i + 2], 153, 2);
     }
     stbi_image_free(px);
+}
+
+// The first frame of a run that has more is the renderer's warm-up: drawn into one pixel and not
+// shown, so the second is the first on the screen. A run of one frame shows it as it is.
+TEST_F(WindowedLoop, TheFirstFrameOfALongerRunIsAWarmUpThatIsNotShown) {
+    t.LoadOk(R"({"objects": [{"name": "Box", "position": [0, 0, 3], "scale": [6, 6, 1],
+        "components": [{"type": "MeshRenderer", "material": {"type": "Material",
+        "shader": "Unlit", "color": [1, 0, 0, 1]}}]}]})");
+    auto& renderer = t.world.GetService<Engine::RenderSystem>();
+    struct Case {
+        int64_t frames;
+        int64_t firstShown;  // the world's frame that is first on the screen
+    };
+    for (const Case c : {Case{1, 1}, Case{3, 2}}) {
+        SCOPED_TRACE("a run of " + std::to_string(c.frames) + " frames");
+        const int64_t before = t.world.GetTime().frameCount;
+        Engine::WindowedRun run;
+        run.size = {64, 64};
+        run.frames = c.frames;
+        int64_t shownAt = -1;
+        std::vector<bool> boxDrawn;  // per frame, before it is handed to the screen
+        run.afterFrame = [&] {
+            std::vector<uint8_t> px;
+            glm::ivec2 size;
+            if (!renderer.ReadPixels(px, size)) return false;
+            const uint8_t* centre =
+                &px[(static_cast<size_t>(size.y / 2) * size.x + size.x / 2) * 4];
+            boxDrawn.push_back(centre[0] > 200 && centre[1] < 50);
+            return true;
+        };
+        run.firstFrameShown = [&] { shownAt = t.world.GetTime().frameCount - before; };
+        ASSERT_EQ(Engine::RunWindowed(t.world, run), 0);
+        EXPECT_EQ(t.world.GetTime().frameCount - before, c.frames) << "every frame counts";
+        EXPECT_EQ(shownAt, c.firstShown);
+        ASSERT_EQ(boxDrawn.size(), static_cast<size_t>(c.frames));
+        for (int64_t f = 1; f <= c.frames; ++f)
+            EXPECT_EQ(boxDrawn[static_cast<size_t>(f - 1)], f >= c.firstShown) << "frame " << f;
+    }
 }
 
 // A recording: one frame per interval of game time, in an animated PNG whose first frame any

@@ -87,6 +87,52 @@ TEST_F(ShaderPreparation, FramesPrepareTheVariantsAfterTheyAreDrawnWhenAskedTo) 
         << "every variant was ready before the scene came";
 }
 
+// A warm-up draws every renderer, in view or not, into one pixel: the frame after it compiles
+// no variant even for what comes into view only then, and looks as it would have without it.
+TEST_F(ShaderPreparation, AWarmUpMakesWhatTheSceneDrawsInOnePixelAndLeavesTheFramesAsTheyWere) {
+    struct Case {
+        const char* name;
+        bool warm;
+    };
+    std::vector<uint8_t> pictures[2];
+    for (const Case c : {Case{"cold", false}, Case{"warmed up", true}}) {
+        SCOPED_TRACE(c.name);
+        Restart({});
+        LoadScene();
+        // Out of the first view, to the side, with a variant nothing in view uses.
+        Test().LoadOk(R"({"objects": [{"name": "Aside", "position": [40, 1, 0], "components": [
+            {"type": "MeshRenderer", "material": {"type": "Material", "shader": "Unlit",
+             "color": [1, 1, 0, 1]}}]}]})");
+        if (c.warm) {
+            Renderer().WarmUp();
+            EXPECT_EQ(Renderer().Stats().culled, 0) << "nothing is left out as out of view";
+            ASSERT_TRUE(Renderer().ReadPixels(m_pixels, m_size));
+            int drawn = 0;  // pixels other than the clear colour's black
+            for (int y = 0; y < m_size.y; ++y)
+                for (int x = 0; x < m_size.x; ++x) drawn += Brightness(Pixel(x, y)) > 0.02f;
+            EXPECT_LE(drawn, 1) << "the floor fills the view, yet at most one pixel is drawn";
+        }
+        pictures[c.warm] = Picture();
+        EXPECT_EQ(Renderer().Stats().culled, 1) << "the frame itself leaves out what is aside";
+        if (c.warm)
+            EXPECT_EQ(Renderer().Stats().shaderCompiles, 0) << "the warm-up compiled the view's";
+        else
+            EXPECT_GT(Renderer().Stats().shaderCompiles, 0) << "compiled when first drawn";
+        Test().Find("Camera")->GetTransform().SetPosition({40, 10, 0});
+        Frame();
+        if (c.warm)
+            EXPECT_EQ(Renderer().Stats().shaderCompiles, 0) << "the warm-up made it";
+        else
+            EXPECT_EQ(Renderer().Stats().shaderCompiles, 1) << "the variant only the aside uses";
+        EXPECT_GT(Brightness(Pixel(WIDTH / 2, HEIGHT / 2)), 0.3f) << "the aside box in view";
+        Test().Find("Camera")->GetTransform().SetPosition({0, 10, 0});
+        for (const char* name : {"Sun", "Floor", "Box1", "Box2", "Pane", "Disc", "Aside", "Camera"})
+            if (Engine::GameObject* o = Test().Find(name)) World().Destroy(*o);
+        World().Step(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the frame after a warm-up looks the same";
+}
+
 // The file as the previous run left it, or spoiled; the next start takes its programs only when
 // it is whole and made by this driver from these sources.
 struct CacheCase {
