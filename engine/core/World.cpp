@@ -354,6 +354,8 @@ void World::Step(float dt) {
         // The new scene is drawn in this frame: its Starts run first, so nothing shows in the
         // state its own set-up changes at once.
         RunPendingStarts();
+        if (!m_loadFailed)
+            for (size_t id : m_serviceOrder) m_services[id]->OnSceneLoaded();
     }
     phase(FramePhase::Render);
 }

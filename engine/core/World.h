@@ -31,6 +31,8 @@ public:
     virtual void Step(FramePhase /*phase*/, float /*dt*/) {}
     // Called before the objects of the current scene are torn down by a scene load.
     virtual void OnSceneUnloading() {}
+    // Called when a scene loaded in a frame has run its Starts, before that frame is drawn.
+    virtual void OnSceneLoaded() {}
     // Called when the application stops running frames (its window minimised, hidden or in the
     // background) and again when it carries on: what runs on its own, such as sound, waits too.
     virtual void OnPaused(bool /*paused*/) {}

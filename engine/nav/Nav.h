@@ -118,6 +118,10 @@ public:
 
     void Step(FramePhase phase, float dt) override;
     void OnSceneUnloading() override;
+    // With builds on a worker (a window's frames), a scene's first mesh is begun on the worker
+    // as soon as the scene is loaded, while the frame that loaded it is drawn, and the next
+    // navigation step waits for it if it is not done by then.
+    void OnSceneLoaded() override;
 
     // Rebuilds the mesh from the surfaces and obstacles as they are now; agents keep their
     // destinations and plan again over the new mesh. Returns false when nothing walkable remains.
@@ -194,6 +198,7 @@ private:
     std::vector<NavAgent*> m_agents;
     bool m_dirty = true;
     bool m_buildOnWorker = false;
+    bool m_sceneMeshOnWorker = false;         // the job is a newly loaded scene's first mesh
     std::unique_ptr<Job> m_job;               // the build on the worker
     std::unique_ptr<BuildInput> m_nextInput;  // a rescan asked for while it runs
     uint64_t m_generation = 0;                // a scene load makes running builds stale

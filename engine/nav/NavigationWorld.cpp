@@ -219,6 +219,17 @@ void NavigationWorld::OnSceneUnloading() {
     m_nextInput.reset();
 }
 
+void NavigationWorld::OnSceneLoaded() {
+    if (!m_buildOnWorker || !m_dirty || m_job) return;
+    m_dirty = false;
+    auto input = std::make_unique<BuildInput>();
+    Gather(*input);
+    StartJob(std::move(input));
+    // The next frame waits for it anyway: it goes on while this one is drawn.
+    LetJobRun(true);
+    m_sceneMeshOnWorker = true;
+}
+
 bool NavigationWorld::HasMesh() const {
     return m_impl->mesh != nullptr;
 }
@@ -908,7 +919,9 @@ void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
 
 void NavigationWorld::Step(FramePhase phase, float dt) {
     if (phase != FramePhase::Navigation) return;
-    if (m_job) FinishJob(false);  // a mesh built on the worker takes over once it is done
+    // A mesh built on the worker takes over once it is done; a scene's first one is waited for.
+    if (m_job) FinishJob(m_sceneMeshOnWorker);
+    m_sceneMeshOnWorker = false;
     // The first mesh of a scene is built at once: its agents need it in its first frame.
     if (m_dirty) {
         m_dirty = false;

@@ -420,6 +420,47 @@ TEST_F(NavTest, AWorkerBuildGoesOnOnlyBetweenFrames) {
     // `other` goes with its build held in a frame: its destructor lets it finish and waits.
 }
 
+// A scene loaded in a frame: in the frame loop of a window (builds on a worker) its first mesh is
+// begun on the worker at once, while that frame is drawn; either way the next navigation step
+// has it in place and the scene's agents walk on it from their first step.
+TEST_F(NavTest, ALoadedScenesFirstMeshIsInPlaceByItsFirstNavigationStep) {
+    struct Case {
+        const char* name;
+        bool worker;
+    };
+    for (const Case c : {Case{"in the frame", false}, Case{"on the worker", true}}) {
+        SCOPED_TRACE(c.name);
+        TestWorld fresh;
+        World& w = fresh.world;
+        NavigationWorld& n = w.GetService<NavigationWorld>();
+        n.SetBuildOnWorker(c.worker);
+        NavAgent* agent = nullptr;
+        w.SetSceneLoader([&](World& into, int) {
+            into.CreateObject("Floor").AddComponent<NavSurface>().size = {20, 0.1f, 20};
+            GameObject& go = into.CreateObject("Agent");
+            go.GetTransform().SetPosition({-5, 0, 0});
+            agent = &go.AddComponent<NavAgent>();
+            agent->SetDestination({5, 0, 0});
+            return true;
+        });
+        w.LoadScene(1);
+        n.SetBetweenFrames(false);  // as a window's loop says, during each frame
+        w.Step(DT);                 // loads the scene at its end
+        ASSERT_NE(agent, nullptr);
+        EXPECT_FALSE(n.HasMesh()) << "not in place before a navigation step";
+        EXPECT_EQ(n.RebuildPending(), c.worker) << "begun on the worker as the scene loaded";
+        const glm::vec3 start = Pos(*agent);
+        n.SetBetweenFrames(true);
+        n.SetBetweenFrames(false);  // no time between the two frames
+        w.Step(DT);
+        EXPECT_TRUE(n.HasMesh());
+        EXPECT_FALSE(n.RebuildPending());
+        EXPECT_TRUE(agent->IsOnNavMesh());
+        for (int i = 0; i < 10; ++i) w.Step(DT);
+        EXPECT_GT(Pos(*agent).x, start.x + 0.1f) << "walks towards its destination";
+    }
+}
+
 // A rescan built on the worker whose volumes cannot make a mesh stops the scene when its result
 // comes in, with the same message as a build in the frame.
 TEST_F(NavTest, ARescanOnTheWorkerThatCannotBuildStopsTheScene) {
