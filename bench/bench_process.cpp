@@ -1,8 +1,8 @@
 // The game as a process: start-up to the first rendered frame (offscreen, 540 x 960: the window,
 // the GLES context, every scene built and the first frame drawn and shown), and the peak memory
 // of an hour of autoplay played headless. The start-up benchmark's time is the whole process
-// of a one-frame run, exit included; its first_frame_ms counter stops at the moment the game
-// says its first frame is on the screen.
+// of a one-frame run, exit included; its first_frame_ms counter, of a two-frame run (a window's
+// first frame is drawn unseen), stops at the moment the game says its first frame is on the screen.
 
 #include <benchmark/benchmark.h>
 
@@ -64,14 +64,16 @@ int RunGame(const std::vector<std::string>& args, rusage& usage) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs a one-frame game whose first shown frame is announced on a pipe; returns the time from
+// Runs a two-frame game whose first shown frame is announced on a pipe; returns the time from
 // the spawn to that line in seconds (negative when the game failed).
 double TimeToFirstFrame() {
     int fds[2];
     if (::pipe(fds) != 0) return -1;
     const auto start = std::chrono::steady_clock::now();
+    // Two frames: a window's first one is drawn unseen (the renderer's warm-up), the second is
+    // the first a player sees.
     const pid_t pid =
-        SpawnGame({"--frames", "1", "--size", "540x960", "--seed", "1"}, fds[1], fds[0]);
+        SpawnGame({"--frames", "2", "--size", "540x960", "--seed", "1"}, fds[1], fds[0]);
     ::close(fds[1]);
     double seconds = -1;
     if (pid >= 0) {
