@@ -11,7 +11,20 @@ ENGINE_REGISTER(PatternPreset) {
     t.Field("maskShape", &PatternPreset::maskShape);
 }
 
+PatternPreset::~PatternPreset() {
+    if (m_queue.queue) m_queue.queue->Remove(*this);
+}
+
+void PatternPreset::OnLoaded() {
+    if (patternMask && patternSpriteUI) return;
+    if (Engine::World* world = Engine::World::CurrentOrNull())
+        world->GetService<PatternPictures>().Add(*this);
+    else
+        Prepare();
+}
+
 void PatternPreset::Prepare() {
+    if (m_queue.queue) m_queue.queue->Hand(*this);  // what the worker drew, if it has
     if (!patternMask) patternMask = MakeMaskTexture(maskShape);
     if (!patternSpriteUI) patternSpriteUI = MakeMaskSprite(maskShape);
 }

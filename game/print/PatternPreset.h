@@ -10,6 +10,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Sprite.h"
 #include "game/print/PatternMask.h"
+#include "game/print/PatternPictures.h"
 
 namespace Orvane::PrintSystem::Patterns {
 
@@ -21,10 +22,22 @@ public:
     std::shared_ptr<Engine::Texture2D> patternMask;   // null: made from maskShape
     PatternMaskDescription maskShape;                 // how to draw the mask and picture
 
+    ~PatternPreset() override;
     // Fills in a missing mask and button picture from maskShape (once; later calls keep them).
     void Prepare();
-    // Both are drawn as the file loads, so the studio's first frame finds them ready.
-    void OnLoaded() override { Prepare(); }
+    // Both are drawn beside the opening frames (PatternPictures), so neither loading nor the
+    // studio's first frame waits for them.
+    void OnLoaded() override;
+
+private:
+    friend class PatternPictures;
+    // The queue it waits in, if it does; a copy waits in none.
+    struct QueueLink {
+        PatternPictures* queue = nullptr;
+        QueueLink() = default;
+        QueueLink(const QueueLink&) {}
+        QueueLink& operator=(const QueueLink&) { return *this; }
+    } m_queue;
 };
 
 }  // namespace Orvane::PrintSystem::Patterns

@@ -8,11 +8,13 @@
 #include <set>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -39,6 +41,7 @@
 #include "game/print/PainterMovementController.h"
 #include "game/print/PatternColorSelectionManager.h"
 #include "game/print/PatternMask.h"
+#include "game/print/PatternPictures.h"
 #include "game/print/PatternPreset.h"
 #include "game/print/PatternSelectionManager.h"
 #include "game/print/PrintingMachineTurnManager.h"
@@ -1168,14 +1171,21 @@ TEST(Studio, TheDesignGarmentsPartsTakeTheShirtsColour) {
 
 namespace {
 
-// Drawing the masks and button pictures takes milliseconds each; the studio's first frames must
-// find them made, so entering it draws none and its buttons show the pictures made at load time.
-TEST(Studio, ThePatternMasksAreDrawnAtLoadTimeNotWhenTheStudioOpens) {
+// Drawing the masks and button pictures takes milliseconds each; neither loading nor the studio's
+// first frames wait for them: they are drawn beside the game's opening frames, in a fraction of
+// the seconds of walking the studio is away, so entering it draws none and its buttons show them.
+TEST(Studio, ThePatternMasksAreDrawnInTheOpeningFramesNotWhenTheStudioOpens) {
     Studio s;
     const auto managers = ContentTest::AllOf<PatternSelectionManager>(s.world);
     ASSERT_EQ(managers.size(), 1u);
     const auto& presets = managers[0]->patternPresets;
     ASSERT_FALSE(presets.empty());
+    auto& pictures = s.world.GetService<Orvane::PrintSystem::Patterns::PatternPictures>();
+    for (int frame = 0; frame < 5000 && pictures.Pending() > 0; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        s.Step();
+    }
+    EXPECT_EQ(pictures.Pending(), 0u) << "every pattern drawn";
     for (size_t i = 0; i < presets.size(); ++i) {
         ASSERT_TRUE(presets[i]) << "pattern " << i;
         EXPECT_TRUE(presets[i]->patternMask) << "pattern " << i << " has no mask before the visit";

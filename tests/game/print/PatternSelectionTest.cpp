@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "PatternSupport.h"
 #include "engine/core/Random.h"
+#include "engine/data/AssetDatabase.h"
 #include "engine/ui/Image.h"
 #include "game/print/ButtonUI.h"
 #include "game/print/PatternMask.h"
+#include "game/print/PatternPictures.h"
+#include "game/print/PatternPreset.h"
 #include "game/print/SolidPainter.h"
 
 using namespace Orvane::PrintSystem;
@@ -266,6 +271,73 @@ TEST(PatternMasks, EachShapeCoversAPlausiblePartAndInvertComplements) {
         double part = sum / (64.0 * 64.0);
         EXPECT_GT(part, c.low);
         EXPECT_LT(part, c.high);
+    }
+}
+
+// Loading a pattern draws neither its mask nor its picture: a worker does, from the first frame
+// on, and the frames hand them over; a pattern needed first has them at once, whether its turn
+// has come, it is being drawn or it is drawn; each is drawn once; one that goes before is
+// forgotten.
+std::vector<std::shared_ptr<Patterns::PatternPreset>> LoadPatterns(TestSupport::TestWorld& t) {
+    auto& assets = t.world.GetService<Engine::AssetDatabase>();
+    std::vector<std::shared_ptr<Patterns::PatternPreset>> presets;
+    for (const char* file : {"data/patterns/stripes.json", "data/patterns/dots.json",
+                             "data/patterns/star.json", "data/patterns/heart.json"}) {
+        std::vector<Engine::LoadError> errors;
+        presets.push_back(
+            std::dynamic_pointer_cast<Patterns::PatternPreset>(assets.LoadAsset(file, errors)));
+        EXPECT_TRUE(presets.back()) << file;
+    }
+    return presets;
+}
+
+TEST(PatternMasks, LoadedPatternsAreDrawnBesideTheFramesEachOnce) {
+    struct Case {
+        const char* name;
+        bool askedFor;  // needed by the game as soon as the frames begin
+    };
+    for (const Case c : {Case{"left to the worker", false}, Case{"needed at once", true}}) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TestWorld t;
+        const uint64_t before = Patterns::MaskBuildCount();
+        auto presets = LoadPatterns(t);
+        ASSERT_EQ(presets.size(), 4u);
+        EXPECT_EQ(Patterns::MaskBuildCount(), before) << "loading draws nothing";
+        auto& pictures = t.world.GetService<Patterns::PatternPictures>();
+        EXPECT_EQ(pictures.Pending(), 4u);
+        for (const auto& p : presets) EXPECT_FALSE(p->patternMask || p->patternSpriteUI);
+
+        presets[3]->Prepare();  // before any frame: its turn has not come
+        ASSERT_TRUE(presets[3]->patternMask && presets[3]->patternSpriteUI);
+        EXPECT_EQ(Patterns::MaskBuildCount(), before + 2) << "its mask and its picture";
+        EXPECT_EQ(pictures.Pending(), 3u);
+        t.Step(1);  // the worker begins
+        if (c.askedFor)
+            for (int i = 0; i < 3; ++i) {
+                presets[static_cast<size_t>(i)]->Prepare();
+                EXPECT_TRUE(presets[static_cast<size_t>(i)]->patternMask) << "pattern " << i;
+            }
+        for (int i = 0; i < 5000 && pictures.Pending() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            t.Step(1);
+        }
+        EXPECT_EQ(pictures.Pending(), 0u);
+        for (const auto& p : presets) EXPECT_TRUE(p->patternMask && p->patternSpriteUI);
+        EXPECT_EQ(Patterns::MaskBuildCount(), before + 8) << "each mask and picture drawn once";
+        const auto mask = presets[0]->patternMask;
+        t.Step(1);
+        EXPECT_EQ(presets[0]->patternMask, mask) << "handed over once";
+
+        // One that goes before its pictures are handed over is forgotten, queued or drawing.
+        for (int frames : {0, 1}) {
+            auto leaving = std::make_shared<Patterns::PatternPreset>();
+            leaving->OnLoaded();
+            EXPECT_EQ(pictures.Pending(), 1u);
+            t.Step(frames);
+            leaving.reset();
+            EXPECT_EQ(pictures.Pending(), 0u) << "forgotten when it goes";
+            t.Step(2);
+        }
     }
 }
 
