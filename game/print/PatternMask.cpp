@@ -122,6 +122,44 @@ bool PatternMaskDescription::Covers(glm::vec2 uv) const {
 namespace {
 std::atomic<uint64_t> s_builds{0};
 
+// Covers for every sample of one texture: what depends only on the description is worked out
+// once, and a figure's samples outside the square round it (where none of the figures reaches)
+// are free without asking the figure. The same answer as Covers for every point.
+class Coverage {
+public:
+    explicit Coverage(const PatternMaskDescription& d) : m_d(d) {
+        const float a = glm::radians(d.angle);
+        m_cos = std::cos(a);
+        m_sin = std::sin(a);
+        m_half = std::max(d.size, 1e-3f) * 0.5f;
+        m_figure = d.shape == MaskShape::Star || d.shape == MaskShape::Heart ||
+                   d.shape == MaskShape::Bolt || d.shape == MaskShape::Smiley;
+    }
+
+    bool At(glm::vec2 uv) const {
+        if (!m_figure) {
+            if (m_d.shape != MaskShape::Stripes) return m_d.Covers(uv);
+            const float n = static_cast<float>(std::max(m_d.count, 1));
+            const float x = (uv.x - 0.5f) * m_cos + (uv.y - 0.5f) * m_sin;
+            return (Fract(x * n) < m_d.size) != m_d.invert;
+        }
+        const glm::vec2 p{(uv.x - m_d.center.x) / m_half, (m_d.center.y - uv.y) / m_half};
+        if (std::abs(p.x) > FIGURE_REACH || std::abs(p.y) > FIGURE_REACH) return m_d.invert;
+        const bool in = m_d.shape == MaskShape::Star    ? Star(p)
+                        : m_d.shape == MaskShape::Heart ? Heart(p)
+                        : m_d.shape == MaskShape::Bolt  ? Bolt(p)
+                                                        : Smiley(p);
+        return in != m_d.invert;
+    }
+
+private:
+    // No figure reaches further than 1 from its centre along either axis (figure coordinates).
+    static constexpr float FIGURE_REACH = 1.1f;
+    const PatternMaskDescription& m_d;
+    float m_cos = 1.0f, m_sin = 0.0f, m_half = 0.5f;
+    bool m_figure = false;
+};
+
 // Coverage of every pixel, 2 x 2 samples each.
 void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::Color ink,
                bool maskForm) {
@@ -129,6 +167,12 @@ void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::
     tex.Resize(res, res, {0, 0, 0, 0});
     uint8_t* px = tex.Data();
     const float inv = 1.0f / static_cast<float>(res);
+    const Coverage coverage(d);
+    // The picture's ink, worked out once.
+    const uint8_t inkR = static_cast<uint8_t>(std::clamp(ink.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+    const uint8_t inkG = static_cast<uint8_t>(std::clamp(ink.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+    const uint8_t inkB = static_cast<uint8_t>(std::clamp(ink.b, 0.0f, 1.0f) * 255.0f + 0.5f);
+    const float inkA = std::clamp(ink.a, 0.0f, 1.0f);
     for (int y = 0; y < res; ++y) {
         for (int x = 0; x < res; ++x) {
             int hits = 0;
@@ -136,7 +180,7 @@ void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::
                 glm::vec2 uv{
                     (static_cast<float>(x) + 0.25f + 0.5f * static_cast<float>(s % 2)) * inv,
                     (static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(s / 2)) * inv};
-                hits += d.Covers(uv) ? 1 : 0;
+                hits += coverage.At(uv) ? 1 : 0;
             }
             const uint8_t cover = static_cast<uint8_t>(hits * 255 / 4);
             uint8_t* p = px + (static_cast<size_t>(y) * res + x) * 4;
@@ -144,10 +188,10 @@ void Rasterise(const PatternMaskDescription& d, Engine::Texture2D& tex, Engine::
                 p[0] = p[1] = p[2] = cover;
                 p[3] = 255;
             } else {
-                p[0] = static_cast<uint8_t>(std::clamp(ink.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-                p[1] = static_cast<uint8_t>(std::clamp(ink.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-                p[2] = static_cast<uint8_t>(std::clamp(ink.b, 0.0f, 1.0f) * 255.0f + 0.5f);
-                p[3] = static_cast<uint8_t>(cover * std::clamp(ink.a, 0.0f, 1.0f) + 0.5f);
+                p[0] = inkR;
+                p[1] = inkG;
+                p[2] = inkB;
+                p[3] = static_cast<uint8_t>(cover * inkA + 0.5f);
             }
         }
     }

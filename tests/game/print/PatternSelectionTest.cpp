@@ -341,6 +341,77 @@ TEST(PatternMasks, LoadedPatternsAreDrawnBesideTheFramesEachOnce) {
     }
 }
 
+// The textures are drawn sample by sample as Covers answers, byte for byte, for each shape: as
+// the shipped patterns are, turned, inverted, off centre and larger than the texture.
+TEST(PatternMasks, TexturesHoldWhatCoversSaysAtEverySample) {
+    using Patterns::MaskShape;
+    struct Case {
+        MaskShape shape;
+        int count;
+        float size, angle, amplitude;
+        glm::vec2 center;
+        bool invert;
+    };
+    const glm::vec2 mid{0.5f, 0.5f};
+    const std::vector<Case> cases = {
+        {MaskShape::Stripes, 6, 0.5f, 0.0f, 0.15f, mid, false},
+        {MaskShape::Stripes, 4, 0.3f, 37.0f, 0.15f, mid, true},
+        {MaskShape::Dots, 6, 0.6f, 0.0f, 0.15f, mid, false},
+        {MaskShape::Checks, 6, 0.5f, 0.0f, 0.15f, mid, true},
+        {MaskShape::Waves, 5, 0.45f, 0.0f, 0.2f, mid, false},
+        {MaskShape::Star, 4, 0.7f, 0.0f, 0.15f, mid, false},
+        {MaskShape::Star, 4, 1.9f, 0.0f, 0.15f, {0.2f, 0.7f}, true},
+        {MaskShape::Heart, 4, 0.7f, 0.0f, 0.15f, mid, false},
+        {MaskShape::Heart, 4, 1.6f, 0.0f, 0.15f, {0.5f, 0.9f}, false},
+        {MaskShape::Bolt, 4, 0.75f, 0.0f, 0.15f, mid, true},
+        {MaskShape::Bolt, 4, 2.5f, 0.0f, 0.15f, {0.8f, 0.3f}, false},
+        {MaskShape::Smiley, 4, 0.7f, 0.0f, 0.15f, mid, false},
+        {MaskShape::Smiley, 4, 1.2f, 0.0f, 0.15f, {0.1f, 0.1f}, true},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        const Case& c = cases[i];
+        Patterns::PatternMaskDescription d;
+        d.shape = c.shape;
+        d.resolution = 96;
+        d.count = c.count;
+        d.size = c.size;
+        d.angle = c.angle;
+        d.amplitude = c.amplitude;
+        d.center = c.center;
+        d.invert = c.invert;
+        d.pictureColor = {0.2f, 0.4f, 0.6f, 0.8f};
+        const auto mask = Patterns::MakeMaskTexture(d);
+        const auto sprite = Patterns::MakeMaskSprite(d);
+        for (const auto& [texture, isMask] : {std::pair{mask, true}, {sprite->texture, false}}) {
+            const int res = texture->Width();
+            const float inv = 1.0f / static_cast<float>(res);
+            const uint8_t* px = texture->Data();
+            for (int y = 0; y < res; ++y)
+                for (int x = 0; x < res; ++x) {
+                    int hits = 0;
+                    for (int s = 0; s < 4; ++s)
+                        hits += d.Covers({(static_cast<float>(x) + 0.25f +
+                                           0.5f * static_cast<float>(s % 2)) *
+                                              inv,
+                                          (static_cast<float>(y) + 0.25f +
+                                           0.5f * static_cast<float>(s / 2)) *
+                                              inv})
+                                    ? 1
+                                    : 0;
+                    const int cover = hits * 255 / 4;
+                    const uint8_t* p = px + (static_cast<size_t>(y) * res + x) * 4;
+                    if (isMask)
+                        ASSERT_EQ(p[0], cover) << "mask pixel " << x << ", " << y;
+                    else
+                        ASSERT_EQ(p[3],
+                                  static_cast<uint8_t>(static_cast<float>(cover) * 0.8f + 0.5f))
+                            << "picture pixel " << x << ", " << y;
+                }
+        }
+    }
+}
+
 TEST(PatternMasks, APresetWithAGivenMaskKeepsIt) {
     Patterns::PatternPreset preset;
     auto own = std::make_shared<Engine::Texture2D>(4, 4);
