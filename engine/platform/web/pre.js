@@ -9,44 +9,14 @@ if (typeof process == 'object' && typeof process.versions == 'object' && process
 
 // The user's data folder (where SDL keeps it on a page) lives in the browser's IndexedDB, as
 // emscripten's IDBFS keeps a folder: one database named after the folder, one store of entries
-// by path. Opening and reading it takes tens of milliseconds, so it starts as this script runs,
-// while the program still downloads and compiles, and the entries are laid out in the file
-// system before the program starts.
-var USER_DATA_FOLDER = '/libsdl', USER_DATA_DB_VERSION = 21, USER_DATA_STORE = 'FILE_DATA';
-
-function readUserDataEarly() {
-  return new Promise(function (resolve, reject) {
-    var request = indexedDB.open(USER_DATA_FOLDER, USER_DATA_DB_VERSION);
-    // A first visit makes the database as IDBFS would.
-    request.onupgradeneeded = function (e) {
-      var db = e.target.result, transaction = e.target.transaction;
-      var store = db.objectStoreNames.contains(USER_DATA_STORE)
-        ? transaction.objectStore(USER_DATA_STORE) : db.createObjectStore(USER_DATA_STORE);
-      if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
-    };
-    request.onerror = function (e) { e.preventDefault(); reject(request.error); };
-    request.onsuccess = function () {
-      var db = request.result, entries = [];
-      try {
-        var transaction = db.transaction([USER_DATA_STORE], 'readonly');
-        transaction.onerror = function (e) { e.preventDefault(); reject(transaction.error); };
-        transaction.objectStore(USER_DATA_STORE).openCursor().onsuccess = function (e) {
-          var cursor = e.target.result;
-          if (!cursor) { resolve({ db: db, entries: entries }); return; }
-          entries.push({ path: String(cursor.key), entry: cursor.value });
-          cursor.continue();
-        };
-      } catch (e) { reject(e); }
-    };
-  });
-}
-
-var userDataEarly = null;
-if (typeof indexedDB != 'undefined') {
-  try { userDataEarly = readUserDataEarly(); } catch (e) { userDataEarly = null; }
-  // A failure is handled where the data is used (the folder is then read the usual way).
-  if (userDataEarly) userDataEarly.catch(function () {});
-}
+// by path. Opening it takes tens of milliseconds (more on a first visit, which makes it), so the
+// page starts reading it as its own script runs, while the program downloads and compiles:
+//   Module['userDataEarly'] = {folder, version, store, read: a promise of {db, entries}}
+// (index.html), and the entries are laid out in the file system before the program starts.
+var USER_DATA_FOLDER = '/libsdl';
+var userDataEarly = Module['userDataEarly'] || null;
+// A failure is handled where the data is used (the folder is then read the usual way).
+if (userDataEarly && userDataEarly.read) userDataEarly.read.catch(function () {});
 
 // How the saved data reached the file system: 'early', 'read' (after the program loaded) or
 // 'none' (no IndexedDB here). For the page's tests.
@@ -67,12 +37,13 @@ Module['preRun'].push(function () {
   function readNow() {
     FS.syncfs(true, function (error) { done('read', error); });
   }
-  // The early read holds only when this IDBFS keeps folders as it expects.
-  if (!userDataEarly || IDBFS.DB_VERSION !== USER_DATA_DB_VERSION || IDBFS.DB_STORE_NAME !== USER_DATA_STORE) {
+  // The early read holds only when it read the folder as this IDBFS keeps it.
+  if (!userDataEarly || !userDataEarly.read || userDataEarly.folder !== USER_DATA_FOLDER ||
+      userDataEarly.version !== IDBFS.DB_VERSION || userDataEarly.store !== IDBFS.DB_STORE_NAME) {
     readNow();
     return;
   }
-  userDataEarly.then(function (read) {
+  userDataEarly.read.then(function (read) {
     // Later writes go to the database already open.
     if (!IDBFS.dbs[USER_DATA_FOLDER]) IDBFS.dbs[USER_DATA_FOLDER] = read.db;
     // As a read by syncfs lays them out: folders before the files in them, each with its mode
