@@ -348,6 +348,8 @@ struct ShadowMaps {
     std::vector<glm::vec3> bakedPositions;
     std::vector<uint32_t> bakedIndices;
     std::vector<size_t> bandStart;        // bands + 1 offsets into bakedIndices
+    std::vector<int> bandRows;            // bands + 1 edges: the first row of each band, then size
+    std::vector<float> rowWeights;        // triangles per slice of the map's rows, to place them
     std::vector<glm::ivec3> casterSpans;  // per caster: first vertex, first and last band
     std::vector<glm::vec2> casterBoxes;   // per caster: lowest and highest y seen by the light
     GLuint bakedVao = 0, bakedVbo = 0, bakedIbo = 0;

@@ -35,6 +35,7 @@ struct RenderStats {
     int culled = 0;     // renderers outside the view
     int shadowCasters = 0;
     int stillShadowRedraws = 0;     // 1 in a frame that drew the cached map of still casters
+    int stillBandTriangles = 0;     // triangles drawn into a band of a still map being drawn
     int movingShadowReceivers = 0;  // instances drawn reading the moving casters' map
     int flushes = 0;                // early flushes in the main pass (see flushAfterTriangles)
     int batchesReused = 0;          // baked batches drawn from an earlier frame's bake, unchanged

@@ -166,22 +166,62 @@ void ShadowMaps::StartStillMap(const std::vector<Item>& casters, const glm::mat4
     drawing.texelMetres = 2.0f * half / static_cast<float>(size);
     drawing.count = casters.size();
 
-    // Every caster baked once into world positions; its triangles listed in each band of rows
-    // its box reaches (the map's rows run from mid.y - half upwards).
+    // The bands split the map's rows so that each draws about as many triangles: a band's
+    // cost is mostly its casters' triangles, and equal rows put a store's shelves of shirts into
+    // one or two of them, whose frames then took most of the redraw. A caster's triangles are
+    // counted over the slices of rows its box reaches.
     bands = std::clamp(bandCount, 1, size);
+    const int slices = std::max(std::min(size, 256), bands);
+    const float rowsPerMetre = static_cast<float>(size) / (2.0f * half);
+    auto rowOf = [&](float y) {
+        return std::clamp(static_cast<int>(std::floor((y - (mid.y - half)) * rowsPerMetre)), 0,
+                          size - 1);
+    };
+    auto sliceOf = [&](int row) { return static_cast<int>(int64_t(row) * slices / size); };
+    rowWeights.assign(static_cast<size_t>(slices), 0.0f);
+    float total = 0.0f;
+    for (size_t i = 0; i < casters.size(); ++i) {
+        const int s0 = sliceOf(rowOf(casterBoxes[i].x)), s1 = sliceOf(rowOf(casterBoxes[i].y));
+        const float triangles = static_cast<float>(casters[i].mesh->shadowIndices.size() / 3);
+        for (int k = s0; k <= s1; ++k)
+            rowWeights[static_cast<size_t>(k)] += triangles / static_cast<float>(s1 - s0 + 1);
+        total += triangles;
+    }
+    // Band k begins at the slice where the count passes k / bands of the whole, each band at
+    // least one slice wide.
+    bandRows.assign(static_cast<size_t>(bands) + 1, size);
+    bandRows[0] = 0;
+    float sum = 0.0f;
+    int edge = 1, previous = 0;
+    for (int k = 0; k < slices && edge < bands; ++k) {
+        sum += rowWeights[static_cast<size_t>(k)];
+        while (edge < bands &&
+               sum >= total * static_cast<float>(edge) / static_cast<float>(bands)) {
+            const int slice = std::clamp(k + 1, previous + 1, slices - (bands - edge));
+            bandRows[static_cast<size_t>(edge++)] =
+                static_cast<int>(int64_t(slice) * size / slices);
+            previous = slice;
+        }
+    }
+    for (; edge < bands; ++edge) {  // what the count left over: one slice each, at the top
+        previous = std::max(previous + 1, slices - (bands - edge));
+        bandRows[static_cast<size_t>(edge)] = static_cast<int>(int64_t(previous) * size / slices);
+    }
+    auto bandOf = [&](int row) {
+        return static_cast<int>(std::upper_bound(bandRows.begin() + 1, bandRows.end() - 1, row) -
+                                (bandRows.begin() + 1));
+    };
+
+    // Every caster baked once into world positions; its triangles listed in each band its box
+    // reaches.
     bakedPositions.clear();
     bakedIndices.clear();
     casterSpans.clear();
-    const float bandsPerMetre = static_cast<float>(bands) / (2.0f * half);
     for (size_t i = 0; i < casters.size(); ++i) {
         const Item& it = casters[i];
         const glm::mat4& m = *it.model;
-        const int first = std::clamp(
-            static_cast<int>(std::floor((casterBoxes[i].x - (mid.y - half)) * bandsPerMetre)), 0,
-            bands - 1);
-        const int last = std::clamp(
-            static_cast<int>(std::floor((casterBoxes[i].y - (mid.y - half)) * bandsPerMetre)), 0,
-            bands - 1);
+        const int first = bandOf(rowOf(casterBoxes[i].x));
+        const int last = bandOf(rowOf(casterBoxes[i].y));
         casterSpans.push_back({static_cast<int>(bakedPositions.size()), first, last});
         for (const glm::vec3& p : it.mesh->shadowPositions)
             bakedPositions.push_back(glm::vec3(m * glm::vec4(p, 1.0f)));
@@ -214,7 +254,8 @@ void ShadowMaps::StartStillMap(const std::vector<Item>& casters, const glm::mat4
 void ShadowMaps::DrawStillBand(RenderStats& stats) {
     const int size = drawing.textureSize;
     const int band = nextBand;
-    const int y0 = band * size / bands, y1 = (band + 1) * size / bands;
+    const int y0 = bandRows[static_cast<size_t>(band)];
+    const int y1 = bandRows[static_cast<size_t>(band) + 1];
     glBindFramebuffer(GL_FRAMEBUFFER, drawing.fbo);
     glViewport(0, 0, size, size);
     // The band's rows only, cleared and drawn: what lies outside them is left to its own band.
@@ -234,6 +275,7 @@ void ShadowMaps::DrawStillBand(RenderStats& stats) {
                        reinterpret_cast<const void*>(first * sizeof(uint32_t)));
         glBindVertexArray(0);
         ++stats.drawCalls;
+        stats.stillBandTriangles += static_cast<int>(count / 3);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_SCISSOR_TEST);

@@ -288,6 +288,40 @@ TEST_F(MaterialRender, AStillMapDrawnInBandsShowsWhatOneDrawnWholeShows) {
     }
 }
 
+// The bands of a still map share its triangles, not its rows: casters crowded at one end (a
+// cluster of balls far from the rest) are split over all the bands, so no frame of the redraw
+// carries most of it.
+TEST_F(MaterialRender, TheBandsOfAStillMapShareItsTriangles) {
+    std::string scene = std::string(R"({"objects": [)") + TOP_CAMERA + R"(,
+        {"name": "Sun", "euler": [50, 20, 0], "components": [{"type": "Light", "shadowStrength": 0.8}]},
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [10, 0, 10]},
+          "material": {"type": "Material", "color": [0.9, 0.9, 0.9, 1]}}]},
+        {"name": "Far", "position": [0, 0.5, -4], "components": [{"type": "MeshRenderer",
+          "mesh": {"shape": "box", "size": [0.5, 1, 0.5]}, "material": {"type": "Material"}}]})";
+    for (int i = 0; i < 12; ++i)
+        scene += R"(, {"name": "Ball)" + std::to_string(i) + R"(", "position": [)" +
+                 std::to_string(-1.0f + 0.4f * static_cast<float>(i % 6)) + ", 0.3, " +
+                 std::to_string(3.8f + 0.5f * static_cast<float>(i / 6)) + R"(],
+            "components": [{"type": "MeshRenderer", "mesh": {"shape": "sphere", "radius": 0.2},
+            "material": {"type": "Material"}}]})";
+    scene += "]}";
+    Renderer().stillShadowBands = 4;
+    Test().LoadOk(scene);
+    // The casters come to rest and the map is drawn; the bands of its last redraw are counted.
+    std::vector<int> bandTriangles;
+    for (int i = 0; i < 45; ++i) {
+        Frame();
+        if (Renderer().Stats().stillShadowRedraws) bandTriangles.clear();
+        if (Renderer().Stats().stillBandTriangles)
+            bandTriangles.push_back(Renderer().Stats().stillBandTriangles);
+    }
+    ASSERT_EQ(bandTriangles.size(), 4u);
+    int total = 0, most = 0;
+    for (int t : bandTriangles) total += t, most = std::max(most, t);
+    EXPECT_LT(most * 10, total * 4)
+        << "one band of four drew " << most << " of " << total << " triangles";
+}
+
 // A caster coming to rest moves from the moving casters' map to the still one: while the still
 // map is drawn, band by band, it is still drawn with the moving ones, so its shadow is there in
 // every frame, and it is drawn every frame only until the new map is in place.
