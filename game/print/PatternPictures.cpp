@@ -120,6 +120,10 @@ void PatternPictures::StartWorker() {
 
 void PatternPictures::Step(Engine::FramePhase phase, float) {
     if (phase != Engine::FramePhase::Render || m_items.empty()) return;
+    if (m_frames < FRAMES_BEFORE) {
+        ++m_frames;
+        return;
+    }
     if (m_noThreads) {
         // One a frame, on the frame's thread.
         Item& item = *m_items.front();

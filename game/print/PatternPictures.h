@@ -1,7 +1,7 @@
 #pragma once
-// The patterns' masks and button pictures, drawn on a worker thread of low priority from the
-// first frame on instead of all while the game's files load: each takes a few milliseconds of
-// CPU, loading is what the first frame waits for, and the studio needs them only once the player
+// The patterns' masks and button pictures, drawn on a worker thread of low priority once the
+// opening frames are past instead of all while the game's files load: each takes a few milliseconds
+// of CPU, loading is what the first frame waits for, and the studio needs them only once the player
 // has walked into it, seconds later. The frame's thread hands each finished one to its pattern;
 // a pattern needed before its turn is drawn where it is needed (PatternPreset::Prepare), or, if
 // the worker is drawing it just then, waited for. Without threads (a page) a frame draws one.
@@ -24,6 +24,10 @@ class PatternPreset;
 
 class PatternPictures final : public Engine::Service {
 public:
+    // Frames drawn before the worker begins: the first ones, the start-up's, are left the
+    // machine's cores (on two, its drawing made the first frame shown 2-5 ms longer).
+    static constexpr int FRAMES_BEFORE = 30;
+
     explicit PatternPictures(Engine::World& world);
     ~PatternPictures() override;
 
@@ -64,6 +68,7 @@ private:
     std::atomic<bool> m_working{false};
     std::atomic<bool> m_stop{false};
     bool m_noThreads = false;
+    int m_frames = 0;  // drawn since it was made
 };
 
 }  // namespace Orvane::PrintSystem::Patterns

@@ -274,10 +274,10 @@ TEST(PatternMasks, EachShapeCoversAPlausiblePartAndInvertComplements) {
     }
 }
 
-// Loading a pattern draws neither its mask nor its picture: a worker does, from the first frame
-// on, and the frames hand them over; a pattern needed first has them at once, whether its turn
-// has come, it is being drawn or it is drawn; each is drawn once; one that goes before is
-// forgotten.
+// Loading a pattern draws neither its mask nor its picture, nor do the opening frames: a worker
+// does once they are past, and the frames hand them over; a pattern needed first has them at once,
+// whether its turn has come, it is being drawn or it is drawn; each is drawn once; one that goes
+// before is forgotten.
 std::vector<std::shared_ptr<Patterns::PatternPreset>> LoadPatterns(TestSupport::TestWorld& t) {
     auto& assets = t.world.GetService<Engine::AssetDatabase>();
     std::vector<std::shared_ptr<Patterns::PatternPreset>> presets;
@@ -311,6 +311,8 @@ TEST(PatternMasks, LoadedPatternsAreDrawnBesideTheFramesEachOnce) {
         ASSERT_TRUE(presets[3]->patternMask && presets[3]->patternSpriteUI);
         EXPECT_EQ(Patterns::MaskBuildCount(), before + 2) << "its mask and its picture";
         EXPECT_EQ(pictures.Pending(), 3u);
+        t.Step(Patterns::PatternPictures::FRAMES_BEFORE);
+        EXPECT_EQ(Patterns::MaskBuildCount(), before + 2) << "the opening frames draw nothing";
         t.Step(1);  // the worker begins
         if (c.askedFor)
             for (int i = 0; i < 3; ++i) {
