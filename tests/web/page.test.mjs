@@ -59,6 +59,9 @@ test('plays by touch at a phone size and keeps its progress over a reload', asyn
     const layout = await b.run(`const c = document.getElementById('canvas');
       return [c.clientWidth, c.clientHeight, c.width, c.height, document.getElementById('overlay').className]`);
     assert.deepEqual(layout, [PHONE.width, PHONE.height, PHONE.width, PHONE.height, 'hidden']);
+    // The data file's progress reached its end, and with it the page let go of the loader's
+    // status hook (which would put the program's start behind a timer).
+    assert.equal(await b.run(`return 'setStatus' in Module`), false);
 
     const start = await traceWhere(b, (l) => l['Progress:ProgressManager.StartState'] === 'fresh', 'a fresh start');
     // One finger drags up from the lower middle and holds: the floating stick walks the player.
