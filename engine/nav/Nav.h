@@ -183,9 +183,11 @@ private:
     void LetJobRun(bool run);
     bool Install(const BuildInput& in, BuildOutput& out);
     bool BuildNow();
-    void StartJob(std::unique_ptr<BuildInput> input);
-    // Puts a finished worker build in place; with `wait`, waits for it (and any queued after it).
-    void FinishJob(bool wait);
+    // `needed`: the next frame waits for it, so it does not yield to the frame's threads.
+    void StartJob(std::unique_ptr<BuildInput> input, bool needed = false);
+    // Puts a finished worker build in place; with `wait`, waits for it (and any queued after it,
+    // unless `onlyThis`: that one is started and left to the worker).
+    void FinishJob(bool wait, bool onlyThis = false);
     void RecreateCrowd(int capacity);
     void PlaceAgent(NavAgent& a, const glm::vec3& at);
     void UnplaceAgent(NavAgent& a);

@@ -224,8 +224,9 @@ void NavigationWorld::OnSceneLoaded() {
     m_dirty = false;
     auto input = std::make_unique<BuildInput>();
     Gather(*input);
-    StartJob(std::move(input));
-    // The next frame waits for it anyway: it goes on while this one is drawn.
+    // The next frame waits for it anyway: it goes on while this one is drawn, at the frame's own
+    // priority.
+    StartJob(std::move(input), true);
     LetJobRun(true);
     m_sceneMeshOnWorker = true;
 }
@@ -347,21 +348,24 @@ bool NavigationWorld::RebuildPending() const {
     return m_job != nullptr || m_nextInput != nullptr;
 }
 
-void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input) {
+void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input, bool needed) {
     m_job = std::make_unique<Job>();
     m_job->input = std::move(*input);
     m_job->generation = m_generation;
     Job* job = m_job.get();
     job->mayRun = !m_paced || m_betweenFrames;
     try {
-        m_job->thread = std::thread([job] {
+        m_job->thread = std::thread([job, needed] {
 #ifdef __linux__
             // The build yields to the frame's own threads: on a machine with few cores it takes
             // the time they leave between frames instead of theirs. The idle class gives way at
             // once when one of them wakes, where the lowest nice level still takes its share
             // (this thread only, on Linux).
             sched_param idle{};
-            if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) setpriority(PRIO_PROCESS, 0, 19);
+            if (!needed && sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
+                setpriority(PRIO_PROCESS, 0, 19);
+#else
+            (void)needed;
 #endif
             Compute(job->input, job->output, job);
             job->done.store(true, std::memory_order_release);
@@ -374,7 +378,7 @@ void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input) {
     }
 }
 
-void NavigationWorld::FinishJob(bool wait) {
+void NavigationWorld::FinishJob(bool wait, bool onlyThis) {
     while (m_job) {
         if (!wait && !m_job->done.load(std::memory_order_acquire)) return;
         LetJobRun(true);  // waited for: it goes on whatever the frame
@@ -383,7 +387,7 @@ void NavigationWorld::FinishJob(bool wait) {
         if (job->generation == m_generation) Install(job->input, job->output);
         if (m_nextInput) {
             StartJob(std::move(m_nextInput));
-            if (!wait) return;
+            if (!wait || onlyThis) return;
         }
     }
 }
@@ -919,8 +923,9 @@ void NavigationWorld::UpdateAgentAfter(NavAgent& a, float dt) {
 
 void NavigationWorld::Step(FramePhase phase, float dt) {
     if (phase != FramePhase::Navigation) return;
-    // A mesh built on the worker takes over once it is done; a scene's first one is waited for.
-    if (m_job) FinishJob(m_sceneMeshOnWorker);
+    // A mesh built on the worker takes over once it is done; a scene's first one is waited for
+    // (and only it: a rescan asked for since, the layout of a resumed game, say, follows).
+    if (m_job) FinishJob(m_sceneMeshOnWorker, true);
     m_sceneMeshOnWorker = false;
     // The first mesh of a scene is built at once: its agents need it in its first frame.
     if (m_dirty) {

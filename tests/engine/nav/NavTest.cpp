@@ -422,7 +422,8 @@ TEST_F(NavTest, AWorkerBuildGoesOnOnlyBetweenFrames) {
 
 // A scene loaded in a frame: in the frame loop of a window (builds on a worker) its first mesh is
 // begun on the worker at once, while that frame is drawn; either way the next navigation step
-// has it in place and the scene's agents walk on it from their first step.
+// has it in place and the scene's agents walk on it from their first step. A rescan asked for
+// before that step (a resumed game's layout) is not waited for there: it follows on the worker.
 TEST_F(NavTest, ALoadedScenesFirstMeshIsInPlaceByItsFirstNavigationStep) {
     struct Case {
         const char* name;
@@ -452,9 +453,10 @@ TEST_F(NavTest, ALoadedScenesFirstMeshIsInPlaceByItsFirstNavigationStep) {
         const glm::vec3 start = Pos(*agent);
         n.SetBetweenFrames(true);
         n.SetBetweenFrames(false);  // no time between the two frames
+        EXPECT_TRUE(n.Rescan());
         w.Step(DT);
         EXPECT_TRUE(n.HasMesh());
-        EXPECT_FALSE(n.RebuildPending());
+        EXPECT_EQ(n.RebuildPending(), c.worker) << "the rescan follows on the worker";
         EXPECT_TRUE(agent->IsOnNavMesh());
         for (int i = 0; i < 10; ++i) w.Step(DT);
         EXPECT_GT(Pos(*agent).x, start.x + 0.1f) << "walks towards its destination";
