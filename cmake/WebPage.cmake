@@ -35,7 +35,9 @@ target_link_options(printshop PRIVATE
   -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/engine/platform/web/pre.js"
   # Nothing is emulated: the renderer speaks GLES 3.0 as WebGL 2 has it.
-  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=1)
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=1
+  # The page makes the WebGL context while the program downloads (Module.preinitializedWebGLContext).
+  -sGL_PREINITIALIZED_CONTEXT=1)
 # A change of an asset repacks the data file.
 file(GLOB_RECURSE _web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
 set_property(TARGET printshop APPEND PROPERTY LINK_DEPENDS ${_web_assets} ${CMAKE_SOURCE_DIR}/engine/platform/web/pre.js)

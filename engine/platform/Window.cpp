@@ -152,6 +152,23 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
                         "(libegl-mesa0, libgles2) or run with --headless");
 #endif
     SDL_GL_MakeCurrent(w->m_window, static_cast<SDL_GLContext>(w->m_context));
+#ifdef __EMSCRIPTEN__
+    // The page makes the context while the program downloads and hands it over: it must have
+    // what was asked for above.
+    GLint alpha = -1, depth = -1, stencil = -1, samples = -1;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (alpha != 0 || depth < 24 || stencil != 0 || samples != 0)
+        return fail(Failure::NoContext,
+                    "the page's WebGL context is not the one the game draws with (an opaque "
+                    "canvas, a depth buffer of 24 bits or more, no stencil, no multisampling): "
+                    "it has " +
+                        std::to_string(alpha) + " alpha bits, " + std::to_string(depth) +
+                        " depth bits, " + std::to_string(stencil) + " stencil bits, " +
+                        std::to_string(samples) + " samples");
+#endif
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
     s_lostEvent = LostEventType();
     GuardAgainstLostWindow(w->m_window, &Window::PostWindowLost);

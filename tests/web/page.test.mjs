@@ -165,6 +165,28 @@ test('a broken asset shows the page\'s error message', async () => {
   }
 });
 
+test('a page whose WebGL context is not the one the game asks for is told so', async () => {
+  // A copy of the site whose page makes its canvas translucent before handing it over.
+  const dir = mkdtempSync(join(tmpdir(), 'printshop-site-'));
+  cpSync(SITE, dir, { recursive: true });
+  const page = readFileSync(join(dir, 'index.html'), 'utf8');
+  assert.ok(page.includes('{ alpha: false,'), 'the page makes the context');
+  writeFileSync(join(dir, 'index.html'), page.replace('{ alpha: false,', '{ alpha: true,'));
+  const other = await serve(dir);
+  const b = await Browser.open(PHONE);
+  try {
+    await b.go(`${other.url}?nosw`);
+    const message = await b.waitFor(`const o = document.getElementById('overlay');
+      return o.className === 'error' && document.getElementById('status').textContent`, 30000, 'the error message');
+    assert.match(message, /not the one the game draws with/);
+    assert.match(message, /it has 8 alpha bits/);
+  } finally {
+    await b.close();
+    other.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('a browser without WebGL 2 is told so', async () => {
   const b = await Browser.open({ ...PHONE, extraArgs: ['--disable-webgl2'] });
   try {
