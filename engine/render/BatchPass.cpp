@@ -45,8 +45,13 @@ void InstanceBuffer::Upload() {
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_data.data());
 }
 
-void InstanceBuffer::Bind(size_t first) const {
+void InstanceBuffer::Bind(size_t first, Mesh::InstancePointers& pointed) const {
     // No base-instance draws in GLES 3.0: the per-instance attributes are re-pointed instead.
+    // A vertex array keeps them, and in a scene that changes little a run's instances start
+    // where they did the frame before: five calls a run saved (on a page each is a call out
+    // of the program, and a command the browser checks and passes on).
+    if (pointed.buffer == m_vbo && pointed.first == first) return;
+    pointed = {m_vbo, first};
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
     const size_t base = first * stride;
@@ -72,7 +77,7 @@ void DrawRun(const Run& run, const Mesh& mesh, const InstanceBuffer& instances, 
     }
     Uploads::UploadMesh(mesh);
     glBindVertexArray(shadow ? mesh.gpuShadowVao : mesh.gpuVao);
-    instances.Bind(instanceBase + run.first);
+    instances.Bind(instanceBase + run.first, shadow ? mesh.gpuShadowInstances : mesh.gpuInstances);
     const auto& idx = shadow ? mesh.shadowIndices : mesh.indices;
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT,
                             nullptr, static_cast<GLsizei>(run.count));

@@ -95,6 +95,13 @@ public:
     mutable uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
     mutable uint32_t gpuShadowVao = 0, gpuShadowVbo = 0, gpuShadowIbo = 0;
     mutable uint32_t gpuGeneration = 0;  // which GPU context the handles belong to
+    // Where each vertex array's instance attributes point (the instance buffer and the first
+    // instance), as last set; none before the first draw.
+    struct InstancePointers {
+        uint32_t buffer = 0;
+        size_t first = SIZE_MAX;
+    };
+    mutable InstancePointers gpuInstances, gpuShadowInstances;
     static inline void (*s_releaseGpu)(const Mesh& mesh) = nullptr;
 
 private:

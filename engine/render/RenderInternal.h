@@ -248,8 +248,8 @@ public:
     // Sends the frame's instances to the buffer, which grows when they no longer fit.
     void Upload();
     // Points the per-instance attributes (4 to 8) of the bound vertex array at the instances
-    // from `first` on.
-    void Bind(size_t first) const;
+    // from `first` on, unless `pointed` (that array's) says they point there already.
+    void Bind(size_t first, Mesh::InstancePointers& pointed) const;
 
 private:
     std::vector<float> m_data;

@@ -210,6 +210,7 @@ void Uploads::UploadMesh(const Mesh& m) {
     m.gpuShadowVbo = buffers[2];
     m.gpuShadowIbo = buffers[3];
     m.gpuGeneration = s_generation;
+    m.gpuInstances = m.gpuShadowInstances = {};  // new arrays point nowhere yet
 }
 
 }  // namespace Engine::RenderDetail

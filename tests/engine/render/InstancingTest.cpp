@@ -84,6 +84,61 @@ TEST_P(InstancePlacement, EveryInstanceIsDrawnWhereItStandsInItsColour) {
     EXPECT_LT(Brightness(Pixel(glm::vec2(cam->WorldToScreenPoint({-0.75f, 0, 0.8f})))), 0.05f);
 }
 
+// A batch's copies start at another place of the frame's instances when a batch before it
+// gains or loses copies: the next frame draws them from where they start now (a batch drawn
+// from last frame's place shows its copies where they stood then).
+TEST_P(InstancePlacement, ABatchWhoseInstancesMoveUpIsDrawnFromItsNewPlace) {
+    Renderer().expandOnCpu = GetParam();
+    Test().LoadOk(std::string(R"({"objects": [)") + TOP_CAMERA + "]}");
+    auto mat = std::make_shared<Engine::Material>();
+    mat->shader = Engine::ShaderKind::Unlit;
+    // Two batches of one material: "Before" (listed and so first drawn first: its mesh sorts
+    // before the other's) and the batch under test.
+    auto box = [&](const char* name, float size, glm::vec3 at, Engine::Color colour) {
+        auto& go = World().CreateObject(name);
+        go.GetTransform().SetPosition(at);
+        auto& r = go.AddComponent<Engine::MeshRenderer>();
+        Engine::MeshSpec shape;
+        shape.size = glm::vec3(size);
+        r.SetMesh(shape);
+        r.SetSharedMaterial(mat);
+        r.GetMaterial().SetColor(colour);
+        return &go;
+    };
+    const Engine::Color green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    Engine::GameObject* before = box("Before", 0.3f, {-1.0f, 0, -0.6f}, green);
+    Engine::GameObject* moved = box("Moved", 0.2f, {0.5f, 0, 0.6f}, blue);
+    auto* cam = Engine::Camera::Main();
+    ASSERT_NE(cam, nullptr);
+    auto colourAt = [&](glm::vec3 p) { return Pixel(glm::vec2(cam->WorldToScreenPoint(p))); };
+    struct Step {
+        bool beforeShown;
+        glm::vec3 movedTo;
+    };
+    // Its instances start at 1, then 0 (the first batch hidden), then 1 again; it moves each
+    // time, so where it stood a frame before is empty.
+    const Step steps[] = {{true, {0.5f, 0, 0.6f}},
+                          {false, {0.9f, 0, -0.2f}},
+                          {true, {-0.3f, 0, 0.2f}},
+                          {true, {-0.3f, 0, 0.2f}}};
+    glm::vec3 last = steps[0].movedTo;
+    for (const Step& step : steps) {
+        before->SetActive(step.beforeShown);
+        moved->GetTransform().SetPosition(step.movedTo);
+        Frame();
+        const glm::vec3 top(0, 0.1f, 0);
+        EXPECT_LT(Distance(colourAt(step.movedTo + top), blue), 0.05f)
+            << "the moved batch at its place now: " << colourAt(step.movedTo + top);
+        if (last != step.movedTo) {
+            EXPECT_LT(Brightness(colourAt(last + top)), 0.05f) << "nothing where it stood";
+        }
+        if (step.beforeShown) {
+            EXPECT_LT(Distance(colourAt(glm::vec3{-1.0f, 0.15f, -0.6f}), green), 0.05f);
+        }
+        last = step.movedTo;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWays, InstancePlacement, ::testing::Values(false, true),
                          [](const auto& info) {
                              return info.param ? "BakedOnCpu" : "GpuInstances";
