@@ -141,6 +141,10 @@ public:
     // steps while a frame is made), so that on a machine with few cores it takes the time the
     // frames leave instead of theirs. Waiting for a build lets it run whatever the frame.
     void SetBetweenFrames(bool between);
+    // For a target without threads (a page), whose builds all run in the frame: a loaded scene's
+    // first mesh, and any rescan asked for meanwhile, are built in its second frame instead of its
+    // first, so that the first picture is not held back by them. Agents stand still until then.
+    void SetFirstMeshInSecondFrame(bool on) { m_firstMeshLater = on; }
     // Goes up by one each time a build's result is put in place (a mesh, or none).
     uint64_t MeshVersion() const { return m_meshVersion; }
     bool HasMesh() const;
@@ -201,6 +205,8 @@ private:
     bool m_dirty = true;
     bool m_buildOnWorker = false;
     bool m_sceneMeshOnWorker = false;         // the job is a newly loaded scene's first mesh
+    bool m_firstMeshLater = false;            // see SetFirstMeshInSecondFrame
+    bool m_holdFirstMesh = false;             // this frame's navigation step builds nothing
     std::unique_ptr<Job> m_job;               // the build on the worker
     std::unique_ptr<BuildInput> m_nextInput;  // a rescan asked for while it runs
     uint64_t m_generation = 0;                // a scene load makes running builds stale

@@ -220,6 +220,10 @@ void NavigationWorld::OnSceneUnloading() {
 }
 
 void NavigationWorld::OnSceneLoaded() {
+    if (m_firstMeshLater && m_dirty && !m_job) {
+        m_holdFirstMesh = true;
+        return;
+    }
     if (!m_buildOnWorker || !m_dirty || m_job) return;
     m_dirty = false;
     auto input = std::make_unique<BuildInput>();
@@ -311,6 +315,13 @@ struct NavigationWorld::Job {
 };
 
 bool NavigationWorld::Rescan() {
+    if (m_holdFirstMesh) {
+        // The scene's first mesh is not made yet: it is made as the volumes are then.
+        BuildInput probe;
+        Gather(probe);
+        m_dirty = true;
+        return probe.anyWalkable && probe.refused.empty();
+    }
     m_dirty = false;
     if (!m_buildOnWorker) return BuildNow();
     auto input = std::make_unique<BuildInput>();
@@ -927,8 +938,11 @@ void NavigationWorld::Step(FramePhase phase, float dt) {
     // (and only it: a rescan asked for since, the layout of a resumed game, say, follows).
     if (m_job) FinishJob(m_sceneMeshOnWorker, true);
     m_sceneMeshOnWorker = false;
-    // The first mesh of a scene is built at once: its agents need it in its first frame.
-    if (m_dirty) {
+    // The first mesh of a scene is built at once: its agents need it in its first frame (unless
+    // it was put off to the second).
+    if (m_holdFirstMesh) {
+        m_holdFirstMesh = false;
+    } else if (m_dirty) {
         m_dirty = false;
         BuildNow();
     }

@@ -463,6 +463,47 @@ TEST_F(NavTest, ALoadedScenesFirstMeshIsInPlaceByItsFirstNavigationStep) {
     }
 }
 
+// Where every build runs in the frame (a page), a loaded scene's first mesh waits for the scene's
+// second navigation step, and so does a rescan asked for before it; agents then walk as usual.
+TEST_F(NavTest, AFirstMeshPutOffToTheSecondFrameArrivesThenWithTheLatestLayout) {
+    TestWorld fresh;
+    World& w = fresh.world;
+    NavigationWorld& n = w.GetService<NavigationWorld>();
+    n.SetBuildOnWorker(true);
+    n.SetFirstMeshInSecondFrame(true);
+    NavAgent* agent = nullptr;
+    GameObject* wall = nullptr;
+    w.SetSceneLoader([&](World& into, int) {
+        into.CreateObject("Floor").AddComponent<NavSurface>().size = {20, 0.1f, 20};
+        wall = &into.CreateObject("Wall");
+        wall->GetTransform().SetPosition({0, 1, 0});
+        wall->AddComponent<BoxCollider>().size = {1, 2, 20};  // cuts the floor in two
+        wall->AddComponent<NavObstacle>();
+        GameObject& go = into.CreateObject("Agent");
+        go.GetTransform().SetPosition({-5, 0, 0});
+        agent = &go.AddComponent<NavAgent>();
+        agent->SetDestination({5, 0, 0});
+        return true;
+    });
+    w.LoadScene(1);
+    w.Step(DT);  // loads the scene at its end
+    ASSERT_NE(agent, nullptr);
+    wall->GetTransform().SetPosition({0, 1, 40});  // moved off the floor before the mesh is made
+    EXPECT_TRUE(n.Rescan());
+    EXPECT_FALSE(n.HasMesh()) << "a rescan meanwhile does not build it early";
+    EXPECT_FALSE(n.RebuildPending());
+    w.Step(DT);  // the scene's first navigation step
+    EXPECT_FALSE(n.HasMesh()) << "put off to the next step";
+    EXPECT_FALSE(agent->IsOnNavMesh());
+    w.Step(DT);
+    ASSERT_TRUE(n.HasMesh());
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_TRUE(n.PathExists({-5, 0, 0}, {5, 0, 0})) << "made as the layout is now";
+    const glm::vec3 start = Pos(*agent);
+    for (int i = 0; i < 10; ++i) w.Step(DT);
+    EXPECT_GT(Pos(*agent).x, start.x + 0.1f) << "walks towards its destination";
+}
+
 // A rescan built on the worker whose volumes cannot make a mesh stops the scene when its result
 // comes in, with the same message as a build in the frame.
 TEST_F(NavTest, ARescanOnTheWorkerThatCannotBuildStopsTheScene) {
