@@ -33,8 +33,12 @@ constexpr double SHADER_SECONDS_PER_FRAME = 0.002;
 #ifdef __EMSCRIPTEN__
 // A page shows every frame it is given: there the first one is drawn as it is.
 constexpr bool WARM_FIRST = false;
+// A page has no worker for the navigation mesh: the scene's first one is made in the second
+// frame, so the first picture comes that much sooner.
+constexpr bool FIRST_MESH_LATER = true;
 #else
 constexpr bool WARM_FIRST = true;
+constexpr bool FIRST_MESH_LATER = false;
 #endif
 using Clock = std::chrono::steady_clock;
 
@@ -53,32 +57,18 @@ public:
           m_nav(world.FindService<NavigationWorld>()),
           // Fine captures play in real time; sparse ones as a time-lapse of 5 frames a second.
           m_recording(std::min(run.recordEvery, 0.2)) {
-#ifdef __EMSCRIPTEN__
-        // A page has no worker for the navigation mesh: the scene's first one is made in the
-        // second frame, so the first picture comes that much sooner.
-        if (m_nav) m_nav->SetFirstMeshInSecondFrame(true);
-#endif
+        if (m_nav) m_nav->SetFirstMeshInSecondFrame(FIRST_MESH_LATER);
         m_window->Show();
         m_window->FitToPage(m_run.maxPixelRatio);
         Sync();
         m_input.SetFeeder([this](Input& in) { FeedInput(in); });
     }
 
-    Window& GetWindow() {
-        return *m_window;
-    }
-    const RenderSystem& GetRenderer() const {
-        return m_renderer;
-    }
-    Input& GetInput() {
-        return m_input;
-    }
-    World& GetWorld() {
-        return m_world;
-    }
-    int64_t Frames() const {
-        return m_frames;
-    }
+    Window& GetWindow() { return *m_window; }
+    const RenderSystem& GetRenderer() const { return m_renderer; }
+    Input& GetInput() { return m_input; }
+    World& GetWorld() { return m_world; }
+    int64_t Frames() const { return m_frames; }
 
     // One pass: a frame, or a pause while the window is hidden, or the end of the run.
     Pass Step() {
@@ -164,9 +154,7 @@ public:
     }
 
     // The run's exit code, through the caller's `finished`.
-    int Finish(int code) const {
-        return m_run.finished ? m_run.finished(code) : code;
-    }
+    int Finish(int code) const { return m_run.finished ? m_run.finished(code) : code; }
 
 private:
     // Tells the world once each way that the game stops and goes on (the sound device pauses).
