@@ -83,6 +83,13 @@ void BM_WebFrames(benchmark::State& state) {
         state.counters["buffer_bytes_per_frame"] = r["bufferBytesPerFrame"].get<double>();
         state.counters["buffer_calls_per_frame"] = r["bufferCallsPerFrame"].get<double>();
         state.counters["texture_bytes_per_frame"] = r["textureBytesPerFrame"].get<double>();
+        // Frames lost to cost: the page's frame intervals, and the browser's GPU process's CPU
+        // time a frame (where the system tells it).
+        state.counters["frame_interval_p90_ms"] = r["frameIntervalP90"].get<double>();
+        state.counters["frames_over_20ms"] = r["framesOver20ms"].get<double>();
+        if (r.contains("gpuProcessCpuMsPerFrame"))
+            state.counters["gpu_process_cpu_ms_per_frame"] =
+                r["gpuProcessCpuMsPerFrame"].get<double>();
         state.counters["canvas_w"] = r["canvas"][0].get<double>();
         state.counters["canvas_h"] = r["canvas"][1].get<double>();
     }

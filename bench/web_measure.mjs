@@ -12,6 +12,31 @@ import { SITE, runNative, serve } from '../tests/web/support.mjs';
 const [what, size = '540x960', ratio = '1', seconds = '10', stage = 'early'] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// CPU time (ms) so far of the browser's processes under `rootPid`, by process type (gpu-process,
+// renderer, ...), from /proc; null where there is none (not Linux).
+function browserCpuMs(rootPid) {
+  try {
+    const all = [];
+    for (const d of readdirSync('/proc')) {
+      if (!/^\d+$/.test(d)) continue;
+      try {
+        const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const type = (/--type=([a-z-]+)/.exec(readFileSync(`/proc/${d}/cmdline`, 'utf8')) ?? [, 'browser'])[1];
+        all.push({ pid: Number(d), ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), type });
+      } catch { /* gone meanwhile */ }
+    }
+    const mine = new Set([rootPid]);
+    for (let grown = true; grown;) {
+      grown = false;
+      for (const p of all) if (!mine.has(p.pid) && mine.has(p.ppid)) { mine.add(p.pid); grown = true; }
+    }
+    const out = {};
+    for (const p of all) if (mine.has(p.pid)) out[p.type] = (out[p.type] ?? 0) + p.ticks * 10;  // 100 ticks a second
+    return out;
+  } catch { return null; }
+}
+
 async function page(width, height, pixelRatio, args) {
   const server = await serve();
   const b = await Browser.open({ width, height, ratio: pixelRatio });
@@ -64,6 +89,7 @@ if (what === 'bytes') {
     await b.go(url);
     await b.waitFor('return window.printshopFirstFrame', 30000, 'the first frame');
     await sleep(2000);  // past the opening frames
+    const cpu0 = browserCpuMs(b.proc.pid);
     // The page's own frames (requestAnimationFrame), the program's per-frame figures, and what
     // the frames hand WebGL: buffer and texture bytes uploaded, and draw calls.
     const result = await b.runAsync(`const done = arguments[arguments.length - 1];
@@ -90,19 +116,34 @@ if (what === 'bytes') {
         gl[name] = function (...args) { counts.draws++; return original.apply(this, args); };
       }
       const f0 = Object.assign({}, Module.frameStats);
-      let rafs = 0; const t0 = performance.now();
-      function tick() { rafs++; if (performance.now() - t0 < seconds * 1000) requestAnimationFrame(tick); else finish(); }
+      // The page's frame intervals: a frame lost to cost shows as one longer than the display's.
+      let rafs = 0; const t0 = performance.now(), intervals = []; let last = t0;
+      function tick() {
+        rafs++; const now = performance.now(); intervals.push(now - last); last = now;
+        if (now - t0 < seconds * 1000) requestAnimationFrame(tick); else finish();
+      }
       function finish() {
         const f1 = Module.frameStats, elapsed = (performance.now() - t0) / 1000;
         const frames = f1.frames - f0.frames;
         const c = document.getElementById('canvas');
+        intervals.sort((a, b) => a - b);
+        const at = (q) => intervals[Math.min(intervals.length - 1, Math.floor(q * intervals.length))];
         done({ fps: frames / elapsed, rafFps: rafs / elapsed, gameMsPerFrame: (f1.ms - f0.ms) / frames,
                gameMsMax: f1.maxMs, drawCalls: f1.drawCalls, triangles: f1.triangles,
                canvas: [c.width, c.height], bufferBytesPerFrame: counts.buffer / frames,
                bufferCallsPerFrame: counts.bufferCalls / frames, textureBytesPerFrame: counts.texture / frames,
-               glDrawsPerFrame: counts.draws / frames });
+               glDrawsPerFrame: counts.draws / frames, frameIntervalP50: at(0.5), frameIntervalP90: at(0.9),
+               framesOver20ms: intervals.filter((v) => v > 20).length, pageFrames: rafs });
       }
       requestAnimationFrame(tick);`);
+    // The browser's own work beside the program's: CPU time per page frame of its GPU process
+    // (WebGL's commands, the software rasteriser, the compositor; the rasteriser's threads
+    // count the time they spin waiting too) and of the page's process.
+    const cpu1 = browserCpuMs(b.proc.pid);
+    if (cpu0 && cpu1) {
+      result.gpuProcessCpuMsPerFrame = ((cpu1['gpu-process'] ?? 0) - (cpu0['gpu-process'] ?? 0)) / result.pageFrames;
+      result.rendererCpuMsPerFrame = ((cpu1.renderer ?? 0) - (cpu0.renderer ?? 0)) / result.pageFrames;
+    }
     // PRINTSHOP_BENCH_SHOT=file.png keeps a picture of the page as measured.
     if (process.env.PRINTSHOP_BENCH_SHOT) writeFileSync(process.env.PRINTSHOP_BENCH_SHOT, await b.screenshot());
     console.log(JSON.stringify(result));
