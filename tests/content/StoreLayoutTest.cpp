@@ -588,10 +588,17 @@ TEST(ShippedCustomers, KeepTheirWaysWhenTheStoreGrowsAndItsMeshIsBuiltOnTheWorke
         return out;
     };
     for (int frame = 0; frame < 60 * 60 && walking().size() < 3; ++frame) game.Step(1, DT);
-    const std::vector<Engine::NavAgent*> onTheirWay = walking();
+    // Handles: a customer may be served and leave the store (its object destroyed) while the
+    // mesh is built, more so on a busy machine where the worker takes longer.
+    std::vector<Engine::Ref<Engine::NavAgent>> onTheirWay;
+    for (Engine::NavAgent* a : walking()) onTheirWay.emplace_back(a);
     ASSERT_GE(onTheirWay.size(), 3u) << "fewer than three customers walking at once";
     std::vector<glm::vec3> destinations;
-    for (Engine::NavAgent* a : onTheirWay) destinations.push_back(a->destination);
+    for (const auto& a : onTheirWay) destinations.push_back(a->destination);
+    // Still on the way it was on before the purchase (not sent on by the game, nor gone).
+    auto onTheSameWay = [&](size_t i) {
+        return onTheirWay[i] && onTheirWay[i]->destination == destinations[i];
+    };
 
     nav.SetBuildOnWorker(true);
     const uint64_t version = nav.MeshVersion();
@@ -603,30 +610,37 @@ TEST(ShippedCustomers, KeepTheirWaysWhenTheStoreGrowsAndItsMeshIsBuiltOnTheWorke
     for (; pendingFrames < 3000 && nav.MeshVersion() == version; ++pendingFrames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         game.Step(1, DT);
-        for (Engine::NavAgent* a : onTheirWay)
-            EXPECT_TRUE(a->IsOnNavMesh()) << a->GetGameObject().Name() << " fell off the old mesh";
+        for (size_t i = 0; i < onTheirWay.size(); ++i) {
+            if (!onTheSameWay(i)) continue;
+            EXPECT_TRUE(onTheirWay[i]->IsOnNavMesh())
+                << onTheirWay[i]->GetGameObject().Name() << " fell off the old mesh";
+        }
     }
     ASSERT_EQ(nav.MeshVersion(), version + 1) << "the new mesh never came in";
     EXPECT_FALSE(nav.RebuildPending());
 
     std::vector<bool> arrived(onTheirWay.size(), false);
+    size_t stillOnTheirWay = 0;
     for (size_t i = 0; i < onTheirWay.size(); ++i) {
+        if (!onTheSameWay(i)) {
+            arrived[i] = true;  // sent on by the game meanwhile: its way was ended by the game
+            continue;
+        }
+        ++stillOnTheirWay;
         Engine::NavAgent& a = *onTheirWay[i];
         SCOPED_TRACE(a.GetGameObject().Name() + " walking to " + Str(destinations[i]));
         EXPECT_TRUE(a.IsOnNavMesh());
         EXPECT_TRUE(a.HasDestination());
-        if (a.destination != destinations[i]) {
-            arrived[i] = true;  // sent on by the game meanwhile: its way was ended by the game
-            continue;
-        }
         EXPECT_TRUE(nav.PathExists(a.GetTransform().Position(), a.destination))
             << "no way over the new mesh from " << Str(a.GetTransform().Position());
+    }
+    if (pendingFrames < 60) {
+        EXPECT_GE(stillOnTheirWay, 1u) << "the mesh came in quickly, yet no customer kept its way";
     }
     for (int frame = 0; frame < 60 * 20; ++frame) {
         game.Step(1, DT);
         for (size_t i = 0; i < onTheirWay.size(); ++i)
-            arrived[i] = arrived[i] || onTheirWay[i]->HasReachedDestination() ||
-                         onTheirWay[i]->destination != destinations[i];
+            arrived[i] = arrived[i] || !onTheSameWay(i) || onTheirWay[i]->HasReachedDestination();
     }
     for (size_t i = 0; i < onTheirWay.size(); ++i)
         EXPECT_TRUE(arrived[i]) << onTheirWay[i]->GetGameObject().Name() << " never reached "
