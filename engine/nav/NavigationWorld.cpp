@@ -228,10 +228,9 @@ void NavigationWorld::OnSceneLoaded() {
     m_dirty = false;
     auto input = std::make_unique<BuildInput>();
     Gather(*input);
-    // The next frame waits for it anyway: it goes on while this one is drawn, at the frame's own
-    // priority.
+    // The next frame waits for it anyway: it goes on while this one is drawn and the next begins,
+    // at the frame's own priority.
     StartJob(std::move(input), true);
-    LetJobRun(true);
     m_sceneMeshOnWorker = true;
 }
 
@@ -306,6 +305,7 @@ struct NavigationWorld::Job {
     std::mutex gate;
     std::condition_variable opened;
     bool mayRun = true;
+    bool needed = false;  // the next navigation step waits for it: never held back
 
     // Between two steps of the build: waits while a frame is being made.
     void WaitForTurn() {
@@ -347,7 +347,7 @@ void NavigationWorld::SetBetweenFrames(bool between) {
 }
 
 void NavigationWorld::LetJobRun(bool run) {
-    if (!m_job) return;
+    if (!m_job || m_job->needed) return;
     {
         std::lock_guard<std::mutex> lock(m_job->gate);
         m_job->mayRun = run;
@@ -364,7 +364,8 @@ void NavigationWorld::StartJob(std::unique_ptr<BuildInput> input, bool needed) {
     m_job->input = std::move(*input);
     m_job->generation = m_generation;
     Job* job = m_job.get();
-    job->mayRun = !m_paced || m_betweenFrames;
+    job->needed = needed;
+    job->mayRun = needed || !m_paced || m_betweenFrames;
     try {
         m_job->thread = std::thread([job, needed] {
 #ifdef __linux__
